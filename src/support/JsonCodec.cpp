@@ -1,0 +1,248 @@
+#include "support/JsonCodec.h"
+
+#include "support/Log.h"
+#include "support/SafeNumber.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QSaveFile>
+#include <QTimeZone>
+
+#include <cmath>
+
+namespace {
+// 2001-01-01 00:00:00 UTC in milliseconds since the Unix epoch.
+constexpr qint64 kReferenceDateMs = 978307200000LL;
+} // namespace
+
+namespace JsonCodec {
+
+QByteArray string(const QString& text) {
+    const QByteArray utf8 = text.toUtf8();
+    QByteArray out;
+    out.reserve(utf8.size() + 2);
+    out += '"';
+    for (const char c : utf8) {
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '/':
+            out += "\\/";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20) {
+                out += QByteArray("\\u00") +
+                       QByteArray::number(static_cast<unsigned char>(c), 16).rightJustified(2, '0');
+            } else {
+                out += c;
+            }
+        }
+    }
+    out += '"';
+    return out;
+}
+
+QByteArray number(double value) {
+    if (!std::isfinite(value))
+        return "0";
+    if (value == std::trunc(value) && std::fabs(value) < 1e15)
+        return QByteArray::number(static_cast<qint64>(value));
+    return QByteArray::number(value, 'g', QLocale::FloatingPointShortest);
+}
+
+QByteArray integer(qint64 value) { return QByteArray::number(value); }
+
+QByteArray boolean(bool value) { return value ? "true" : "false"; }
+
+QByteArray date(const QDateTime& value) { return number(secondsSinceReferenceDate(value)); }
+
+QByteArray uuid(const QUuid& value) {
+    return string(value.toString(QUuid::WithoutBraces).toUpper());
+}
+
+QByteArray null() { return "null"; }
+
+QByteArray object(std::initializer_list<Member> members) {
+    QByteArray out = "{";
+    bool first = true;
+    for (const auto& [key, value] : members) {
+        if (!first)
+            out += ',';
+        first = false;
+        out += string(QString::fromUtf8(key));
+        out += ':';
+        out += value;
+    }
+    out += '}';
+    return out;
+}
+
+QByteArray array(const QList<QByteArray>& elements) {
+    QByteArray out = "[";
+    for (qsizetype i = 0; i < elements.size(); ++i) {
+        if (i > 0)
+            out += ',';
+        out += elements[i];
+    }
+    out += ']';
+    return out;
+}
+
+double secondsSinceReferenceDate(const QDateTime& value) {
+    return static_cast<double>(value.toMSecsSinceEpoch() - kReferenceDateMs) / 1000.0;
+}
+
+QDateTime dateFromReferenceSeconds(double seconds) {
+    const double ms = std::round(seconds * 1000.0);
+    const auto whole = SafeNumber::toInt64(ms);
+    // Beyond what a date can hold: the reference date itself.
+    const qint64 offset = whole ? *whole : 0;
+    return QDateTime::fromMSecsSinceEpoch(kReferenceDateMs + offset, QTimeZone::utc());
+}
+
+ObjectReader::ObjectReader(const QJsonValue& value)
+    : m_object(value.toObject()), m_ok(value.isObject()) {}
+
+QJsonValue ObjectReader::require(const char* key, QJsonValue::Type type) {
+    if (!m_ok)
+        return {};
+    const QJsonValue v = m_object.value(QLatin1String(key));
+    if (v.type() != type) {
+        m_ok = false;
+        return {};
+    }
+    return v;
+}
+
+QString ObjectReader::string(const char* key) { return require(key, QJsonValue::String).toString(); }
+
+double ObjectReader::number(const char* key) { return require(key, QJsonValue::Double).toDouble(); }
+
+qint64 ObjectReader::integer(const char* key) {
+    const QJsonValue v = require(key, QJsonValue::Double);
+    if (!m_ok)
+        return 0;
+    const double d = v.toDouble();
+    const auto whole = SafeNumber::toInt64(d);
+    if (!whole || static_cast<double>(*whole) != d) {
+        m_ok = false;
+        return 0;
+    }
+    return *whole;
+}
+
+bool ObjectReader::boolean(const char* key) { return require(key, QJsonValue::Bool).toBool(); }
+
+QDateTime ObjectReader::date(const char* key) {
+    const QJsonValue v = require(key, QJsonValue::Double);
+    return m_ok ? dateFromReferenceSeconds(v.toDouble()) : QDateTime();
+}
+
+QUuid ObjectReader::uuid(const char* key) {
+    const QJsonValue v = require(key, QJsonValue::String);
+    if (!m_ok)
+        return {};
+    const QUuid id = QUuid::fromString(v.toString());
+    if (id.isNull() && v.toString() != QStringLiteral("00000000-0000-0000-0000-000000000000")) {
+        m_ok = false;
+        return {};
+    }
+    return id;
+}
+
+std::optional<QString> ObjectReader::optionalString(const char* key) {
+    const QJsonValue v = m_object.value(QLatin1String(key));
+    if (!m_ok || v.isUndefined() || v.isNull())
+        return std::nullopt;
+    if (!v.isString()) {
+        m_ok = false;
+        return std::nullopt;
+    }
+    return v.toString();
+}
+
+std::optional<double> ObjectReader::optionalNumber(const char* key) {
+    const QJsonValue v = m_object.value(QLatin1String(key));
+    if (!m_ok || v.isUndefined() || v.isNull())
+        return std::nullopt;
+    if (!v.isDouble()) {
+        m_ok = false;
+        return std::nullopt;
+    }
+    return v.toDouble();
+}
+
+std::optional<QDateTime> ObjectReader::optionalDate(const char* key) {
+    const auto seconds = optionalNumber(key);
+    if (!seconds)
+        return std::nullopt;
+    return dateFromReferenceSeconds(*seconds);
+}
+
+std::optional<QJsonArray> parseArray(const QByteArray& bytes) {
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !document.isArray())
+        return std::nullopt;
+    return document.array();
+}
+
+FileRead readFile(const QString& path) {
+    QFile file(path);
+    if (!file.exists())
+        return {ReadStatus::Missing, {}};
+    if (!file.open(QIODevice::ReadOnly))
+        return {ReadStatus::Failed, {}};
+    return {ReadStatus::Read, file.readAll()};
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes, const Log& log) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        log.error("Cannot write %{public}s: %{public}s", path, file.errorString());
+        return false;
+    }
+    if (file.write(bytes) != bytes.size() || !file.commit()) {
+        log.error("Cannot write %{public}s: %{public}s", path, file.errorString());
+        file.cancelWriting();
+        return false;
+    }
+    return true;
+}
+
+QString moveAside(const QString& path, const Log& log) {
+    if (!QFileInfo::exists(path))
+        return {};
+    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString target = path + QStringLiteral(".unreadable-") + stamp;
+    for (int n = 2; QFileInfo::exists(target); ++n)
+        target = path + QStringLiteral(".unreadable-") + stamp + u'-' + QString::number(n);
+    if (!QFile::rename(path, target)) {
+        log.error("Cannot move unreadable %{public}s aside", path);
+        return {};
+    }
+    log.error("Moved unreadable %{public}s aside to %{public}s", path, target);
+    return target;
+}
+
+} // namespace JsonCodec

@@ -1,0 +1,112 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QString>
+#include <QUuid>
+
+#include <functional>
+#include <initializer_list>
+#include <optional>
+#include <utility>
+
+class Log;
+
+// The JSON form of every store: compact, every "/" escaped as "\/", dates as
+// seconds since 2001-01-01 00:00:00 UTC with fraction, UUIDs upper-case, and
+// members in the order the caller gives them. Decoding is strict: every member
+// a record names is required with its type; unknown members are ignored; one
+// bad element fails a whole list.
+namespace JsonCodec {
+
+// --- encoding: each function returns one encoded JSON fragment
+QByteArray string(const QString& text);
+QByteArray number(double value); // shortest form that reads back the same; non-finite gives 0
+QByteArray integer(qint64 value);
+QByteArray boolean(bool value);
+QByteArray date(const QDateTime& value);
+QByteArray uuid(const QUuid& value);
+QByteArray null();
+
+using Member = std::pair<const char*, QByteArray>;
+QByteArray object(std::initializer_list<Member> members);
+QByteArray array(const QList<QByteArray>& elements);
+
+template <typename T, typename Encode>
+QByteArray array(const QList<T>& items, Encode encodeOne) {
+    QList<QByteArray> parts;
+    parts.reserve(items.size());
+    for (const T& item : items)
+        parts.append(encodeOne(item));
+    return array(parts);
+}
+
+// --- dates
+double secondsSinceReferenceDate(const QDateTime& value);
+QDateTime dateFromReferenceSeconds(double seconds);
+
+// --- decoding
+// Reads members of one object; the first missing or mistyped member marks the
+// reader failed, and every later read returns a neutral value.
+class ObjectReader {
+public:
+    explicit ObjectReader(const QJsonValue& value);
+
+    bool ok() const { return m_ok; }
+    QString string(const char* key);
+    double number(const char* key);
+    qint64 integer(const char* key); // must be a whole number that fits
+    bool boolean(const char* key);
+    QDateTime date(const char* key);
+    QUuid uuid(const char* key);
+    // Optional members: absent or null gives none; a wrong type fails.
+    std::optional<QString> optionalString(const char* key);
+    std::optional<double> optionalNumber(const char* key);
+    std::optional<QDateTime> optionalDate(const char* key);
+    QJsonValue raw(const char* key) const { return m_object.value(QLatin1String(key)); }
+
+private:
+    QJsonValue require(const char* key, QJsonValue::Type type);
+    QJsonObject m_object;
+    bool m_ok;
+};
+
+std::optional<QJsonArray> parseArray(const QByteArray& bytes);
+
+// Decodes a top-level array with decodeOne (which returns an empty optional
+// for a bad element); any bad element fails the whole list.
+template <typename T>
+std::optional<QList<T>> decodeArray(const QByteArray& bytes,
+                                    const std::function<std::optional<T>(const QJsonValue&)>& decodeOne) {
+    const auto elements = parseArray(bytes);
+    if (!elements)
+        return std::nullopt;
+    QList<T> result;
+    result.reserve(elements->size());
+    for (const QJsonValue& element : *elements) {
+        auto item = decodeOne(element);
+        if (!item)
+            return std::nullopt;
+        result.append(std::move(*item));
+    }
+    return result;
+}
+
+// --- store files
+enum class ReadStatus { Missing, Read, Failed };
+struct FileRead {
+    ReadStatus status = ReadStatus::Missing;
+    QByteArray bytes;
+};
+FileRead readFile(const QString& path);
+// Writes atomically (a temporary file renamed over the old one).
+bool writeFile(const QString& path, const QByteArray& bytes, const Log& log);
+// Moves an unreadable store aside as "<path>.unreadable-<time>" so that a later
+// write does not destroy it; returns the new path, empty when nothing was moved.
+QString moveAside(const QString& path, const Log& log);
+
+} // namespace JsonCodec

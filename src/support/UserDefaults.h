@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+#include <optional>
+
+class QSettings;
+
+// Typed key-value settings, kept in a JSON file so that booleans, numbers,
+// strings and data stay apart. A value stored with another type than the
+// reader asks for reads as the reader's default. Every write emits
+// changed(key).
+class UserDefaults final : public QObject {
+    Q_OBJECT
+public:
+    explicit UserDefaults(const QString& filePath = defaultFilePath(), QObject* parent = nullptr);
+    ~UserDefaults() override;
+
+    // $XDG_CONFIG_HOME/tarvelo/settings.json
+    static QString defaultFilePath();
+    QString filePath() const;
+
+    bool contains(const QString& key) const;
+    // The stored value as it is (bool, double, QString or QByteArray); invalid when absent.
+    QVariant object(const QString& key) const;
+
+    std::optional<bool> boolValue(const QString& key) const;
+    std::optional<double> numberValue(const QString& key) const;
+    std::optional<QString> stringValue(const QString& key) const;
+    std::optional<QByteArray> dataValue(const QString& key) const;
+
+    bool boolForKey(const QString& key, bool fallback = false) const;
+    double doubleForKey(const QString& key, double fallback = 0) const;
+    // A stored number that is not finite or does not fit an int reads as the fallback.
+    int integerForKey(const QString& key, int fallback = 0) const;
+    QString stringForKey(const QString& key, const QString& fallback = {}) const;
+
+    void setBool(const QString& key, bool value);
+    void setDouble(const QString& key, double value);
+    void setInteger(const QString& key, qint64 value);
+    void setString(const QString& key, const QString& value);
+    void setData(const QString& key, const QByteArray& value);
+    void remove(const QString& key);
+
+    // Writes pending changes to the file now.
+    void sync();
+
+Q_SIGNALS:
+    void changed(const QString& key);
+
+private:
+    void store(const QString& key, const QVariant& value);
+
+    std::unique_ptr<QSettings> m_settings;
+};

@@ -1,0 +1,38 @@
+#!/bin/sh
+# Installs the Debian packages Tarvelo needs to build, test and run.
+# Does nothing when every package is already there.
+set -eu
+
+PACKAGES="
+cmake make g++ pkg-config
+qt6-base-dev qt6-svg-dev qt6-multimedia-dev qt6-positioning-dev
+gstreamer1.0-plugins-base
+libxcb-xinput-dev libpulse-dev libical-dev
+bootstrap-icons
+xvfb xauth dbus-daemon
+"
+
+missing=""
+for pkg in $PACKAGES; do
+  status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)
+  case "$status" in
+    *"install ok installed"*) ;;
+    *) missing="$missing $pkg" ;;
+  esac
+done
+
+[ -z "$missing" ] && exit 0
+
+echo "Installing missing packages:$missing"
+if [ "$(id -u)" -eq 0 ]; then
+  SUDO=""
+elif command -v sudo >/dev/null 2>&1; then
+  SUDO="sudo"
+else
+  echo "Missing packages:$missing; run this as root or install sudo." >&2
+  exit 1
+fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -q
+# shellcheck disable=SC2086
+$SUDO apt-get install -y -q --no-install-recommends $missing
