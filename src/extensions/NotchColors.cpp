@@ -5,7 +5,9 @@
 namespace NotchColors {
 
 namespace {
-QColor grey(float level) { return QColor::fromRgbF(level, level, level, 1.0f); }
+QColor grey(float level) {
+    return QColor::fromRgbF(level, level, level, 1.0f);
+}
 } // namespace
 
 QColor surface() {

@@ -24,13 +24,17 @@ QString ThemeManager::themeMode() const {
     return m_defaults->stringForKey(themeModeKey, ThemeModes::rawValue(ThemeMode::system));
 }
 
-void ThemeManager::setThemeMode(const QString& mode) { m_defaults->setString(themeModeKey, mode); }
+void ThemeManager::setThemeMode(const QString& mode) {
+    m_defaults->setString(themeModeKey, mode);
+}
 
 double ThemeManager::unitSetting(const QString& key, double fallback) const {
     return SafeNumber::clamp(m_defaults->doubleForKey(key, fallback), 0, 1, fallback);
 }
 
-double ThemeManager::customAccentHue() const { return unitSetting(customAccentHueKey, defaultHue); }
+double ThemeManager::customAccentHue() const {
+    return unitSetting(customAccentHueKey, defaultHue);
+}
 
 void ThemeManager::setCustomAccentHue(double hue) {
     m_defaults->setDouble(customAccentHueKey, SafeNumber::clamp(hue, 0, 1, defaultHue));
