@@ -1,0 +1,42 @@
+#include "extensions/NotchColors.h"
+
+#include <QImage>
+
+namespace NotchColors {
+
+namespace {
+QColor grey(float level) {
+    return QColor::fromRgbF(level, level, level, 1.0f);
+}
+} // namespace
+
+QColor surface() {
+    static const QColor color = grey(0.12f);
+    return color;
+}
+
+QColor accent() {
+    static const QColor color(Qt::white);
+    return color;
+}
+
+QColor secondary() {
+    static const QColor color = grey(0.6f);
+    return color;
+}
+
+QColor tertiary() {
+    static const QColor color = grey(0.35f);
+    return color;
+}
+
+QColor adaptiveAccent(const QImage* image) {
+    if (!image || image->width() < 1 || image->height() < 1)
+        return accent();
+    const QColor pixel = image->pixelColor(image->width() / 2, image->height() / 2);
+    if (!pixel.isValid())
+        return accent();
+    return pixel.toRgb();
+}
+
+} // namespace NotchColors
