@@ -1,0 +1,22 @@
+#pragma once
+
+class HoverLayoutManager;
+class NotchState;
+class PanelOrderManager;
+class PluginRegistry;
+class ThemeManager;
+class UpdateChecker;
+class UserDefaults;
+
+// The shared objects of one run, created once by the app delegate and handed
+// to the window controller, the notch views and the settings window. Each
+// feature adds its manager here when it joins the program.
+struct Managers {
+    UserDefaults* defaults = nullptr;
+    NotchState* notchState = nullptr;
+    UpdateChecker* updateChecker = nullptr;
+    ThemeManager* themeManager = nullptr;
+    HoverLayoutManager* hoverLayoutManager = nullptr;
+    PanelOrderManager* panelOrderManager = nullptr;
+    PluginRegistry* pluginRegistry = nullptr;
+};

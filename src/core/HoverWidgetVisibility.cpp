@@ -1,0 +1,49 @@
+#include "core/HoverWidgetVisibility.h"
+
+#include "app/Managers.h"
+
+#include <functional>
+
+namespace HoverWidgetVisibility {
+
+namespace {
+struct Row {
+    const char* id;
+    std::function<bool(const Managers&)> isVisible;
+    // Connects the change signals that can flip the answer; empty when none.
+    std::function<void(const Managers&, QObject*, const std::function<void()>&)> observe;
+};
+
+// In the order the rule is stated: media, battery, weather, fileShelf,
+// calendar, pomodoro, systemStats, time, mirror, notes, stockTicker.
+const QList<Row>& rows() {
+    static const QList<Row> table = {};
+    return table;
+}
+} // namespace
+
+QSet<QString> visibleWidgetIDs(const Managers& managers) {
+    QSet<QString> ids;
+    for (const Row& row : rows()) {
+        if (row.isVisible(managers))
+            ids.insert(QString::fromLatin1(row.id));
+    }
+    return ids;
+}
+
+bool isVisible(const Managers& managers, const QString& id) {
+    for (const Row& row : rows()) {
+        if (id == QLatin1String(row.id))
+            return row.isVisible(managers);
+    }
+    return false;
+}
+
+void observe(const Managers& managers, QObject* context, const std::function<void()>& onChange) {
+    for (const Row& row : rows()) {
+        if (row.observe)
+            row.observe(managers, context, onChange);
+    }
+}
+
+} // namespace HoverWidgetVisibility
