@@ -10,7 +10,7 @@
 ExamplePlugin::ExamplePlugin(QObject* parent)
     : QObject(parent), m_featureID(QStringLiteral("examplePlugin")),
       m_featureName(QStringLiteral("Example Plugin")),
-      m_iconName(QStringLiteral("puzzlepiece.extension")),
+      m_iconName(QStringLiteral("sparkles")),
       m_pluginID(QStringLiteral("com.tarvelo.plugin.example")), m_version(QStringLiteral("1.0.0")),
       m_author(QStringLiteral("Tarvelo")),
       m_message(QStringLiteral("Hello from the example plug-in!")) {}
