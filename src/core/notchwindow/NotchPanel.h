@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPainterPath>
+#include <QWheelEvent>
 #include <QWidget>
 
 #include <functional>
