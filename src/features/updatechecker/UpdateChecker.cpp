@@ -1,0 +1,341 @@
+#include "features/updatechecker/UpdateChecker.h"
+
+#include "support/JsonCodec.h"
+#include "support/Log.h"
+
+#include <QHostAddress>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QRegularExpression>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdint>
+#include <limits>
+#include <string_view>
+
+static_assert(std::string_view(TARVELO_UPDATE_SITE).starts_with("https://"),
+              "The update site must be served over https");
+
+namespace {
+
+const Log& log() {
+    static const Log instance(QStringLiteral("UpdateChecker"));
+    return instance;
+}
+
+const QString kManifestPath = QStringLiteral("/tarvelo.json");
+
+struct VersionManifest {
+    QString version;
+    QString build;
+    QString url;
+    QString notes;
+};
+
+// All four members are required strings; other members are ignored.
+std::optional<VersionManifest> decodeManifest(const QByteArray& body, QString& error) {
+    QJsonParseError parseError{};
+    const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        error = QStringLiteral("The manifest is not valid JSON (%1 at offset %2)")
+                    .arg(parseError.errorString())
+                    .arg(parseError.offset);
+        return std::nullopt;
+    }
+    if (!document.isObject()) {
+        error = QStringLiteral("The manifest is not a JSON object");
+        return std::nullopt;
+    }
+    JsonCodec::ObjectReader reader(document.object());
+    VersionManifest manifest;
+    manifest.version = reader.string("version");
+    manifest.build = reader.string("build");
+    manifest.url = reader.string("url");
+    manifest.notes = reader.string("notes");
+    if (reader.ok())
+        return manifest;
+    for (const char* key : {"version", "build", "url", "notes"}) {
+        const QJsonValue value = reader.raw(key);
+        if (value.isUndefined()) {
+            error = QStringLiteral("The manifest has no \"%1\" member").arg(QLatin1String(key));
+            return std::nullopt;
+        }
+        if (!value.isString()) {
+            error = QStringLiteral("The manifest member \"%1\" is not a string")
+                        .arg(QLatin1String(key));
+            return std::nullopt;
+        }
+    }
+    error = QStringLiteral("The manifest could not be read");
+    return std::nullopt;
+}
+
+// A signed decimal 64-bit integer: an optional sign, then ASCII digits only.
+std::optional<std::int64_t> parseVersionPiece(QStringView piece) {
+    qsizetype i = 0;
+    bool negative = false;
+    if (!piece.isEmpty() && (piece[0] == u'+' || piece[0] == u'-')) {
+        negative = piece[0] == u'-';
+        i = 1;
+    }
+    if (i >= piece.size())
+        return std::nullopt;
+    constexpr std::uint64_t maxPositive = std::numeric_limits<std::int64_t>::max();
+    const std::uint64_t limit = negative ? maxPositive + 1 : maxPositive;
+    std::uint64_t magnitude = 0;
+    for (; i < piece.size(); ++i) {
+        const char16_t c = piece[i].unicode();
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        const std::uint64_t digit = c - u'0';
+        if (magnitude > (limit - digit) / 10)
+            return std::nullopt;
+        magnitude = magnitude * 10 + digit;
+    }
+    if (!negative)
+        return static_cast<std::int64_t>(magnitude);
+    if (magnitude == maxPositive + 1)
+        return std::numeric_limits<std::int64_t>::min();
+    return -static_cast<std::int64_t>(magnitude);
+}
+
+QList<std::int64_t> versionNumbers(const QString& version) {
+    QList<std::int64_t> numbers;
+    const auto pieces = QStringView(version).split(u'.', Qt::SkipEmptyParts);
+    for (const QStringView piece : pieces) {
+        if (const auto number = parseVersionPiece(piece))
+            numbers.append(*number);
+    }
+    return numbers;
+}
+
+int defaultPort(const QString& scheme) {
+    if (scheme.compare(QLatin1String("https"), Qt::CaseInsensitive) == 0)
+        return 443;
+    if (scheme.compare(QLatin1String("http"), Qt::CaseInsensitive) == 0)
+        return 80;
+    return -1;
+}
+
+bool sameOrigin(const QUrl& a, const QUrl& b) {
+    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
+           a.host().compare(b.host(), Qt::CaseInsensitive) == 0 &&
+           a.port(defaultPort(a.scheme())) == b.port(defaultPort(b.scheme()));
+}
+
+bool isLoopbackHost(const QString& host) {
+    return host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 ||
+           QHostAddress(host).isLoopback();
+}
+
+// Text that starts with a URI scheme of its own, such as "file:" or "javascript:".
+bool namesOwnScheme(const QString& link) {
+    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.\\-]*:"));
+    return scheme.match(link).hasMatch();
+}
+
+QString withoutTrailingSlashes(QString site) {
+    while (site.endsWith(u'/'))
+        site.chop(1);
+    return site;
+}
+
+} // namespace
+
+QString UpdateChecker::currentVersion() {
+    return QStringLiteral(TARVELO_VERSION);
+}
+
+QString UpdateChecker::defaultUpdateSite() {
+    return withoutTrailingSlashes(QStringLiteral(TARVELO_UPDATE_SITE));
+}
+
+UpdateChecker::UpdateChecker(QNetworkAccessManager* network, QObject* parent)
+    : QObject(parent), m_network(network), m_site(defaultUpdateSite()) {}
+
+UpdateChecker::~UpdateChecker() {
+    // Replies still running belong to the network manager; stop them so that
+    // none reports to a checker that is gone.
+    const auto pending = m_pending;
+    for (const QPointer<QNetworkReply>& reply : pending) {
+        if (!reply)
+            continue;
+        reply->disconnect(this);
+        reply->abort();
+        reply->deleteLater();
+    }
+}
+
+void UpdateChecker::setUpdateSite(const QString& site) {
+    m_site = withoutTrailingSlashes(site);
+}
+
+QNetworkAccessManager* UpdateChecker::network() {
+    if (!m_network)
+        m_network = new QNetworkAccessManager(this);
+    return m_network;
+}
+
+QUrl UpdateChecker::manifestURL(const QString& site) {
+    const QUrl url(site + kManifestPath, QUrl::StrictMode);
+    if (!url.isValid() || url.isRelative() || url.host().isEmpty() || url.hasQuery() ||
+        url.hasFragment())
+        return {};
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("https"))
+        return url;
+    if (scheme == QLatin1String("http") && isLoopbackHost(url.host()))
+        return url;
+    return {};
+}
+
+void UpdateChecker::start() {
+    check();
+    delete m_timer;
+    m_timer = new QTimer(this);
+    m_timer->setInterval(std::chrono::seconds(checkIntervalSeconds));
+    connect(m_timer, &QTimer::timeout, this, [this] { check(); });
+    m_timer->start();
+}
+
+void UpdateChecker::check(std::function<void()> onFinished) {
+    setIsChecking(true);
+    const QString site = m_site;
+    const QUrl address = manifestURL(site);
+    if (!address.isValid()) {
+        log().error("Invalid manifest URL");
+        QMetaObject::invokeMethod(
+            this, [this, onFinished] { finish(onFinished); }, Qt::QueuedConnection);
+        return;
+    }
+
+    QNetworkRequest request(address);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
+                         QNetworkRequest::AlwaysNetwork);
+    request.setTransferTimeout(requestTimeoutMs);
+    QNetworkReply* reply = network()->get(request);
+    m_pending.append(reply);
+    connect(reply, &QNetworkReply::finished, this, [this, reply, site, onFinished] {
+        m_pending.removeAll(reply);
+        handleReply(reply, site);
+        reply->deleteLater();
+        finish(onFinished);
+    });
+}
+
+void UpdateChecker::handleReply(QNetworkReply* reply, const QString& site) {
+    const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const bool hasStatus = statusAttribute.isValid();
+    const int status = statusAttribute.toInt();
+    const QNetworkReply::NetworkError error = reply->error();
+
+    // An HTTP answer other than 200 carries an error of its own; any other
+    // error means the exchange itself failed.
+    const bool answeredWithStatus =
+        hasStatus && status != 200 && error >= QNetworkReply::ContentAccessDenied;
+    if (error != QNetworkReply::NoError && !answeredWithStatus) {
+        log().error("Update check failed: %s", reply->errorString());
+        return;
+    }
+    if (!hasStatus || status != 200) {
+        log().error("Manifest fetch failed with non-200 status");
+        return;
+    }
+
+    QString decodeError;
+    const auto manifest = decodeManifest(reply->readAll(), decodeError);
+    if (!manifest) {
+        log().error("Update check failed: %s", decodeError);
+        return;
+    }
+
+    if (isNewerVersion(manifest->version, currentVersion())) {
+        setLatestVersion(manifest->version);
+        setReleaseNotes(manifest->notes);
+        setDownloadURL(resolveDownloadURL(manifest->url, site));
+        setUpdateAvailable(true);
+        log().info("Update available: v%s", manifest->version);
+    } else {
+        setUpdateAvailable(false);
+        setLatestVersion(std::nullopt);
+        setReleaseNotes(std::nullopt);
+        setDownloadURL(std::nullopt);
+        log().info("App is up to date (v%s)", currentVersion());
+    }
+}
+
+void UpdateChecker::finish(const std::function<void()>& onFinished) {
+    setIsChecking(false);
+    if (onFinished)
+        onFinished();
+}
+
+bool UpdateChecker::isNewerVersion(const QString& candidate, const QString& current) {
+    const QList<std::int64_t> a = versionNumbers(candidate);
+    const QList<std::int64_t> b = versionNumbers(current);
+    const qsizetype count = std::max(a.size(), b.size());
+    for (qsizetype i = 0; i < count; ++i) {
+        const std::int64_t x = a.value(i, 0);
+        const std::int64_t y = b.value(i, 0);
+        if (x != y)
+            return x > y;
+    }
+    return false;
+}
+
+std::optional<QUrl> UpdateChecker::resolveDownloadURL(const QString& link, const QString& site) {
+    const QString root = withoutTrailingSlashes(site) + u'/';
+    QString text;
+    if (link.toLower().startsWith(QLatin1String("http")))
+        text = link;
+    else if (namesOwnScheme(link))
+        return std::nullopt;
+    else
+        text = root + link;
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid() || url.isRelative() || url.host().isEmpty())
+        return std::nullopt;
+    if (!sameOrigin(url, QUrl(root)))
+        return std::nullopt;
+    return url;
+}
+
+void UpdateChecker::setUpdateAvailable(bool value) {
+    if (m_updateAvailable == value)
+        return;
+    m_updateAvailable = value;
+    Q_EMIT updateAvailableChanged(value);
+}
+
+void UpdateChecker::setLatestVersion(const std::optional<QString>& value) {
+    if (m_latestVersion == value)
+        return;
+    m_latestVersion = value;
+    Q_EMIT latestVersionChanged(value);
+}
+
+void UpdateChecker::setReleaseNotes(const std::optional<QString>& value) {
+    if (m_releaseNotes == value)
+        return;
+    m_releaseNotes = value;
+    Q_EMIT releaseNotesChanged(value);
+}
+
+void UpdateChecker::setDownloadURL(const std::optional<QUrl>& value) {
+    if (m_downloadURL == value)
+        return;
+    m_downloadURL = value;
+    Q_EMIT downloadURLChanged(value);
+}
+
+void UpdateChecker::setIsChecking(bool value) {
+    if (m_isChecking == value)
+        return;
+    m_isChecking = value;
+    Q_EMIT isCheckingChanged(value);
+}
