@@ -1,5 +1,7 @@
 #include "plugins/ExamplePlugin.h"
 
+#include "support/Symbols.h"
+
 #include "app/AppConstants.h"
 
 #include <QFont>
@@ -10,7 +12,7 @@
 ExamplePlugin::ExamplePlugin(QObject* parent)
     : QObject(parent), m_featureID(QStringLiteral("examplePlugin")),
       m_featureName(QStringLiteral("Example Plugin")),
-      m_iconName(QStringLiteral("sparkles")),
+      m_iconName(QStringLiteral("puzzlepiece.extension")),
       m_pluginID(QStringLiteral("com.tarvelo.plugin.example")), m_version(QStringLiteral("1.0.0")),
       m_author(QStringLiteral("Tarvelo")),
       m_message(QStringLiteral("Hello from the example plug-in!")) {}
@@ -44,13 +46,9 @@ void ExamplePlugin::setMessage(const QString& message) {
 QLabel* ExamplePlugin::symbolLabel(const QString& symbolName, QWidget* parent) {
     auto* label = new QLabel(parent);
     label->setObjectName(QStringLiteral("symbol"));
-    label->setTextFormat(Qt::PlainText);
-    label->setText(symbolName);
     label->setAlignment(Qt::AlignCenter);
-    QFont font = label->font();
-    font.setPointSizeF(24);
-    label->setFont(font);
-    label->setStyleSheet(QStringLiteral("color: #FF9F0A;"));
+    label->setPixmap(Symbols::pixmap(symbolName, QSize(28, 28), QColor(0xFF, 0x9F, 0x0A),
+                                     parent ? parent->devicePixelRatioF() : 1.0));
     return label;
 }
 

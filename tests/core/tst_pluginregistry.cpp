@@ -46,7 +46,9 @@ void PluginRegistryTest::examplePanelShowsNameAndMessage() {
     QCOMPARE(view->parentWidget(), &panel);
     auto* name = view->findChild<QLabel*>("name");
     auto* message = view->findChild<QLabel*>("message");
-    QVERIFY(name && message && view->findChild<QLabel*>("symbol"));
+    auto* symbol = view->findChild<QLabel*>("symbol");
+    QVERIFY(name && message && symbol);
+    QVERIFY(!symbol->pixmap().isNull());
     QCOMPARE(name->text(), plugin.featureName());
     QCOMPARE(message->textFormat(), Qt::PlainText);
 
