@@ -28,7 +28,9 @@ inline constexpr double sliderHeight = 6;
 } // namespace HUD
 
 namespace Theme {
-inline QColor secondaryTextColor() { return QColor::fromRgbF(0.6f, 0.6f, 0.6f, 1.0f); }
+inline QColor secondaryTextColor() {
+    return QColor::fromRgbF(0.6f, 0.6f, 0.6f, 1.0f);
+}
 } // namespace Theme
 
 } // namespace AppConstants

@@ -25,12 +25,16 @@ constexpr PanelRow kPanels[] = {
     {ActivePanel::settings, "settings", "gear", "Settings"},
 };
 
-const PanelRow& row(ActivePanel panel) { return kPanels[static_cast<int>(panel)]; }
+const PanelRow& row(ActivePanel panel) {
+    return kPanels[static_cast<int>(panel)];
+}
 } // namespace
 
 namespace ActivePanels {
 
-QString rawValue(ActivePanel panel) { return QString::fromLatin1(row(panel).raw); }
+QString rawValue(ActivePanel panel) {
+    return QString::fromLatin1(row(panel).raw);
+}
 
 std::optional<ActivePanel> fromRawValue(const QString& raw) {
     for (const PanelRow& r : kPanels) {
@@ -40,9 +44,13 @@ std::optional<ActivePanel> fromRawValue(const QString& raw) {
     return std::nullopt;
 }
 
-QString icon(ActivePanel panel) { return QString::fromLatin1(row(panel).icon); }
+QString icon(ActivePanel panel) {
+    return QString::fromLatin1(row(panel).icon);
+}
 
-QString label(ActivePanel panel) { return QString::fromLatin1(row(panel).label); }
+QString label(ActivePanel panel) {
+    return QString::fromLatin1(row(panel).label);
+}
 
 const QList<ActivePanel>& allCases() {
     static const QList<ActivePanel> all = [] {

@@ -50,7 +50,9 @@ using Notch::NotchExpandedState;
 
 namespace ActivePanels {
 QString rawValue(ActivePanel panel);
-inline QString id(ActivePanel panel) { return rawValue(panel); }
+inline QString id(ActivePanel panel) {
+    return rawValue(panel);
+}
 std::optional<ActivePanel> fromRawValue(const QString& raw);
 QString icon(ActivePanel panel);
 QString label(ActivePanel panel);

@@ -56,4 +56,3 @@ void NotchState::setClickWidgetNavigatesToPanel(bool value) {
     if (m_defaults)
         m_defaults->setBool(clickWidgetNavigatesToPanelKey, value);
 }
-

@@ -16,16 +16,22 @@ class UserDefaults;
 // settings window. Every setter publishes only when the value changes.
 class NotchState final : public QObject {
     Q_OBJECT
-    Q_PROPERTY(NotchExpandedState expandedState READ expandedState WRITE setExpandedState NOTIFY expandedStateChanged)
-    Q_PROPERTY(ActivePanel activePanel READ activePanel WRITE setActivePanel NOTIFY activePanelChanged)
+    Q_PROPERTY(NotchExpandedState expandedState READ expandedState WRITE setExpandedState NOTIFY
+                   expandedStateChanged)
+    Q_PROPERTY(
+        ActivePanel activePanel READ activePanel WRITE setActivePanel NOTIFY activePanelChanged)
     Q_PROPERTY(bool isHUDVisible READ isHUDVisible WRITE setIsHUDVisible NOTIFY isHUDVisibleChanged)
     Q_PROPERTY(double hudValue READ hudValue WRITE setHudValue NOTIFY hudValueChanged)
     Q_PROPERTY(QSizeF notchSize READ notchSize WRITE setNotchSize NOTIFY notchSizeChanged)
-    Q_PROPERTY(QPointF notchPosition READ notchPosition WRITE setNotchPosition NOTIFY notchPositionChanged)
+    Q_PROPERTY(
+        QPointF notchPosition READ notchPosition WRITE setNotchPosition NOTIFY notchPositionChanged)
     Q_PROPERTY(bool hasNotch READ hasNotch WRITE setHasNotch NOTIFY hasNotchChanged)
-    Q_PROPERTY(bool isDragSessionActive READ isDragSessionActive WRITE setIsDragSessionActive NOTIFY isDragSessionActiveChanged)
-    Q_PROPERTY(Edge panelTransitionEdge READ panelTransitionEdge WRITE setPanelTransitionEdge NOTIFY panelTransitionEdgeChanged)
-    Q_PROPERTY(bool clickWidgetNavigatesToPanel READ clickWidgetNavigatesToPanel WRITE setClickWidgetNavigatesToPanel NOTIFY clickWidgetNavigatesToPanelChanged)
+    Q_PROPERTY(bool isDragSessionActive READ isDragSessionActive WRITE setIsDragSessionActive NOTIFY
+                   isDragSessionActiveChanged)
+    Q_PROPERTY(Edge panelTransitionEdge READ panelTransitionEdge WRITE setPanelTransitionEdge NOTIFY
+                   panelTransitionEdgeChanged)
+    Q_PROPERTY(bool clickWidgetNavigatesToPanel READ clickWidgetNavigatesToPanel WRITE
+                   setClickWidgetNavigatesToPanel NOTIFY clickWidgetNavigatesToPanelChanged)
     Q_PROPERTY(bool isExpanded READ isExpanded NOTIFY expandedStateChanged)
 
 public:

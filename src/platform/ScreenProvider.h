@@ -13,7 +13,7 @@ struct ScreenDescription {
     QString id;            // stable identifier of the screen (its connector name)
     QString localizedName; // the name shown to people
     QRectF frame;
-    QRectF visibleFrame;   // the frame without the top bar and docks
+    QRectF visibleFrame;    // the frame without the top bar and docks
     double safeAreaTop = 0; // top safe-area inset; greater than 0 only on a notched screen
     std::optional<QRectF> auxiliaryTopLeftArea;
     std::optional<QRectF> auxiliaryTopRightArea;

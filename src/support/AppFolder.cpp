@@ -23,6 +23,10 @@ QString AppFolder::path() {
     return folder;
 }
 
-QString AppFolder::filePath(const QString& name) { return QDir(path()).filePath(name); }
+QString AppFolder::filePath(const QString& name) {
+    return QDir(path()).filePath(name);
+}
 
-void AppFolder::setOverride(const QString& path) { g_override = path; }
+void AppFolder::setOverride(const QString& path) {
+    g_override = path;
+}

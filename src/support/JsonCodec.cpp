@@ -70,17 +70,25 @@ QByteArray number(double value) {
     return QByteArray::number(value, 'g', QLocale::FloatingPointShortest);
 }
 
-QByteArray integer(qint64 value) { return QByteArray::number(value); }
+QByteArray integer(qint64 value) {
+    return QByteArray::number(value);
+}
 
-QByteArray boolean(bool value) { return value ? "true" : "false"; }
+QByteArray boolean(bool value) {
+    return value ? "true" : "false";
+}
 
-QByteArray date(const QDateTime& value) { return number(secondsSinceReferenceDate(value)); }
+QByteArray date(const QDateTime& value) {
+    return number(secondsSinceReferenceDate(value));
+}
 
 QByteArray uuid(const QUuid& value) {
     return string(value.toString(QUuid::WithoutBraces).toUpper());
 }
 
-QByteArray null() { return "null"; }
+QByteArray null() {
+    return "null";
+}
 
 QByteArray object(std::initializer_list<Member> members) {
     QByteArray out = "{";
@@ -134,9 +142,13 @@ QJsonValue ObjectReader::require(const char* key, QJsonValue::Type type) {
     return v;
 }
 
-QString ObjectReader::string(const char* key) { return require(key, QJsonValue::String).toString(); }
+QString ObjectReader::string(const char* key) {
+    return require(key, QJsonValue::String).toString();
+}
 
-double ObjectReader::number(const char* key) { return require(key, QJsonValue::Double).toDouble(); }
+double ObjectReader::number(const char* key) {
+    return require(key, QJsonValue::Double).toDouble();
+}
 
 qint64 ObjectReader::integer(const char* key) {
     const QJsonValue v = require(key, QJsonValue::Double);
@@ -151,7 +163,9 @@ qint64 ObjectReader::integer(const char* key) {
     return *whole;
 }
 
-bool ObjectReader::boolean(const char* key) { return require(key, QJsonValue::Bool).toBool(); }
+bool ObjectReader::boolean(const char* key) {
+    return require(key, QJsonValue::Bool).toBool();
+}
 
 QDateTime ObjectReader::date(const char* key) {
     const QJsonValue v = require(key, QJsonValue::Double);
@@ -233,7 +247,8 @@ bool writeFile(const QString& path, const QByteArray& bytes, const Log& log) {
 QString moveAside(const QString& path, const Log& log) {
     if (!QFileInfo::exists(path))
         return {};
-    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString stamp =
+        QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString target = path + QStringLiteral(".unreadable-") + stamp;
     for (int n = 2; QFileInfo::exists(target); ++n)
         target = path + QStringLiteral(".unreadable-") + stamp + u'-' + QString::number(n);

@@ -36,8 +36,7 @@ using Member = std::pair<const char*, QByteArray>;
 QByteArray object(std::initializer_list<Member> members);
 QByteArray array(const QList<QByteArray>& elements);
 
-template <typename T, typename Encode>
-QByteArray array(const QList<T>& items, Encode encodeOne) {
+template <typename T, typename Encode> QByteArray array(const QList<T>& items, Encode encodeOne) {
     QList<QByteArray> parts;
     parts.reserve(items.size());
     for (const T& item : items)
@@ -80,8 +79,9 @@ std::optional<QJsonArray> parseArray(const QByteArray& bytes);
 // Decodes a top-level array with decodeOne (which returns an empty optional
 // for a bad element); any bad element fails the whole list.
 template <typename T>
-std::optional<QList<T>> decodeArray(const QByteArray& bytes,
-                                    const std::function<std::optional<T>(const QJsonValue&)>& decodeOne) {
+std::optional<QList<T>>
+decodeArray(const QByteArray& bytes,
+            const std::function<std::optional<T>(const QJsonValue&)>& decodeOne) {
     const auto elements = parseArray(bytes);
     if (!elements)
         return std::nullopt;

@@ -68,8 +68,9 @@ bool sendToJournal(Log::Level level, const QString& category, const QString& mes
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::snprintf(address.sun_path, sizeof(address.sun_path), "%s", kJournalSocket);
-    const auto sent = ::sendto(fd, datagram.constData(), static_cast<size_t>(datagram.size()),
-                               MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    const auto sent =
+        ::sendto(fd, datagram.constData(), static_cast<size_t>(datagram.size()), MSG_NOSIGNAL,
+                 reinterpret_cast<sockaddr*>(&address), sizeof(address));
     ::close(fd);
     return sent == datagram.size();
 }
@@ -329,11 +330,11 @@ void Log::write(Level level, const char* fmt, const std::vector<LogArg>& args) c
         return;
     if (level == Level::Debug && !debugToStderr())
         return;
-    const QByteArray line = QStringLiteral("%1 %2 [%3:%4] %5\n")
-                                .arg(QDateTime::currentDateTime().toString(Qt::ISODateWithMs),
-                                     QString::fromLatin1(levelName(level)), subsystem(),
-                                     m_category, message)
-                                .toUtf8();
+    const QByteArray line =
+        QStringLiteral("%1 %2 [%3:%4] %5\n")
+            .arg(QDateTime::currentDateTime().toString(Qt::ISODateWithMs),
+                 QString::fromLatin1(levelName(level)), subsystem(), m_category, message)
+            .toUtf8();
     std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
 }
 

@@ -17,16 +17,14 @@ public:
     using Value = std::variant<std::int64_t, std::uint64_t, double, bool, QString>;
 
     template <typename T>
-        requires std::is_integral_v<T> && (!std::is_same_v<T, bool>)
-    LogArg(T v) {
+    requires std::is_integral_v<T> &&(!std::is_same_v<T, bool>)LogArg(T v) {
         if constexpr (std::is_signed_v<T>)
             m_value = static_cast<std::int64_t>(v);
         else
             m_value = static_cast<std::uint64_t>(v);
     }
     template <typename T>
-        requires std::is_enum_v<T>
-    LogArg(T v) : m_value(static_cast<std::int64_t>(v)) {}
+    requires std::is_enum_v<T> LogArg(T v) : m_value(static_cast<std::int64_t>(v)) {}
     LogArg(bool v) : m_value(v) {}
     LogArg(double v) : m_value(v) {}
     LogArg(float v) : m_value(static_cast<double>(v)) {}

@@ -22,10 +22,16 @@ template <typename Int> std::optional<Int> toInteger(double value) {
     return static_cast<Int>(truncated);
 }
 
-inline std::optional<int> toInt(double value) { return toInteger<int>(value); }
-inline std::optional<std::int64_t> toInt64(double value) { return toInteger<std::int64_t>(value); }
+inline std::optional<int> toInt(double value) {
+    return toInteger<int>(value);
+}
+inline std::optional<std::int64_t> toInt64(double value) {
+    return toInteger<std::int64_t>(value);
+}
 
-inline int toInt(double value, int fallback) { return toInt(value).value_or(fallback); }
+inline int toInt(double value, int fallback) {
+    return toInt(value).value_or(fallback);
+}
 
 // Rounds to the nearest integer, or gives the fallback.
 inline int roundToInt(double value, int fallback) {

@@ -67,8 +67,9 @@ bool writeJson(QIODevice& device, const QSettings::SettingsMap& map) {
             object.insert(it.key(), value.toBool());
             break;
         case QMetaType::QByteArray:
-            object.insert(it.key(), QJsonObject{{kDataMember, QString::fromLatin1(
-                                                                  value.toByteArray().toBase64())}});
+            object.insert(
+                it.key(),
+                QJsonObject{{kDataMember, QString::fromLatin1(value.toByteArray().toBase64())}});
             break;
         case QMetaType::QString:
             object.insert(it.key(), value.toString());
@@ -117,11 +118,17 @@ QString UserDefaults::defaultFilePath() {
         .filePath(QStringLiteral("tarvelo/settings.json"));
 }
 
-QString UserDefaults::filePath() const { return m_settings->fileName(); }
+QString UserDefaults::filePath() const {
+    return m_settings->fileName();
+}
 
-bool UserDefaults::contains(const QString& key) const { return m_settings->contains(key); }
+bool UserDefaults::contains(const QString& key) const {
+    return m_settings->contains(key);
+}
 
-QVariant UserDefaults::object(const QString& key) const { return m_settings->value(key); }
+QVariant UserDefaults::object(const QString& key) const {
+    return m_settings->value(key);
+}
 
 std::optional<bool> UserDefaults::boolValue(const QString& key) const {
     const QVariant v = object(key);
@@ -176,7 +183,9 @@ QString UserDefaults::stringForKey(const QString& key, const QString& fallback) 
     return stringValue(key).value_or(fallback);
 }
 
-void UserDefaults::setBool(const QString& key, bool value) { store(key, value); }
+void UserDefaults::setBool(const QString& key, bool value) {
+    store(key, value);
+}
 void UserDefaults::setDouble(const QString& key, double value) {
     if (!std::isfinite(value)) {
         logger().error("Refusing a value that is not finite for %{public}s", key);
@@ -187,15 +196,21 @@ void UserDefaults::setDouble(const QString& key, double value) {
 void UserDefaults::setInteger(const QString& key, qint64 value) {
     store(key, static_cast<double>(value));
 }
-void UserDefaults::setString(const QString& key, const QString& value) { store(key, value); }
-void UserDefaults::setData(const QString& key, const QByteArray& value) { store(key, value); }
+void UserDefaults::setString(const QString& key, const QString& value) {
+    store(key, value);
+}
+void UserDefaults::setData(const QString& key, const QByteArray& value) {
+    store(key, value);
+}
 
 void UserDefaults::remove(const QString& key) {
     m_settings->remove(key);
     Q_EMIT changed(key);
 }
 
-void UserDefaults::sync() { m_settings->sync(); }
+void UserDefaults::sync() {
+    m_settings->sync();
+}
 
 void UserDefaults::store(const QString& key, const QVariant& value) {
     m_settings->setValue(key, value);

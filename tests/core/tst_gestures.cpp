@@ -27,10 +27,9 @@ struct Fixture {
     QStringList commands;
 
     Fixture() {
-        gestures.setCommands({[this] { commands << "previousTrack"; },
-                              [this] { commands << "nextTrack"; },
-                              [this] { commands << "previousLocation"; },
-                              [this] { commands << "nextLocation"; }});
+        gestures.setCommands(
+            {[this] { commands << "previousTrack"; }, [this] { commands << "nextTrack"; },
+             [this] { commands << "previousLocation"; }, [this] { commands << "nextLocation"; }});
     }
     void scroll(double dx, double dy, bool momentum = false, double locationY = 0,
                 std::optional<double> height = 220) {
@@ -72,19 +71,27 @@ void GestureTest::verticalScroll_data() {
     QTest::addColumn<bool>("reverse");
     QTest::addColumn<NotchExpandedState>("to");
     using S = NotchExpandedState;
-    QTest::newRow("-5 does nothing while hovering") << S::hovering << -5.0 << false << false << S::hovering;
+    QTest::newRow("-5 does nothing while hovering")
+        << S::hovering << -5.0 << false << false << S::hovering;
     QTest::newRow("+2 does nothing") << S::collapsed << 2.0 << false << false << S::collapsed;
     QTest::newRow("+3 expands collapsed") << S::collapsed << 3.0 << false << false << S::expanded;
     QTest::newRow("+3 expands hovering") << S::hovering << 3.0 << false << false << S::expanded;
     QTest::newRow("momentum expands too") << S::hovering << 3.0 << true << false << S::expanded;
-    QTest::newRow("-6 collapses hover bar") << S::hovering << -6.0 << false << false << S::collapsed;
-    QTest::newRow("-6 keeps expanded panel") << S::expanded << -6.0 << false << false << S::expanded;
-    QTest::newRow("-18 collapses expanded") << S::expanded << -18.0 << false << false << S::collapsed;
-    QTest::newRow("-18 collapses fullExpanded") << S::fullExpanded << -18.0 << false << false << S::collapsed;
-    QTest::newRow("-18 momentum keeps expanded") << S::expanded << -18.0 << true << false << S::expanded;
+    QTest::newRow("-6 collapses hover bar")
+        << S::hovering << -6.0 << false << false << S::collapsed;
+    QTest::newRow("-6 keeps expanded panel")
+        << S::expanded << -6.0 << false << false << S::expanded;
+    QTest::newRow("-18 collapses expanded")
+        << S::expanded << -18.0 << false << false << S::collapsed;
+    QTest::newRow("-18 collapses fullExpanded")
+        << S::fullExpanded << -18.0 << false << false << S::collapsed;
+    QTest::newRow("-18 momentum keeps expanded")
+        << S::expanded << -18.0 << true << false << S::expanded;
     QTest::newRow("reversed: -3 expands") << S::collapsed << -3.0 << false << true << S::expanded;
-    QTest::newRow("reversed: +6 collapses hover") << S::hovering << 6.0 << false << true << S::collapsed;
-    QTest::newRow("down while expanded stays") << S::expanded << 30.0 << false << false << S::expanded;
+    QTest::newRow("reversed: +6 collapses hover")
+        << S::hovering << 6.0 << false << true << S::collapsed;
+    QTest::newRow("down while expanded stays")
+        << S::expanded << 30.0 << false << false << S::expanded;
 }
 
 void GestureTest::verticalScroll() {
@@ -126,7 +133,7 @@ void GestureTest::thresholdsFollowSettings() {
         f.defaults.setDouble(key, stored.toDouble());
     else if (stored.typeId() == QMetaType::QString)
         f.defaults.setString(key, stored.toString());
-    const double actual = key == "scrollSensitivity" ? f.gestures.verticalThreshold()
+    const double actual = key == "scrollSensitivity"            ? f.gestures.verticalThreshold()
                           : key == "horizontalSwipeSensitivity" ? f.gestures.horizontalThreshold()
                                                                 : f.gestures.cooldownSeconds();
     QCOMPARE(actual, expected);
@@ -191,12 +198,18 @@ void GestureTest::expandedSwipesByZoneAndPanel_data() {
     QTest::addColumn<QString>("command");
     QTest::addColumn<ActivePanel>("panelAfter");
     // The window is 220 high: the top 70 points start above 150.
-    QTest::newRow("top zone switches on calendar") << ActivePanel::calendar << 200.0 << "" << ActivePanel::time;
-    QTest::newRow("top zone switches on media") << ActivePanel::media << 151.0 << "" << ActivePanel::fileShelf;
-    QTest::newRow("mirror below switches") << ActivePanel::mirror << 100.0 << "" << ActivePanel::notes;
-    QTest::newRow("media below skips") << ActivePanel::media << 100.0 << "nextTrack" << ActivePanel::media;
-    QTest::newRow("weather below cycles") << ActivePanel::weather << 100.0 << "nextLocation" << ActivePanel::weather;
-    QTest::newRow("calendar below ignores") << ActivePanel::calendar << 150.0 << "" << ActivePanel::calendar;
+    QTest::newRow("top zone switches on calendar")
+        << ActivePanel::calendar << 200.0 << "" << ActivePanel::time;
+    QTest::newRow("top zone switches on media")
+        << ActivePanel::media << 151.0 << "" << ActivePanel::fileShelf;
+    QTest::newRow("mirror below switches")
+        << ActivePanel::mirror << 100.0 << "" << ActivePanel::notes;
+    QTest::newRow("media below skips")
+        << ActivePanel::media << 100.0 << "nextTrack" << ActivePanel::media;
+    QTest::newRow("weather below cycles")
+        << ActivePanel::weather << 100.0 << "nextLocation" << ActivePanel::weather;
+    QTest::newRow("calendar below ignores")
+        << ActivePanel::calendar << 150.0 << "" << ActivePanel::calendar;
 }
 
 void GestureTest::expandedSwipesByZoneAndPanel() {
@@ -216,7 +229,7 @@ void GestureTest::panelSwitchWrapsAndSetsEdge() {
     Fixture f;
     // Only media, calendar and weather are shown.
     for (const char* id : {"fileShelf", "time", "battery", "clipboard", "systemMonitor", "pomodoro",
-                              "todo", "mirror", "notes", "stockTicker"})
+                           "todo", "mirror", "notes", "stockTicker"})
         f.panels.toggleVisibility(id);
     f.state.setExpandedState(NotchExpandedState::expanded);
     f.state.setActivePanel(ActivePanel::calendar);

@@ -9,8 +9,10 @@ TestEnvironment::TestEnvironment() : m_dir(std::make_unique<QTemporaryDir>()) {
     const struct {
         const char* variable;
         const char* folder;
-    } folders[] = {{"XDG_RUNTIME_DIR", "runtime"}, {"XDG_CONFIG_HOME", "config"},
-                   {"XDG_DATA_HOME", "data"},      {"XDG_CACHE_HOME", "cache"},
+    } folders[] = {{"XDG_RUNTIME_DIR", "runtime"},
+                   {"XDG_CONFIG_HOME", "config"},
+                   {"XDG_DATA_HOME", "data"},
+                   {"XDG_CACHE_HOME", "cache"},
                    {"HOME", "home"}};
     for (const auto& f : folders) {
         const QString path = QDir(base).filePath(QString::fromLatin1(f.folder));
@@ -38,7 +40,9 @@ LogCapture::LogCapture() {
     });
 }
 
-LogCapture::~LogCapture() { Log::setSink({}); }
+LogCapture::~LogCapture() {
+    Log::setSink({});
+}
 
 QStringList LogCapture::messages(const QString& category) const {
     QStringList out;

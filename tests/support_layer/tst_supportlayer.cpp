@@ -2,8 +2,8 @@
 #include "support/JsonCodec.h"
 #include "support/Log.h"
 #include "support/SafeNumber.h"
-#include "support/UserDefaults.h"
 #include "support/TestEnvironment.h"
+#include "support/UserDefaults.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,14 +35,16 @@ void SupportLayerTest::logFormatsOsLogSpecifiers_data() {
     QTest::addColumn<QString>("actual");
     QTest::newRow("count") << "Detecting notch — 2 screen(s) connected"
                            << Log::format("Detecting notch — %ld screen(s) connected", {2});
-    QTest::newRow("bool and public")
-        << "  Screen 0: DP-1, hasNotch=false"
-        << Log::format("  Screen %ld: %{public}s, hasNotch=%{bool}d", {0, QStringLiteral("DP-1"), false});
+    QTest::newRow("bool and public") << "  Screen 0: DP-1, hasNotch=false"
+                                     << Log::format("  Screen %ld: %{public}s, hasNotch=%{bool}d",
+                                                    {0, QStringLiteral("DP-1"), false});
     QTest::newRow("float") << "180.000000x32.000000" << Log::format("%fx%f", {180.0, 32.0});
     QTest::newRow("precision") << "v1.5 50%" << Log::format("v%.1f %d%%", {1.5, 50});
-    QTest::newRow("private redacted") << "token <private>" << Log::format("token %{private}s", {"secret"});
+    QTest::newRow("private redacted")
+        << "token <private>" << Log::format("token %{private}s", {"secret"});
     QTest::newRow("missing argument kept") << "a %s" << Log::format("a %s", {});
-    QTest::newRow("non-finite as integer") << "inf" << Log::format("%d", {std::numeric_limits<double>::infinity()});
+    QTest::newRow("non-finite as integer")
+        << "inf" << Log::format("%d", {std::numeric_limits<double>::infinity()});
 }
 
 void SupportLayerTest::logFormatsOsLogSpecifiers() {
@@ -66,7 +68,8 @@ void SupportLayerTest::userDefaultsKeepTypesAcrossRestart() {
     QCOMPARE(d.numberValue("speed"), std::optional<double>(2.5));
     QCOMPARE(d.integerForKey("count"), 7);
     QCOMPARE(d.stringValue("mode"), std::optional<QString>("custom"));
-    QCOMPARE(d.dataValue("blob"), std::optional<QByteArray>(QByteArray("[{\"id\":\"a\"}]\x00\xff", 14)));
+    QCOMPARE(d.dataValue("blob"),
+             std::optional<QByteArray>(QByteArray("[{\"id\":\"a\"}]\x00\xff", 14)));
     QVERIFY(!d.contains("absent"));
     d.remove("flag");
     QVERIFY(!d.contains("flag"));
@@ -111,7 +114,8 @@ void SupportLayerTest::unreadableSettingsFileIsMovedAside() {
         QVERIFY(!d.contains("x"));
         d.setBool("x", true);
     }
-    const QStringList aside = QFileInfo(path).dir().entryList({QFileInfo(path).fileName() + ".unreadable-*"});
+    const QStringList aside =
+        QFileInfo(path).dir().entryList({QFileInfo(path).fileName() + ".unreadable-*"});
     QCOMPARE(aside.size(), 1);
     QFile kept(QFileInfo(path).dir().filePath(aside.first()));
     QVERIFY(kept.open(QIODevice::ReadOnly));
@@ -148,9 +152,10 @@ void SupportLayerTest::jsonEncodesFoundationForm() {
         {"order", JsonCodec::integer(3)},
         {"ratio", JsonCodec::number(0.1)},
     })});
-    QCOMPARE(json, QByteArray("[{\"id\":\"3F2504E0-4F89-11D3-9A0C-0305E82C3301\","
-                              "\"text\":\"a\\/b \\\"q\\\"\\n\xc3\xa9\\u0001\","
-                              "\"createdAt\":787000000.25,\"isDone\":false,\"order\":3,\"ratio\":0.1}]"));
+    QCOMPARE(json,
+             QByteArray("[{\"id\":\"3F2504E0-4F89-11D3-9A0C-0305E82C3301\","
+                        "\"text\":\"a\\/b \\\"q\\\"\\n\xc3\xa9\\u0001\","
+                        "\"createdAt\":787000000.25,\"isDone\":false,\"order\":3,\"ratio\":0.1}]"));
 }
 
 void SupportLayerTest::jsonDatesRoundTrip() {
@@ -184,11 +189,12 @@ void SupportLayerTest::jsonDecodingIsStrict() {
         QString s;
         bool b;
     };
-    const auto list = JsonCodec::decodeArray<Rec>(json, [](const QJsonValue& v) -> std::optional<Rec> {
-        JsonCodec::ObjectReader r(v);
-        Rec rec{r.integer("n"), r.string("s"), r.boolean("b")};
-        return r.ok() ? std::optional<Rec>(rec) : std::nullopt;
-    });
+    const auto list =
+        JsonCodec::decodeArray<Rec>(json, [](const QJsonValue& v) -> std::optional<Rec> {
+            JsonCodec::ObjectReader r(v);
+            Rec rec{r.integer("n"), r.string("s"), r.boolean("b")};
+            return r.ok() ? std::optional<Rec>(rec) : std::nullopt;
+        });
     QCOMPARE(list.has_value(), decodes);
 }
 

@@ -77,7 +77,8 @@ void GestureManager::handleClickElsewhere() {
 void GestureManager::handleScrollWheel(const ScrollEvent& event) {
     if (!std::isfinite(event.deltaX) || !std::isfinite(event.deltaY))
         return;
-    const bool reverse = m_defaults && m_defaults->boolForKey(QStringLiteral("reverseScrollDirection"));
+    const bool reverse =
+        m_defaults && m_defaults->boolForKey(QStringLiteral("reverseScrollDirection"));
     const double dy = reverse ? -event.deltaY : event.deltaY;
     const double t = verticalThreshold();
     const double h = horizontalThreshold();
@@ -189,7 +190,9 @@ const QTimer* GestureManager::timerFor(Cooldown kind) const {
     return const_cast<GestureManager*>(this)->timerFor(kind);
 }
 
-bool GestureManager::isCooldownRunning(Cooldown kind) const { return timerFor(kind) != nullptr; }
+bool GestureManager::isCooldownRunning(Cooldown kind) const {
+    return timerFor(kind) != nullptr;
+}
 
 void GestureManager::startCooldown(Cooldown kind, double seconds) {
     QTimer*& timer = timerFor(kind);

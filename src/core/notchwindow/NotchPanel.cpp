@@ -47,7 +47,9 @@ void NotchPanel::resignKey() {
         focus->clearFocus();
 }
 
-bool NotchPanel::isKey() const { return isActiveWindow(); }
+bool NotchPanel::isKey() const {
+    return isActiveWindow();
+}
 
 void NotchPanel::setVisibleOutline(const QPainterPath& outline) {
     m_outline = outline;

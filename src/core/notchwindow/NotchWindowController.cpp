@@ -43,7 +43,8 @@ NotchWindowController::NotchWindowController(const Managers& managers, ScreenPro
     m_window->setCoreFrame(QRectF(position, size));
     setupContentView(contentFactory);
 
-    connect(m_window.get(), &NotchPanel::pointerEntered, this, &NotchWindowController::mouseEntered);
+    connect(m_window.get(), &NotchPanel::pointerEntered, this,
+            &NotchWindowController::mouseEntered);
     connect(m_window.get(), &NotchPanel::pointerExited, this, &NotchWindowController::mouseExited);
 
     m_gestureManager = new GestureManager(m_managers.notchState, m_managers.panelOrderManager,
@@ -59,9 +60,13 @@ NotchWindowController::NotchWindowController(const Managers& managers, ScreenPro
 
 NotchWindowController::~NotchWindowController() = default;
 
-NotchPanel* NotchWindowController::window() const { return m_window.get(); }
+NotchPanel* NotchWindowController::window() const {
+    return m_window.get();
+}
 
-void NotchWindowController::showWindow() { m_window->show(); }
+void NotchWindowController::showWindow() {
+    m_window->show();
+}
 
 void NotchWindowController::setupContentView(const ContentFactory& factory) {
     if (!factory)

@@ -27,8 +27,8 @@ ScreenDescription QtScreenProvider::describe(const QScreen* screen) const {
     d.id = screen->name();
     const QString model = screen->model().trimmed();
     const QString maker = screen->manufacturer().trimmed();
-    d.localizedName = !model.isEmpty() ? (maker.isEmpty() ? model : maker + u' ' + model)
-                                       : screen->name();
+    d.localizedName =
+        !model.isEmpty() ? (maker.isEmpty() ? model : maker + u' ' + model) : screen->name();
     d.frame = toCore(QRectF(screen->geometry()));
     d.visibleFrame = toCore(QRectF(screen->availableGeometry()));
     return d;

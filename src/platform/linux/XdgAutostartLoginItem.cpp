@@ -37,7 +37,9 @@ QString XdgAutostartLoginItem::entryPath() {
         .filePath(QStringLiteral("autostart/tarvelo.desktop"));
 }
 
-bool XdgAutostartLoginItem::isRegistered() const { return QFileInfo::exists(entryPath()); }
+bool XdgAutostartLoginItem::isRegistered() const {
+    return QFileInfo::exists(entryPath());
+}
 
 bool XdgAutostartLoginItem::registerItem(QString* error) {
     const QString path = entryPath();
