@@ -1,0 +1,383 @@
+#include "app/AppDelegate.h"
+
+#include "app/FeatureLifecycle.h"
+#include "app/HostWindow.h"
+#include "core/HoverLayoutManager.h"
+#include "core/NotchDetector.h"
+#include "core/PanelOrderManager.h"
+#include "core/PluginRegistry.h"
+#include "core/notchwindow/NotchPanel.h"
+#include "core/notchwindow/NotchWindowController.h"
+#include "features/theme/ThemeManager.h"
+#include "features/updatechecker/UpdateChecker.h"
+#include "models/NotchState.h"
+#include "platform/AppActivation.h"
+#include "platform/ScreenProvider.h"
+#include "platform/Workspace.h"
+#include "support/Log.h"
+#include "support/Symbols.h"
+#include "support/UserDefaults.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSysInfo>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QUrlQuery>
+
+namespace {
+const Log& logger() {
+    static const Log log(QStringLiteral("AppDelegate"));
+    return log;
+}
+
+const QString kHasCompletedOnboarding = QStringLiteral("hasCompletedOnboarding");
+const QString kVersion = QStringLiteral(TARVELO_VERSION);
+
+// Major, minor and patch of the running kernel.
+std::array<long, 3> kernelVersion() {
+    std::array<long, 3> parts{0, 0, 0};
+    const QRegularExpressionMatch match =
+        QRegularExpression(QStringLiteral("^(\\d+)(?:\\.(\\d+))?(?:\\.(\\d+))?"))
+            .match(QSysInfo::kernelVersion());
+    for (int i = 0; i < 3; ++i)
+        parts[static_cast<size_t>(i)] = match.captured(i + 1).toLong();
+    return parts;
+}
+
+QString architecture() {
+    const QString arch = QSysInfo::buildCpuArchitecture();
+    return arch;
+}
+
+QIcon menuSymbol(const QString& name) {
+    return Symbols::icon(name, QApplication::palette().color(QPalette::WindowText));
+}
+} // namespace
+
+AppDelegate::AppDelegate(UserDefaults* defaults, const Platform& platform, QObject* parent)
+    : QObject(parent), m_defaults(defaults), m_platform(platform) {
+    m_managers.defaults = defaults;
+    m_managers.notchState = new NotchState(defaults, this);
+    m_managers.updateChecker = new UpdateChecker(nullptr, this);
+    m_managers.themeManager = new ThemeManager(defaults, this);
+    m_managers.hoverLayoutManager = new HoverLayoutManager(defaults, this);
+    m_managers.panelOrderManager = new PanelOrderManager(defaults, this);
+    m_managers.pluginRegistry = new PluginRegistry(this);
+
+    m_noScreenAlert = [] {
+        QMessageBox alert(QMessageBox::Warning, QStringLiteral("Tarvelo Cannot Start"),
+                          QStringLiteral("Tarvelo Cannot Start"));
+        alert.setInformativeText(
+            QStringLiteral("No display was detected. Please ensure a screen is connected and "
+                           "try again.\n\n%1")
+                .arg(QSysInfo::prettyProductName()));
+        QPushButton* retry = alert.addButton(QStringLiteral("Retry"), QMessageBox::AcceptRole);
+        alert.addButton(QStringLiteral("Quit"), QMessageBox::RejectRole);
+        alert.setDefaultButton(retry);
+        alert.exec();
+        return alert.clickedButton() == static_cast<QAbstractButton*>(retry) ? AlertResponse::retry
+                                                                             : AlertResponse::quit;
+    };
+    m_terminate = [] { QApplication::quit(); };
+}
+
+AppDelegate::~AppDelegate() {
+    if (m_settingsWindow)
+        delete m_settingsWindow;
+    if (m_onboardingWindow)
+        delete m_onboardingWindow;
+}
+
+void AppDelegate::applicationDidFinishLaunching() {
+    const auto kernel = kernelVersion();
+    logger().info("Tarvelo launching — Linux %ld.%ld.%ld, arch %s", kernel[0], kernel[1], kernel[2],
+                  architecture());
+    const QList<ScreenDescription> screens = m_platform.screens->screens();
+    logger().info("Screens: %ld, main=%{bool}d", screens.size(),
+                  m_platform.screens->mainScreen().has_value());
+    for (qsizetype i = 0; i < screens.size(); ++i) {
+        logger().info("  Screen[%ld]: %s, frame=%s, safeArea.top=%f", i, screens[i].localizedName,
+                      describeRect(screens[i].frame), screens[i].safeAreaTop);
+    }
+
+    logger().info("Setting up status bar (before activation policy change)");
+    setupStatusBar();
+
+    m_platform.activation->setPolicy(AppActivation::Policy::accessory);
+    logger().info("Activation policy set to .accessory");
+
+    m_managers.updateChecker->start();
+
+    if (m_defaults->boolForKey(kHasCompletedOnboarding, false)) {
+        logger().info("Normal launch — onboarding completed previously");
+        setupNotchWindow();
+        if (!m_notchWindowController)
+            return; // "Quit" was chosen at the start-up alert
+        applyFeatureDefaults();
+        startAllFeatures();
+        observeRequireRealNotch();
+        logger().info("Launch complete — all features started");
+    } else {
+        logger().info("First launch — showing onboarding");
+        showOnboarding();
+    }
+}
+
+void AppDelegate::applicationWillTerminate() {
+    stopFeatures();
+}
+
+void AppDelegate::setupNotchWindow() {
+    if (m_notchWindowController)
+        return;
+    const NotchScreenInfo info = NotchDetector::detectNotch(*m_platform.screens, *m_defaults);
+    logger().info("NotchDetector: hasNotch=%{bool}d, size=%fx%f, pos=(%f, %f), screen=%s",
+                  info.hasNotch, info.notchSize.width(), info.notchSize.height(),
+                  info.notchPosition.x(), info.notchPosition.y(),
+                  info.screen ? info.screen->localizedName : QStringLiteral("nil"));
+    if (!info.screen) {
+        logger().error("No screen available — cannot create notch window. Showing alert.");
+        showNoScreenAlert();
+        return;
+    }
+    logger().info("Using screen: %s, frame=%s", info.screen->localizedName,
+                  describeRect(info.screen->frame));
+
+    NotchState* state = m_managers.notchState;
+    state->setNotchSize(info.notchSize);
+    state->setNotchPosition(info.notchPosition);
+    state->setHasNotch(info.hasNotch);
+    state->setCurrentScreen(info.screen);
+
+    m_notchWindowController = std::make_unique<NotchWindowController>(
+        m_managers, m_platform.screens, m_platform.inputMonitor, m_notchContentFactory);
+    m_notchWindowController->showWindow();
+    NotchPanel* panel = m_notchWindowController->window();
+    logger().info("Notch window created and shown at frame=%s",
+                  panel ? describeRect(panel->coreFrame()) : QStringLiteral("nil"));
+}
+
+void AppDelegate::showNoScreenAlert() {
+    logger().error("showNoScreenAlert — screens=%ld, main=%{bool}d",
+                   m_platform.screens->screens().size(),
+                   m_platform.screens->mainScreen().has_value());
+    m_platform.activation->setPolicy(AppActivation::Policy::regular);
+    if (m_noScreenAlert() == AlertResponse::retry) {
+        m_platform.activation->setPolicy(AppActivation::Policy::accessory);
+        setupNotchWindow();
+    } else {
+        m_terminate();
+    }
+}
+
+QWidget* AppDelegate::makeHostWindow(const QString& title, const QSize& size, QWidget* content) {
+    auto* window = new HostWindow(title, size, content);
+    connect(window, &HostWindow::closing, this, [this](HostWindow* closing) {
+        // Handled after the current event, as the window's own close completes.
+        QTimer::singleShot(0, this, [this, closing] { windowWillClose(closing); });
+    });
+    return window;
+}
+
+void AppDelegate::showOnboarding() {
+    if (m_onboardingWindow && m_onboardingWindow->isVisible()) {
+        m_platform.activation->activate(m_onboardingWindow);
+        return;
+    }
+    const bool setupNeeded = !m_notchWindowController;
+    QPointer<AppDelegate> self(this);
+    QWidget* view = m_onboardingFactory ? m_onboardingFactory([self, setupNeeded] {
+        if (self)
+            self->finishOnboarding(setupNeeded);
+    })
+                                        : nullptr;
+    m_onboardingWindow =
+        makeHostWindow(QStringLiteral("Welcome to Tarvelo"), QSize(480, 380), view);
+    m_platform.activation->setPolicy(AppActivation::Policy::regular);
+    m_platform.activation->activate(m_onboardingWindow);
+}
+
+void AppDelegate::finishOnboarding(bool setupNeeded) {
+    m_defaults->setBool(kHasCompletedOnboarding, true);
+    if (QWidget* window = m_onboardingWindow) {
+        m_onboardingWindow = nullptr;
+        window->close();
+    }
+    if (setupNeeded)
+        completeSetup();
+    m_platform.activation->setPolicy(AppActivation::Policy::accessory);
+}
+
+void AppDelegate::windowWillClose(QWidget* window) {
+    if (window && window == m_settingsWindow) {
+        m_settingsWindow = nullptr;
+        m_platform.activation->setPolicy(AppActivation::Policy::accessory);
+    } else if (window && window == m_onboardingWindow) {
+        const bool setupNeeded = !m_notchWindowController;
+        m_defaults->setBool(kHasCompletedOnboarding, true);
+        m_onboardingWindow = nullptr;
+        if (setupNeeded)
+            completeSetup();
+        m_platform.activation->setPolicy(AppActivation::Policy::accessory);
+    }
+    Q_EMIT windowClosed(window);
+}
+
+void AppDelegate::completeSetup() {
+    logger().info("Completing post-onboarding setup");
+    setupNotchWindow();
+    if (!m_notchWindowController)
+        return;
+    applyFeatureDefaults();
+    startAllFeatures();
+    observeRequireRealNotch();
+    logger().info("Post-onboarding setup complete — all features started");
+}
+
+void AppDelegate::applyFeatureDefaults() {
+    FeatureLifecycle::applyFeatureDefaults(m_managers);
+}
+
+void AppDelegate::startAllFeatures() {
+    FeatureLifecycle::startAllFeatures(m_managers);
+}
+
+void AppDelegate::stopFeatures() {
+    FeatureLifecycle::stopFeatures(m_managers);
+}
+
+void AppDelegate::observeRequireRealNotch() {
+    if (m_observingRequireRealNotch)
+        return;
+    m_observingRequireRealNotch = true;
+    connect(m_defaults, &UserDefaults::changed, this, &AppDelegate::requireRealNotchChanged,
+            Qt::QueuedConnection);
+}
+
+void AppDelegate::requireRealNotchChanged() {
+    const NotchScreenInfo info = NotchDetector::detectNotch(*m_platform.screens, *m_defaults);
+    if (info.screen) {
+        if (m_notchWindowController) {
+            NotchPanel* panel = m_notchWindowController->window();
+            panel->show();
+            panel->raise();
+        } else {
+            setupNotchWindow();
+        }
+    } else if (m_notchWindowController) {
+        m_notchWindowController->window()->hide();
+    }
+}
+
+void AppDelegate::setupStatusBar() {
+    logger().info("Setting up status bar");
+    m_menu = std::make_unique<QMenu>();
+
+    QAction* show =
+        m_menu->addAction(QStringLiteral("Show Tarvelo"), this, &AppDelegate::showNotch);
+    show->setShortcut(QKeySequence(QStringLiteral("Ctrl+N")));
+    m_menu->addSeparator();
+
+    QMenu* info = m_menu->addMenu(QStringLiteral("System Info"));
+    auto row = [info](const QString& title, const QString& symbol) {
+        QAction* action = info->addAction(menuSymbol(symbol), title);
+        action->setEnabled(true);
+        return action;
+    };
+    m_sysInfoCPUItem = row(QStringLiteral("CPU: --"), QStringLiteral("cpu"));
+    m_sysInfoMemItem = row(QStringLiteral("Memory: --"), QStringLiteral("memorychip"));
+    info->addSeparator();
+    m_sysInfoNetUpItem = row(QStringLiteral("Upload: --"), QStringLiteral("arrow.up"));
+    m_sysInfoNetDownItem = row(QStringLiteral("Download: --"), QStringLiteral("arrow.down"));
+    info->addSeparator();
+    m_sysInfoTempItem = row(QStringLiteral("CPU Temp: --"), QStringLiteral("thermometer.medium"));
+    info->addSeparator();
+    m_sysInfoBatteryItem = row(QStringLiteral("Battery: --"), QStringLiteral("battery.100"));
+    m_menu->addSeparator();
+
+    QAction* settings =
+        m_menu->addAction(QStringLiteral("Settings..."), this, &AppDelegate::openSettings);
+    settings->setShortcut(QKeySequence(QStringLiteral("Ctrl+,")));
+    m_menu->addAction(QStringLiteral("Run Setup Wizard..."), this, &AppDelegate::runSetupWizard);
+    m_menu->addAction(QStringLiteral("Report a Bug..."), this, &AppDelegate::reportBug);
+    m_updateMenuItem = m_menu->addAction(QStringLiteral("Check for Updates..."), this,
+                                         &AppDelegate::checkForUpdates);
+    m_menu->addSeparator();
+    QAction* quit = m_menu->addAction(QStringLiteral("Quit Tarvelo"), this, &AppDelegate::quitApp);
+    quit->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
+
+    m_statusBarItem = new QSystemTrayIcon(this);
+    m_statusBarItem->setToolTip(QStringLiteral("Tarvelo"));
+    m_statusBarItem->setIcon(menuSymbol(QStringLiteral("rectangle.topthird.inset.filled")));
+    m_statusBarItem->setContextMenu(m_menu.get());
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        m_statusBarItem->show();
+        logger().info("Status bar icon set");
+    } else {
+        logger().error("Failed to get status bar button — menu bar icon will be invisible");
+    }
+}
+
+void AppDelegate::showNotch() {
+    m_managers.notchState->setExpandedState(NotchExpandedState::expanded);
+}
+
+void AppDelegate::openSettings() {
+    if (m_settingsWindow && m_settingsWindow->isVisible()) {
+        m_platform.activation->activate(m_settingsWindow);
+        return;
+    }
+    logger().info("No settings pages in this build");
+}
+
+void AppDelegate::runSetupWizard() {
+    m_defaults->setBool(kHasCompletedOnboarding, false);
+    showOnboarding();
+}
+
+QUrl AppDelegate::bugReportUrl() {
+    QUrl url;
+    url.setScheme(QStringLiteral("mailto"));
+    url.setPath(QStringLiteral(TARVELO_SUPPORT_ADDRESS));
+    const QString body =
+        QStringLiteral("--- System Info ---\nApp Version: ") + kVersion + QStringLiteral("\nOS: ") +
+        QSysInfo::prettyProductName() + QStringLiteral("\nArchitecture: ") + architecture() +
+        QStringLiteral("\n\n--- What happened ---\n[Describe the issue here]\n\n--- Steps to "
+                       "reproduce ---\n1.\n2.\n3.\n\n--- Expected behavior ---\n[What you expected "
+                       "to happen]");
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("subject"),
+                       QStringLiteral("Tarvelo Bug Report — v") + kVersion);
+    query.addQueryItem(QStringLiteral("body"), body);
+    url.setQuery(query);
+    return url;
+}
+
+void AppDelegate::reportBug() {
+    const QUrl url = bugReportUrl();
+    if (url.isValid())
+        m_platform.workspace->openUrl(url);
+}
+
+void AppDelegate::checkForUpdates() {
+    QPointer<AppDelegate> self(this);
+    m_managers.updateChecker->check([self] {
+        if (!self)
+            return;
+        UpdateChecker* checker = self->m_managers.updateChecker;
+        if (!checker->updateAvailable() || !checker->latestVersion())
+            return;
+        self->m_updateMenuItem->setText(QStringLiteral("Update Available: v") +
+                                        *checker->latestVersion());
+        if (const auto url = checker->downloadURL())
+            self->m_platform.workspace->openUrl(*url);
+    });
+}
+
+void AppDelegate::quitApp() {
+    m_terminate();
+}

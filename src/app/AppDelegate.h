@@ -1,0 +1,111 @@
+#pragma once
+
+#include "app/Managers.h"
+#include "app/Platform.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class NotchPanel;
+class NotchWindowController;
+class QAction;
+class QMenu;
+class QSystemTrayIcon;
+
+// Creates the shared state and every manager once for the whole run, runs
+// the launch sequence (status menu, activation policy, update check, then the
+// onboarding or the notch window and the features), hosts the onboarding and
+// settings windows, and stops the features at the end.
+class AppDelegate final : public QObject {
+    Q_OBJECT
+public:
+    // How the start-up alert was answered.
+    enum class AlertResponse { retry, quit };
+
+    AppDelegate(UserDefaults* defaults, const Platform& platform, QObject* parent = nullptr);
+    ~AppDelegate() override;
+
+    const Managers& managers() const { return m_managers; }
+    NotchWindowController* notchWindowController() const { return m_notchWindowController.get(); }
+    QWidget* onboardingWindow() const { return m_onboardingWindow; }
+    QWidget* settingsWindow() const { return m_settingsWindow; }
+    QMenu* statusMenu() const { return m_menu.get(); }
+    QAction* updateMenuItem() const { return m_updateMenuItem; }
+
+    // The start-up alert; tests answer it without a modal loop.
+    void setNoScreenAlert(std::function<AlertResponse()> alert) {
+        m_noScreenAlert = std::move(alert);
+    }
+    // What "Quit" does; the application's quit by default.
+    void setTerminate(std::function<void()> terminate) { m_terminate = std::move(terminate); }
+    // Makes the onboarding view for a completion action.
+    using OnboardingFactory = std::function<QWidget*(std::function<void()> onComplete)>;
+    void setOnboardingFactory(OnboardingFactory factory) {
+        m_onboardingFactory = std::move(factory);
+    }
+    // Makes the root view of the notch panel.
+    void setNotchContentFactory(std::function<QWidget*(const Managers&, NotchPanel*)> factory) {
+        m_notchContentFactory = std::move(factory);
+    }
+
+    void applicationDidFinishLaunching();
+    void applicationWillTerminate();
+
+    void setupNotchWindow();
+    void showNoScreenAlert();
+    void showOnboarding();
+    void completeSetup();
+    void applyFeatureDefaults();
+    void startAllFeatures();
+    void stopFeatures();
+    void observeRequireRealNotch();
+
+    // Status menu and its actions.
+    void setupStatusBar();
+    void showNotch();
+    void openSettings();
+    void runSetupWizard();
+    void reportBug();
+    void checkForUpdates();
+    void quitApp();
+
+    // The mail address of a bug report, in full.
+    static QUrl bugReportUrl();
+
+Q_SIGNALS:
+    // The settings or onboarding window has been closed and its close handled.
+    void windowClosed(QWidget* window);
+
+private:
+    void windowWillClose(QWidget* window);
+    void finishOnboarding(bool setupNeeded);
+    void requireRealNotchChanged();
+    QWidget* makeHostWindow(const QString& title, const QSize& size, QWidget* content);
+
+    UserDefaults* m_defaults;
+    Platform m_platform;
+    Managers m_managers;
+
+    std::unique_ptr<NotchWindowController> m_notchWindowController;
+    std::unique_ptr<QMenu> m_menu;
+    QSystemTrayIcon* m_statusBarItem = nullptr;
+    QAction* m_updateMenuItem = nullptr;
+    QAction* m_sysInfoCPUItem = nullptr;
+    QAction* m_sysInfoMemItem = nullptr;
+    QAction* m_sysInfoNetUpItem = nullptr;
+    QAction* m_sysInfoNetDownItem = nullptr;
+    QAction* m_sysInfoTempItem = nullptr;
+    QAction* m_sysInfoBatteryItem = nullptr;
+    QPointer<QWidget> m_settingsWindow;
+    QPointer<QWidget> m_onboardingWindow;
+    bool m_observingRequireRealNotch = false;
+
+    std::function<AlertResponse()> m_noScreenAlert;
+    std::function<void()> m_terminate;
+    OnboardingFactory m_onboardingFactory;
+    std::function<QWidget*(const Managers&, NotchPanel*)> m_notchContentFactory;
+};

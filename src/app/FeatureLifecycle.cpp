@@ -1,0 +1,38 @@
+#include "app/FeatureLifecycle.h"
+
+#include "app/Managers.h"
+#include "models/NotchState.h"
+#include "support/UserDefaults.h"
+
+namespace FeatureLifecycle {
+
+QList<Switch> switches(const Managers& m) {
+    QList<Switch> rows;
+    // Feature switches, in order: media, fileShelf, hud, calendar, battery,
+    // clipboard, systemMonitor, weather, pomodoro, todo, notes, stockTicker,
+    // time, mirror.
+    rows.append({NotchState::clickWidgetNavigatesToPanelKey, true,
+                 [state = m.notchState](bool on) { state->setClickWidgetNavigatesToPanel(on); }});
+    return rows;
+}
+
+void applyFeatureDefaults(const Managers& managers) {
+    for (const Switch& row : switches(managers))
+        row.apply(managers.defaults->boolValue(row.key).value_or(row.defaultValue));
+}
+
+void startAllFeatures(const Managers& managers) {
+    // In order: file shelf, volume and brightness display, calendar, battery,
+    // clipboard, system monitor, weather, the focus timer's notification
+    // request, clocks. Media and the stock ticker start through their switches.
+    Q_UNUSED(managers);
+}
+
+void stopFeatures(const Managers& managers) {
+    // In order: media, file shelf, volume and brightness display, calendar,
+    // battery, clipboard, system monitor, weather, focus timer, stock ticker,
+    // clocks, mirror.
+    Q_UNUSED(managers);
+}
+
+} // namespace FeatureLifecycle

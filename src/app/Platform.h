@@ -1,0 +1,22 @@
+#pragma once
+
+class AppActivation;
+class CalendarStore;
+class CameraDevice;
+class InputMonitor;
+class LocationProvider;
+class LoginItem;
+class ScreenProvider;
+class Workspace;
+
+// The platform layers of one run: the Linux ones in the program, fakes in tests.
+struct Platform {
+    ScreenProvider* screens = nullptr;
+    InputMonitor* inputMonitor = nullptr;
+    Workspace* workspace = nullptr;
+    AppActivation* activation = nullptr;
+    LoginItem* loginItem = nullptr;
+    LocationProvider* location = nullptr;
+    CalendarStore* calendarStore = nullptr;
+    CameraDevice* camera = nullptr;
+};
