@@ -101,7 +101,8 @@ QList<Token> tokenize(const QString& source) {
 bool isExcluded(const QString& literal) {
     static const QStringList prefixes = {QStringLiteral("com."), QStringLiteral("org.")};
     static const QStringList suffixes = {QStringLiteral(".json"), QStringLiteral(".desktop"),
-                                         QStringLiteral(".com"), QStringLiteral(".app")};
+                                         QStringLiteral(".lock"), QStringLiteral(".com"),
+                                         QStringLiteral(".app")};
     for (const QString& p : prefixes) {
         if (literal.startsWith(p))
             return true;
