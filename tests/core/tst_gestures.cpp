@@ -1,22 +1,13 @@
 #include "core/PanelOrderManager.h"
 #include "core/gestures/GestureManager.h"
+#include "fakes/FakePlatform.h"
 #include "models/NotchState.h"
-#include "platform/InputMonitor.h"
 #include "support/TestEnvironment.h"
 #include "support/UserDefaults.h"
 
 #include <QSignalSpy>
 
 namespace {
-class FakeInputMonitor final : public InputMonitor {
-public:
-    bool start() override {
-        ++starts;
-        return true;
-    }
-    void click() { Q_EMIT clickedElsewhere(); }
-    int starts = 0;
-};
 
 struct Fixture {
     UserDefaults defaults{testEnvironment().freshSettingsPath()};

@@ -72,6 +72,8 @@ void NotchWindowController::setupContentView(const ContentFactory& factory) {
     if (!factory)
         return;
     auto* layout = new QVBoxLayout(m_window.get());
+    // The panel takes exactly the size of each state, whatever its content asks for.
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     if (QWidget* content = factory(m_managers, m_window.get()))

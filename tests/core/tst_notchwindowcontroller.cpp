@@ -1,0 +1,263 @@
+#include "app/Managers.h"
+#include "core/HoverLayoutManager.h"
+#include "core/PanelOrderManager.h"
+#include "core/notchwindow/NotchPanel.h"
+#include "core/notchwindow/NotchWindowController.h"
+#include "fakes/FakePlatform.h"
+#include "fakes/FakeScreenProvider.h"
+#include "models/NotchState.h"
+#include "support/TestEnvironment.h"
+#include "support/UserDefaults.h"
+
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QVBoxLayout>
+
+namespace {
+// A 1920 x 1080 screen whose top bar is 25 points: a 180 x 25 virtual notch.
+struct Fixture {
+    UserDefaults defaults{testEnvironment().freshSettingsPath()};
+    NotchState state{&defaults};
+    HoverLayoutManager hover{&defaults};
+    PanelOrderManager panels{&defaults};
+    FakeScreenProvider screens;
+    FakeInputMonitor input;
+    std::unique_ptr<NotchWindowController> controller;
+    QPoint cursor{-1000, -1000};
+
+    Fixture() {
+        screens.setScreens({FakeScreenProvider::screen("DP-1", {0, 0, 1920, 1080}, 25)});
+        Managers m;
+        m.defaults = &defaults;
+        m.notchState = &state;
+        m.hoverLayoutManager = &hover;
+        m.panelOrderManager = &panels;
+        auto content = [](const Managers&, NotchPanel* panel) {
+            auto* view = new QWidget(panel);
+            auto* layout = new QVBoxLayout(view);
+            layout->addWidget(new QLineEdit(view));
+            return view;
+        };
+        controller = std::make_unique<NotchWindowController>(m, &screens, &input, content);
+        controller->setCursorLocator([this] { return cursor; });
+        controller->showWindow();
+    }
+    QRectF frame() const { return controller->window()->coreFrame(); }
+};
+
+// Core frame of a panel of this size hanging from the top of the 1920 x 1080 screen.
+QRectF hanging(double width, double height) {
+    return QRectF(960 - width / 2, 1080 - height, width, height);
+}
+} // namespace
+
+Q_DECLARE_METATYPE(NotchExpandedState)
+
+class NotchWindowControllerTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void startsOverTheNotch();
+    void pointerEnterHoversAndGrowsAtOnce();
+    void framesForEveryState_data();
+    void framesForEveryState();
+    void leavingCollapsesAfterDelayUnlessPointerNearby();
+    void reenteringCancelsTheCollapse();
+    void collapseDelayClamps_data();
+    void collapseDelayClamps();
+    void shrinkWaitsForAnimationSpeed_data();
+    void shrinkWaitsForAnimationSpeed();
+    void pendingShrinkDroppedByNewerState();
+    void enteringWhileShrinkingDoesNotReopen();
+    void dragSessionKeepsHoverOpen();
+    void keyboardFocusForTypingPanels();
+    void screenChangeReframesAndUpdatesState();
+    void missingScreenLogsAndKeepsFrame();
+};
+
+void NotchWindowControllerTest::startsOverTheNotch() {
+    Fixture f;
+    QCOMPARE(f.frame(), hanging(180, 25));
+    QCOMPARE(f.controller->window()->geometry(), QRect(870, 0, 180, 25));
+    QVERIFY(f.controller->window()->isVisible());
+    QVERIFY(!f.controller->window()->isActiveWindow());
+}
+
+void NotchWindowControllerTest::pointerEnterHoversAndGrowsAtOnce() {
+    Fixture f;
+    f.controller->mouseEntered();
+    QCOMPARE(f.state.expandedState(), NotchExpandedState::hovering);
+    // No widget has anything to show: each wing is the 24-point minimum.
+    QCOMPARE(f.frame(), hanging(180 + 2 * 24 + 16, 25 + 36));
+}
+
+void NotchWindowControllerTest::framesForEveryState_data() {
+    QTest::addColumn<NotchExpandedState>("state");
+    QTest::addColumn<QSizeF>("size");
+    QTest::newRow("hovering") << NotchExpandedState::hovering << QSizeF(244, 61);
+    QTest::newRow("expanded") << NotchExpandedState::expanded << QSizeF(566, 220);
+    QTest::newRow("fullExpanded") << NotchExpandedState::fullExpanded << QSizeF(566, 390);
+}
+
+void NotchWindowControllerTest::framesForEveryState() {
+    QFETCH(NotchExpandedState, state);
+    QFETCH(QSizeF, size);
+    Fixture f;
+    f.state.setExpandedState(state);
+    QCOMPARE(f.frame(), hanging(size.width(), size.height()));
+}
+
+void NotchWindowControllerTest::leavingCollapsesAfterDelayUnlessPointerNearby() {
+    Fixture f;
+    f.controller->mouseEntered();
+    const QRect panel = f.controller->window()->geometry();
+
+    // Still within 8 points of the panel when the timer fires: stays open.
+    f.cursor = panel.bottomLeft() + QPoint(-7, 7);
+    f.controller->mouseExited();
+    QVERIFY(f.controller->isCollapseTimerPending());
+    f.controller->fireCollapseTimer();
+    QCOMPARE(f.state.expandedState(), NotchExpandedState::hovering);
+    QVERIFY(!f.controller->isCollapseTimerPending()); // no second check follows
+
+    // Farther away: collapses, with the real timer.
+    f.cursor = panel.bottomLeft() + QPoint(-20, 20);
+    f.controller->mouseExited();
+    QTRY_COMPARE_WITH_TIMEOUT(f.state.expandedState(), NotchExpandedState::collapsed, 2000);
+}
+
+void NotchWindowControllerTest::reenteringCancelsTheCollapse() {
+    Fixture f;
+    f.controller->mouseEntered();
+    f.controller->mouseExited();
+    f.controller->mouseEntered();
+    QVERIFY(!f.controller->isCollapseTimerPending());
+    QTest::qWait(250);
+    QCOMPARE(f.state.expandedState(), NotchExpandedState::hovering);
+}
+
+void NotchWindowControllerTest::collapseDelayClamps_data() {
+    QTest::addColumn<double>("stored");
+    QTest::addColumn<double>("seconds");
+    QTest::newRow("absent") << std::nan("") << 0.15;
+    QTest::newRow("2 -> 0.5") << 2.0 << 0.5;
+    QTest::newRow("0.01 -> 0.05") << 0.01 << 0.05;
+    QTest::newRow("0 -> default") << 0.0 << 0.15;
+    QTest::newRow("negative -> default") << -1.0 << 0.15;
+    QTest::newRow("0.3 kept") << 0.3 << 0.3;
+}
+
+void NotchWindowControllerTest::collapseDelayClamps() {
+    QFETCH(double, stored);
+    QFETCH(double, seconds);
+    Fixture f;
+    if (!std::isnan(stored))
+        f.defaults.setDouble("collapseDebounceInterval", stored);
+    QCOMPARE(f.controller->collapseDelaySeconds(), seconds);
+}
+
+void NotchWindowControllerTest::shrinkWaitsForAnimationSpeed_data() {
+    QTest::addColumn<QString>("speed");
+    QTest::addColumn<double>("delay");
+    QTest::newRow("slow") << "slow" << 0.45;
+    QTest::newRow("fast") << "fast" << 0.18;
+    QTest::newRow("normal") << "normal" << 0.32;
+    QTest::newRow("absent") << "" << 0.32;
+}
+
+void NotchWindowControllerTest::shrinkWaitsForAnimationSpeed() {
+    QFETCH(QString, speed);
+    QFETCH(double, delay);
+    Fixture f;
+    if (!speed.isEmpty())
+        f.defaults.setString("animationSpeed", speed);
+    QCOMPARE(f.controller->shrinkDelaySeconds(), delay);
+
+    f.state.setExpandedState(NotchExpandedState::hovering);
+    const QRectF hover = f.frame();
+    QElapsedTimer clock;
+    clock.start();
+    QSignalSpy done(f.controller.get(), &NotchWindowController::pendingShrinkFinished);
+    f.state.setExpandedState(NotchExpandedState::collapsed);
+    QCOMPARE(f.frame(), hover); // the views animate inside the larger panel first
+    QVERIFY(f.controller->isAnimatingCollapse());
+    QVERIFY(done.wait(2000));
+    QVERIFY(clock.elapsed() >= delay * 1000 - 20);
+    QCOMPARE(f.frame(), hanging(180, 25));
+    QVERIFY(!f.controller->isAnimatingCollapse());
+}
+
+void NotchWindowControllerTest::pendingShrinkDroppedByNewerState() {
+    Fixture f;
+    f.defaults.setString("animationSpeed", "fast");
+    f.state.setExpandedState(NotchExpandedState::hovering);
+    QSignalSpy done(f.controller.get(), &NotchWindowController::pendingShrinkFinished);
+    f.state.setExpandedState(NotchExpandedState::collapsed);
+    f.state.setExpandedState(NotchExpandedState::expanded);
+    QCOMPARE(f.frame(), hanging(566, 220)); // grows at once
+    QVERIFY(done.wait(2000));
+    QCOMPARE(f.frame(), hanging(566, 220)); // the old shrink was dropped
+}
+
+void NotchWindowControllerTest::enteringWhileShrinkingDoesNotReopen() {
+    Fixture f;
+    f.defaults.setString("animationSpeed", "fast");
+    f.controller->mouseEntered();
+    QSignalSpy done(f.controller.get(), &NotchWindowController::pendingShrinkFinished);
+    f.state.setExpandedState(NotchExpandedState::collapsed);
+    f.controller->mouseEntered();
+    QCOMPARE(f.state.expandedState(), NotchExpandedState::collapsed);
+    QVERIFY(done.wait(2000));
+    f.controller->mouseEntered();
+    QCOMPARE(f.state.expandedState(), NotchExpandedState::hovering);
+}
+
+void NotchWindowControllerTest::dragSessionKeepsHoverOpen() {
+    Fixture f;
+    f.controller->mouseEntered();
+    f.state.setIsDragSessionActive(true);
+    f.controller->mouseExited();
+    QVERIFY(!f.controller->isCollapseTimerPending());
+}
+
+void NotchWindowControllerTest::keyboardFocusForTypingPanels() {
+    Fixture f;
+    NotchPanel* panel = f.controller->window();
+    f.state.setActivePanel(ActivePanel::notes);
+    QVERIFY(!panel->isActiveWindow()); // not while collapsed
+    f.state.setExpandedState(NotchExpandedState::expanded);
+    QTRY_VERIFY(panel->isActiveWindow());
+    auto* field = panel->findChild<QLineEdit*>();
+    field->setFocus();
+    QTRY_VERIFY(field->hasFocus());
+    f.state.setActivePanel(ActivePanel::media);
+    QVERIFY(!field->hasFocus()); // resigned: typing no longer goes to the panel
+    f.state.setActivePanel(ActivePanel::todo);
+    QTRY_VERIFY(panel->isActiveWindow());
+}
+
+void NotchWindowControllerTest::screenChangeReframesAndUpdatesState() {
+    Fixture f;
+    f.state.setExpandedState(NotchExpandedState::expanded);
+    // The virtual notch moves to a notched built-in screen listed second.
+    f.screens.reconfigure(
+        {FakeScreenProvider::screen("DP-1", {0, 0, 1920, 1080}, 25),
+         FakeScreenProvider::notchedScreen("eDP-1", {1920, 0, 1512, 982}, 38, 200)});
+    QTRY_COMPARE(f.state.notchSize(), QSizeF(200, 38));
+    QVERIFY(f.state.hasNotch());
+    QCOMPARE(f.state.currentScreen()->id, QString("eDP-1"));
+    QCOMPARE(f.frame(), QRectF(1920 + 756 - 283, 982 - 220, 566, 220));
+}
+
+void NotchWindowControllerTest::missingScreenLogsAndKeepsFrame() {
+    LogCapture log;
+    Fixture f;
+    f.defaults.setBool("requireRealNotch", true);
+    const QRectF before = f.frame();
+    f.screens.emitScreensChanged();
+    QTRY_VERIFY(
+        log.contains("updateWindowFrame: cachedScreenInfo.screen is nil — cannot update frame"));
+    QCOMPARE(f.frame(), before);
+}
+
+TARVELO_TEST_MAIN(NotchWindowControllerTest)
+#include "tst_notchwindowcontroller.moc"
