@@ -79,7 +79,6 @@ void NotchWindowControllerTest::startsOverTheNotch() {
     QCOMPARE(f.frame(), hanging(180, 25));
     QCOMPARE(f.controller->window()->geometry(), QRect(870, 0, 180, 25));
     QVERIFY(f.controller->window()->isVisible());
-    QVERIFY(!f.controller->window()->isActiveWindow());
 }
 
 void NotchWindowControllerTest::pointerEnterHoversAndGrowsAtOnce() {

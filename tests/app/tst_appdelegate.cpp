@@ -1,0 +1,288 @@
+#include "app/AppDelegate.h"
+#include "core/notchwindow/NotchPanel.h"
+#include "core/notchwindow/NotchWindowController.h"
+#include "fakes/FakePlatform.h"
+#include "fakes/FakeScreenProvider.h"
+#include "features/updatechecker/UpdateChecker.h"
+#include "models/NotchState.h"
+#include "support/LocalHttpServer.h"
+#include "support/TestEnvironment.h"
+#include "support/UserDefaults.h"
+
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QUrlQuery>
+
+namespace {
+struct Fixture {
+    UserDefaults defaults{testEnvironment().freshSettingsPath()};
+    FakeScreenProvider screens;
+    FakeInputMonitor input;
+    FakeWorkspace workspace;
+    FakeAppActivation activation;
+    std::unique_ptr<AppDelegate> delegate;
+    std::function<void()> onComplete;
+    int alerts = 0;
+    int terminations = 0;
+    std::function<AppDelegate::AlertResponse()> alertAnswer = [] {
+        return AppDelegate::AlertResponse::quit;
+    };
+
+    explicit Fixture(bool onboarded) {
+        if (onboarded)
+            defaults.setBool("hasCompletedOnboarding", true);
+        screens.setScreens({FakeScreenProvider::screen("DP-1", {0, 0, 1920, 1080}, 25)});
+        Platform platform;
+        platform.screens = &screens;
+        platform.inputMonitor = &input;
+        platform.workspace = &workspace;
+        platform.activation = &activation;
+        delegate = std::make_unique<AppDelegate>(&defaults, platform);
+        // No request leaves the machine: the update site is a closed local port.
+        delegate->managers().updateChecker->setUpdateSite("http://127.0.0.1:9");
+        delegate->setOnboardingFactory([this](std::function<void()> complete) {
+            onComplete = complete;
+            return new QPushButton("Finish Setup");
+        });
+        delegate->setNoScreenAlert([this] {
+            ++alerts;
+            return alertAnswer();
+        });
+        delegate->setTerminate([this] { ++terminations; });
+    }
+    NotchWindowController* controller() const { return delegate->notchWindowController(); }
+    QStringList menuTitles(const QMenu* menu) const {
+        QStringList titles;
+        for (const QAction* a : menu->actions())
+            titles << (a->isSeparator() ? "-" : a->text());
+        return titles;
+    }
+};
+} // namespace
+
+class AppDelegateTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void firstRunShowsOnlyOnboarding();
+    void finishingOnboardingCompletesSetupOnce();
+    void closingOnboardingCountsAsFinishing();
+    void setupWizardAgainCreatesNoSecondWindow();
+    void normalLaunchCreatesWindowAndAppliesSwitches();
+    void switchOfWrongTypeReadsAsDefault();
+    void noScreenAlertRetriesAndQuits();
+    void requireRealNotchHidesAndShowsPanel();
+    void statusMenuHasItsItems();
+    void showNotchExpands();
+    void bugReportCarriesVersionAndSystem();
+    void checkForUpdatesRetitlesAndOpensDownload();
+};
+
+void AppDelegateTest::firstRunShowsOnlyOnboarding() {
+    Fixture f(false);
+    f.delegate->applicationDidFinishLaunching();
+    QVERIFY(f.delegate->statusMenu());
+    QVERIFY(f.delegate->managers().updateChecker->isChecking());
+    QVERIFY(!f.controller());
+    QVERIFY(f.delegate->onboardingWindow());
+    QVERIFY(f.delegate->onboardingWindow()->isVisible());
+    QCOMPARE(f.delegate->onboardingWindow()->windowTitle(), QString("Welcome to Tarvelo"));
+    QCOMPARE(f.delegate->onboardingWindow()->size(), QSize(480, 380));
+    QCOMPARE(f.activation.policy(), AppActivation::Policy::regular);
+    QVERIFY(!f.defaults.contains("clickWidgetNavigatesToPanel")); // switches not applied yet
+}
+
+void AppDelegateTest::finishingOnboardingCompletesSetupOnce() {
+    Fixture f(false);
+    f.delegate->applicationDidFinishLaunching();
+    QPointer<QWidget> window = f.delegate->onboardingWindow();
+    QSignalSpy closed(f.delegate.get(), &AppDelegate::windowClosed);
+    f.onComplete();
+    QCOMPARE(f.defaults.boolValue("hasCompletedOnboarding"), std::optional<bool>(true));
+    QVERIFY(f.controller());
+    NotchWindowController* first = f.controller();
+    QCOMPARE(f.activation.policy(), AppActivation::Policy::accessory);
+    QVERIFY(!f.delegate->onboardingWindow());
+    QCOMPARE(f.defaults.boolValue("clickWidgetNavigatesToPanel"), std::optional<bool>(true));
+    // The deferred close handling finds no onboarding window and runs nothing twice.
+    QVERIFY(closed.wait(1000));
+    QCOMPARE(f.controller(), first);
+    QTRY_VERIFY(!window);
+}
+
+void AppDelegateTest::closingOnboardingCountsAsFinishing() {
+    Fixture f(false);
+    f.delegate->applicationDidFinishLaunching();
+    QSignalSpy closed(f.delegate.get(), &AppDelegate::windowClosed);
+    f.delegate->onboardingWindow()->close();
+    QVERIFY(closed.wait(1000));
+    QCOMPARE(f.defaults.boolValue("hasCompletedOnboarding"), std::optional<bool>(true));
+    QVERIFY(f.controller());
+    QVERIFY(f.controller()->window()->isVisible());
+    QCOMPARE(f.activation.policy(), AppActivation::Policy::accessory);
+}
+
+void AppDelegateTest::setupWizardAgainCreatesNoSecondWindow() {
+    Fixture f(true);
+    f.delegate->applicationDidFinishLaunching();
+    NotchWindowController* first = f.controller();
+    QVERIFY(first);
+    f.delegate->runSetupWizard();
+    QCOMPARE(f.defaults.boolValue("hasCompletedOnboarding"), std::optional<bool>(false));
+    QVERIFY(f.delegate->onboardingWindow()->isVisible());
+    QCOMPARE(f.activation.policy(), AppActivation::Policy::regular);
+    // Asking again only brings the same window to the front.
+    QWidget* window = f.delegate->onboardingWindow();
+    f.delegate->runSetupWizard();
+    QCOMPARE(f.delegate->onboardingWindow(), window);
+
+    QSignalSpy closed(f.delegate.get(), &AppDelegate::windowClosed);
+    window->close();
+    QVERIFY(closed.wait(1000));
+    QCOMPARE(f.controller(), first);
+    QCOMPARE(f.defaults.boolValue("hasCompletedOnboarding"), std::optional<bool>(true));
+    QCOMPARE(f.activation.policy(), AppActivation::Policy::accessory);
+}
+
+void AppDelegateTest::normalLaunchCreatesWindowAndAppliesSwitches() {
+    LogCapture log;
+    Fixture f(true);
+    f.delegate->applicationDidFinishLaunching();
+    QVERIFY(f.controller());
+    QVERIFY(!f.delegate->onboardingWindow());
+    QCOMPARE(f.activation.policy(), AppActivation::Policy::accessory);
+    NotchState* state = f.delegate->managers().notchState;
+    QCOMPARE(state->notchSize(), QSizeF(180, 25));
+    QVERIFY(!state->hasNotch());
+    QCOMPARE(state->currentScreen()->id, QString("DP-1"));
+    QCOMPARE(f.defaults.boolValue("clickWidgetNavigatesToPanel"), std::optional<bool>(true));
+    const QStringList lines = log.messages("AppDelegate");
+    QVERIFY(lines.contains("Normal launch — onboarding completed previously"));
+    QVERIFY(lines.contains("Launch complete — all features started"));
+    QVERIFY(lines.contains("Setting up status bar (before activation policy change)"));
+    QVERIFY(lines.contains("Screens: 1, main=true"));
+}
+
+void AppDelegateTest::switchOfWrongTypeReadsAsDefault() {
+    Fixture f(true);
+    f.defaults.setString("clickWidgetNavigatesToPanel", "no");
+    f.delegate->applicationDidFinishLaunching();
+    QVERIFY(f.delegate->managers().notchState->clickWidgetNavigatesToPanel());
+    QCOMPARE(f.defaults.boolValue("clickWidgetNavigatesToPanel"), std::optional<bool>(true));
+
+    Fixture g(true);
+    g.defaults.setBool("clickWidgetNavigatesToPanel", false);
+    g.delegate->applicationDidFinishLaunching();
+    QVERIFY(!g.delegate->managers().notchState->clickWidgetNavigatesToPanel());
+}
+
+void AppDelegateTest::noScreenAlertRetriesAndQuits() {
+    LogCapture log;
+    Fixture f(true);
+    f.defaults.setBool("requireRealNotch", true);
+    // Retry twice while the condition holds, then a notched screen appears.
+    f.alertAnswer = [&f] {
+        if (f.alerts == 3)
+            f.screens.setScreens(
+                {FakeScreenProvider::notchedScreen("eDP-1", {0, 0, 1512, 982}, 38)});
+        return AppDelegate::AlertResponse::retry;
+    };
+    f.delegate->applicationDidFinishLaunching();
+    QCOMPARE(f.alerts, 3);
+    QVERIFY(f.controller());
+    QCOMPARE(f.terminations, 0);
+    QVERIFY(log.contains("No screen available — cannot create notch window. Showing alert."));
+    QCOMPARE(f.activation.policy(), AppActivation::Policy::accessory);
+    QCOMPARE(f.defaults.boolValue("clickWidgetNavigatesToPanel"), std::optional<bool>(true));
+
+    Fixture g(true);
+    g.defaults.setBool("requireRealNotch", true);
+    g.delegate->applicationDidFinishLaunching();
+    QCOMPARE(g.alerts, 1);
+    QCOMPARE(g.terminations, 1);
+    QVERIFY(!g.controller());
+    QVERIFY(!g.defaults.contains("clickWidgetNavigatesToPanel"));
+}
+
+void AppDelegateTest::requireRealNotchHidesAndShowsPanel() {
+    Fixture f(true);
+    f.delegate->applicationDidFinishLaunching();
+    NotchPanel* panel = f.controller()->window();
+    const QRect frame = panel->geometry();
+    f.defaults.setBool("requireRealNotch", true);
+    QTRY_VERIFY(!panel->isVisible());
+    f.defaults.setBool("requireRealNotch", false);
+    QTRY_VERIFY(panel->isVisible());
+    QCOMPARE(panel->geometry(), frame);
+}
+
+void AppDelegateTest::statusMenuHasItsItems() {
+    Fixture f(false);
+    f.delegate->setupStatusBar();
+    QMenu* menu = f.delegate->statusMenu();
+    QCOMPARE(
+        f.menuTitles(menu),
+        (QStringList{"Show Tarvelo", "-", "System Info", "-", "Settings...", "Run Setup Wizard...",
+                     "Report a Bug...", "Check for Updates...", "-", "Quit Tarvelo"}));
+    QMenu* info = menu->actions().at(2)->menu();
+    QVERIFY(info);
+    QCOMPARE(f.menuTitles(info),
+             (QStringList{"CPU: --", "Memory: --", "-", "Upload: --", "Download: --", "-",
+                          "CPU Temp: --", "-", "Battery: --"}));
+    menu->actions().last()->trigger();
+    QCOMPARE(f.terminations, 1);
+}
+
+void AppDelegateTest::showNotchExpands() {
+    Fixture f(true);
+    f.delegate->applicationDidFinishLaunching();
+    f.delegate->statusMenu()->actions().first()->trigger();
+    QCOMPARE(f.delegate->managers().notchState->expandedState(), NotchExpandedState::expanded);
+    QCOMPARE(f.activation.activated.size(), 0);
+}
+
+void AppDelegateTest::bugReportCarriesVersionAndSystem() {
+    Fixture f(false);
+    f.delegate->reportBug();
+    QCOMPARE(f.workspace.openedUrls.size(), 1);
+    const QUrl url = f.workspace.openedUrls.first();
+    QCOMPARE(url.scheme(), QString("mailto"));
+    QCOMPARE(url.path(), QString(TARVELO_SUPPORT_ADDRESS));
+    const QUrlQuery query(url);
+    QCOMPARE(query.queryItemValue("subject", QUrl::FullyDecoded),
+             QString("Tarvelo Bug Report — v1.0.6"));
+    const QString body = query.queryItemValue("body", QUrl::FullyDecoded);
+    QVERIFY(body.startsWith("--- System Info ---\nApp Version: 1.0.6\nOS: " +
+                            QSysInfo::prettyProductName() + "\nArchitecture: "));
+    QVERIFY(body.endsWith("--- Expected behavior ---\n[What you expected to happen]"));
+    QVERIFY(!body.contains(qEnvironmentVariable("USER", "@@")) ||
+            qEnvironmentVariable("USER").isEmpty());
+}
+
+void AppDelegateTest::checkForUpdatesRetitlesAndOpensDownload() {
+    LocalHttpServer server;
+    QVERIFY(server.listen());
+    Fixture f(false);
+    f.delegate->setupStatusBar();
+    UpdateChecker* checker = f.delegate->managers().updateChecker;
+    checker->setUpdateSite(server.baseAddress());
+
+    server.setResponse("/tarvelo.json",
+                       LocalHttpServer::Response::json(
+                           R"({"version":"1.0.6","build":"1","url":"a.zip","notes":""})"));
+    f.delegate->checkForUpdates();
+    QTRY_VERIFY(!checker->isChecking());
+    QTest::qWait(20);
+    QCOMPARE(f.delegate->updateMenuItem()->text(), QString("Check for Updates..."));
+    QVERIFY(f.workspace.openedUrls.isEmpty());
+
+    server.setResponse("/tarvelo.json",
+                       LocalHttpServer::Response::json(
+                           R"({"version":"1.1","build":"2","url":"files/t.zip","notes":"n"})"));
+    f.delegate->checkForUpdates();
+    QTRY_COMPARE(f.delegate->updateMenuItem()->text(), QString("Update Available: v1.1"));
+    QCOMPARE(f.workspace.openedUrls, QList<QUrl>{QUrl(server.baseAddress() + "/files/t.zip")});
+}
+
+TARVELO_TEST_MAIN(AppDelegateTest)
+#include "tst_appdelegate.moc"
