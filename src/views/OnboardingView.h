@@ -1,0 +1,108 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class CalendarStore;
+class CameraDevice;
+class LocationProvider;
+class LoginItem;
+class QGraphicsOpacityEffect;
+class QPushButton;
+class QVariantAnimation;
+class UserDefaults;
+class Workspace;
+
+// The first-run flow: seven pages walked through with Back, Skip and the main
+// button. It introduces the notch, asks for the location, calendar and camera
+// permissions, points to the automation settings, offers launch at login and
+// ends with a few tips. "Finish Setup" calls onComplete and does nothing else;
+// what finishing means (the completion flag, closing the window, the rest of
+// start-up) is the host's. Closing the window never calls onComplete.
+//
+// Each permission page shows a status read from the platform when the view is
+// made and again whenever a request of that page reports back. Every object
+// passed in must outlive the view.
+//
+// Child widgets carry object names: "backButton", "skipButton", "mainButton";
+// on the pages "symbolLabel", "titleLabel", "descriptionLabel",
+// "requestButton", "statusLabel" and "launchAtLoginSwitch".
+class OnboardingView final : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int stepCount = 7;
+
+    OnboardingView(UserDefaults* defaults, LocationProvider* location, CalendarStore* calendar,
+                   CameraDevice* camera, LoginItem* loginItem, Workspace* workspace,
+                   std::function<void()> onComplete, QWidget* parent = nullptr);
+    ~OnboardingView() override;
+
+    // The index of the page shown: 0 (welcome) to stepCount - 1 (done).
+    int currentStep() const { return m_currentStep; }
+    // The page of currentStep(); while pages change, the one coming in.
+    QWidget* currentPage() const { return m_page; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void goToStep(int step);
+    void setTransitionProgress(double progress);
+    void endTransition();
+    void placePages();
+    void updateButtons();
+
+    void back();
+    void skip();
+    void advance();
+
+    QWidget* buildPage(int step);
+    QWidget* buildWelcomePage();
+    QWidget* buildPermissionPage(int step);
+    QWidget* buildLaunchAtLoginPage();
+    QWidget* buildDonePage();
+    // Brings the parts of a page that follow the state up to date.
+    void refreshPage(QWidget* page, int step);
+    void refreshPages(int step);
+
+    void requestLocationPermission();
+    void requestCalendarPermission();
+    void requestCameraPermission();
+    void openAutomationSettings();
+    void launchAtLoginToggled(bool on);
+    void updateLaunchAtLogin(bool enabled);
+
+    UserDefaults* m_defaults;
+    LocationProvider* m_location;
+    CalendarStore* m_calendar;
+    CameraDevice* m_camera;
+    LoginItem* m_loginItem;
+    Workspace* m_workspace;
+    std::function<void()> m_onComplete;
+
+    int m_currentStep = 0;
+    QString m_locationStatusText;
+    QString m_calendarStatusText;
+    QString m_cameraStatusText;
+    bool m_listeningToLocation = false;
+    quint64 m_calendarRequest = 0;
+    quint64 m_cameraRequest = 0;
+    bool m_launchAtLogin = false;
+
+    QWidget* m_pageArea = nullptr;
+    QPointer<QWidget> m_page;
+    QPointer<QWidget> m_outgoingPage;
+    int m_outgoingStep = 0;
+    int m_previousStep = 0; // the step the running transition started from
+    double m_progress = 1;  // of the running transition; 1 when none runs
+    QVariantAnimation* m_transition = nullptr;
+
+    QPushButton* m_backButton = nullptr;
+    QPushButton* m_skipButton = nullptr;
+    QPushButton* m_mainButton = nullptr;
+    QGraphicsOpacityEffect* m_skipOpacity = nullptr;
+};
