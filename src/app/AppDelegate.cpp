@@ -17,6 +17,7 @@
 #include "support/Log.h"
 #include "support/Symbols.h"
 #include "support/UserDefaults.h"
+#include "views/OnboardingView.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -83,6 +84,11 @@ AppDelegate::AppDelegate(UserDefaults* defaults, const Platform& platform, QObje
                                                                              : AlertResponse::quit;
     };
     m_terminate = [] { QApplication::quit(); };
+    m_onboardingFactory = [this](std::function<void()> onComplete) -> QWidget* {
+        return new OnboardingView(m_defaults, m_platform.location, m_platform.calendarStore,
+                                  m_platform.camera, m_platform.loginItem, m_platform.workspace,
+                                  std::move(onComplete));
+    };
 }
 
 AppDelegate::~AppDelegate() {

@@ -1,7 +1,10 @@
 #include "app/AppDelegate.h"
 #include "app/Platform.h"
 #include "platform/linux/DesktopWorkspace.h"
+#include "platform/linux/LocalCalendarStore.h"
 #include "platform/linux/QtAppActivation.h"
+#include "platform/linux/QtCameraDevice.h"
+#include "platform/linux/QtLocationProvider.h"
 #include "platform/linux/QtScreenProvider.h"
 #include "platform/linux/X11InputMonitor.h"
 #include "platform/linux/XdgAutostartLoginItem.h"
@@ -47,6 +50,9 @@ int main(int argc, char** argv) {
     DesktopWorkspace workspace;
     QtAppActivation activation;
     XdgAutostartLoginItem loginItem;
+    QtLocationProvider location;
+    LocalCalendarStore calendarStore;
+    QtCameraDevice camera;
 
     Platform platform;
     platform.screens = &screens;
@@ -54,6 +60,9 @@ int main(int argc, char** argv) {
     platform.workspace = &workspace;
     platform.activation = &activation;
     platform.loginItem = &loginItem;
+    platform.location = &location;
+    platform.calendarStore = &calendarStore;
+    platform.camera = &camera;
 
     AppDelegate delegate(&defaults, platform);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate,

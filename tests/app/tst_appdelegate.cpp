@@ -244,8 +244,8 @@ void AppDelegateTest::showNotchExpands() {
 void AppDelegateTest::bugReportCarriesVersionAndSystem() {
     Fixture f(false);
     f.delegate->reportBug();
-    QCOMPARE(f.workspace.openedUrls.size(), 1);
-    const QUrl url = f.workspace.openedUrls.first();
+    QCOMPARE(f.workspace.openedUrls().size(), 1);
+    const QUrl url = f.workspace.openedUrls().first();
     QCOMPARE(url.scheme(), QString("mailto"));
     QCOMPARE(url.path(), QString(TARVELO_SUPPORT_ADDRESS));
     const QUrlQuery query(url);
@@ -274,14 +274,14 @@ void AppDelegateTest::checkForUpdatesRetitlesAndOpensDownload() {
     QTRY_VERIFY(!checker->isChecking());
     QTest::qWait(20);
     QCOMPARE(f.delegate->updateMenuItem()->text(), QString("Check for Updates..."));
-    QVERIFY(f.workspace.openedUrls.isEmpty());
+    QVERIFY(f.workspace.openedUrls().isEmpty());
 
     server.setResponse("/tarvelo.json",
                        LocalHttpServer::Response::json(
                            R"({"version":"1.1","build":"2","url":"files/t.zip","notes":"n"})"));
     f.delegate->checkForUpdates();
     QTRY_COMPARE(f.delegate->updateMenuItem()->text(), QString("Update Available: v1.1"));
-    QCOMPARE(f.workspace.openedUrls, QList<QUrl>{QUrl(server.baseAddress() + "/files/t.zip")});
+    QCOMPARE(f.workspace.openedUrls(), QList<QUrl>{QUrl(server.baseAddress() + "/files/t.zip")});
 }
 
 TARVELO_TEST_MAIN(AppDelegateTest)

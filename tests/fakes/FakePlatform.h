@@ -1,8 +1,8 @@
 #pragma once
 
+#include "fakes/FakeWorkspace.h"
 #include "platform/AppActivation.h"
 #include "platform/InputMonitor.h"
-#include "platform/Workspace.h"
 
 #include <QList>
 #include <QUrl>
@@ -19,24 +19,6 @@ public:
     }
     void click() { Q_EMIT clickedElsewhere(); }
     int starts = 0;
-};
-
-// Records every address and settings pane it is asked to open.
-class FakeWorkspace final : public Workspace {
-    Q_OBJECT
-public:
-    using Workspace::Workspace;
-    bool openUrl(const QUrl& url) override {
-        openedUrls.append(url);
-        return answer;
-    }
-    bool openSettingsPane(SettingsPane pane) override {
-        openedPanes.append(pane);
-        return answer;
-    }
-    QList<QUrl> openedUrls;
-    QList<SettingsPane> openedPanes;
-    bool answer = true;
 };
 
 // Records policy changes and activations.
