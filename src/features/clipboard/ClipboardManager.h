@@ -1,0 +1,89 @@
+#pragma once
+
+#include "models/ClipboardItem.h"
+#include "protocols/FeatureModule.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class Pasteboard;
+class QTimer;
+class UserDefaults;
+
+// The clipboard history: remembers the plain texts that pass through the
+// clipboard while the program runs, newest first, in memory only. While
+// started and switched on, it looks at the clipboard's change count twice a
+// second and reads the text only when the count has moved.
+class ClipboardManager final : public QObject, public FeatureModule {
+    Q_OBJECT
+    Q_PROPERTY(bool isEnabled READ isEnabled WRITE setIsEnabled NOTIFY isEnabledChanged)
+    Q_PROPERTY(QList<ClipboardItem> items READ items NOTIFY itemsChanged)
+
+public:
+    static constexpr int maxItems = 48;
+    static constexpr int pollIntervalMs = 500;
+    static constexpr double defaultMaxAgeHours = 24;
+    // Hours an entry is kept; absent, zero or negative means defaultMaxAgeHours.
+    static inline const QString maxAgeHoursKey = QStringLiteral("clipboardMaxAgeHours");
+    static inline const QString unknownAppName = QStringLiteral("Unknown");
+
+    using Clock = std::function<QDateTime()>;
+
+    // Without a clock, captures are stamped with the current time.
+    ClipboardManager(UserDefaults* defaults, Pasteboard* pasteboard, Clock clock = {},
+                     QObject* parent = nullptr);
+    ~ClipboardManager() override;
+
+    QString featureID() const override { return QStringLiteral("clipboard"); }
+    QString featureName() const override { return QStringLiteral("Clipboard"); }
+    QString iconName() const override { return QStringLiteral("doc.on.clipboard"); }
+
+    bool isEnabled() const override { return m_isEnabled; }
+    // Switching off also ends a running poll.
+    void setIsEnabled(bool enabled) override;
+
+    // Newest first, at most maxItems.
+    const QList<ClipboardItem>& items() const { return m_items; }
+    // The clipboard's change count last seen.
+    qint64 lastChangeCount() const { return m_lastChangeCount; }
+    bool isPolling() const { return m_pollTimer != nullptr; }
+
+    // When switched on: takes the current change count as seen (so nothing
+    // already on the clipboard is captured) and (re)starts the poll.
+    void start() override;
+    // Ends the poll; the history stays.
+    void stop() override;
+
+    // Puts the item's text on the clipboard, without capturing that write,
+    // and moves the item (when listed) to the front, its time unchanged.
+    void copyToClipboard(const ClipboardItem& item);
+    // Removes every item with the item's id.
+    void removeItem(const ClipboardItem& item);
+
+public Q_SLOTS:
+    // The poll step: captures the clipboard's text when the count has moved
+    // and the text is neither blank nor the newest item's.
+    void checkForChanges();
+    // Drops the items older than the "clipboardMaxAgeHours" setting.
+    void pruneExpiredItems();
+
+Q_SIGNALS:
+    void isEnabledChanged(bool isEnabled);
+    void itemsChanged(const QList<ClipboardItem>& items);
+
+private:
+    bool removeExpired();
+    void publishItems();
+
+    UserDefaults* m_defaults;
+    Pasteboard* m_pasteboard;
+    Clock m_clock;
+    bool m_isEnabled = true;
+    QList<ClipboardItem> m_items;
+    QTimer* m_pollTimer = nullptr;
+    qint64 m_lastChangeCount = 0;
+};
