@@ -150,7 +150,7 @@ double pageOpacity(const QWidget* page) {
 ExpandedPanelView::ExpandedPanelView(const Managers& managers, PanelRoutes routes,
                                      std::function<void()> openSettings, QWidget* parent)
     : QWidget(parent), m_managers(managers), m_routes(std::move(routes)),
-      m_openSettings(std::move(openSettings)), m_slide(SpringAnimator::Vector{1.0}) {
+      m_openSettings(std::move(openSettings)), m_slide(SpringAnimator::Vector{1.0}, this) {
     setObjectName(QStringLiteral("ExpandedPanelView"));
 
     auto* column = new QVBoxLayout(this);

@@ -47,8 +47,10 @@ protected:
         for (const auto& [entry, hasSeparator] : m_entries) {
             if (!hasSeparator || !entry)
                 continue;
+            // Trailing-aligned on the entry, then moved into the gap.
             const QRectF frame(entry->geometry());
-            const QRectF capsule(frame.right() + 1 - width + NotchCollapsedView::separatorOffset,
+            const QRectF capsule(frame.x() + frame.width() - width +
+                                     NotchCollapsedView::separatorOffset,
                                  frame.center().y() - height / 2, width, height);
             QPainterPath path;
             path.addRoundedRect(capsule, width / 2, width / 2);

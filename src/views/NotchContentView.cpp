@@ -54,7 +54,7 @@ NotchContentView::NotchContentView(const Managers& managers, PanelRoutes routes,
                                    HoverWidgetViews widgets, std::function<void()> openSettings,
                                    QWidget* parent)
     : QWidget(parent), m_managers(managers), m_routes(std::move(routes)),
-      m_openSettings(std::move(openSettings)), m_surface(SpringAnimator::Vector{0, 0, 0, 0}) {
+      m_openSettings(std::move(openSettings)), m_surface(SpringAnimator::Vector{0, 0, 0, 0}, this) {
     setObjectName(QStringLiteral("NotchContentView"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 
@@ -222,7 +222,7 @@ void NotchContentView::switchLayers(bool animated) {
             fadeIn->setImmediately(1);
             fadeOut->setImmediately(0);
         }
-    } else if (!expanded && (m_expandedPanel || !m_collapsedView->isVisible())) {
+    } else if (!expanded && (m_expandedPanel || m_collapsedView->isHidden())) {
         if (ExpandedPanelView* leaving = m_expandedPanel) {
             m_expandedPanel = nullptr;
             m_leavingPanels.removeAll(nullptr);
@@ -243,14 +243,17 @@ void NotchContentView::switchLayers(bool animated) {
 void NotchContentView::hudChanged(bool animated) {
     const NotchState* state = m_managers.notchState;
     const bool show = state->isHUDVisible() && state->hudType().has_value();
-    if (show == m_hudShown && (animated || show))
-        return;
-    m_hudShown = show;
     OpacityTransition* fade = OpacityTransition::of(m_hud);
     m_hud->raise();
-    if (!animated)
+    if (!animated) {
+        m_hudShown = show;
         fade->setImmediately(show ? 1 : 0);
-    else if (show)
+        return;
+    }
+    if (show == m_hudShown)
+        return; // a new type or level while on show changes it in place
+    m_hudShown = show;
+    if (show)
         fade->fadeIn(hudFadeSeconds);
     else
         fade->fadeOut(hudFadeSeconds);

@@ -1,6 +1,7 @@
 #include "app/Managers.h"
 #include "core/HoverLayoutManager.h"
 #include "core/PanelOrderManager.h"
+#include "core/notchwindow/NotchPanel.h"
 #include "features/theme/ThemeManager.h"
 #include "models/NotchState.h"
 #include "support/TestEnvironment.h"
@@ -14,6 +15,8 @@
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QTimer>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -129,6 +132,8 @@ private Q_SLOTS:
     void unroutedActivePanelLeavesAreaEmpty();
     void settingsPanelShowsPlaceholder();
     void contextMenuOpensSettings();
+    void idleOnceEverythingSettles();
+    void keepsThePanelMaskedToTheOutline();
 };
 
 void NotchContentViewTest::collapsedSurfaceIsTheBareNotch() {
@@ -473,6 +478,65 @@ void NotchContentViewTest::contextMenuOpensSettings() {
     menu->actions().first()->trigger();
     QCOMPARE(opened, 1);
     menu->close();
+}
+
+void NotchContentViewTest::idleOnceEverythingSettles() {
+    Fixture fixture;
+    auto view = makeView(fixture, labelRoutes({ActivePanel::media, ActivePanel::weather}));
+    QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+    auto running = [&view] {
+        QStringList names;
+        for (const QTimer* timer : view->findChildren<QTimer*>()) {
+            if (timer->isActive())
+                names.append(timer->parent()->metaObject()->className());
+        }
+        return names;
+    };
+    QCOMPARE(running(), QStringList());
+
+    fixture.state.setExpandedState(NotchExpandedState::hovering);
+    QVERIFY(!running().isEmpty());
+    settle(*view);
+    QCOMPARE(running(), QStringList());
+
+    fixture.state.setExpandedState(NotchExpandedState::expanded);
+    settle(*view);
+    QAbstractButton* tab = view->expandedPanel()->tabButton(ActivePanel::weather);
+    QTest::mouseClick(tab, Qt::LeftButton, {}, tab->rect().center());
+    QVERIFY(view->expandedPanel()->isSwitching());
+    fixture.state.setHudType(HUDType::brightness);
+    fixture.state.setIsHUDVisible(true);
+    settle(*view);
+    QCOMPARE(running(), QStringList());
+
+    fixture.state.setIsHUDVisible(false);
+    fixture.state.setExpandedState(NotchExpandedState::collapsed);
+    settle(*view);
+    QCOMPARE(running(), QStringList());
+    QVERIFY(!view->surfaceAnimator()->isAnimating());
+}
+
+void NotchContentViewTest::keepsThePanelMaskedToTheOutline() {
+    // Without a compositor the panel window is cut to the surface.
+    Fixture fixture;
+    NotchPanel panel(nullptr);
+    auto* layout = new QVBoxLayout(&panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* view = new NotchContentView(fixture.managers(), PanelRoutes(), HoverWidgetViews());
+    layout->addWidget(view);
+    panel.resize(300, 100);
+    panel.show();
+    if (!panel.usesShapeMask())
+        QSKIP("a compositor is running: the panel is translucent, not masked");
+    QVERIFY(panel.mask().contains(QPoint(150, 16)));
+    QVERIFY(!panel.mask().contains(QPoint(150, 40)));
+    QVERIFY(!panel.mask().contains(QPoint(61, 31)));
+
+    fixture.state.setExpandedState(NotchExpandedState::hovering);
+    settle(*view);
+    QVERIFY(panel.mask().contains(QPoint(150, 60)));
+    QVERIFY(panel.mask().contains(QPoint(view->surfaceRect().left() + 2, 0)));
+    QVERIFY(!panel.mask().contains(QPoint(view->surfaceRect().left() + 2, 30)));
 }
 
 TARVELO_TEST_MAIN(NotchContentViewTest)
