@@ -1,0 +1,101 @@
+#include "views/HoverWidgetViews.h"
+
+#include "app/Managers.h"
+#include "views/NotchCollapsedView.h"
+
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QWidget>
+
+namespace {
+
+// Takes every press and release over its rectangle; a release inside after a
+// press inside is a tap.
+class TapTarget final : public QWidget {
+public:
+    TapTarget(std::function<void()> onTap, QWidget* parent)
+        : QWidget(parent), m_onTap(std::move(onTap)) {}
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override {
+        event->accept();
+        m_pressed = event->button() == Qt::LeftButton;
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        event->accept();
+        const bool tapped = m_pressed && event->button() == Qt::LeftButton &&
+                            rect().contains(event->position().toPoint());
+        m_pressed = false;
+        if (tapped && m_onTap)
+            m_onTap();
+    }
+    void mouseDoubleClickEvent(QMouseEvent* event) override { event->accept(); }
+
+private:
+    std::function<void()> m_onTap;
+    bool m_pressed = false;
+};
+
+} // namespace
+
+HoverWidgetViews HoverWidgetViews::production() {
+    HoverWidgetViews views;
+    // Each feature adds its row here (id: panel opened by a tap):
+    //   "media": media, unwrapped (the now-playing widget handles its own taps)
+    //   "battery": battery          "weather": weather
+    //   "calendar": calendar        "pomodoro": pomodoro
+    //   "systemStats": systemMonitor
+    //   "time": time                "mirror": mirror
+    //   "fileShelf": fileShelf      "notes": notes
+    //   "stockTicker": stockTicker
+    return views;
+}
+
+HoverWidgetViews& HoverWidgetViews::add(const QString& id, Row row) {
+    if (row.makeView)
+        m_rows[id] = std::move(row);
+    else
+        m_rows.erase(id);
+    return *this;
+}
+
+bool HoverWidgetViews::contains(const QString& id) const {
+    return m_rows.contains(id);
+}
+
+const HoverWidgetViews::Row* HoverWidgetViews::row(const QString& id) const {
+    const auto found = m_rows.find(id);
+    return found == m_rows.end() ? nullptr : &found->second;
+}
+
+QWidget* HoverWidgetViews::makeWidget(const QString& id, const Managers& managers,
+                                      QWidget* parent) const {
+    const Row* found = row(id);
+    if (!found)
+        return nullptr;
+    if (!found->wrapped)
+        return found->makeView(managers, parent);
+    QWidget* content = found->makeView(managers, parent);
+    if (!content)
+        return nullptr;
+    NotchState* state = managers.notchState;
+    const ActivePanel panel = found->panel;
+    return widgetTapTarget(
+        content, [state, panel] { NotchCollapsedView::expandToPanel(state, panel); }, parent);
+}
+
+QWidget* HoverWidgetViews::widgetTapTarget(QWidget* content, std::function<void()> onTap,
+                                           QWidget* parent) {
+    auto* target = new TapTarget(std::move(onTap), parent);
+    auto* layout = new QHBoxLayout(target);
+    const int padding = static_cast<int>(tapTargetPadding);
+    layout->setContentsMargins(padding, padding, padding, padding);
+    layout->setSpacing(0);
+    if (content) {
+        // The content sees no pointer input: the tap target takes it all.
+        content->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+        layout->addWidget(content);
+    }
+    target->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    return target;
+}

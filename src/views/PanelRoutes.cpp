@@ -1,0 +1,56 @@
+#include "views/PanelRoutes.h"
+
+#include "views/ExpandedPanelView.h"
+
+#include <QWidget>
+
+PanelRoutes PanelRoutes::production() {
+    PanelRoutes routes;
+    // Each feature adds its row here, in this order:
+    //   media          the compact now-playing panel
+    //   fileShelf      the shelf view with one adaptive grid column (60 pt minimum)
+    //   calendar       the calendar panel
+    //   time           the clock panel
+    //   battery        the battery panel
+    //   clipboard      the clipboard history, search text empty
+    //   systemMonitor  the system monitor panel, in a vertical scroll area without scroll bars
+    //   weather        the weather panel
+    //   pomodoro       the focus-timer panel, its style from "pomodoroTimerStyle" ("ring")
+    //   todo           the to-do panel, new-item field empty and unfocused
+    //   mirror         the mirror panel (showing it starts the camera, removing it stops it)
+    //   notes          the notes panel, new-note field empty and unfocused
+    //   stockTicker    the stock panel, new-symbol field empty and unfocused
+    routes.add(ActivePanel::settings, [](const Managers&, QWidget* parent) {
+        return ExpandedPanelView::filePlaceholder(QStringLiteral("Settings"),
+                                                  QStringLiteral("gear"), parent);
+    });
+    return routes;
+}
+
+PanelRoutes& PanelRoutes::add(ActivePanel panel, Factory factory) {
+    if (factory)
+        m_rows[panel] = std::move(factory);
+    else
+        m_rows.erase(panel);
+    return *this;
+}
+
+bool PanelRoutes::contains(ActivePanel panel) const {
+    return m_rows.contains(panel);
+}
+
+QList<ActivePanel> PanelRoutes::routed(const QList<ActivePanel>& panels) const {
+    QList<ActivePanel> result;
+    for (ActivePanel panel : panels) {
+        if (contains(panel))
+            result.append(panel);
+    }
+    return result;
+}
+
+QWidget* PanelRoutes::makePage(ActivePanel panel, const Managers& managers, QWidget* parent) const {
+    const auto row = m_rows.find(panel);
+    if (row == m_rows.end())
+        return nullptr;
+    return row->second(managers, parent);
+}
