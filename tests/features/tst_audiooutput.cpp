@@ -21,8 +21,7 @@ namespace {
 
 const AudioOutputDevice speakers{3, QStringLiteral("alsa_output.speakers"),
                                  QStringLiteral("Speakers")};
-const AudioOutputDevice headset{7, QStringLiteral("bluez_sink.headset"),
-                                QStringLiteral("Headset")};
+const AudioOutputDevice headset{7, QStringLiteral("bluez_sink.headset"), QStringLiteral("Headset")};
 const AudioOutputDevice nullSink{0, QStringLiteral("null"), QString()};
 
 struct Entry {
@@ -91,20 +90,19 @@ void AudioOutputTest::pickerListsDevicesAndMarksDefault_data() {
     const QList<AudioOutputDevice> two{speakers, headset};
     QTest::newRow("no devices (inputs only, or no server)")
         << QList<AudioOutputDevice>{} << std::optional<quint32>() << QList<Entry>{};
-    QTest::newRow("default first") << two << std::optional<quint32>(3)
-                                   << QList<Entry>{{"Speakers", true}, {"Headset", false}};
-    QTest::newRow("default second") << two << std::optional<quint32>(7)
-                                    << QList<Entry>{{"Speakers", false}, {"Headset", true}};
+    QTest::newRow("default first")
+        << two << std::optional<quint32>(3) << QList<Entry>{{"Speakers", true}, {"Headset", false}};
+    QTest::newRow("default second")
+        << two << std::optional<quint32>(7) << QList<Entry>{{"Speakers", false}, {"Headset", true}};
     QTest::newRow("no default marks nothing")
-        << two << std::optional<quint32>()
-        << QList<Entry>{{"Speakers", false}, {"Headset", false}};
+        << two << std::optional<quint32>() << QList<Entry>{{"Speakers", false}, {"Headset", false}};
     QTest::newRow("default not in the list marks nothing")
         << two << std::optional<quint32>(9)
         << QList<Entry>{{"Speakers", false}, {"Headset", false}};
     // Identifier 0 is a real device; the name stands in for a missing description.
-    QTest::newRow("device 0 is marked") << QList<AudioOutputDevice>{nullSink, speakers}
-                                        << std::optional<quint32>(0)
-                                        << QList<Entry>{{"null", true}, {"Speakers", false}};
+    QTest::newRow("device 0 is marked")
+        << QList<AudioOutputDevice>{nullSink, speakers} << std::optional<quint32>(0)
+        << QList<Entry>{{"null", true}, {"Speakers", false}};
 }
 
 void AudioOutputTest::pickerListsDevicesAndMarksDefault() {
@@ -160,8 +158,7 @@ void AudioOutputTest::pickerChoosingTheDefaultAsksAgain() {
     QVERIFY(clickPicker(picker, [](QMenu* menu) { clickEntry(menu, 0); }));
     QCOMPARE(audio.switchRequests, QList<quint32>{3});
     QCOMPARE(picker.currentDeviceID(), std::optional<quint32>(3));
-    QCOMPARE(entries(picker.deviceMenu()),
-             (QList<Entry>{{"Speakers", true}, {"Headset", false}}));
+    QCOMPARE(entries(picker.deviceMenu()), (QList<Entry>{{"Speakers", true}, {"Headset", false}}));
 }
 
 void AudioOutputTest::pickerRefusedSwitch_data() {
@@ -184,8 +181,7 @@ void AudioOutputTest::pickerRefusedSwitch() {
     QCOMPARE(audio.switchRequests, QList<quint32>{7});
     // A switch that did not happen does not leave the mark on the chosen device.
     QTRY_COMPARE(picker.currentDeviceID(), std::optional<quint32>(3));
-    QCOMPARE(entries(picker.deviceMenu()),
-             (QList<Entry>{{"Speakers", true}, {"Headset", false}}));
+    QCOMPARE(entries(picker.deviceMenu()), (QList<Entry>{{"Speakers", true}, {"Headset", false}}));
 }
 
 void AudioOutputTest::pickerReadsTheListWhenItOpens() {
@@ -214,9 +210,12 @@ void AudioOutputTest::pickerReadsTheListWhenItOpens() {
 void AudioOutputTest::pickerShowsNamesLiterally_data() {
     QTest::addColumn<QString>("description");
     QTest::addColumn<QString>("shownText");
-    QTest::newRow("ampersand") << "Tom & Jerry's DAC" << "Tom & Jerry's DAC";
-    QTest::newRow("markup") << "<b>Loud</b>" << "<b>Loud</b>";
-    QTest::newRow("tab and line break") << "USB\tAudio\nOut" << "USB Audio Out";
+    QTest::newRow("ampersand") << "Tom & Jerry's DAC"
+                               << "Tom & Jerry's DAC";
+    QTest::newRow("markup") << "<b>Loud</b>"
+                            << "<b>Loud</b>";
+    QTest::newRow("tab and line break") << "USB\tAudio\nOut"
+                                        << "USB Audio Out";
 }
 
 void AudioOutputTest::pickerShowsNamesLiterally() {
@@ -246,7 +245,8 @@ void AudioOutputTest::pulseWithoutServerIsUnavailable() {
         audio.start();
         QVERIFY2(clock.elapsed() < 1000, "start() waited for the server");
         QTRY_COMPARE_WITH_TIMEOUT(logs.messages(QStringLiteral("AudioOutput")).size(), 1, 5000);
-        QVERIFY(logs.messages().constFirst().startsWith(QStringLiteral("No sound server reachable")));
+        QVERIFY(
+            logs.messages().constFirst().startsWith(QStringLiteral("No sound server reachable")));
 
         QVERIFY(!audio.isAvailable());
         QVERIFY(audio.outputDevices().isEmpty());

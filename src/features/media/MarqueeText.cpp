@@ -14,7 +14,6 @@ MarqueeText::MarqueeText(const QString& text, const QFont& font, const QColor& c
     : QWidget(parent), m_text(text), m_color(color) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(frameHeight);
-    setAttribute(Qt::WA_OpaquePaintEvent, false);
     QWidget::setFont(font);
 
     m_animation.setStartValue(0.0);
@@ -166,9 +165,8 @@ void MarqueeText::startAnimation() {
         return;
     m_animation.stop();
     m_offset = 0;
-    const int durationMs =
-        std::max(1, SafeNumber::roundToInt(cycleDuration(m_textWidth) * 1000,
-                                           std::numeric_limits<int>::max()));
+    const int durationMs = std::max(1, SafeNumber::roundToInt(cycleDuration(m_textWidth) * 1000,
+                                                              std::numeric_limits<int>::max()));
     m_animation.setDuration(durationMs);
     m_animation.setEndValue(-length);
     m_animation.start();

@@ -197,8 +197,7 @@ private:
             Sink sink;
             sink.device.id = info->index;
             sink.device.name = QString::fromUtf8(info->name ? info->name : "");
-            sink.device.description =
-                QString::fromUtf8(info->description ? info->description : "");
+            sink.device.description = QString::fromUtf8(info->description ? info->description : "");
             const int channels = std::min<int>(info->volume.channels, PA_CHANNELS_MAX);
             for (int channel = 0; channel < channels; ++channel)
                 sink.channelVolumes.append(info->volume.values[channel]);
