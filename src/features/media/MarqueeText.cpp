@@ -1,0 +1,180 @@
+#include "features/media/MarqueeText.h"
+
+#include "support/SafeNumber.h"
+
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include <cmath>
+#include <limits>
+
+MarqueeText::MarqueeText(const QString& text, const QFont& font, const QColor& color,
+                         QWidget* parent)
+    : QWidget(parent), m_text(text), m_color(color) {
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFixedHeight(frameHeight);
+    QWidget::setFont(font);
+
+    m_animation.setStartValue(0.0);
+    m_animation.setLoopCount(-1);
+    m_animation.setEasingCurve(QEasingCurve::Linear);
+    connect(&m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_offset = value.toDouble();
+        update();
+    });
+
+    m_restartTimer.setSingleShot(true);
+    m_restartTimer.setInterval(restartDelayMs);
+    connect(&m_restartTimer, &QTimer::timeout, this, [this] {
+        if (isScrolling() && isVisible())
+            startAnimation();
+    });
+
+    measure();
+}
+
+void MarqueeText::setText(const QString& text) {
+    if (text == m_text)
+        return;
+    const bool wasScrolling = isScrolling() && isVisible();
+    m_text = text;
+    measure();
+    resetAnimation();
+    if (wasScrolling) {
+        // The scrolling content stays; it resumes for the new text shortly.
+        m_restartTimer.start();
+    } else {
+        updateAnimation();
+    }
+    update();
+}
+
+void MarqueeText::setColor(const QColor& color) {
+    if (color == m_color)
+        return;
+    m_color = color;
+    update();
+}
+
+bool MarqueeText::shouldScroll(double textWidth, double availableWidth) {
+    return availableWidth < textWidth;
+}
+
+double MarqueeText::cycleLength(double textWidth) {
+    if (!(textWidth > 0) || !std::isfinite(textWidth))
+        return 0;
+    return textWidth + gap;
+}
+
+double MarqueeText::cycleDuration(double textWidth) {
+    return cycleLength(textWidth) / speed;
+}
+
+double MarqueeText::offsetAt(double textWidth, double seconds) {
+    const double length = cycleLength(textWidth);
+    if (length <= 0 || !(seconds > 0) || !std::isfinite(seconds))
+        return 0;
+    return -std::fmod(seconds * speed, length);
+}
+
+QString MarqueeText::singleLine(const QString& text) {
+    QString line = text;
+    for (QChar& c : line) {
+        if (c == u'\n' || c == u'\r' || c == u'\t' || c == QChar::LineSeparator ||
+            c == QChar::ParagraphSeparator)
+            c = u' ';
+    }
+    return line;
+}
+
+QSize MarqueeText::sizeHint() const {
+    return QSize(SafeNumber::toInt(std::ceil(m_textWidth), 0), frameHeight);
+}
+
+QSize MarqueeText::minimumSizeHint() const {
+    return QSize(0, frameHeight);
+}
+
+void MarqueeText::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    painter.setClipRect(rect());
+    painter.setFont(font());
+    painter.setPen(m_color);
+    // The line's top sits at the top of the frame; a taller line is cut at the bottom.
+    const QFontMetricsF metrics(font());
+    const double baseline = metrics.ascent();
+    if (!isScrolling()) {
+        const QString shown = metrics.elidedText(m_shownText, Qt::ElideRight, width());
+        painter.drawText(QPointF(0, baseline), shown);
+        return;
+    }
+    painter.drawText(QPointF(m_offset, baseline), m_shownText);
+    painter.drawText(QPointF(m_offset + m_textWidth + gap, baseline), m_shownText);
+}
+
+void MarqueeText::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    updateAnimation();
+}
+
+void MarqueeText::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    updateAnimation();
+}
+
+void MarqueeText::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    updateAnimation();
+}
+
+void MarqueeText::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::FontChange)
+        return;
+    const bool wasAnimating = isAnimating();
+    measure();
+    if (wasAnimating && isScrolling())
+        startAnimation(); // the loop length follows the new width
+    else
+        updateAnimation();
+    update();
+}
+
+void MarqueeText::measure() {
+    m_shownText = singleLine(m_text);
+    const double width = QFontMetricsF(font()).horizontalAdvance(m_shownText);
+    m_textWidth = std::isfinite(width) && width > 0 ? width : 0;
+    updateGeometry();
+}
+
+void MarqueeText::updateAnimation() {
+    if (!isScrolling() || !isVisible()) {
+        m_restartTimer.stop();
+        resetAnimation();
+        return;
+    }
+    if (!isAnimating() && !m_restartTimer.isActive())
+        startAnimation();
+}
+
+void MarqueeText::startAnimation() {
+    const double length = cycleLength(m_textWidth);
+    if (length <= gap)
+        return;
+    m_animation.stop();
+    m_offset = 0;
+    const int durationMs = std::max(1, SafeNumber::roundToInt(cycleDuration(m_textWidth) * 1000,
+                                                              std::numeric_limits<int>::max()));
+    m_animation.setDuration(durationMs);
+    m_animation.setEndValue(-length);
+    m_animation.start();
+    update();
+}
+
+void MarqueeText::resetAnimation() {
+    m_animation.stop();
+    m_offset = 0;
+    update();
+}

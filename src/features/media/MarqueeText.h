@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+#include <QTimer>
+#include <QVariantAnimation>
+#include <QWidget>
+
+// A one-line label for titles that may not fit: when the text is wider than
+// the widget, two copies of it, 40 points apart, slide towards the leading
+// edge at 30 points per second in an endless seamless loop; otherwise it
+// stands still at the leading edge. The widget is 16 points high and clips
+// whatever extends beyond that. The text is drawn literally (never rich text,
+// no shortcut markers) on one line.
+//
+// The loop runs only while the text overflows and the widget is visible; a
+// text change snaps the content back to its start and resumes scrolling
+// 0.15 s later.
+class MarqueeText final : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr double gap = 40;          // points between the two copies
+    static constexpr double speed = 30;        // points per second
+    static constexpr int frameHeight = 16;     // points
+    static constexpr int restartDelayMs = 150; // after a text change
+
+    MarqueeText(const QString& text, const QFont& font, const QColor& color,
+                QWidget* parent = nullptr);
+
+    QString text() const { return m_text; }
+    void setText(const QString& text);
+    QColor color() const { return m_color; }
+    void setColor(const QColor& color);
+    // The font is the widget's font (QWidget::setFont).
+
+    // The width of the whole text on one line in the widget's font.
+    double textWidth() const { return m_textWidth; }
+    // Whether the text overflows the widget (and so scrolls while visible).
+    bool isScrolling() const { return shouldScroll(m_textWidth, width()); }
+    // Whether the loop is running now.
+    bool isAnimating() const { return m_animation.state() == QAbstractAnimation::Running; }
+    // The current shift of the scrolling content, 0 ... -cycleLength.
+    double offset() const { return m_offset; }
+
+    // A text scrolls only when strictly wider than the room it gets.
+    static bool shouldScroll(double textWidth, double availableWidth);
+    // Distance of one loop (the text and the gap) and its time in seconds;
+    // a text of no width has no loop (0).
+    static double cycleLength(double textWidth);
+    static double cycleDuration(double textWidth);
+    // The shift `seconds` after the loop started.
+    static double offsetAt(double textWidth, double seconds);
+    // The text as it is shown: line breaks and tabs become spaces.
+    static QString singleLine(const QString& text);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void measure();
+    // Starts or stops the loop to match overflow and visibility.
+    void updateAnimation();
+    void startAnimation();
+    void resetAnimation();
+
+    QString m_text;
+    QString m_shownText;
+    QColor m_color;
+    double m_textWidth = 0;
+    double m_offset = 0;
+    QVariantAnimation m_animation;
+    QTimer m_restartTimer;
+};
