@@ -17,7 +17,10 @@
 #include "support/Log.h"
 #include "support/Symbols.h"
 #include "support/UserDefaults.h"
+#include "views/HoverWidgetViews.h"
+#include "views/NotchContentView.h"
 #include "views/OnboardingView.h"
+#include "views/PanelRoutes.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -84,6 +87,11 @@ AppDelegate::AppDelegate(UserDefaults* defaults, const Platform& platform, QObje
                                                                              : AlertResponse::quit;
     };
     m_terminate = [] { QApplication::quit(); };
+    m_notchContentFactory = [this](const Managers& managers, NotchPanel* panel) -> QWidget* {
+        return new NotchContentView(
+            managers, PanelRoutes::production(), HoverWidgetViews::production(),
+            [this] { openSettings(); }, panel);
+    };
     m_onboardingFactory = [this](std::function<void()> onComplete) -> QWidget* {
         return new OnboardingView(m_defaults, m_platform.location, m_platform.calendarStore,
                                   m_platform.camera, m_platform.loginItem, m_platform.workspace,
