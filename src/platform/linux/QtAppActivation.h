@@ -2,8 +2,10 @@
 
 #include "platform/AppActivation.h"
 
-// On Linux a regular application's windows show in the task bar; as an
-// accessory the program's ordinary windows are kept out of it.
+// The program's ordinary windows (onboarding, settings, the start-up alert)
+// exist only while it is a regular application and show in the task bar like
+// any window; as an accessory only the notch panel, which the window manager
+// does not list, and the tray icon remain.
 class QtAppActivation final : public AppActivation {
     Q_OBJECT
 public:
