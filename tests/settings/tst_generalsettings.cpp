@@ -9,7 +9,6 @@
 #include <QSlider>
 
 #include <cmath>
-#include <limits>
 
 namespace {
 
