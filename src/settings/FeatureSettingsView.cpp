@@ -1,0 +1,274 @@
+#include "settings/FeatureSettingsView.h"
+
+#include "platform/CalendarStore.h"
+#include "platform/CameraDevice.h"
+#include "platform/LocationProvider.h"
+#include "platform/Workspace.h"
+#include "settings/SettingsStyle.h"
+#include "support/UserDefaults.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHash>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QShowEvent>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kOptionIndent = 20;
+
+using Permission = FeatureSettingsRow::Permission;
+
+struct PermissionNotice {
+    QString caption;
+    Workspace::SettingsPane pane;
+};
+
+PermissionNotice noticeFor(Permission permission) {
+    switch (permission) {
+    case Permission::camera:
+        return {QStringLiteral("Camera access denied"), Workspace::SettingsPane::camera};
+    case Permission::calendar:
+        return {QStringLiteral("Calendar access denied"), Workspace::SettingsPane::calendars};
+    case Permission::location:
+    case Permission::none:
+        break;
+    }
+    return {QStringLiteral("Location access denied"), Workspace::SettingsPane::locationServices};
+}
+
+// The system monitor's modules, each shown in the hover bar, the system
+// panel and the hover bar's width while its key is not stored as false.
+FeatureSettingsRow moduleRow(const char* key, const char* title) {
+    const QString moduleKey = QString::fromLatin1(key);
+    const QString moduleTitle = QString::fromUtf8(title);
+    return FeatureSettingsRow::option(
+        QStringLiteral("System"), QStringLiteral("systemMonitorEnabled"), {},
+        [moduleKey, moduleTitle](const Managers& m, const SettingsContext&, QWidget* parent) {
+            return static_cast<QWidget*>(
+                FeatureSettingsView::moduleToggle(m.defaults, moduleKey, moduleTitle, parent));
+        });
+}
+
+} // namespace
+
+QList<FeatureSettingsRow> FeatureSettingsView::standardRows() {
+    return {
+        // "Media & Files": Now Playing, File Shelf (with its options),
+        // Clipboard History (with its options).
+        // "System": Battery Monitor, System Monitor, then its modules:
+        moduleRow("sysMonCPU", "Show CPU"), moduleRow("sysMonMemory", "Show Memory"),
+        moduleRow("sysMonNetwork", "Show Network"),
+        moduleRow("sysMonTemperature", "Show Temperature"),
+        // then Mirror (camera).
+        // "Productivity": Focus Timer, Todo List, Quick Notes, Stock Ticker,
+        // then the focus timer's options.
+        // "Time & Calendar": World Clock.
+        // "Calendar & Weather": Calendar (calendar), Weather (location), then
+        // the weather options.
+    };
+}
+
+QCheckBox* FeatureSettingsView::moduleToggle(UserDefaults* defaults, const QString& key,
+                                             const QString& title, QWidget* parent) {
+    auto* toggle = new QCheckBox(title, parent);
+    toggle->setObjectName(key);
+    const auto show = [toggle, defaults, key] {
+        const QSignalBlocker blocker(toggle);
+        toggle->setChecked(defaults->boolValue(key).value_or(true));
+    };
+    show();
+    connect(toggle, &QCheckBox::toggled, defaults,
+            [defaults, key](bool on) { defaults->setBool(key, on); });
+    connect(defaults, &UserDefaults::changed, toggle, [show, key](const QString& changed) {
+        if (changed == key)
+            show();
+    });
+    return toggle;
+}
+
+FeatureSettingsView::FeatureSettingsView(const Managers& managers, const SettingsContext& context,
+                                         QWidget* parent)
+    : FeatureSettingsView(managers, context, standardRows(), parent) {}
+
+FeatureSettingsView::FeatureSettingsView(const Managers& managers, const SettingsContext& context,
+                                         const QList<FeatureSettingsRow>& rows, QWidget* parent)
+    : QWidget(parent), m_managers(managers), m_context(context) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    QWidget* content = nullptr;
+    QVBoxLayout* sections = nullptr;
+    layout->addWidget(SettingsStyle::form(this, &content, &sections));
+
+    QList<QString> order;
+    QHash<QString, QGroupBox*> boxes;
+    for (const FeatureSettingsRow& row : rows) {
+        if (!row.presentIn(m_managers))
+            continue;
+        QGroupBox* box = boxes.value(row.section);
+        if (!box) {
+            box = SettingsStyle::section(row.section, content);
+            box->setObjectName(row.section);
+            boxes.insert(row.section, box);
+            sections->addWidget(box);
+        }
+        Shown shown;
+        shown.row = row;
+        if (row.isOption()) {
+            auto* indented = new QWidget(box);
+            auto* indent = new QHBoxLayout(indented);
+            indent->setContentsMargins(kOptionIndent, 0, 0, 0);
+            QWidget* option = row.makeOption(m_managers, m_context, indented);
+            if (!option) {
+                delete indented;
+                continue;
+            }
+            indent->addWidget(option);
+            shown.widget = indented;
+        } else {
+            shown.widget = switchRow(row, box, shown);
+        }
+        SettingsStyle::sectionLayout(box)->addWidget(shown.widget);
+        m_rows.append(shown);
+    }
+    sections->addStretch(1);
+
+    connect(m_managers.defaults, &UserDefaults::changed, this, &FeatureSettingsView::keyChanged);
+    refreshRows();
+}
+
+QWidget* FeatureSettingsView::switchRow(const FeatureSettingsRow& row, QWidget* parent,
+                                        Shown& shown) {
+    auto* container = new QWidget(parent);
+    auto* layout = new QVBoxLayout(container);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    auto* toggle = new QCheckBox(row.title, container);
+    toggle->setObjectName(row.key);
+    toggle->setChecked(switchIsOn(row));
+    const QString key = row.key;
+    const FeatureSettingsRow::Apply apply = row.apply;
+    connect(toggle, &QCheckBox::toggled, this, [this, key, apply](bool on) {
+        m_managers.defaults->setBool(key, on);
+        if (apply)
+            apply(m_managers, on);
+    });
+    layout->addWidget(toggle);
+    shown.toggle = toggle;
+
+    if (row.permission != Permission::none) {
+        const PermissionNotice notice = noticeFor(row.permission);
+        auto* denied = new QWidget(container);
+        denied->setObjectName(row.key + QStringLiteral("Denied"));
+        auto* line = new QHBoxLayout(denied);
+        line->setContentsMargins(0, 0, 0, 0);
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        QLabel* title = SettingsStyle::label(row.title, denied);
+        SettingsStyle::setTextColor(title, SettingsStyle::secondaryColor(palette()));
+        texts->addWidget(title);
+        QLabel* caption = SettingsStyle::label(notice.caption, denied);
+        caption->setObjectName(QStringLiteral("deniedCaption"));
+        caption->setFont(SettingsStyle::font(denied, SettingsStyle::captionPixelSize));
+        SettingsStyle::setTextColor(caption, SettingsStyle::red);
+        texts->addWidget(caption);
+        line->addLayout(texts);
+        line->addStretch(1);
+        auto* open = new QPushButton(QStringLiteral("Open Settings"), denied);
+        open->setObjectName(QStringLiteral("openSettingsButton"));
+        open->setAutoDefault(false);
+        open->setFont(SettingsStyle::font(denied, SettingsStyle::captionPixelSize));
+        const Workspace::SettingsPane pane = notice.pane;
+        connect(open, &QPushButton::clicked, this, [this, pane] {
+            if (m_context.workspace)
+                m_context.workspace->openSettingsPane(pane);
+        });
+        line->addWidget(open);
+        layout->addWidget(denied);
+        shown.denied = denied;
+    }
+    return container;
+}
+
+bool FeatureSettingsView::switchIsOn(const FeatureSettingsRow& row) const {
+    return m_managers.defaults->boolValue(row.key).value_or(row.defaultValue);
+}
+
+bool FeatureSettingsView::isDenied(Permission permission) const {
+    switch (permission) {
+    case Permission::camera:
+        return m_cameraDenied;
+    case Permission::calendar:
+        return m_calendarDenied;
+    case Permission::location:
+        return m_locationDenied;
+    case Permission::none:
+        break;
+    }
+    return false;
+}
+
+void FeatureSettingsView::keyChanged(const QString& key) {
+    for (const Shown& shown : std::as_const(m_rows)) {
+        if (shown.row.key == key) {
+            refreshRows();
+            return;
+        }
+    }
+}
+
+void FeatureSettingsView::refreshRows() {
+    for (const Shown& shown : std::as_const(m_rows)) {
+        if (shown.row.isOption())
+            continue;
+        const QSignalBlocker blocker(shown.toggle);
+        shown.toggle->setChecked(switchIsOn(shown.row));
+        // The notice replaces only the switch: the stored value and the
+        // running feature stay as they are.
+        const bool denied = isDenied(shown.row.permission);
+        shown.toggle->setVisible(!denied);
+        if (shown.denied)
+            shown.denied->setVisible(denied);
+    }
+    for (const Shown& shown : std::as_const(m_rows)) {
+        if (!shown.row.isOption())
+            continue;
+        bool visible = true;
+        for (const Shown& feature : std::as_const(m_rows)) {
+            if (!feature.row.isOption() && feature.row.key == shown.row.key) {
+                visible = switchIsOn(feature.row);
+                break;
+            }
+        }
+        shown.widget->setVisible(visible);
+    }
+}
+
+void FeatureSettingsView::readPermissions() {
+    using Camera = CameraDevice::AuthorizationStatus;
+    using Calendar = CalendarStore::AuthorizationStatus;
+    using Location = LocationProvider::AuthorizationStatus;
+    const Camera camera =
+        m_context.camera ? m_context.camera->authorizationStatus() : Camera::notDetermined;
+    const Calendar calendar = m_context.calendarStore
+                                  ? m_context.calendarStore->authorizationStatus()
+                                  : Calendar::notDetermined;
+    const Location location =
+        m_context.location ? m_context.location->authorizationStatus() : Location::notDetermined;
+    m_cameraDenied = camera == Camera::denied || camera == Camera::restricted;
+    m_calendarDenied = calendar == Calendar::denied || calendar == Calendar::restricted;
+    m_locationDenied = location == Location::denied || location == Location::restricted;
+}
+
+void FeatureSettingsView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (event->spontaneous())
+        return; // the window came back from being minimised: not a new appearance
+    readPermissions();
+    refreshRows();
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "app/Managers.h"
+#include "settings/SettingsContext.h"
+
+#include <QString>
+#include <QWidget>
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+
+// The "General" settings page: launch at login, the notch behaviour switches,
+// the hover and gesture tuning sliders, the update status with "Download" and
+// "Check Now", the bug report, the reset of this page's settings and the
+// name and version line. Every control writes its key (or NotchState) at once;
+// the page follows changes made elsewhere while it is open.
+//
+// Child widgets carry object names: the switches and sliders are named after
+// their keys ("launchAtLogin", "clickWidgetNavigatesToPanel", ...); the
+// update row has "updateStatusLabel", "releaseNotesLabel", "downloadButton"
+// and "checkNowButton"; then "reportBugButton", "resetButton" and
+// "versionLabel".
+class GeneralSettingsView final : public QWidget {
+    Q_OBJECT
+public:
+    static inline const QString launchAtLoginKey = QStringLiteral("launchAtLogin");
+    static inline const QString todoSwipeActionsEnabledKey =
+        QStringLiteral("todoSwipeActionsEnabled");
+    static inline const QString hoverActivationDelayKey = QStringLiteral("hoverActivationDelay");
+    static inline const QString scrollSensitivityKey = QStringLiteral("scrollSensitivity");
+    static inline const QString horizontalSwipeSensitivityKey =
+        QStringLiteral("horizontalSwipeSensitivity");
+    static inline const QString collapseDebounceIntervalKey =
+        QStringLiteral("collapseDebounceInterval");
+    static inline const QString swipeCooldownKey = QStringLiteral("swipeCooldown");
+    static inline const QString reverseScrollDirectionKey =
+        QStringLiteral("reverseScrollDirection");
+    static inline const QString requireRealNotchKey = QStringLiteral("requireRealNotch");
+
+    GeneralSettingsView(const Managers& managers, const SettingsContext& context,
+                        QWidget* parent = nullptr);
+
+private:
+    QWidget* buildStartupSection(QWidget* parent);
+    QWidget* buildBehaviorSection(QWidget* parent);
+    QWidget* buildTuningSection(QWidget* parent);
+    QWidget* buildUpdatesSection(QWidget* parent);
+    QWidget* buildBugReportSection(QWidget* parent);
+    QWidget* buildResetSection(QWidget* parent);
+    // A switch bound to a Boolean key: a stored Boolean, else the fallback.
+    QCheckBox* keySwitch(const QString& key, const QString& title, bool fallback, QWidget* parent);
+
+    void launchAtLoginToggled(bool on);
+    // Registers or unregisters the login item; when that fails the switch
+    // goes back, without asking for the opposite.
+    void updateLaunchAtLogin(bool enabled);
+    void resetDefaults();
+    void refreshUpdateRow();
+
+    Managers m_managers;
+    SettingsContext m_context;
+
+    QLabel* m_updateSymbol = nullptr;
+    QLabel* m_updateStatus = nullptr;
+    QLabel* m_releaseNotes = nullptr;
+    QPushButton* m_downloadButton = nullptr;
+    QPushButton* m_checkNowButton = nullptr;
+};

@@ -1,0 +1,114 @@
+#include "settings/PanelOrderSettingsView.h"
+
+#include "settings/ReorderableRowList.h"
+#include "settings/SettingsStyle.h"
+#include "support/Symbols.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int kSymbolSide = 14;
+constexpr int kSymbolColumn = 16;
+constexpr int kEyeSide = 13;
+constexpr int kListMinimumHeight = 200;
+} // namespace
+
+PanelOrderSettingsView::PanelOrderSettingsView(const Managers& managers,
+                                               const SettingsContext& context, QWidget* parent)
+    : QWidget(parent), m_managers(managers) {
+    Q_UNUSED(context);
+    auto* layout = new QVBoxLayout(this);
+    layout->setSpacing(12);
+
+    QLabel* title = SettingsStyle::label(QStringLiteral("Panel Order"), this);
+    title->setFont(SettingsStyle::font(this, 13, QFont::DemiBold));
+    layout->addWidget(title);
+    layout->addWidget(SettingsStyle::footer(
+        QStringLiteral("Drag to reorder. Toggle visibility with the eye icon."), this));
+
+    auto* area = new QScrollArea(this);
+    area->setWidgetResizable(true);
+    area->setMinimumHeight(kListMinimumHeight);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* content = new QWidget(area);
+    auto* column = new QVBoxLayout(content);
+    m_list = new ReorderableRowList(content);
+    m_list->setObjectName(QStringLiteral("panelList"));
+    connect(m_list, &ReorderableRowList::rowMoved, this, [this](int source, int destination) {
+        m_managers.panelOrderManager->reorder({source}, destination);
+    });
+    column->addWidget(m_list);
+    column->addStretch(1);
+    area->setWidget(content);
+    layout->addWidget(area, 1);
+
+    auto* footer = new QHBoxLayout;
+    footer->addStretch(1);
+    auto* reset = new QPushButton(QStringLiteral("Reset to Defaults"), this);
+    reset->setObjectName(QStringLiteral("resetButton"));
+    reset->setAutoDefault(false);
+    reset->setFont(SettingsStyle::font(this, 11));
+    connect(reset, &QPushButton::clicked, m_managers.panelOrderManager,
+            &PanelOrderManager::resetToDefaults);
+    footer->addWidget(reset);
+    layout->addLayout(footer);
+
+    connect(m_managers.panelOrderManager, &PanelOrderManager::panelOrderChanged, this,
+            &PanelOrderSettingsView::rebuild);
+    rebuild();
+}
+
+void PanelOrderSettingsView::rebuild() {
+    QList<QWidget*> rows;
+    for (const PanelOrderManager::PanelEntry& entry :
+         m_managers.panelOrderManager->allPanelsSorted())
+        rows.append(panelRow(entry));
+    m_list->setRows(rows);
+}
+
+QWidget* PanelOrderSettingsView::panelRow(const PanelOrderManager::PanelEntry& entry) {
+    PanelOrderManager* manager = m_managers.panelOrderManager;
+    const QString id = entry.id;
+    const auto panel = ActivePanels::fromRawValue(id);
+    const QPalette& colors = palette();
+    const QColor accent = SettingsStyle::accentColor(colors);
+    const QColor secondary = SettingsStyle::secondaryColor(colors);
+
+    auto* row = new QWidget;
+    row->setObjectName(id);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(4, 2, 4, 2);
+    layout->setSpacing(10);
+
+    QLabel* symbol =
+        SettingsStyle::symbol(panel ? ActivePanels::icon(*panel) : QStringLiteral("questionmark"),
+                              kSymbolSide, entry.isVisible ? accent : secondary, row);
+    symbol->setObjectName(QStringLiteral("symbolLabel"));
+    symbol->setFixedWidth(kSymbolColumn);
+    symbol->setAlignment(Qt::AlignCenter);
+    layout->addWidget(symbol);
+
+    // An identifier that names no panel is shown as it is stored.
+    QLabel* name = SettingsStyle::label(panel ? ActivePanels::label(*panel) : id, row);
+    name->setObjectName(QStringLiteral("nameLabel"));
+    SettingsStyle::setTextColor(name,
+                                entry.isVisible ? SettingsStyle::primaryColor(colors) : secondary);
+    layout->addWidget(name);
+    layout->addStretch(1);
+
+    auto* eye = new QToolButton(row);
+    eye->setObjectName(QStringLiteral("visibilityButton"));
+    eye->setAutoRaise(true);
+    eye->setIconSize(QSize(kEyeSide, kEyeSide));
+    eye->setIcon(entry.isVisible ? Symbols::icon(QStringLiteral("eye.fill"), accent)
+                                 : Symbols::icon(QStringLiteral("eye.slash"), secondary));
+    eye->setToolTip(entry.isVisible ? QStringLiteral("Hide panel") : QStringLiteral("Show panel"));
+    connect(eye, &QToolButton::clicked, manager, [manager, id] { manager->toggleVisibility(id); });
+    layout->addWidget(eye);
+    return row;
+}

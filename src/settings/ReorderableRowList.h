@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QList>
+#include <QPoint>
+#include <QPointer>
+#include <QWidget>
+
+class QFrame;
+class QVBoxLayout;
+
+// A vertical list of row widgets that the user reorders by dragging a row to
+// another place. The list does not move anything itself: it reports the move,
+// and its owner changes the model and hands it new rows. A drag starts on a
+// row's own area or its labels; controls inside a row keep their clicks.
+class ReorderableRowList final : public QWidget {
+    Q_OBJECT
+public:
+    explicit ReorderableRowList(QWidget* parent = nullptr);
+
+    // Replaces the rows, which the list takes. The old rows leave the list at
+    // once and are deleted later, since one of them may be sending the signal
+    // that led here.
+    void setRows(const QList<QWidget*>& rows);
+    const QList<QWidget*>& rows() const { return m_rows; }
+
+    // The place a point of this widget falls in: 0 above the first row's
+    // middle, rows().size() below the last row's middle.
+    int gapAt(const QPoint& pos) const;
+
+Q_SIGNALS:
+    // The row at `source` was dropped at `destination`, a place counted
+    // before the move (so `source` and `source + 1` leave the order as it was).
+    void rowMoved(int source, int destination);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void showIndicator(int gap);
+    void endDrag();
+
+    QVBoxLayout* m_layout;
+    QList<QWidget*> m_rows;
+    QFrame* m_indicator;
+    int m_pressedRow = -1;
+    QPoint m_pressPos; // global
+    bool m_dragging = false;
+};

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QWidget>
+
+class QAbstractButton;
+class QButtonGroup;
+
+// A labelled row of mutually exclusive buttons, one per option. Each option
+// has a title and a raw value; a click announces the raw value. A selection
+// that is none of the raw values shows no button checked.
+class SegmentedPicker final : public QWidget {
+    Q_OBJECT
+public:
+    using Option = QPair<QString, QString>; // title, raw value
+
+    SegmentedPicker(const QString& label, const QList<Option>& options, QWidget* parent = nullptr);
+
+    // Checks the option of that raw value (none when unknown); announces nothing.
+    void setSelection(const QString& rawValue);
+    // The raw value of the checked option; empty when none is checked.
+    QString selection() const;
+    // The button of an option, by raw value.
+    QAbstractButton* button(const QString& rawValue) const;
+
+Q_SIGNALS:
+    void picked(const QString& rawValue);
+
+private:
+    QList<Option> m_options;
+    QButtonGroup* m_group;
+};

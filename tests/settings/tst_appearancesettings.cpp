@@ -1,0 +1,176 @@
+#include "settings/AppearanceSettingsView.h"
+#include "settings/SegmentedPicker.h"
+#include "settings/SettingsSlider.h"
+#include "settings/SettingsTestFixture.h"
+
+#include <QSlider>
+
+namespace {
+
+struct Page {
+    SettingsTestFixture f;
+    std::unique_ptr<AppearanceSettingsView> view;
+
+    AppearanceSettingsView& make() {
+        view = std::make_unique<AppearanceSettingsView>(f.managers(), f.context());
+        view->show();
+        return *view;
+    }
+    SegmentedPicker* picker(const QString& key) const {
+        return view->findChild<SegmentedPicker*>(key);
+    }
+    void pick(const QString& key, const QString& value) {
+        QTest::mouseClick(picker(key)->button(value), Qt::LeftButton);
+    }
+    SettingsSlider* slider(const QString& key) const {
+        return view->findChild<SettingsSlider*>(key);
+    }
+    bool shown(const QString& name) const { return view->findChild<QWidget*>(name)->isVisible(); }
+    QColor previewColor() const {
+        QWidget* preview = view->findChild<QWidget*>(QStringLiteral("accentPreview"));
+        const QImage image = preview->grab().toImage();
+        return image.pixelColor(image.width() / 2, image.height() / 2);
+    }
+};
+
+bool near(const QColor& a, const QColor& b) {
+    return std::abs(a.red() - b.red()) <= 1 && std::abs(a.green() - b.green()) <= 1 &&
+           std::abs(a.blue() - b.blue()) <= 1;
+}
+
+} // namespace
+
+class AppearanceSettingsTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void modePickerShowsTheMatchingRows_data();
+    void modePickerShowsTheMatchingRows();
+    void hueAndSaturationWriteThroughThemeManager();
+    void timerStyleAndSpeedWriteTheirKeys_data();
+    void timerStyleAndSpeedWriteTheirKeys();
+    void resetRestoresDefaultsOnly();
+};
+
+void AppearanceSettingsTest::modePickerShowsTheMatchingRows_data() {
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<bool>("sliders");
+    QTest::addColumn<bool>("caption");
+    QTest::newRow("system") << "system" << false << false;
+    QTest::newRow("custom") << "custom" << true << false;
+    QTest::newRow("multicolor") << "multicolor" << false << true;
+}
+
+void AppearanceSettingsTest::modePickerShowsTheMatchingRows() {
+    QFETCH(QString, mode);
+    QFETCH(bool, sliders);
+    QFETCH(bool, caption);
+
+    Page page;
+    page.make();
+    QCOMPARE(page.picker(QStringLiteral("themeMode"))->selection(), QStringLiteral("system"));
+    // Start from another mode, so that each row is a change.
+    page.f.themeManager.setThemeMode(mode == QStringLiteral("custom") ? QStringLiteral("multicolor")
+                                                                      : QStringLiteral("custom"));
+    page.pick(QStringLiteral("themeMode"), mode);
+    QCOMPARE(page.f.themeManager.themeMode(), mode);
+    QCOMPARE(page.f.defaults.stringValue(QStringLiteral("themeMode")), std::optional(mode));
+    QCOMPARE(page.shown(QStringLiteral("customAccentHue")), sliders);
+    QCOMPARE(page.shown(QStringLiteral("customAccentSaturation")), sliders);
+    QCOMPARE(page.shown(QStringLiteral("multicolorCaption")), caption);
+    if (sliders)
+        QVERIFY(near(page.previewColor(), QColor::fromHsvF(0.6f, 0.8f, 0.9f)));
+
+    // A stored mode that is none of the three shows neither, and checks nothing.
+    page.f.defaults.setString(QStringLiteral("themeMode"), QStringLiteral("neon"));
+    QVERIFY(!page.shown(QStringLiteral("customAccentHue")));
+    QVERIFY(!page.shown(QStringLiteral("multicolorCaption")));
+    QCOMPARE(page.picker(QStringLiteral("themeMode"))->selection(), QString());
+}
+
+void AppearanceSettingsTest::hueAndSaturationWriteThroughThemeManager() {
+    Page page;
+    page.f.themeManager.setThemeMode(QStringLiteral("custom"));
+    page.make();
+    QSlider* hue = page.slider(QStringLiteral("customAccentHue"))->slider();
+    QSlider* saturation = page.slider(QStringLiteral("customAccentSaturation"))->slider();
+    QCOMPARE(hue->maximum() - hue->minimum(), 100);
+    QCOMPARE(hue->value(), 60);
+    QCOMPARE(saturation->value(), 80);
+
+    QTest::keyClick(hue, Qt::Key_Right);
+    QVERIFY(page.f.themeManager.customAccentHue() == 0.61);
+    QVERIFY(near(page.previewColor(), QColor::fromHsvF(0.61f, 0.8f, 0.9f)));
+    QTest::keyClick(saturation, Qt::Key_Home);
+    QVERIFY(page.f.themeManager.customAccentSaturation() == 0.0);
+    QVERIFY(near(page.previewColor(), QColor::fromHsvF(0.61f, 0.0f, 0.9f)));
+    QTest::keyClick(hue, Qt::Key_End);
+    QVERIFY(page.f.defaults.numberValue(QStringLiteral("customAccentHue")) == 1.0);
+    QCOMPARE(page.f.themeManager.accentColor(), QColor::fromHsvF(1.0f, 0.0f, 0.9f));
+
+    // Changed elsewhere, the sliders and the circle follow.
+    page.f.themeManager.setCustomAccentHue(0.25);
+    QCOMPARE(hue->value(), 25);
+    QVERIFY(near(page.previewColor(), QColor::fromHsvF(0.25f, 0.0f, 0.9f)));
+}
+
+void AppearanceSettingsTest::timerStyleAndSpeedWriteTheirKeys_data() {
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("initial");
+    QTest::addColumn<QStringList>("values");
+    QTest::newRow("timer style") << "pomodoroTimerStyle"
+                                 << "ring" << QStringList{"digital", "ring", "analog", "minimal"};
+    QTest::newRow("speed") << "animationSpeed"
+                           << "normal" << QStringList{"slow", "normal", "fast"};
+}
+
+void AppearanceSettingsTest::timerStyleAndSpeedWriteTheirKeys() {
+    QFETCH(QString, key);
+    QFETCH(QString, initial);
+    QFETCH(QStringList, values);
+
+    Page page;
+    page.make();
+    QCOMPARE(page.picker(key)->selection(), initial);
+    QVERIFY(!page.f.defaults.contains(key));
+    for (const QString& value : values) {
+        page.pick(key, value);
+        QCOMPARE(page.f.defaults.stringValue(key), std::optional(value));
+        QCOMPARE(page.picker(key)->selection(), value);
+    }
+}
+
+void AppearanceSettingsTest::resetRestoresDefaultsOnly() {
+    Page page;
+    UserDefaults& d = page.f.defaults;
+    d.setString(QStringLiteral("animationSpeed"), QStringLiteral("fast"));
+    d.setString(QStringLiteral("pomodoroTimerStyle"), QStringLiteral("analog"));
+    page.f.themeManager.setThemeMode(QStringLiteral("custom"));
+    page.f.themeManager.setCustomAccentHue(0.1);
+    page.f.themeManager.setCustomAccentSaturation(0.2);
+    d.setDouble(QStringLiteral("scrollSensitivity"), 20);
+    page.f.hoverLayoutManager.toggleVisibility(QStringLiteral("media"));
+    page.f.panelOrderManager.toggleVisibility(QStringLiteral("media"));
+    const QByteArray layout = *d.dataValue(QStringLiteral("hoverWidgetPlacements"));
+    const QByteArray panels = *d.dataValue(QStringLiteral("panelTabBarOrder"));
+    page.make();
+
+    QTest::mouseClick(page.view->findChild<QAbstractButton*>(QStringLiteral("resetButton")),
+                      Qt::LeftButton);
+    QCOMPARE(d.stringValue(QStringLiteral("animationSpeed")), std::optional<QString>("normal"));
+    QCOMPARE(d.stringValue(QStringLiteral("pomodoroTimerStyle")), std::optional<QString>("ring"));
+    QCOMPARE(d.stringValue(QStringLiteral("themeMode")), std::optional<QString>("system"));
+    QVERIFY(d.numberValue(QStringLiteral("customAccentHue")) == 0.6);
+    QVERIFY(d.numberValue(QStringLiteral("customAccentSaturation")) == 0.8);
+    QCOMPARE(page.picker(QStringLiteral("animationSpeed"))->selection(), QStringLiteral("normal"));
+    QCOMPARE(page.picker(QStringLiteral("pomodoroTimerStyle"))->selection(),
+             QStringLiteral("ring"));
+    QCOMPARE(page.picker(QStringLiteral("themeMode"))->selection(), QStringLiteral("system"));
+    QVERIFY(!page.shown(QStringLiteral("customAccentHue")));
+    // Other pages' settings are left alone.
+    QVERIFY(d.numberValue(QStringLiteral("scrollSensitivity")) == 20.0);
+    QCOMPARE(d.dataValue(QStringLiteral("hoverWidgetPlacements")), std::optional(layout));
+    QCOMPARE(d.dataValue(QStringLiteral("panelTabBarOrder")), std::optional(panels));
+}
+
+TARVELO_TEST_MAIN(AppearanceSettingsTest)
+#include "tst_appearancesettings.moc"

@@ -1,0 +1,232 @@
+#include "fakes/FakeCalendarStore.h"
+#include "fakes/FakeCameraDevice.h"
+#include "fakes/FakeLocationProvider.h"
+#include "settings/FeatureSettingsView.h"
+#include "settings/SettingsTestFixture.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QPushButton>
+
+namespace {
+
+using Permission = FeatureSettingsRow::Permission;
+
+struct Page {
+    SettingsTestFixture f;
+    FakeCameraDevice camera;
+    FakeCalendarStore calendarStore;
+    FakeLocationProvider location;
+    std::unique_ptr<FeatureSettingsView> view;
+
+    SettingsContext context() {
+        SettingsContext c = f.context();
+        c.camera = &camera;
+        c.calendarStore = &calendarStore;
+        c.location = &location;
+        return c;
+    }
+    FeatureSettingsView& make() {
+        view = std::make_unique<FeatureSettingsView>(f.managers(), context());
+        return *view;
+    }
+    FeatureSettingsView& make(const QList<FeatureSettingsRow>& rows) {
+        view = std::make_unique<FeatureSettingsView>(f.managers(), context(), rows);
+        return *view;
+    }
+    QCheckBox* toggle(const QString& key) const { return view->findChild<QCheckBox*>(key); }
+    QStringList sections() const {
+        QStringList titles;
+        for (const QGroupBox* box : view->findChildren<QGroupBox*>())
+            titles.append(box->title());
+        return titles;
+    }
+};
+
+// A switch whose action notes the key as it stood when the action ran.
+struct Recorder {
+    QList<QPair<bool, std::optional<bool>>> calls; // new value, stored key
+};
+
+FeatureSettingsRow recordingSwitch(Recorder& recorder, UserDefaults& defaults, const QString& key,
+                                   bool defaultValue, bool present = true,
+                                   Permission permission = Permission::none) {
+    return FeatureSettingsRow::featureSwitch(
+        QStringLiteral("Media & Files"), key, QStringLiteral("Switch ") + key, defaultValue,
+        [present](const Managers&) { return present; },
+        [&recorder, &defaults, key](const Managers&, bool on) {
+            recorder.calls.append({on, defaults.boolValue(key)});
+        },
+        permission);
+}
+
+FeatureSettingsRow labelOption(const QString& section, const QString& switchKey,
+                               const QString& name) {
+    return FeatureSettingsRow::option(section, switchKey, {},
+                                      [name](const Managers&, const SettingsContext&, QWidget* p) {
+                                          auto* label = new QLabel(name, p);
+                                          label->setObjectName(name);
+                                          return static_cast<QWidget*>(label);
+                                      });
+}
+
+} // namespace
+
+class FeatureSettingsTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void standardPageHasTheModuleSwitches();
+    void moduleSwitchesReadAnythingButFalseAsOn();
+    void switchWritesKeyThenActs();
+    void rowsWithoutTheirManagerAreLeftOut();
+    void optionsFollowTheirSwitch();
+    void deniedPermissionReplacesTheSwitch_data();
+    void deniedPermissionReplacesTheSwitch();
+};
+
+void FeatureSettingsTest::standardPageHasTheModuleSwitches() {
+    Page page;
+    page.make().show();
+    QCOMPARE(page.sections(), QStringList{"System"});
+    const QStringList keys = {"sysMonCPU", "sysMonMemory", "sysMonNetwork", "sysMonTemperature"};
+    const QStringList titles = {"Show CPU", "Show Memory", "Show Network", "Show Temperature"};
+    const QList<QCheckBox*> boxes = page.view->findChildren<QCheckBox*>();
+    QCOMPARE(boxes.size(), keys.size());
+    for (int i = 0; i < keys.size(); ++i) {
+        QCOMPARE(boxes[i]->objectName(), keys[i]);
+        QCOMPARE(boxes[i]->text(), titles[i]);
+        QVERIFY(boxes[i]->isVisible());
+    }
+}
+
+void FeatureSettingsTest::moduleSwitchesReadAnythingButFalseAsOn() {
+    Page page;
+    page.f.defaults.setString(QStringLiteral("sysMonNetwork"), QStringLiteral("no"));
+    page.f.defaults.setBool(QStringLiteral("sysMonMemory"), false);
+    page.make().show();
+    QVERIFY(page.toggle(QStringLiteral("sysMonCPU"))->isChecked());
+    QVERIFY(!page.toggle(QStringLiteral("sysMonMemory"))->isChecked());
+    QVERIFY(page.toggle(QStringLiteral("sysMonNetwork"))->isChecked());
+
+    clickSwitch(page.toggle(QStringLiteral("sysMonNetwork")));
+    QCOMPARE(page.f.defaults.boolValue(QStringLiteral("sysMonNetwork")),
+             std::optional<bool>(false));
+    // The hover bar's width follows the module switches (with a bottom row
+    // wide enough to set the width).
+    const QSet<QString> shown = {"time", "pomodoro", "systemStats", "mirror"};
+    const double without = page.f.hoverLayoutManager.estimatedHoverWidth(180, shown);
+    clickSwitch(page.toggle(QStringLiteral("sysMonNetwork")));
+    QCOMPARE(page.f.defaults.boolValue(QStringLiteral("sysMonNetwork")), std::optional<bool>(true));
+    QVERIFY(page.f.hoverLayoutManager.estimatedHoverWidth(180, shown) > without);
+}
+
+void FeatureSettingsTest::switchWritesKeyThenActs() {
+    Page page;
+    Recorder recorder;
+    const QString key = QStringLiteral("fakeEnabled");
+    page.make({recordingSwitch(recorder, page.f.defaults, key, true)}).show();
+    QCheckBox* toggle = page.toggle(key);
+    QCOMPARE(toggle->text(), QStringLiteral("Switch fakeEnabled"));
+    QVERIFY(toggle->isChecked());
+    QVERIFY(recorder.calls.isEmpty());
+
+    clickSwitch(toggle);
+    clickSwitch(toggle);
+    QCOMPARE(recorder.calls.size(), 2);
+    QCOMPARE(recorder.calls[0], qMakePair(false, std::optional<bool>(false)));
+    QCOMPARE(recorder.calls[1], qMakePair(true, std::optional<bool>(true)));
+
+    // A write from elsewhere shows, and switches nothing.
+    page.f.defaults.setBool(key, false);
+    QVERIFY(!toggle->isChecked());
+    QCOMPARE(recorder.calls.size(), 2);
+}
+
+void FeatureSettingsTest::rowsWithoutTheirManagerAreLeftOut() {
+    Page page;
+    Recorder recorder;
+    page.make({recordingSwitch(recorder, page.f.defaults, QStringLiteral("absentEnabled"), true,
+                               false),
+               labelOption(QStringLiteral("Media & Files"), QStringLiteral("absentEnabled"),
+                           QStringLiteral("absentOption"))})
+        .show();
+    QVERIFY(!page.toggle(QStringLiteral("absentEnabled")));
+    // Its option stays: no switch on the page governs it.
+    QVERIFY(page.view->findChild<QLabel*>(QStringLiteral("absentOption"))->isVisible());
+    QCOMPARE(page.sections(), QStringList{"Media & Files"});
+}
+
+void FeatureSettingsTest::optionsFollowTheirSwitch() {
+    Page page;
+    Recorder recorder;
+    const QString key = QStringLiteral("shelfEnabled");
+    page.make({recordingSwitch(recorder, page.f.defaults, key, false),
+               labelOption(QStringLiteral("Media & Files"), key, QStringLiteral("retention")),
+               labelOption(QStringLiteral("System"), QStringLiteral("otherEnabled"),
+                           QStringLiteral("module"))})
+        .show();
+    QCOMPARE(page.sections(), (QStringList{"Media & Files", "System"}));
+    QLabel* option = page.view->findChild<QLabel*>(QStringLiteral("retention"));
+    QVERIFY(!option->isVisible());
+    clickSwitch(page.toggle(key));
+    QVERIFY(option->isVisible());
+    page.f.defaults.setBool(key, false);
+    QVERIFY(!option->isVisible());
+    QVERIFY(page.view->findChild<QLabel*>(QStringLiteral("module"))->isVisible());
+}
+
+void FeatureSettingsTest::deniedPermissionReplacesTheSwitch_data() {
+    QTest::addColumn<int>("permission");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<int>("pane");
+    QTest::newRow("camera denied") << int(Permission::camera) << "Camera access denied"
+                                   << int(Workspace::SettingsPane::camera);
+    QTest::newRow("calendar restricted") << int(Permission::calendar) << "Calendar access denied"
+                                         << int(Workspace::SettingsPane::calendars);
+    QTest::newRow("location denied") << int(Permission::location) << "Location access denied"
+                                     << int(Workspace::SettingsPane::locationServices);
+}
+
+void FeatureSettingsTest::deniedPermissionReplacesTheSwitch() {
+    QFETCH(int, permission);
+    QFETCH(QString, caption);
+    QFETCH(int, pane);
+
+    Page page;
+    page.camera.setStatus(CameraDevice::AuthorizationStatus::denied);
+    page.calendarStore.setStatus(CalendarStore::AuthorizationStatus::restricted);
+    page.location.setStatus(LocationProvider::AuthorizationStatus::denied);
+    const QString key = QStringLiteral("gatedEnabled");
+    page.f.defaults.setBool(key, true);
+    Recorder recorder;
+    page.make({recordingSwitch(recorder, page.f.defaults, key, false, true,
+                               static_cast<Permission>(permission))});
+    QWidget* denied = page.view->findChild<QWidget*>(key + QStringLiteral("Denied"));
+    // Not read before the page appears: the switch shows.
+    QVERIFY(page.toggle(key)->isVisibleTo(page.view.get()));
+    QVERIFY(!denied->isVisibleTo(page.view.get()));
+
+    page.view->show();
+    QVERIFY(!page.toggle(key)->isVisible());
+    QVERIFY(denied->isVisible());
+    QCOMPARE(denied->findChild<QLabel*>(QStringLiteral("deniedCaption"))->text(), caption);
+    QTest::mouseClick(denied->findChild<QPushButton*>(QStringLiteral("openSettingsButton")),
+                      Qt::LeftButton);
+    QCOMPARE(page.f.workspace.openedPanes(),
+             QList<Workspace::SettingsPane>{static_cast<Workspace::SettingsPane>(pane)});
+    // The stored switch and the feature are left as they were.
+    QCOMPARE(page.f.defaults.boolValue(key), std::optional<bool>(true));
+    QVERIFY(recorder.calls.isEmpty());
+
+    // Read again each time the page appears.
+    page.view->hide();
+    page.camera.setStatus(CameraDevice::AuthorizationStatus::authorized);
+    page.calendarStore.setStatus(CalendarStore::AuthorizationStatus::fullAccess);
+    page.location.setStatus(LocationProvider::AuthorizationStatus::authorizedWhenInUse);
+    page.view->show();
+    QVERIFY(page.toggle(key)->isVisible());
+    QVERIFY(!denied->isVisible());
+}
+
+TARVELO_TEST_MAIN(FeatureSettingsTest)
+#include "tst_featuresettings.moc"

@@ -1,0 +1,357 @@
+#include "settings/HoverLayoutSettingsView.h"
+#include "settings/PanelOrderSettingsView.h"
+#include "settings/ReorderableRowList.h"
+#include "settings/SettingsStyle.h"
+#include "settings/SettingsTestFixture.h"
+#include "support/Symbols.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QToolButton>
+
+namespace {
+
+QStringList rowNames(const ReorderableRowList* list) {
+    QStringList names;
+    for (const QWidget* row : list->rows())
+        names.append(row->objectName());
+    return names;
+}
+
+// Drags a row by its own area and drops it at a place of the list.
+void dragRow(ReorderableRowList* list, int from, int gap) {
+    // New rows are laid out by the event loop before anyone can drag them.
+    QCoreApplication::processEvents();
+    const QList<QWidget*> rows = list->rows();
+    QWidget* source = rows[from];
+    const QPoint target = gap < rows.size() ? rows[gap]->geometry().topLeft() + QPoint(5, 1)
+                                            : rows.last()->geometry().bottomLeft() + QPoint(5, 0);
+    const QPoint inSource = source->mapFromGlobal(list->mapToGlobal(target));
+    QTest::mousePress(source, Qt::LeftButton, {}, QPoint(5, source->height() / 2));
+    QTest::mouseMove(source, inSource);
+    QTest::mouseRelease(source, Qt::LeftButton, {}, inSource);
+}
+
+QStringList zoneIDs(const HoverLayoutManager& manager, HoverWidgetPosition zone) {
+    QStringList ids;
+    for (const HoverWidgetPlacement& p : manager.allWidgetsFor(zone))
+        ids.append(p.id);
+    return ids;
+}
+
+QStringList panelIDs(const PanelOrderManager& manager) {
+    QStringList ids;
+    for (const PanelOrderManager::PanelEntry& e : manager.allPanelsSorted())
+        ids.append(e.id);
+    return ids;
+}
+
+const QStringList kDefaultBottomRow = {"fileShelf", "time",  "pomodoro",    "systemStats",
+                                       "calendar",  "notes", "stockTicker", "mirror"};
+const QStringList kDefaultPanels = {
+    "media",   "fileShelf", "calendar", "time",   "battery", "clipboard",  "systemMonitor",
+    "weather", "pomodoro",  "todo",     "mirror", "notes",   "stockTicker"};
+
+struct HoverPage {
+    SettingsTestFixture f;
+    std::unique_ptr<HoverLayoutSettingsView> view;
+
+    HoverLayoutSettingsView& make() {
+        view = std::make_unique<HoverLayoutSettingsView>(f.managers(), f.context());
+        view->resize(500, 900);
+        view->show();
+        return *view;
+    }
+    ReorderableRowList* list(const char* zone) const {
+        return view->findChild<ReorderableRowList*>(QString::fromLatin1(zone));
+    }
+    QWidget* row(const QString& id) const {
+        for (ReorderableRowList* l : view->findChildren<ReorderableRowList*>()) {
+            for (QWidget* r : l->rows()) {
+                if (r->objectName() == id)
+                    return r;
+            }
+        }
+        return nullptr;
+    }
+    template <typename T> T* inRow(const QString& id, const char* name) const {
+        return row(id)->findChild<T*>(QString::fromLatin1(name));
+    }
+};
+
+struct PanelPage {
+    SettingsTestFixture f;
+    std::unique_ptr<PanelOrderSettingsView> view;
+
+    PanelOrderSettingsView& make() {
+        view = std::make_unique<PanelOrderSettingsView>(f.managers(), f.context());
+        view->resize(500, 900);
+        view->show();
+        return *view;
+    }
+    ReorderableRowList* list() const {
+        return view->findChild<ReorderableRowList*>(QStringLiteral("panelList"));
+    }
+    QToolButton* eye(int position) const {
+        return list()->rows()[position]->findChild<QToolButton*>(
+            QStringLiteral("visibilityButton"));
+    }
+};
+
+QImage iconImage(const QIcon& icon) {
+    return icon.pixmap(QSize(13, 13)).toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+} // namespace
+
+class LayoutSettingsTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void hoverZonesListEveryWidget();
+    void hoverZonePickerMovesWidgets();
+    void hoverDragReordersWithinZone();
+    void hoverVisibilitySwitchFlipsAndKeepsPlace();
+    void hoverResetRestoresDefaults();
+
+    void panelsListedInOrderWithEyes();
+    void panelEyeTogglesAndKeepsPlace();
+    void panelDragReorders_data();
+    void panelDragReorders();
+    void panelResetRestoresDefaults();
+};
+
+void LayoutSettingsTest::hoverZonesListEveryWidget() {
+    HoverPage page;
+    page.make();
+    QCOMPARE(rowNames(page.list("leftWing")), QStringList{"media"});
+    QCOMPARE(rowNames(page.list("rightWing")), (QStringList{"weather", "battery"}));
+    QCOMPARE(rowNames(page.list("bottomRow")), kDefaultBottomRow);
+    for (const char* zone : {"leftWingEmpty", "rightWingEmpty", "bottomRowEmpty"})
+        QVERIFY(!page.view->findChild<QLabel*>(QString::fromLatin1(zone))->isVisible());
+
+    const QPalette& colors = page.view->palette();
+    QCOMPARE(page.inRow<QLabel>(QStringLiteral("systemStats"), "nameLabel")->text(),
+             QStringLiteral("System Stats"));
+    QCOMPARE(page.inRow<QComboBox>(QStringLiteral("systemStats"), "zonePicker")->currentText(),
+             QStringLiteral("Bottom Row"));
+    QVERIFY(page.inRow<QCheckBox>(QStringLiteral("systemStats"), "visibilitySwitch")->isChecked());
+    QVERIFY(nearColor(symbolColor(page.inRow<QLabel>(QStringLiteral("systemStats"), "symbolLabel")),
+                      SettingsStyle::accentColor(colors)));
+    QCOMPARE(textColor(page.inRow<QLabel>(QStringLiteral("systemStats"), "nameLabel")),
+             SettingsStyle::primaryColor(colors));
+    // Hidden widgets stay listed, in the secondary colour.
+    QVERIFY(!page.inRow<QCheckBox>(QStringLiteral("fileShelf"), "visibilitySwitch")->isChecked());
+    QCOMPARE(textColor(page.inRow<QLabel>(QStringLiteral("fileShelf"), "nameLabel")),
+             SettingsStyle::secondaryColor(colors));
+    const QStringList pickerItems = {"Left Wing", "Right Wing", "Bottom Row"};
+    auto* picker = page.inRow<QComboBox>(QStringLiteral("media"), "zonePicker");
+    QCOMPARE(picker->count(), 3);
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(picker->itemText(i), pickerItems[i]);
+}
+
+void LayoutSettingsTest::hoverZonePickerMovesWidgets() {
+    HoverPage page;
+    page.make();
+    HoverLayoutManager& manager = page.f.hoverLayoutManager;
+
+    // Choosing the present zone from the menu changes and stores nothing.
+    QSignalSpy writes(&page.f.defaults, &UserDefaults::changed);
+    Q_EMIT page.inRow<QComboBox>(QStringLiteral("time"), "zonePicker")->activated(2);
+    QCOMPARE(writes.count(), 0);
+    QCOMPARE(zoneIDs(manager, HoverWidgetPosition::bottomRow), kDefaultBottomRow);
+
+    QTest::keyClick(page.inRow<QComboBox>(QStringLiteral("weather"), "zonePicker"), Qt::Key_End);
+    QTest::keyClick(page.inRow<QComboBox>(QStringLiteral("battery"), "zonePicker"), Qt::Key_End);
+    QCOMPARE(zoneIDs(manager, HoverWidgetPosition::rightWing), QStringList());
+    QCOMPARE(zoneIDs(manager, HoverWidgetPosition::bottomRow),
+             (kDefaultBottomRow + QStringList{"weather", "battery"}));
+    QVERIFY(!page.list("rightWing")->isVisible());
+    QLabel* empty = page.view->findChild<QLabel*>(QStringLiteral("rightWingEmpty"));
+    QVERIFY(empty->isVisible());
+    QCOMPARE(empty->text(), QStringLiteral("No widgets"));
+    QCOMPARE(rowNames(page.list("bottomRow")),
+             (kDefaultBottomRow + QStringList{"weather", "battery"}));
+    QCOMPARE(page.inRow<QComboBox>(QStringLiteral("battery"), "zonePicker")->currentText(),
+             QStringLiteral("Bottom Row"));
+
+    QTest::keyClick(page.inRow<QComboBox>(QStringLiteral("battery"), "zonePicker"), Qt::Key_Home);
+    QCOMPARE(rowNames(page.list("leftWing")), (QStringList{"media", "battery"}));
+    QCOMPARE(HoverLayoutManager(&page.f.defaults).placements(), manager.placements());
+}
+
+void LayoutSettingsTest::hoverDragReordersWithinZone() {
+    HoverPage page;
+    page.make();
+    HoverLayoutManager& manager = page.f.hoverLayoutManager;
+    dragRow(page.list("bottomRow"), 2, 0);
+
+    const QStringList expected = {"pomodoro", "fileShelf", "time",        "systemStats",
+                                  "calendar", "notes",     "stockTicker", "mirror"};
+    QCOMPARE(zoneIDs(manager, HoverWidgetPosition::bottomRow), expected);
+    const QList<HoverWidgetPlacement> bottom =
+        manager.allWidgetsFor(HoverWidgetPosition::bottomRow);
+    for (int i = 0; i < bottom.size(); ++i)
+        QCOMPARE(bottom[i].sortOrder, qint64(i));
+    QCOMPARE(zoneIDs(manager, HoverWidgetPosition::rightWing), (QStringList{"weather", "battery"}));
+    QCOMPARE(rowNames(page.list("bottomRow")), expected);
+    // Stored at once.
+    QCOMPARE(HoverLayoutManager(&page.f.defaults).placements(), manager.placements());
+
+    // To the end of the zone.
+    dragRow(page.list("bottomRow"), 0, 8);
+    QCOMPARE(zoneIDs(manager, HoverWidgetPosition::bottomRow).last(), QStringLiteral("pomodoro"));
+}
+
+void LayoutSettingsTest::hoverVisibilitySwitchFlipsAndKeepsPlace() {
+    HoverPage page;
+    page.make();
+    HoverLayoutManager& manager = page.f.hoverLayoutManager;
+    const QPalette& colors = page.view->palette();
+
+    QTest::mouseClick(page.inRow<QCheckBox>(QStringLiteral("calendar"), "visibilitySwitch"),
+                      Qt::LeftButton);
+    QVERIFY(manager.widgetsFor(HoverWidgetPosition::bottomRow).size() == 5);
+    QVERIFY(page.inRow<QCheckBox>(QStringLiteral("calendar"), "visibilitySwitch")->isChecked());
+    QVERIFY(nearColor(symbolColor(page.inRow<QLabel>(QStringLiteral("calendar"), "symbolLabel")),
+                      SettingsStyle::accentColor(colors)));
+    QCOMPARE(textColor(page.inRow<QLabel>(QStringLiteral("calendar"), "nameLabel")),
+             SettingsStyle::primaryColor(colors));
+
+    QTest::mouseClick(page.inRow<QCheckBox>(QStringLiteral("time"), "visibilitySwitch"),
+                      Qt::LeftButton);
+    QCOMPARE(rowNames(page.list("bottomRow")), kDefaultBottomRow);
+    QCOMPARE(zoneIDs(manager, HoverWidgetPosition::bottomRow), kDefaultBottomRow);
+    QVERIFY(!page.inRow<QCheckBox>(QStringLiteral("time"), "visibilitySwitch")->isChecked());
+    QCOMPARE(textColor(page.inRow<QLabel>(QStringLiteral("time"), "nameLabel")),
+             SettingsStyle::secondaryColor(colors));
+    QVERIFY(nearColor(symbolColor(page.inRow<QLabel>(QStringLiteral("time"), "symbolLabel")),
+                      QColor(SettingsStyle::secondaryColor(colors).rgb())));
+    QCOMPARE(HoverLayoutManager(&page.f.defaults).placements(), manager.placements());
+}
+
+void LayoutSettingsTest::hoverResetRestoresDefaults() {
+    HoverPage page;
+    page.make();
+    HoverLayoutManager& manager = page.f.hoverLayoutManager;
+    QTest::keyClick(page.inRow<QComboBox>(QStringLiteral("media"), "zonePicker"), Qt::Key_End);
+    QTest::mouseClick(page.inRow<QCheckBox>(QStringLiteral("notes"), "visibilitySwitch"),
+                      Qt::LeftButton);
+    dragRow(page.list("rightWing"), 1, 0);
+    QVERIFY(manager.placements() != HoverLayoutManager::defaultPlacements());
+
+    auto* reset = page.view->findChild<QPushButton*>(QStringLiteral("resetButton"));
+    QCOMPARE(reset->text(), QStringLiteral("Reset to Defaults"));
+    QTest::mouseClick(reset, Qt::LeftButton);
+    QCOMPARE(manager.placements(), HoverLayoutManager::defaultPlacements());
+    QCOMPARE(HoverLayoutManager(&page.f.defaults).placements(),
+             HoverLayoutManager::defaultPlacements());
+    QVERIFY(page.f.defaults.contains(HoverLayoutManager::storeKey));
+    QCOMPARE(rowNames(page.list("leftWing")), QStringList{"media"});
+    QCOMPARE(rowNames(page.list("bottomRow")), kDefaultBottomRow);
+    QVERIFY(!page.inRow<QCheckBox>(QStringLiteral("notes"), "visibilitySwitch")->isChecked());
+}
+
+void LayoutSettingsTest::panelsListedInOrderWithEyes() {
+    PanelPage page;
+    page.make();
+    QCOMPARE(rowNames(page.list()), kDefaultPanels);
+    const QStringList labels = {"Media",     "Files",  "Calendar", "Clock", "Battery",
+                                "Clipboard", "System", "Weather",  "Focus", "Todo",
+                                "Mirror",    "Notes",  "Stocks"};
+    const QPalette& colors = page.view->palette();
+    for (int i = 0; i < labels.size(); ++i) {
+        QWidget* row = page.list()->rows()[i];
+        QCOMPARE(row->findChild<QLabel*>(QStringLiteral("nameLabel"))->text(), labels[i]);
+        QCOMPARE(page.eye(i)->toolTip(), QStringLiteral("Hide panel"));
+        QVERIFY(nearColor(symbolColor(row->findChild<QLabel*>(QStringLiteral("symbolLabel"))),
+                          SettingsStyle::accentColor(colors)));
+    }
+    QCOMPARE(
+        iconImage(page.eye(0)->icon()),
+        iconImage(Symbols::icon(QStringLiteral("eye.fill"), SettingsStyle::accentColor(colors))));
+}
+
+void LayoutSettingsTest::panelEyeTogglesAndKeepsPlace() {
+    PanelPage page;
+    page.make();
+    PanelOrderManager& manager = page.f.panelOrderManager;
+    const QPalette& colors = page.view->palette();
+
+    QTest::mouseClick(page.eye(2), Qt::LeftButton);
+    QCOMPARE(rowNames(page.list()), kDefaultPanels);
+    QCOMPARE(panelIDs(manager), kDefaultPanels);
+    QVERIFY(!manager.visiblePanels().contains(ActivePanel::calendar));
+    QCOMPARE(page.eye(2)->toolTip(), QStringLiteral("Show panel"));
+    QCOMPARE(iconImage(page.eye(2)->icon()),
+             iconImage(Symbols::icon(QStringLiteral("eye.slash"),
+                                     SettingsStyle::secondaryColor(colors))));
+    QCOMPARE(textColor(page.list()->rows()[2]->findChild<QLabel*>(QStringLiteral("nameLabel"))),
+             SettingsStyle::secondaryColor(colors));
+    QCOMPARE(PanelOrderManager(&page.f.defaults).panelOrder(), manager.panelOrder());
+
+    QTest::mouseClick(page.eye(2), Qt::LeftButton);
+    QCOMPARE(page.eye(2)->toolTip(), QStringLiteral("Hide panel"));
+    QCOMPARE(manager.visiblePanels().indexOf(ActivePanel::calendar), 2);
+
+    // Every panel may be hidden.
+    for (int i = 0; i < kDefaultPanels.size(); ++i)
+        QTest::mouseClick(page.eye(i), Qt::LeftButton);
+    QVERIFY(manager.visiblePanels().isEmpty());
+    QCOMPARE(rowNames(page.list()), kDefaultPanels);
+}
+
+void LayoutSettingsTest::panelDragReorders_data() {
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("gap");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("down") << 0 << 3 << QStringList{"fileShelf", "calendar", "media", "time"};
+    QTest::newRow("up") << 4 << 1 << QStringList{"media", "battery", "fileShelf", "calendar"};
+    QTest::newRow("same place") << 1 << 2 << kDefaultPanels.mid(0, 4);
+}
+
+void LayoutSettingsTest::panelDragReorders() {
+    QFETCH(int, from);
+    QFETCH(int, gap);
+    QFETCH(QStringList, expected);
+
+    PanelPage page;
+    page.make();
+    PanelOrderManager& manager = page.f.panelOrderManager;
+    QSignalSpy writes(&page.f.defaults, &UserDefaults::changed);
+    dragRow(page.list(), from, gap);
+
+    QCOMPARE(panelIDs(manager).mid(0, 4), expected);
+    QCOMPARE(rowNames(page.list()).mid(0, 4), expected);
+    const QList<PanelOrderManager::PanelEntry> sorted = manager.allPanelsSorted();
+    for (int i = 0; i < sorted.size(); ++i)
+        QCOMPARE(sorted[i].sortOrder, qint64(i));
+    // Saved even when the order stays as it was.
+    QCOMPARE(writes.count(), 1);
+    QCOMPARE(writes.first().first().toString(), PanelOrderManager::storeKey);
+    QCOMPARE(PanelOrderManager(&page.f.defaults).panelOrder(), manager.panelOrder());
+}
+
+void LayoutSettingsTest::panelResetRestoresDefaults() {
+    PanelPage page;
+    page.make();
+    PanelOrderManager& manager = page.f.panelOrderManager;
+    dragRow(page.list(), 0, 13);
+    QTest::mouseClick(page.eye(0), Qt::LeftButton);
+    QVERIFY(manager.panelOrder() != PanelOrderManager::defaultOrder());
+
+    auto* reset = page.view->findChild<QPushButton*>(QStringLiteral("resetButton"));
+    QCOMPARE(reset->text(), QStringLiteral("Reset to Defaults"));
+    QTest::mouseClick(reset, Qt::LeftButton);
+    QCOMPARE(manager.panelOrder(), PanelOrderManager::defaultOrder());
+    QCOMPARE(PanelOrderManager(&page.f.defaults).panelOrder(), PanelOrderManager::defaultOrder());
+    QCOMPARE(rowNames(page.list()), kDefaultPanels);
+    for (int i = 0; i < kDefaultPanels.size(); ++i)
+        QCOMPARE(page.eye(i)->toolTip(), QStringLiteral("Hide panel"));
+    QVERIFY(!rowNames(page.list()).contains(QStringLiteral("settings")));
+}
+
+TARVELO_TEST_MAIN(LayoutSettingsTest)
+#include "tst_layoutsettings.moc"
