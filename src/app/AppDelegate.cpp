@@ -14,6 +14,7 @@
 #include "platform/AppActivation.h"
 #include "platform/ScreenProvider.h"
 #include "platform/Workspace.h"
+#include "settings/SettingsView.h"
 #include "support/Log.h"
 #include "support/Symbols.h"
 #include "support/UserDefaults.h"
@@ -345,7 +346,19 @@ void AppDelegate::openSettings() {
         m_platform.activation->activate(m_settingsWindow);
         return;
     }
-    logger().info("No settings pages in this build");
+    SettingsContext context;
+    context.loginItem = m_platform.loginItem;
+    context.workspace = m_platform.workspace;
+    context.location = m_platform.location;
+    context.calendarStore = m_platform.calendarStore;
+    context.camera = m_platform.camera;
+    context.reportBug = [this] { reportBug(); };
+    // The window takes the tab view's fixed 500 x 500 frame, so every page
+    // shows whole and the size stays the same from tab to tab.
+    m_settingsWindow = makeHostWindow(QStringLiteral("Tarvelo Settings"), SettingsView::viewSize,
+                                      new SettingsView(m_managers, context));
+    m_platform.activation->setPolicy(AppActivation::Policy::regular);
+    m_platform.activation->activate(m_settingsWindow);
 }
 
 void AppDelegate::runSetupWizard() {

@@ -74,6 +74,7 @@ private Q_SLOTS:
     void requireRealNotchHidesAndShowsPanel();
     void statusMenuHasItsItems();
     void showNotchExpands();
+    void settingsWindowIsReusedUntilClosed();
     void bugReportCarriesVersionAndSystem();
     void checkForUpdatesRetitlesAndOpensDownload();
 };
@@ -239,6 +240,27 @@ void AppDelegateTest::showNotchExpands() {
     f.delegate->statusMenu()->actions().first()->trigger();
     QCOMPARE(f.delegate->managers().notchState->expandedState(), NotchExpandedState::expanded);
     QCOMPARE(f.activation.activated.size(), 0);
+}
+
+void AppDelegateTest::settingsWindowIsReusedUntilClosed() {
+    Fixture f(true);
+    f.delegate->applicationDidFinishLaunching();
+    f.delegate->openSettings();
+    QPointer<QWidget> window = f.delegate->settingsWindow();
+    QVERIFY(window && window->isVisible());
+    QCOMPARE(window->windowTitle(), QString("Tarvelo Settings"));
+    QCOMPARE(f.activation.policy(), AppActivation::Policy::regular);
+    f.delegate->openSettings();
+    QCOMPARE(f.delegate->settingsWindow(), window.data());
+
+    QSignalSpy closed(f.delegate.get(), &AppDelegate::windowClosed);
+    window->close();
+    QVERIFY(closed.wait(1000));
+    QVERIFY(!f.delegate->settingsWindow());
+    QCOMPARE(f.activation.policy(), AppActivation::Policy::accessory);
+    f.delegate->openSettings();
+    QVERIFY(f.delegate->settingsWindow());
+    QVERIFY(f.delegate->settingsWindow() != window.data());
 }
 
 void AppDelegateTest::bugReportCarriesVersionAndSystem() {
