@@ -8,6 +8,7 @@
 #include "core/PluginRegistry.h"
 #include "core/notchwindow/NotchPanel.h"
 #include "core/notchwindow/NotchWindowController.h"
+#include "features/clipboard/ClipboardManager.h"
 #include "features/theme/ThemeManager.h"
 #include "features/updatechecker/UpdateChecker.h"
 #include "models/NotchState.h"
@@ -68,6 +69,7 @@ AppDelegate::AppDelegate(UserDefaults* defaults, const Platform& platform, QObje
     m_managers.defaults = defaults;
     m_managers.notchState = new NotchState(defaults, this);
     m_managers.updateChecker = new UpdateChecker(nullptr, this);
+    m_managers.clipboardManager = new ClipboardManager(defaults, platform.pasteboard, {}, this);
     m_managers.themeManager = new ThemeManager(defaults, this);
     m_managers.hoverLayoutManager = new HoverLayoutManager(defaults, this);
     m_managers.panelOrderManager = new PanelOrderManager(defaults, this);

@@ -1,6 +1,7 @@
 #include "app/FeatureLifecycle.h"
 
 #include "app/Managers.h"
+#include "features/clipboard/ClipboardManager.h"
 #include "models/NotchState.h"
 #include "support/UserDefaults.h"
 
@@ -11,6 +12,8 @@ QList<Switch> switches(const Managers& m) {
     // Feature switches, in order: media, fileShelf, hud, calendar, battery,
     // clipboard, systemMonitor, weather, pomodoro, todo, notes, stockTicker,
     // time, mirror.
+    rows.append({QStringLiteral("clipboardEnabled"), false,
+                 [c = m.clipboardManager](bool on) { c->setIsEnabled(on); }});
     rows.append({NotchState::clickWidgetNavigatesToPanelKey, true,
                  [state = m.notchState](bool on) { state->setClickWidgetNavigatesToPanel(on); }});
     return rows;
@@ -25,14 +28,14 @@ void startAllFeatures(const Managers& managers) {
     // In order: file shelf, volume and brightness display, calendar, battery,
     // clipboard, system monitor, weather, the focus timer's notification
     // request, clocks. Media and the stock ticker start through their switches.
-    Q_UNUSED(managers);
+    managers.clipboardManager->start();
 }
 
 void stopFeatures(const Managers& managers) {
     // In order: media, file shelf, volume and brightness display, calendar,
     // battery, clipboard, system monitor, weather, focus timer, stock ticker,
     // clocks, mirror.
-    Q_UNUSED(managers);
+    managers.clipboardManager->stop();
 }
 
 } // namespace FeatureLifecycle

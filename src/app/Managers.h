@@ -1,5 +1,6 @@
 #pragma once
 
+class ClipboardManager;
 class HoverLayoutManager;
 class NotchState;
 class PanelOrderManager;
@@ -19,4 +20,7 @@ struct Managers {
     HoverLayoutManager* hoverLayoutManager = nullptr;
     PanelOrderManager* panelOrderManager = nullptr;
     PluginRegistry* pluginRegistry = nullptr;
+
+    // Feature managers, in the order the app delegate creates them.
+    ClipboardManager* clipboardManager = nullptr;
 };

@@ -6,6 +6,7 @@ class CameraDevice;
 class InputMonitor;
 class LocationProvider;
 class LoginItem;
+class Pasteboard;
 class ScreenProvider;
 class Workspace;
 
@@ -19,4 +20,5 @@ struct Platform {
     LocationProvider* location = nullptr;
     CalendarStore* calendarStore = nullptr;
     CameraDevice* camera = nullptr;
+    Pasteboard* pasteboard = nullptr;
 };

@@ -5,6 +5,7 @@
 #include "platform/linux/QtAppActivation.h"
 #include "platform/linux/QtCameraDevice.h"
 #include "platform/linux/QtLocationProvider.h"
+#include "platform/linux/QtPasteboard.h"
 #include "platform/linux/QtScreenProvider.h"
 #include "platform/linux/X11InputMonitor.h"
 #include "platform/linux/XdgAutostartLoginItem.h"
@@ -53,6 +54,7 @@ int main(int argc, char** argv) {
     QtLocationProvider location;
     LocalCalendarStore calendarStore;
     QtCameraDevice camera;
+    QtPasteboard pasteboard;
 
     Platform platform;
     platform.screens = &screens;
@@ -63,6 +65,7 @@ int main(int argc, char** argv) {
     platform.location = &location;
     platform.calendarStore = &calendarStore;
     platform.camera = &camera;
+    platform.pasteboard = &pasteboard;
 
     AppDelegate delegate(&defaults, platform);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate,

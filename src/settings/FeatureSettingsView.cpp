@@ -1,5 +1,8 @@
 #include "settings/FeatureSettingsView.h"
 
+#include "features/clipboard/ClipboardManager.h"
+#include "settings/SettingsSlider.h"
+
 #include "platform/CalendarStore.h"
 #include "platform/CameraDevice.h"
 #include "platform/LocationProvider.h"
@@ -19,6 +22,9 @@
 #include <QVBoxLayout>
 
 namespace {
+
+// Slider titles stand in a column of this width.
+constexpr int kSliderTitleWidth = 70;
 
 constexpr int kOptionIndent = 20;
 
@@ -55,12 +61,43 @@ FeatureSettingsRow moduleRow(const char* key, const char* title) {
         });
 }
 
+// A slider row under a feature switch, bound to a plain settings key.
+FeatureSettingsRow optionSlider(const QString& section, const QString& switchKey,
+                                FeatureSettingsRow::Presence isPresent, const QString& key,
+                                const QString& title, SettingsSlider::Range range, double fallback,
+                                SettingsSlider::Formatter text, int textWidth) {
+    return FeatureSettingsRow::option(
+        section, switchKey, std::move(isPresent),
+        [=](const Managers& m, const SettingsContext&, QWidget* parent) -> QWidget* {
+            return SettingsSlider::forKey(m.defaults, key, title, kSliderTitleWidth, range,
+                                          fallback, text, textWidth, parent);
+        });
+}
+
 } // namespace
 
 QList<FeatureSettingsRow> FeatureSettingsView::standardRows() {
     return {
         // "Media & Files": Now Playing, File Shelf (with its options),
         // Clipboard History (with its options).
+        FeatureSettingsRow::featureSwitch(
+            QStringLiteral("Media & Files"), QStringLiteral("clipboardEnabled"),
+            QStringLiteral("Clipboard History"), false,
+            [](const Managers& m) { return m.clipboardManager != nullptr; },
+            [](const Managers& m, bool on) {
+                m.clipboardManager->setIsEnabled(on);
+                on ? m.clipboardManager->start() : m.clipboardManager->stop();
+            }),
+        optionSlider(
+            QStringLiteral("Media & Files"), QStringLiteral("clipboardEnabled"),
+            [](const Managers& m) { return m.clipboardManager != nullptr; },
+            QStringLiteral("clipboardMaxItems"), QStringLiteral("Max Items"), {10, 100, 1, 0}, 48,
+            SettingsSlider::wholeNumberText(), 36),
+        optionSlider(
+            QStringLiteral("Media & Files"), QStringLiteral("clipboardEnabled"),
+            [](const Managers& m) { return m.clipboardManager != nullptr; },
+            QStringLiteral("clipboardMaxAgeHours"), QStringLiteral("Max Age"), {1, 72, 1, 0}, 24,
+            SettingsSlider::wholeNumberText(QStringLiteral("h")), 36),
         // "System": Battery Monitor, System Monitor, then its modules:
         moduleRow("sysMonCPU", "Show CPU"), moduleRow("sysMonMemory", "Show Memory"),
         moduleRow("sysMonNetwork", "Show Network"),

@@ -1,5 +1,6 @@
 #include "views/PanelRoutes.h"
 
+#include "features/clipboard/ClipboardHistoryView.h"
 #include "views/ExpandedPanelView.h"
 
 #include <QWidget>
@@ -20,6 +21,9 @@ PanelRoutes PanelRoutes::production() {
     //   mirror         the mirror panel (showing it starts the camera, removing it stops it)
     //   notes          the notes panel, new-note field empty and unfocused
     //   stockTicker    the stock panel, new-symbol field empty and unfocused
+    routes.add(ActivePanel::clipboard, [](const Managers& m, QWidget* parent) -> QWidget* {
+        return new ClipboardHistoryView(m.clipboardManager, parent);
+    });
     routes.add(ActivePanel::settings, [](const Managers&, QWidget* parent) {
         return ExpandedPanelView::filePlaceholder(QStringLiteral("Settings"),
                                                   QStringLiteral("gear"), parent);

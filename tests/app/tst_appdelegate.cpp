@@ -1,6 +1,7 @@
 #include "app/AppDelegate.h"
 #include "core/notchwindow/NotchPanel.h"
 #include "core/notchwindow/NotchWindowController.h"
+#include "fakes/FakePasteboard.h"
 #include "fakes/FakePlatform.h"
 #include "fakes/FakeScreenProvider.h"
 #include "features/updatechecker/UpdateChecker.h"
@@ -21,6 +22,7 @@ struct Fixture {
     FakeInputMonitor input;
     FakeWorkspace workspace;
     FakeAppActivation activation;
+    FakePasteboard pasteboard;
     std::unique_ptr<AppDelegate> delegate;
     std::function<void()> onComplete;
     int alerts = 0;
@@ -38,6 +40,7 @@ struct Fixture {
         platform.inputMonitor = &input;
         platform.workspace = &workspace;
         platform.activation = &activation;
+        platform.pasteboard = &pasteboard;
         delegate = std::make_unique<AppDelegate>(&defaults, platform);
         // No request leaves the machine: the update site is a closed local port.
         delegate->managers().updateChecker->setUpdateSite("http://127.0.0.1:9");
@@ -70,6 +73,7 @@ private Q_SLOTS:
     void setupWizardAgainCreatesNoSecondWindow();
     void normalLaunchCreatesWindowAndAppliesSwitches();
     void switchOfWrongTypeReadsAsDefault();
+    void featuresStartOnceAndStopAtTermination();
     void noScreenAlertRetriesAndQuits();
     void requireRealNotchHidesAndShowsPanel();
     void statusMenuHasItsItems();
@@ -175,6 +179,23 @@ void AppDelegateTest::switchOfWrongTypeReadsAsDefault() {
     g.defaults.setBool("clickWidgetNavigatesToPanel", false);
     g.delegate->applicationDidFinishLaunching();
     QVERIFY(!g.delegate->managers().notchState->clickWidgetNavigatesToPanel());
+}
+
+void AppDelegateTest::featuresStartOnceAndStopAtTermination() {
+    Fixture off(true);
+    off.delegate->applicationDidFinishLaunching();
+    const Managers& m = off.delegate->managers();
+    QVERIFY(!m.clipboardManager->isEnabled()); // off by default
+    QVERIFY(!m.clipboardManager->isPolling());
+
+    Fixture on(true);
+    on.defaults.setBool("clipboardEnabled", true);
+    on.delegate->applicationDidFinishLaunching();
+    const Managers& n = on.delegate->managers();
+    QVERIFY(n.clipboardManager->isEnabled());
+    QVERIFY(n.clipboardManager->isPolling());
+    on.delegate->applicationWillTerminate();
+    QVERIFY(!n.clipboardManager->isPolling());
 }
 
 void AppDelegateTest::noScreenAlertRetriesAndQuits() {

@@ -447,8 +447,8 @@ void NotchContentViewTest::settingsPanelShowsPlaceholder() {
     fixture.state.setExpandedState(NotchExpandedState::expanded);
     settle(*view);
     ExpandedPanelView* panel = view->expandedPanel();
-    // No feature has joined yet: no tab is offered; the settings page is.
-    QVERIFY(tabLabels(*panel).isEmpty());
+    // The settings panel never has a tab, but its page is shown.
+    QVERIFY(!tabLabels(*panel).contains(QStringLiteral("Settings")));
     const auto* title =
         panel->currentPage()->findChild<QLabel*>(QStringLiteral("placeholderTitle"));
     QVERIFY(title);
