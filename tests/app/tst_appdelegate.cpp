@@ -4,6 +4,7 @@
 #include "fakes/FakePasteboard.h"
 #include "fakes/FakePlatform.h"
 #include "fakes/FakeScreenProvider.h"
+#include "features/clipboard/ClipboardManager.h"
 #include "features/updatechecker/UpdateChecker.h"
 #include "models/NotchState.h"
 #include "support/LocalHttpServer.h"
