@@ -71,6 +71,7 @@ private Q_SLOTS:
     void trimming();
     void newestFirstInListAndFile();
     void removeAndClearAlwaysWrite();
+    void removeGoesByIdAlsoForAStoredNote();
     void storedListReadsBack();
     void readerIsLenientAboutCaseOrderAndExtras();
     void unreadableFileIsSetAside_data();
@@ -161,6 +162,21 @@ void NotesTest::removeAndClearAlwaysWrite() {
     manager->clearAll();
     QCOMPARE(store.bytes(), QByteArray("[]"));
     QCOMPARE(changed.count(), 1);
+}
+
+void NotesTest::removeGoesByIdAlsoForAStoredNote() {
+    Store store;
+    store.write(R"([{"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E01","text":"twin","createdAt":1},)"
+                R"({"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E02","text":"single","createdAt":2},)"
+                R"({"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E01","text":"twin","createdAt":3}])");
+    auto manager = store.open();
+    QCOMPARE(manager->items().size(), 3);
+
+    // Handing over the list's own element: every note with its id goes, no other.
+    manager->removeItem(manager->items().first());
+    QCOMPARE(texts(*manager), QStringList{QStringLiteral("single")});
+    QCOMPARE(store.bytes(),
+             "[{\"id\":\"" + upperID(2) + "\",\"text\":\"single\",\"createdAt\":2}]");
 }
 
 void NotesTest::storedListReadsBack() {

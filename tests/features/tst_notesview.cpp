@@ -120,6 +120,7 @@ private Q_SLOTS:
     void swipeLeftDeletes();
     void swipeBackClosesWithoutAction();
     void longNoteShowsTwoLinesCutAtTheEnd();
+    void storedDuplicateIdsShowOneRow();
     void hoverWidgetCountsNotes();
 };
 
@@ -318,6 +319,25 @@ void NotesViewTest::longNoteShowsTwoLinesCutAtTheEnd() {
     // The row is two lines high, not more.
     const int lineHeight = QFontMetrics(panel.rowText(0)->font()).lineSpacing();
     QVERIFY(panel.rowText(1)->height() < 3 * lineHeight);
+}
+
+void NotesViewTest::storedDuplicateIdsShowOneRow() {
+    QTemporaryDir dir;
+    QFile file(dir.filePath(NotesManager::fileName));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(R"([{"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E01","text":"twin","createdAt":1},)"
+               R"({"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E02","text":"single","createdAt":1},)"
+               R"({"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E01","text":"twin","createdAt":1}])");
+    file.close();
+    NotesManager manager(file.fileName(), {}, {});
+    QCOMPARE(manager.items().size(), 3);
+    NotesExpandedView view(&manager);
+    view.resize(526, 160);
+    view.show();
+
+    QTRY_COMPARE(shownNotes(view), (QStringList{QStringLiteral("twin"), QStringLiteral("single")}));
+    manager.removeItem(manager.items().first());
+    QTRY_COMPARE(shownNotes(view), QStringList{QStringLiteral("single")});
 }
 
 void NotesViewTest::hoverWidgetCountsNotes() {

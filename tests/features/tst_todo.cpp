@@ -75,6 +75,7 @@ private Q_SLOTS:
     void toggleOfAnUnknownTaskDoesNothing();
     void removeKeepsOrderAndAlwaysWrites();
     void clearCompleted();
+    void removeAndToggleTakeTheListsOwnElement();
     void storedListReadsBack();
     void unreadableFileIsSetAside_data();
     void unreadableFileIsSetAside();
@@ -212,6 +213,25 @@ void TodoTest::clearCompleted() {
                                 upperID(3) +
                                 "\",\"title\":\"c\",\"isCompleted\":false,"
                                 "\"createdAt\":726062403}]");
+}
+
+void TodoTest::removeAndToggleTakeTheListsOwnElement() {
+    Store store;
+    store.write(R"([{"id":"7D44B2A0-1F3E-4C1A-9B0E-52A9D1C0FF01","title":"twin",)"
+                R"("isCompleted":false,"createdAt":1},)"
+                R"({"id":"7D44B2A0-1F3E-4C1A-9B0E-52A9D1C0FF02","title":"single",)"
+                R"("isCompleted":false,"createdAt":2},)"
+                R"({"id":"7D44B2A0-1F3E-4C1A-9B0E-52A9D1C0FF01","title":"twin",)"
+                R"("isCompleted":false,"createdAt":3}])");
+    auto manager = store.open();
+
+    // Toggling flips the first task with the id only.
+    manager->toggleItem(manager->items().first());
+    QCOMPARE(marks(*manager), (QStringList{QStringLiteral("twin+"), QStringLiteral("single"),
+                                           QStringLiteral("twin")}));
+    // Removing drops every task with the id, no other.
+    manager->removeItem(manager->items().first());
+    QCOMPARE(marks(*manager), QStringList{QStringLiteral("single")});
 }
 
 void TodoTest::storedListReadsBack() {

@@ -40,7 +40,9 @@ void NotesManager::addItem(const QString& text) {
 }
 
 void NotesManager::removeItem(const NoteItem& item) {
-    m_items.removeIf([&](const NoteItem& note) { return note.id == item.id; });
+    // `item` may be an element of the list itself: hold on to its id.
+    const QUuid id = item.id;
+    m_items.removeIf([&](const NoteItem& note) { return note.id == id; });
     Q_EMIT itemsChanged();
     saveItems();
 }

@@ -42,8 +42,9 @@ void TodoManager::addItem(const QString& title) {
 }
 
 void TodoManager::toggleItem(const TodoItem& item) {
+    const QUuid id = item.id;
     const auto it = std::find_if(m_items.begin(), m_items.end(),
-                                 [&](const TodoItem& task) { return task.id == item.id; });
+                                 [&](const TodoItem& task) { return task.id == id; });
     if (it == m_items.end())
         return;
     it->isCompleted = !it->isCompleted;
@@ -52,7 +53,9 @@ void TodoManager::toggleItem(const TodoItem& item) {
 }
 
 void TodoManager::removeItem(const TodoItem& item) {
-    m_items.removeIf([&](const TodoItem& task) { return task.id == item.id; });
+    // `item` may be an element of the list itself: hold on to its id.
+    const QUuid id = item.id;
+    m_items.removeIf([&](const TodoItem& task) { return task.id == id; });
     Q_EMIT itemsChanged();
     saveItems();
 }

@@ -36,6 +36,10 @@ void SwipeRowList::sync(const QList<QUuid>& ids, const RowFactory& make, bool an
     ordered.reserve(ids.size());
     SwipeRow* previous = nullptr;
     for (const QUuid& id : ids) {
+        // One row per id, at the id's first place.
+        if (std::any_of(ordered.cbegin(), ordered.cend(),
+                        [&](const auto& entry) { return entry.first == id; }))
+            continue;
         SwipeRow* current = row(id);
         if (!current) {
             current = make(id);

@@ -24,7 +24,8 @@ public:
 
     explicit SwipeRowList(QWidget* parent = nullptr);
 
-    // Shows one row per id in this order. Rows whose id is gone are removed,
+    // Shows one row per id in this order (an id given twice keeps its first
+    // place). Rows whose id is gone are removed,
     // collapsing over removalMs when `animateRemovals`; rows for new ids are
     // made with `make`; the others move into place.
     void sync(const QList<QUuid>& ids, const RowFactory& make, bool animateRemovals);
