@@ -1,0 +1,50 @@
+#include "views/components/AddFieldRow.h"
+
+#include "extensions/NotchColors.h"
+#include "views/components/GlassBackground.h"
+#include "views/components/SymbolButton.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+
+namespace {
+const QColor kMint(102, 212, 207);
+} // namespace
+
+AddFieldRow::AddFieldRow(const QString& placeholder, std::function<bool(const QString&)> canSubmit,
+                         QWidget* parent)
+    : QWidget(parent), m_field(new QLineEdit),
+      m_addButton(new SymbolButton(QStringLiteral("plus.circle.fill"), 16, kMint, this)) {
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+
+    auto* glass = new GlassBackground(6, 0.15, false, this);
+    auto* padding = new QHBoxLayout(glass);
+    padding->setContentsMargins(8, 5, 8, 5);
+    m_field->setParent(glass);
+    m_field->setFrame(false);
+    m_field->setPlaceholderText(placeholder);
+    QFont font = m_field->font();
+    font.setPixelSize(12);
+    m_field->setFont(font);
+    QPalette palette = m_field->palette();
+    palette.setColor(QPalette::Base, Qt::transparent);
+    palette.setColor(QPalette::Text, Qt::white);
+    palette.setColor(QPalette::PlaceholderText, NotchColors::tertiary());
+    m_field->setPalette(palette);
+    padding->addWidget(m_field);
+    row->addWidget(glass, 1, Qt::AlignVCenter);
+
+    m_addButton->setObjectName(QStringLiteral("addButton"));
+    row->addWidget(m_addButton, 0, Qt::AlignVCenter);
+
+    const auto refresh = [this, canSubmit = std::move(canSubmit)](const QString& text) {
+        m_addButton->setEnabled(canSubmit ? canSubmit(text) : !text.isEmpty());
+    };
+    refresh(m_field->text());
+    connect(m_field, &QLineEdit::textChanged, this, refresh);
+    connect(m_field, &QLineEdit::returnPressed, this, &AddFieldRow::submitted);
+    connect(m_addButton, &QAbstractButton::clicked, this, &AddFieldRow::submitted);
+}
