@@ -9,7 +9,9 @@
 #include "core/notchwindow/NotchPanel.h"
 #include "core/notchwindow/NotchWindowController.h"
 #include "features/clipboard/ClipboardManager.h"
+#include "features/notes/NotesManager.h"
 #include "features/theme/ThemeManager.h"
+#include "features/todo/TodoManager.h"
 #include "features/updatechecker/UpdateChecker.h"
 #include "models/NotchState.h"
 #include "platform/AppActivation.h"
@@ -70,6 +72,8 @@ AppDelegate::AppDelegate(UserDefaults* defaults, const Platform& platform, QObje
     m_managers.notchState = new NotchState(defaults, this);
     m_managers.updateChecker = new UpdateChecker(nullptr, this);
     m_managers.clipboardManager = new ClipboardManager(defaults, platform.pasteboard, {}, this);
+    m_managers.todoManager = new TodoManager(this);
+    m_managers.notesManager = new NotesManager(this);
     m_managers.themeManager = new ThemeManager(defaults, this);
     m_managers.hoverLayoutManager = new HoverLayoutManager(defaults, this);
     m_managers.panelOrderManager = new PanelOrderManager(defaults, this);

@@ -2,6 +2,8 @@
 
 #include "app/Managers.h"
 #include "features/clipboard/ClipboardManager.h"
+#include "features/notes/NotesManager.h"
+#include "features/todo/TodoManager.h"
 #include "models/NotchState.h"
 #include "support/UserDefaults.h"
 
@@ -14,6 +16,10 @@ QList<Switch> switches(const Managers& m) {
     // time, mirror.
     rows.append({QStringLiteral("clipboardEnabled"), false,
                  [c = m.clipboardManager](bool on) { c->setIsEnabled(on); }});
+    rows.append({QStringLiteral("todoEnabled"), false,
+                 [todo = m.todoManager](bool on) { todo->setIsEnabled(on); }});
+    rows.append({QStringLiteral("notesEnabled"), false,
+                 [notes = m.notesManager](bool on) { notes->setIsEnabled(on); }});
     rows.append({NotchState::clickWidgetNavigatesToPanelKey, true,
                  [state = m.notchState](bool on) { state->setClickWidgetNavigatesToPanel(on); }});
     return rows;

@@ -1,6 +1,8 @@
 #pragma once
 
 class ClipboardManager;
+class NotesManager;
+class TodoManager;
 class HoverLayoutManager;
 class NotchState;
 class PanelOrderManager;
@@ -23,4 +25,6 @@ struct Managers {
 
     // Feature managers, in the order the app delegate creates them.
     ClipboardManager* clipboardManager = nullptr;
+    TodoManager* todoManager = nullptr;
+    NotesManager* notesManager = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "core/HoverWidgetVisibility.h"
 
 #include "app/Managers.h"
+#include "features/notes/NotesManager.h"
 
 #include <functional>
 
@@ -17,7 +18,14 @@ struct Row {
 // In the order the rule is stated: media, battery, weather, fileShelf,
 // calendar, pomodoro, systemStats, time, mirror, notes, stockTicker.
 const QList<Row>& rows() {
-    static const QList<Row> table = {};
+    static const QList<Row> table = {
+        {"notes", [](const Managers& m) { return m.notesManager && m.notesManager->isEnabled(); },
+         [](const Managers& m, QObject* context, const std::function<void()>& onChange) {
+             if (m.notesManager)
+                 QObject::connect(m.notesManager, &NotesManager::isEnabledChanged, context,
+                                  [onChange](bool) { onChange(); });
+         }},
+    };
     return table;
 }
 } // namespace

@@ -1,6 +1,8 @@
 #include "settings/FeatureSettingsView.h"
 
 #include "features/clipboard/ClipboardManager.h"
+#include "features/notes/NotesManager.h"
+#include "features/todo/TodoManager.h"
 #include "settings/SettingsSlider.h"
 
 #include "platform/CalendarStore.h"
@@ -105,6 +107,16 @@ QList<FeatureSettingsRow> FeatureSettingsView::standardRows() {
         // then Mirror (camera).
         // "Productivity": Focus Timer, Todo List, Quick Notes, Stock Ticker,
         // then the focus timer's options.
+        FeatureSettingsRow::featureSwitch(
+            QStringLiteral("Productivity"), QStringLiteral("todoEnabled"),
+            QStringLiteral("Todo List"), false,
+            [](const Managers& m) { return m.todoManager != nullptr; },
+            [](const Managers& m, bool on) { m.todoManager->setIsEnabled(on); }),
+        FeatureSettingsRow::featureSwitch(
+            QStringLiteral("Productivity"), QStringLiteral("notesEnabled"),
+            QStringLiteral("Quick Notes"), false,
+            [](const Managers& m) { return m.notesManager != nullptr; },
+            [](const Managers& m, bool on) { m.notesManager->setIsEnabled(on); }),
         // "Time & Calendar": World Clock.
         // "Calendar & Weather": Calendar (calendar), Weather (location), then
         // the weather options.

@@ -1,6 +1,7 @@
 #include "views/HoverWidgetViews.h"
 
 #include "app/Managers.h"
+#include "features/notes/NotesCollapsedView.h"
 #include "views/NotchCollapsedView.h"
 
 #include <QHBoxLayout>
@@ -48,6 +49,10 @@ HoverWidgetViews HoverWidgetViews::production() {
     //   "time": time                "mirror": mirror
     //   "fileShelf": fileShelf      "notes": notes
     //   "stockTicker": stockTicker
+    views.add(QStringLiteral("notes"), {[](const Managers& m, QWidget* parent) -> QWidget* {
+                                            return new NotesCollapsedView(m.notesManager, parent);
+                                        },
+                                        ActivePanel::notes});
     return views;
 }
 

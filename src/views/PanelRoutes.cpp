@@ -1,6 +1,8 @@
 #include "views/PanelRoutes.h"
 
 #include "features/clipboard/ClipboardHistoryView.h"
+#include "features/notes/NotesExpandedView.h"
+#include "features/todo/TodoExpandedView.h"
 #include "views/ExpandedPanelView.h"
 
 #include <QWidget>
@@ -23,6 +25,12 @@ PanelRoutes PanelRoutes::production() {
     //   stockTicker    the stock panel, new-symbol field empty and unfocused
     routes.add(ActivePanel::clipboard, [](const Managers& m, QWidget* parent) -> QWidget* {
         return new ClipboardHistoryView(m.clipboardManager, parent);
+    });
+    routes.add(ActivePanel::todo, [](const Managers& m, QWidget* parent) -> QWidget* {
+        return new TodoExpandedView(m.todoManager, parent);
+    });
+    routes.add(ActivePanel::notes, [](const Managers& m, QWidget* parent) -> QWidget* {
+        return new NotesExpandedView(m.notesManager, parent);
     });
     routes.add(ActivePanel::settings, [](const Managers&, QWidget* parent) {
         return ExpandedPanelView::filePlaceholder(QStringLiteral("Settings"),
