@@ -90,6 +90,7 @@ FileShelfView::FileShelfView(FileShelfManager* manager, Workspace* workspace,
 void FileShelfView::rebuild() {
     if (m_content) {
         // The cell whose menu removed an item may still be on the stack.
+        layout()->removeWidget(m_content);
         m_content->hide();
         m_content->deleteLater();
     }
