@@ -1,0 +1,55 @@
+#pragma once
+
+#include "models/ShelfItem.h"
+
+#include <QMenu>
+#include <QPoint>
+#include <QPointer>
+#include <QWidget>
+
+class QDrag;
+class QLabel;
+
+// One file of the shelf grid: its icon (40 × 40) over its name on one line,
+// cut in the middle when longer than 60 points. The whole padded cell can be
+// dragged out (the copy's file, offered for copying only), double-clicked to
+// open, and has a context menu: "Open", "Show in Finder", "Copy", "Share...",
+// a separator and "Remove". The cell reports what was asked; the shelf view acts.
+class ShelfItemCell final : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int padding = 4;
+    static constexpr int spacing = 4;
+    static constexpr int nameWidth = 60;
+
+    explicit ShelfItemCell(const ShelfItem& item, QWidget* parent = nullptr);
+
+    const ShelfItem& item() const { return m_item; }
+    // The name as shown (cut in the middle when too long).
+    QString shownName() const;
+    // The drag a drag-out starts: the copy's file URL.
+    QDrag* makeDrag();
+    // The context menu currently open, if any.
+    QMenu* contextMenu() const { return m_menu; }
+
+Q_SIGNALS:
+    void openRequested(const ShelfItem& item);
+    void revealRequested(const ShelfItem& item);
+    void copyRequested(const ShelfItem& item);
+    void shareRequested(const ShelfItem& item, QWidget* anchor);
+    void removeRequested(const ShelfItem& item);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    ShelfItem m_item;
+    QLabel* m_name = nullptr;
+    QPointer<QMenu> m_menu;
+    QPoint m_pressPosition;
+    bool m_pressed = false;
+};
