@@ -14,6 +14,10 @@ public:
     void setResult(bool result) { m_result = result; }
     const QList<QUrl>& openedUrls() const { return m_urls; }
     const QList<SettingsPane>& openedPanes() const { return m_panes; }
+    void clear() {
+        m_urls.clear();
+        m_panes.clear();
+    }
 
     bool openUrl(const QUrl& url) override {
         m_urls.append(url);

@@ -200,7 +200,7 @@ void FileShelfViewTest::cellActionsReachTheDesktop() {
     const QUrl copy = m_shelf->items().first().url;
 
     QTest::mouseDClick(cell, Qt::LeftButton);
-    QCOMPARE(m_workspace->openedUrls, QList<QUrl>{copy});
+    QCOMPARE(m_workspace->openedUrls(), QList<QUrl>{copy});
 
     QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(5, 5),
                                 cell->mapToGlobal(QPoint(5, 5)));
@@ -210,10 +210,10 @@ void FileShelfViewTest::cellActionsReachTheDesktop() {
     QCOMPARE(actionTexts(menu),
              QStringList({"Open", "Show in Finder", "Copy", "Share...", "-", "Remove"}));
 
-    m_workspace->openedUrls.clear();
+    m_workspace->clear();
     action(menu, QStringLiteral("Open"))->trigger();
     action(menu, QStringLiteral("Show in Finder"))->trigger();
-    QCOMPARE(m_workspace->openedUrls,
+    QCOMPARE(m_workspace->openedUrls(),
              QList<QUrl>({copy, QUrl::fromLocalFile(m_shelf->storageDirectory())}));
 
     QGuiApplication::clipboard()->setText(QStringLiteral("something else"));
