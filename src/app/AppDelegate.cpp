@@ -9,6 +9,7 @@
 #include "core/notchwindow/NotchPanel.h"
 #include "core/notchwindow/NotchWindowController.h"
 #include "features/clipboard/ClipboardManager.h"
+#include "features/fileshelf/FileShelfManager.h"
 #include "features/notes/NotesManager.h"
 #include "features/theme/ThemeManager.h"
 #include "features/todo/TodoManager.h"
@@ -71,6 +72,9 @@ AppDelegate::AppDelegate(UserDefaults* defaults, const Platform& platform, QObje
     m_managers.defaults = defaults;
     m_managers.notchState = new NotchState(defaults, this);
     m_managers.updateChecker = new UpdateChecker(nullptr, this);
+    m_managers.workspace = platform.workspace;
+    m_managers.sharingServices = platform.sharing;
+    m_managers.fileShelfManager = new FileShelfManager(platform.fileTypes, {}, this);
     m_managers.clipboardManager = new ClipboardManager(defaults, platform.pasteboard, {}, this);
     m_managers.todoManager = new TodoManager(this);
     m_managers.notesManager = new NotesManager(this);

@@ -2,6 +2,7 @@
 
 #include "app/Managers.h"
 #include "features/clipboard/ClipboardManager.h"
+#include "features/fileshelf/FileShelfManager.h"
 #include "features/notes/NotesManager.h"
 #include "features/todo/TodoManager.h"
 #include "models/NotchState.h"
@@ -14,6 +15,8 @@ QList<Switch> switches(const Managers& m) {
     // Feature switches, in order: media, fileShelf, hud, calendar, battery,
     // clipboard, systemMonitor, weather, pomodoro, todo, notes, stockTicker,
     // time, mirror.
+    rows.append({QStringLiteral("fileShelfEnabled"), true,
+                 [shelf = m.fileShelfManager](bool on) { shelf->setIsEnabled(on); }});
     rows.append({QStringLiteral("clipboardEnabled"), false,
                  [c = m.clipboardManager](bool on) { c->setIsEnabled(on); }});
     rows.append({QStringLiteral("todoEnabled"), false,
@@ -34,6 +37,7 @@ void startAllFeatures(const Managers& managers) {
     // In order: file shelf, volume and brightness display, calendar, battery,
     // clipboard, system monitor, weather, the focus timer's notification
     // request, clocks. Media and the stock ticker start through their switches.
+    managers.fileShelfManager->start();
     managers.clipboardManager->start();
 }
 
@@ -41,6 +45,7 @@ void stopFeatures(const Managers& managers) {
     // In order: media, file shelf, volume and brightness display, calendar,
     // battery, clipboard, system monitor, weather, focus timer, stock ticker,
     // clocks, mirror.
+    managers.fileShelfManager->stop();
     managers.clipboardManager->stop();
 }
 

@@ -1,15 +1,18 @@
 #pragma once
 
 class ClipboardManager;
+class FileShelfManager;
 class NotesManager;
 class TodoManager;
 class HoverLayoutManager;
 class NotchState;
 class PanelOrderManager;
 class PluginRegistry;
+class SharingServices;
 class ThemeManager;
 class UpdateChecker;
 class UserDefaults;
+class Workspace;
 
 // The shared objects of one run, created once by the app delegate and handed
 // to the window controller, the notch views and the settings window. Each
@@ -22,8 +25,12 @@ struct Managers {
     HoverLayoutManager* hoverLayoutManager = nullptr;
     PanelOrderManager* panelOrderManager = nullptr;
     PluginRegistry* pluginRegistry = nullptr;
+    // Platform layers that panels use directly.
+    Workspace* workspace = nullptr;
+    SharingServices* sharingServices = nullptr;
 
     // Feature managers, in the order the app delegate creates them.
+    FileShelfManager* fileShelfManager = nullptr;
     ClipboardManager* clipboardManager = nullptr;
     TodoManager* todoManager = nullptr;
     NotesManager* notesManager = nullptr;

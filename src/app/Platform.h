@@ -3,11 +3,13 @@
 class AppActivation;
 class CalendarStore;
 class CameraDevice;
+class FileTypes;
 class InputMonitor;
 class LocationProvider;
 class LoginItem;
 class Pasteboard;
 class ScreenProvider;
+class SharingServices;
 class Workspace;
 
 // The platform layers of one run: the Linux ones in the program, fakes in tests.
@@ -21,4 +23,6 @@ struct Platform {
     CalendarStore* calendarStore = nullptr;
     CameraDevice* camera = nullptr;
     Pasteboard* pasteboard = nullptr;
+    FileTypes* fileTypes = nullptr;
+    SharingServices* sharing = nullptr;
 };

@@ -1,7 +1,9 @@
 #include "app/AppDelegate.h"
 #include "app/Platform.h"
+#include "platform/linux/DesktopSharingServices.h"
 #include "platform/linux/DesktopWorkspace.h"
 #include "platform/linux/LocalCalendarStore.h"
+#include "platform/linux/MimeFileTypes.h"
 #include "platform/linux/QtAppActivation.h"
 #include "platform/linux/QtCameraDevice.h"
 #include "platform/linux/QtLocationProvider.h"
@@ -55,6 +57,8 @@ int main(int argc, char** argv) {
     LocalCalendarStore calendarStore;
     QtCameraDevice camera;
     QtPasteboard pasteboard;
+    MimeFileTypes fileTypes;
+    DesktopSharingServices sharing;
 
     Platform platform;
     platform.screens = &screens;
@@ -66,6 +70,8 @@ int main(int argc, char** argv) {
     platform.calendarStore = &calendarStore;
     platform.camera = &camera;
     platform.pasteboard = &pasteboard;
+    platform.fileTypes = &fileTypes;
+    platform.sharing = &sharing;
 
     AppDelegate delegate(&defaults, platform);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate,

@@ -1,6 +1,7 @@
 #include "core/HoverWidgetVisibility.h"
 
 #include "app/Managers.h"
+#include "features/fileshelf/FileShelfManager.h"
 #include "features/notes/NotesManager.h"
 
 #include <functional>
@@ -19,6 +20,13 @@ struct Row {
 // calendar, pomodoro, systemStats, time, mirror, notes, stockTicker.
 const QList<Row>& rows() {
     static const QList<Row> table = {
+        {"fileShelf",
+         [](const Managers& m) { return m.fileShelfManager && m.fileShelfManager->isEnabled(); },
+         [](const Managers& m, QObject* context, const std::function<void()>& onChange) {
+             if (m.fileShelfManager)
+                 QObject::connect(m.fileShelfManager, &FileShelfManager::isEnabledChanged, context,
+                                  [onChange](bool) { onChange(); });
+         }},
         {"notes", [](const Managers& m) { return m.notesManager && m.notesManager->isEnabled(); },
          [](const Managers& m, QObject* context, const std::function<void()>& onChange) {
              if (m.notesManager)

@@ -1,6 +1,7 @@
 #include "settings/FeatureSettingsView.h"
 
 #include "features/clipboard/ClipboardManager.h"
+#include "features/fileshelf/FileShelfManager.h"
 #include "features/notes/NotesManager.h"
 #include "features/todo/TodoManager.h"
 #include "settings/SettingsSlider.h"
@@ -82,6 +83,24 @@ QList<FeatureSettingsRow> FeatureSettingsView::standardRows() {
     return {
         // "Media & Files": Now Playing, File Shelf (with its options),
         // Clipboard History (with its options).
+        FeatureSettingsRow::featureSwitch(
+            QStringLiteral("Media & Files"), QStringLiteral("fileShelfEnabled"),
+            QStringLiteral("File Shelf"), true,
+            [](const Managers& m) { return m.fileShelfManager != nullptr; },
+            [](const Managers& m, bool on) {
+                m.fileShelfManager->setIsEnabled(on);
+                on ? m.fileShelfManager->start() : m.fileShelfManager->stop();
+            }),
+        optionSlider(
+            QStringLiteral("Media & Files"), QStringLiteral("fileShelfEnabled"),
+            [](const Managers& m) { return m.fileShelfManager != nullptr; },
+            QStringLiteral("fileShelfRetentionHours"), QStringLiteral("Retention"), {1, 72, 1, 0},
+            24, SettingsSlider::wholeNumberText(QStringLiteral("h")), 36),
+        optionSlider(
+            QStringLiteral("Media & Files"), QStringLiteral("fileShelfEnabled"),
+            [](const Managers& m) { return m.fileShelfManager != nullptr; },
+            QStringLiteral("fileShelfMaxItems"), QStringLiteral("Max Items"), {5, 50, 1, 0}, 20,
+            SettingsSlider::wholeNumberText(), 28),
         FeatureSettingsRow::featureSwitch(
             QStringLiteral("Media & Files"), QStringLiteral("clipboardEnabled"),
             QStringLiteral("Clipboard History"), false,

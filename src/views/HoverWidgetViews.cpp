@@ -1,6 +1,7 @@
 #include "views/HoverWidgetViews.h"
 
 #include "app/Managers.h"
+#include "features/fileshelf/FileShelfHoverIndicator.h"
 #include "features/notes/NotesCollapsedView.h"
 #include "views/NotchCollapsedView.h"
 
@@ -49,6 +50,11 @@ HoverWidgetViews HoverWidgetViews::production() {
     //   "time": time                "mirror": mirror
     //   "fileShelf": fileShelf      "notes": notes
     //   "stockTicker": stockTicker
+    views.add(QStringLiteral("fileShelf"),
+              {[](const Managers& m, QWidget* parent) -> QWidget* {
+                   return new FileShelfHoverIndicator(m.fileShelfManager, parent);
+               },
+               ActivePanel::fileShelf});
     views.add(QStringLiteral("notes"), {[](const Managers& m, QWidget* parent) -> QWidget* {
                                             return new NotesCollapsedView(m.notesManager, parent);
                                         },

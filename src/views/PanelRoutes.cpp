@@ -1,6 +1,7 @@
 #include "views/PanelRoutes.h"
 
 #include "features/clipboard/ClipboardHistoryView.h"
+#include "features/fileshelf/FileShelfView.h"
 #include "features/notes/NotesExpandedView.h"
 #include "features/todo/TodoExpandedView.h"
 #include "views/ExpandedPanelView.h"
@@ -23,6 +24,9 @@ PanelRoutes PanelRoutes::production() {
     //   mirror         the mirror panel (showing it starts the camera, removing it stops it)
     //   notes          the notes panel, new-note field empty and unfocused
     //   stockTicker    the stock panel, new-symbol field empty and unfocused
+    routes.add(ActivePanel::fileShelf, [](const Managers& m, QWidget* parent) -> QWidget* {
+        return new FileShelfView(m.fileShelfManager, m.workspace, m.sharingServices, parent);
+    });
     routes.add(ActivePanel::clipboard, [](const Managers& m, QWidget* parent) -> QWidget* {
         return new ClipboardHistoryView(m.clipboardManager, parent);
     });

@@ -1,17 +1,22 @@
 #include "app/AppDelegate.h"
+#include "core/notchwindow/NotchDropContainerView.h"
 #include "core/notchwindow/NotchPanel.h"
 #include "core/notchwindow/NotchWindowController.h"
+#include "fakes/FakeFileTypes.h"
 #include "fakes/FakePasteboard.h"
 #include "fakes/FakePlatform.h"
 #include "fakes/FakeScreenProvider.h"
 #include "features/clipboard/ClipboardManager.h"
+#include "features/fileshelf/FileShelfManager.h"
 #include "features/updatechecker/UpdateChecker.h"
 #include "models/NotchState.h"
 #include "support/LocalHttpServer.h"
 #include "support/TestEnvironment.h"
 #include "support/UserDefaults.h"
 
+#include <QDragEnterEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QUrlQuery>
@@ -24,6 +29,7 @@ struct Fixture {
     FakeWorkspace workspace;
     FakeAppActivation activation;
     FakePasteboard pasteboard;
+    FakeFileTypes fileTypes;
     std::unique_ptr<AppDelegate> delegate;
     std::function<void()> onComplete;
     int alerts = 0;
@@ -42,6 +48,7 @@ struct Fixture {
         platform.workspace = &workspace;
         platform.activation = &activation;
         platform.pasteboard = &pasteboard;
+        platform.fileTypes = &fileTypes;
         delegate = std::make_unique<AppDelegate>(&defaults, platform);
         // No request leaves the machine: the update site is a closed local port.
         delegate->managers().updateChecker->setUpdateSite("http://127.0.0.1:9");
@@ -80,6 +87,7 @@ private Q_SLOTS:
     void statusMenuHasItsItems();
     void showNotchExpands();
     void settingsWindowIsReusedUntilClosed();
+    void fileDragOverTheNotchOpensTheShelf();
     void bugReportCarriesVersionAndSystem();
     void checkForUpdatesRetitlesAndOpensDownload();
 };
@@ -283,6 +291,37 @@ void AppDelegateTest::settingsWindowIsReusedUntilClosed() {
     f.delegate->openSettings();
     QVERIFY(f.delegate->settingsWindow());
     QVERIFY(f.delegate->settingsWindow() != window.data());
+}
+
+void AppDelegateTest::fileDragOverTheNotchOpensTheShelf() {
+    Fixture f(true);
+    f.delegate->applicationDidFinishLaunching();
+    auto* container = f.controller()->window()->findChild<NotchDropContainerView*>();
+    QVERIFY(container);
+    QTemporaryDir folder;
+    const QString file = QDir(folder.path()).filePath("report.txt");
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write("hello");
+    out.close();
+
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(file)});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(container, &enter);
+    NotchState* state = f.delegate->managers().notchState;
+    QCOMPARE(state->expandedState(), NotchExpandedState::expanded);
+    QCOMPARE(state->activePanel(), ActivePanel::fileShelf);
+    QVERIFY(state->isDragSessionActive());
+
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(container, &drop);
+    QVERIFY(!state->isDragSessionActive());
+    QCOMPARE(state->expandedState(), NotchExpandedState::expanded);
+    FileShelfManager* shelf = f.delegate->managers().fileShelfManager;
+    QTRY_COMPARE(shelf->items().size(), 1);
+    QCOMPARE(shelf->items().first().name, QString("report.txt"));
+    QVERIFY(QFile::exists(file)); // the original stays where it was
 }
 
 void AppDelegateTest::bugReportCarriesVersionAndSystem() {

@@ -6,6 +6,8 @@
 #include "core/NotchAnimator.h"
 #include "core/NotchDetector.h"
 #include "core/gestures/GestureManager.h"
+#include "core/notchwindow/NotchDragHandlers.h"
+#include "core/notchwindow/NotchDropContainerView.h"
 #include "core/notchwindow/NotchPanel.h"
 #include "models/NotchState.h"
 #include "platform/ScreenProvider.h"
@@ -76,8 +78,16 @@ void NotchWindowController::setupContentView(const ContentFactory& factory) {
     layout->setSizeConstraint(QLayout::SetNoConstraint);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    // Files dragged onto the panel open it on the shelf and are kept there.
+    auto* container = new NotchDropContainerView(m_window->rect(), m_window.get());
+    layout->addWidget(container);
     if (QWidget* content = factory(m_managers, m_window.get()))
-        layout->addWidget(content);
+        container->setContentView(content);
+    if (m_managers.fileShelfManager) {
+        m_dragHandlers =
+            new NotchDragHandlers(m_managers.notchState, m_managers.fileShelfManager, this);
+        m_dragHandlers->install(container);
+    }
 }
 
 void NotchWindowController::observeStateChanges() {

@@ -15,6 +15,7 @@
 
 class GestureManager;
 class InputMonitor;
+class NotchDragHandlers;
 class NotchPanel;
 class QWidget;
 class ScreenProvider;
@@ -37,6 +38,7 @@ public:
 
     NotchPanel* window() const;
     GestureManager* gestureManager() const { return m_gestureManager; }
+    NotchDragHandlers* dragHandlers() const { return m_dragHandlers; }
     const NotchScreenInfo& cachedScreenInfo() const { return m_cachedScreenInfo; }
 
     void showWindow();
@@ -73,6 +75,7 @@ private:
     ScreenProvider* m_screens;
     std::unique_ptr<NotchPanel> m_window;
     GestureManager* m_gestureManager = nullptr;
+    NotchDragHandlers* m_dragHandlers = nullptr;
     NotchScreenInfo m_cachedScreenInfo;
     QTimer* m_collapseDebounceTimer = nullptr;
     bool m_isAnimatingCollapse = false;
