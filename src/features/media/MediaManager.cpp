@@ -4,6 +4,7 @@
 #include "support/BoundedFetch.h"
 #include "support/Log.h"
 
+#include <QNetworkAccessManager>
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
@@ -117,6 +118,12 @@ void MediaManager::loadService() {
 
 bool MediaManager::has(NowPlayingService::Function function) const {
     return m_service && (m_functions & bit(function));
+}
+
+QNetworkAccessManager* MediaManager::network() {
+    if (!m_network)
+        m_network = new QNetworkAccessManager(this);
+    return m_network;
 }
 
 void MediaManager::setClock(Clock clock) {
@@ -609,7 +616,7 @@ void MediaManager::fetchAppleScriptArtwork(const AppleScriptMediaInfo& reading) 
 
 void MediaManager::downloadArtwork(const QString& address, ArtworkHandler done) {
     // Only web addresses: a script's answer is no reason to read local files.
-    BoundedFetch::fetch(m_network, QUrl(address, QUrl::StrictMode), this, std::move(done),
+    BoundedFetch::fetch(network(), QUrl(address, QUrl::StrictMode), this, std::move(done),
                         artworkByteLimit, BoundedFetch::Sources::webOnly);
 }
 

@@ -56,6 +56,7 @@ public:
 
     // `service` may be null (the manager then works from the scripts alone),
     // and so may `scripts` (no fallback, transport through the service only).
+    // Without a network manager it makes its own when it first downloads art.
     MediaManager(NowPlayingService* service, ScriptBridge* scripts, QNetworkAccessManager* network,
                  QObject* parent = nullptr);
     ~MediaManager() override;
@@ -151,6 +152,7 @@ private:
     void fetchAppleMusicArtworkData(ArtworkHandler done);
     void downloadArtwork(const QString& address, ArtworkHandler done);
 
+    QNetworkAccessManager* network();
     QImage artworkImage(const QByteArray& bytes);
     void setCurrentMedia(const MediaInfo& media);
     void setIsLoved(bool loved);
