@@ -1,0 +1,53 @@
+#pragma once
+
+#include "platform/ScriptBridge.h"
+
+#include <QDBusConnection>
+#include <QVariantMap>
+
+#include <functional>
+#include <optional>
+
+class QDBusError;
+class QDBusMessage;
+
+// Answers the media scripts the way the players would, from Spotify's MPRIS
+// service (org.mpris.MediaPlayer2.spotify). Music does not exist here: it is
+// never running, and scripts to it fail as they do when it is not running.
+// Spotify's playback notification ("com.spotify.client.PlaybackStateChanged")
+// is posted whenever its player reports a new playback status or track.
+// Every answer arrives later on the GUI thread; nothing waits on the bus.
+class MprisScriptBridge final : public ScriptBridge {
+    Q_OBJECT
+public:
+    static inline const QString spotifyBusName = QStringLiteral("org.mpris.MediaPlayer2.spotify");
+    // AppleScript's number for "application isn't running".
+    static constexpr qint64 notRunningError = -600;
+
+    explicit MprisScriptBridge(const QDBusConnection& bus = QDBusConnection::sessionBus(),
+                               QObject* parent = nullptr);
+
+    bool isApplicationRunning(const QString& bundleIdentifier) const override;
+    void run(const QString& source, ResultHandler done) override;
+
+private Q_SLOTS:
+    void onSpotifyPropertiesChanged(const QDBusMessage& message);
+
+private:
+    using PropertiesHandler =
+        std::function<void(const std::optional<QVariantMap>& properties, const QString& error)>;
+
+    void setSpotifyRunning(bool running);
+    void answerLater(const ResultHandler& done, const Result& result);
+    // The player properties of Spotify, or the error of reading them.
+    void readSpotify(PropertiesHandler done);
+    void callSpotify(const QString& method, ResultHandler done);
+    void answerNowPlaying(ResultHandler done);
+    void answerArtworkURL(ResultHandler done);
+    static QString nowPlayingText(const QVariantMap& properties);
+
+    QDBusConnection m_bus;
+    bool m_spotifyRunning = false;
+    bool m_spotifyStateKnown = false;
+    quint64 m_notificationRequests = 0;
+};
