@@ -10,6 +10,7 @@
 #include "core/notchwindow/NotchWindowController.h"
 #include "features/clipboard/ClipboardManager.h"
 #include "features/fileshelf/FileShelfManager.h"
+#include "features/media/MediaManager.h"
 #include "features/notes/NotesManager.h"
 #include "features/theme/ThemeManager.h"
 #include "features/todo/TodoManager.h"
@@ -74,6 +75,8 @@ AppDelegate::AppDelegate(UserDefaults* defaults, const Platform& platform, QObje
     m_managers.updateChecker = new UpdateChecker(nullptr, this);
     m_managers.workspace = platform.workspace;
     m_managers.sharingServices = platform.sharing;
+    m_managers.mediaManager =
+        new MediaManager(platform.nowPlaying, platform.scripts, nullptr, this);
     m_managers.fileShelfManager = new FileShelfManager(platform.fileTypes, {}, this);
     m_managers.clipboardManager = new ClipboardManager(defaults, platform.pasteboard, {}, this);
     m_managers.todoManager = new TodoManager(this);

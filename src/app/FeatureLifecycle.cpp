@@ -3,6 +3,7 @@
 #include "app/Managers.h"
 #include "features/clipboard/ClipboardManager.h"
 #include "features/fileshelf/FileShelfManager.h"
+#include "features/media/MediaManager.h"
 #include "features/notes/NotesManager.h"
 #include "features/todo/TodoManager.h"
 #include "models/NotchState.h"
@@ -15,6 +16,8 @@ QList<Switch> switches(const Managers& m) {
     // Feature switches, in order: media, fileShelf, hud, calendar, battery,
     // clipboard, systemMonitor, weather, pomodoro, todo, notes, stockTicker,
     // time, mirror.
+    rows.append({QStringLiteral("mediaEnabled"), true,
+                 [media = m.mediaManager](bool on) { media->setIsEnabled(on); }});
     rows.append({QStringLiteral("fileShelfEnabled"), true,
                  [shelf = m.fileShelfManager](bool on) { shelf->setIsEnabled(on); }});
     rows.append({QStringLiteral("clipboardEnabled"), false,
@@ -45,6 +48,7 @@ void stopFeatures(const Managers& managers) {
     // In order: media, file shelf, volume and brightness display, calendar,
     // battery, clipboard, system monitor, weather, focus timer, stock ticker,
     // clocks, mirror.
+    managers.mediaManager->stop();
     managers.fileShelfManager->stop();
     managers.clipboardManager->stop();
 }

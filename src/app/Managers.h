@@ -5,6 +5,7 @@ class FileShelfManager;
 class NotesManager;
 class TodoManager;
 class HoverLayoutManager;
+class MediaManager;
 class NotchState;
 class PanelOrderManager;
 class PluginRegistry;
@@ -30,6 +31,7 @@ struct Managers {
     SharingServices* sharingServices = nullptr;
 
     // Feature managers, in the order the app delegate creates them.
+    MediaManager* mediaManager = nullptr;
     FileShelfManager* fileShelfManager = nullptr;
     ClipboardManager* clipboardManager = nullptr;
     TodoManager* todoManager = nullptr;

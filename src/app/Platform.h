@@ -7,8 +7,10 @@ class FileTypes;
 class InputMonitor;
 class LocationProvider;
 class LoginItem;
+class NowPlayingService;
 class Pasteboard;
 class ScreenProvider;
+class ScriptBridge;
 class SharingServices;
 class Workspace;
 
@@ -25,4 +27,6 @@ struct Platform {
     Pasteboard* pasteboard = nullptr;
     FileTypes* fileTypes = nullptr;
     SharingServices* sharing = nullptr;
+    NowPlayingService* nowPlaying = nullptr;
+    ScriptBridge* scripts = nullptr;
 };

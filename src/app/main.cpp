@@ -4,6 +4,8 @@
 #include "platform/linux/DesktopWorkspace.h"
 #include "platform/linux/LocalCalendarStore.h"
 #include "platform/linux/MimeFileTypes.h"
+#include "platform/linux/MprisNowPlayingService.h"
+#include "platform/linux/MprisScriptBridge.h"
 #include "platform/linux/QtAppActivation.h"
 #include "platform/linux/QtCameraDevice.h"
 #include "platform/linux/QtLocationProvider.h"
@@ -59,6 +61,8 @@ int main(int argc, char** argv) {
     QtPasteboard pasteboard;
     MimeFileTypes fileTypes;
     DesktopSharingServices sharing;
+    MprisNowPlayingService nowPlaying;
+    MprisScriptBridge scripts;
 
     Platform platform;
     platform.screens = &screens;
@@ -72,6 +76,8 @@ int main(int argc, char** argv) {
     platform.pasteboard = &pasteboard;
     platform.fileTypes = &fileTypes;
     platform.sharing = &sharing;
+    platform.nowPlaying = &nowPlaying;
+    platform.scripts = &scripts;
 
     AppDelegate delegate(&defaults, platform);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate,

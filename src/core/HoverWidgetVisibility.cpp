@@ -2,6 +2,7 @@
 
 #include "app/Managers.h"
 #include "features/fileshelf/FileShelfManager.h"
+#include "features/media/MediaManager.h"
 #include "features/notes/NotesManager.h"
 
 #include <functional>
@@ -20,6 +21,15 @@ struct Row {
 // calendar, pomodoro, systemStats, time, mirror, notes, stockTicker.
 const QList<Row>& rows() {
     static const QList<Row> table = {
+        {"media",
+         [](const Managers& m) {
+             return m.mediaManager && !m.mediaManager->currentMedia().title.isEmpty();
+         },
+         [](const Managers& m, QObject* context, const std::function<void()>& onChange) {
+             if (m.mediaManager)
+                 QObject::connect(m.mediaManager, &MediaManager::currentMediaChanged, context,
+                                  [onChange] { onChange(); });
+         }},
         {"fileShelf",
          [](const Managers& m) { return m.fileShelfManager && m.fileShelfManager->isEnabled(); },
          [](const Managers& m, QObject* context, const std::function<void()>& onChange) {

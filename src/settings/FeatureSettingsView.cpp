@@ -2,6 +2,7 @@
 
 #include "features/clipboard/ClipboardManager.h"
 #include "features/fileshelf/FileShelfManager.h"
+#include "features/media/MediaManager.h"
 #include "features/notes/NotesManager.h"
 #include "features/todo/TodoManager.h"
 #include "settings/SettingsSlider.h"
@@ -83,6 +84,11 @@ QList<FeatureSettingsRow> FeatureSettingsView::standardRows() {
     return {
         // "Media & Files": Now Playing, File Shelf (with its options),
         // Clipboard History (with its options).
+        FeatureSettingsRow::featureSwitch(
+            QStringLiteral("Media & Files"), QStringLiteral("mediaEnabled"),
+            QStringLiteral("Now Playing"), true,
+            [](const Managers& m) { return m.mediaManager != nullptr; },
+            [](const Managers& m, bool on) { m.mediaManager->setIsEnabled(on); }),
         FeatureSettingsRow::featureSwitch(
             QStringLiteral("Media & Files"), QStringLiteral("fileShelfEnabled"),
             QStringLiteral("File Shelf"), true,

@@ -1,13 +1,16 @@
 #include "app/AppDelegate.h"
+#include "core/gestures/GestureManager.h"
 #include "core/notchwindow/NotchDropContainerView.h"
 #include "core/notchwindow/NotchPanel.h"
 #include "core/notchwindow/NotchWindowController.h"
 #include "fakes/FakeFileTypes.h"
+#include "fakes/FakeNowPlayingService.h"
 #include "fakes/FakePasteboard.h"
 #include "fakes/FakePlatform.h"
 #include "fakes/FakeScreenProvider.h"
 #include "features/clipboard/ClipboardManager.h"
 #include "features/fileshelf/FileShelfManager.h"
+#include "features/media/MediaManager.h"
 #include "features/updatechecker/UpdateChecker.h"
 #include "models/NotchState.h"
 #include "support/LocalHttpServer.h"
@@ -30,6 +33,7 @@ struct Fixture {
     FakeAppActivation activation;
     FakePasteboard pasteboard;
     FakeFileTypes fileTypes;
+    FakeNowPlayingService nowPlaying;
     std::unique_ptr<AppDelegate> delegate;
     std::function<void()> onComplete;
     int alerts = 0;
@@ -49,6 +53,7 @@ struct Fixture {
         platform.activation = &activation;
         platform.pasteboard = &pasteboard;
         platform.fileTypes = &fileTypes;
+        platform.nowPlaying = &nowPlaying;
         delegate = std::make_unique<AppDelegate>(&defaults, platform);
         // No request leaves the machine: the update site is a closed local port.
         delegate->managers().updateChecker->setUpdateSite("http://127.0.0.1:9");
@@ -88,6 +93,7 @@ private Q_SLOTS:
     void showNotchExpands();
     void settingsWindowIsReusedUntilClosed();
     void fileDragOverTheNotchOpensTheShelf();
+    void hoverSwipesSkipTracks();
     void bugReportCarriesVersionAndSystem();
     void checkForUpdatesRetitlesAndOpensDownload();
 };
@@ -322,6 +328,24 @@ void AppDelegateTest::fileDragOverTheNotchOpensTheShelf() {
     QTRY_COMPARE(shelf->items().size(), 1);
     QCOMPARE(shelf->items().first().name, QString("report.txt"));
     QVERIFY(QFile::exists(file)); // the original stays where it was
+}
+
+void AppDelegateTest::hoverSwipesSkipTracks() {
+    Fixture f(true);
+    f.delegate->applicationDidFinishLaunching();
+    QVERIFY(f.delegate->managers().mediaManager->isEnabled()); // on by default, started once
+    QCOMPARE(f.nowPlaying.registrations, 1);
+    f.delegate->managers().notchState->setExpandedState(NotchExpandedState::hovering);
+    GestureManager* gestures = f.controller()->gestureManager();
+    ScrollEvent swipe;
+    swipe.deltaX = -30;
+    gestures->handleScrollWheel(swipe);
+    gestures->endCooldown(GestureManager::Cooldown::track);
+    swipe.deltaX = 30;
+    gestures->handleScrollWheel(swipe);
+    QCOMPARE(f.nowPlaying.commands,
+             (QList<NowPlayingService::Command>{NowPlayingService::Command::nextTrack,
+                                                NowPlayingService::Command::previousTrack}));
 }
 
 void AppDelegateTest::bugReportCarriesVersionAndSystem() {

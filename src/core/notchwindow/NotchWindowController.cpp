@@ -9,6 +9,7 @@
 #include "core/notchwindow/NotchDragHandlers.h"
 #include "core/notchwindow/NotchDropContainerView.h"
 #include "core/notchwindow/NotchPanel.h"
+#include "features/media/MediaManager.h"
 #include "models/NotchState.h"
 #include "platform/ScreenProvider.h"
 #include "support/Log.h"
@@ -51,6 +52,12 @@ NotchWindowController::NotchWindowController(const Managers& managers, ScreenPro
 
     m_gestureManager = new GestureManager(m_managers.notchState, m_managers.panelOrderManager,
                                           m_managers.defaults, inputMonitor, this);
+    GestureManager::Commands commands;
+    if (MediaManager* media = m_managers.mediaManager) {
+        commands.previousTrack = [media] { media->previousTrack(); };
+        commands.nextTrack = [media] { media->nextTrack(); };
+    }
+    m_gestureManager->setCommands(commands);
     connect(m_window.get(), &NotchPanel::scrolled, this, [this](QWheelEvent* event) {
         m_gestureManager->handleScrollWheel(ScrollEvent::fromWheelEvent(*event, m_window.get()));
     });
