@@ -93,6 +93,7 @@ ClipboardHistoryView::ClipboardHistoryView(ClipboardManager* clipboardManager, Q
     m_listLayout->setSpacing(4);
     m_listLayout->addStretch(1);
     m_scrollArea->setWidget(list);
+    list->setAutoFillBackground(false); // setWidget() turns it on
     stack->addWidget(m_scrollArea, 1);
 
     setFocusProxy(m_searchField);

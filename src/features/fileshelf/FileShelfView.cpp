@@ -140,6 +140,7 @@ void FileShelfView::rebuild() {
         m_cells.append(cell);
     }
     m_scrollArea->setWidget(gridHost);
+    gridHost->setAutoFillBackground(false); // setWidget() turns it on
     column->addWidget(m_scrollArea, 1);
 
     auto* shareAll = new QToolButton(m_content);

@@ -45,7 +45,7 @@ bool X11InputMonitor::start() {
     m_xinputOpcode = extension->major_opcode;
 
     auto version = xcb_input_xi_query_version_reply(
-        m_connection, xcb_input_xi_query_version(m_connection, 2, 0), nullptr);
+        m_connection, xcb_input_xi_query_version(m_connection, 2, 2), nullptr);
     const bool hasXi2 = version && version->major_version >= 2;
     std::free(version);
     if (!hasXi2) {

@@ -15,11 +15,12 @@ SwipeRowList::SwipeRowList(QWidget* parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setWidgetResizable(true);
     viewport()->setAutoFillBackground(false);
-    m_rowsHost->setAutoFillBackground(false);
     m_rows->setContentsMargins(0, 0, 0, 0);
     m_rows->setSpacing(0);
     m_rows->addStretch(1);
     setWidget(m_rowsHost);
+    // setWidget() turns the background on; the rows sit on the panel's black.
+    m_rowsHost->setAutoFillBackground(false);
 }
 
 void SwipeRowList::sync(const QList<QUuid>& ids, const RowFactory& make, bool animateRemovals) {
