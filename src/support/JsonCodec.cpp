@@ -260,4 +260,8 @@ QString moveAside(const QString& path, const Log& log) {
     return target;
 }
 
+void logListFailure(const Log& log, const char* verb, const char* what, const char* reason) {
+    log.error("Failed to %s %s: %s", verb, what, reason);
+}
+
 } // namespace JsonCodec

@@ -109,4 +109,45 @@ bool writeFile(const QString& path, const QByteArray& bytes, const Log& log);
 // write does not destroy it; returns the new path, empty when nothing was moved.
 QString moveAside(const QString& path, const Log& log);
 
+// --- list stores: a file holding one array of records that have toJson() and
+// a decoder. `what` names the records in the log lines ("note items").
+// Reading: a missing file is an empty list; a file that cannot be read or
+// decoded is logged and moved aside (so the next save cannot destroy it) and
+// also gives an empty list.
+template <typename T>
+QList<T> loadList(const QString& path, const char* what, const Log& log,
+                  const std::function<std::optional<T>(const QJsonValue&)>& decodeOne);
+// Writes the list atomically; false (and a log line) when it could not.
+template <typename T>
+bool saveList(const QString& path, const QList<T>& items, const char* what, const Log& log);
+
+void logListFailure(const Log& log, const char* verb, const char* what, const char* reason);
+
+template <typename T>
+QList<T> loadList(const QString& path, const char* what, const Log& log,
+                  const std::function<std::optional<T>(const QJsonValue&)>& decodeOne) {
+    const FileRead file = readFile(path);
+    if (file.status == ReadStatus::Missing)
+        return {};
+    std::optional<QList<T>> decoded;
+    if (file.status == ReadStatus::Read)
+        decoded = decodeArray<T>(file.bytes, decodeOne);
+    if (decoded)
+        return std::move(*decoded);
+    logListFailure(log, "load", what,
+                   file.status == ReadStatus::Read
+                       ? "The data couldn't be read because it isn't in the correct format."
+                       : "The file couldn't be opened.");
+    moveAside(path, log);
+    return {};
+}
+
+template <typename T>
+bool saveList(const QString& path, const QList<T>& items, const char* what, const Log& log) {
+    if (writeFile(path, array(items, [](const T& item) { return item.toJson(); }), log))
+        return true;
+    logListFailure(log, "save", what, "The file couldn't be saved.");
+    return false;
+}
+
 } // namespace JsonCodec

@@ -4,15 +4,6 @@
 #include "support/JsonCodec.h"
 #include "support/TextTrim.h"
 
-namespace {
-
-const char* const kUnreadableFile = "The file couldn't be opened.";
-const char* const kUnreadableData =
-    "The data couldn't be read because it isn't in the correct format.";
-const char* const kUnwritableFile = "The file couldn't be saved.";
-
-} // namespace
-
 NotesManager::NotesManager(QObject* parent)
     : NotesManager(AppFolder::filePath(fileName), {}, {}, parent) {}
 
@@ -54,25 +45,10 @@ void NotesManager::clearAll() {
 }
 
 void NotesManager::loadItems() {
-    const JsonCodec::FileRead file = JsonCodec::readFile(m_storagePath);
-    if (file.status == JsonCodec::ReadStatus::Missing)
-        return;
-    std::optional<QList<NoteItem>> decoded;
-    if (file.status == JsonCodec::ReadStatus::Read)
-        decoded = JsonCodec::decodeArray<NoteItem>(file.bytes, &NoteItem::fromJson);
-    if (!decoded) {
-        m_log.error("Failed to load note items: %s",
-                    file.status == JsonCodec::ReadStatus::Read ? kUnreadableData : kUnreadableFile);
-        // Keep what the user had: the next save must not replace it.
-        JsonCodec::moveAside(m_storagePath, m_log);
-        return;
-    }
-    m_items = std::move(*decoded);
+    m_items =
+        JsonCodec::loadList<NoteItem>(m_storagePath, "note items", m_log, &NoteItem::fromJson);
 }
 
 void NotesManager::saveItems() {
-    const QByteArray bytes =
-        JsonCodec::array(m_items, [](const NoteItem& item) { return item.toJson(); });
-    if (!JsonCodec::writeFile(m_storagePath, bytes, m_log))
-        m_log.error("Failed to save note items: %s", kUnwritableFile);
+    JsonCodec::saveList(m_storagePath, m_items, "note items", m_log);
 }

@@ -6,15 +6,6 @@
 
 #include <algorithm>
 
-namespace {
-
-const char* const kUnreadableFile = "The file couldn't be opened.";
-const char* const kUnreadableData =
-    "The data couldn't be read because it isn't in the correct format.";
-const char* const kUnwritableFile = "The file couldn't be saved.";
-
-} // namespace
-
 TodoManager::TodoManager(QObject* parent)
     : TodoManager(AppFolder::filePath(fileName), {}, {}, parent) {}
 
@@ -67,25 +58,10 @@ void TodoManager::clearCompleted() {
 }
 
 void TodoManager::loadItems() {
-    const JsonCodec::FileRead file = JsonCodec::readFile(m_storagePath);
-    if (file.status == JsonCodec::ReadStatus::Missing)
-        return;
-    std::optional<QList<TodoItem>> decoded;
-    if (file.status == JsonCodec::ReadStatus::Read)
-        decoded = JsonCodec::decodeArray<TodoItem>(file.bytes, &TodoItem::fromJson);
-    if (!decoded) {
-        m_log.error("Failed to load todo items: %s",
-                    file.status == JsonCodec::ReadStatus::Read ? kUnreadableData : kUnreadableFile);
-        // Keep what the user had: the next save must not replace it.
-        JsonCodec::moveAside(m_storagePath, m_log);
-        return;
-    }
-    m_items = std::move(*decoded);
+    m_items =
+        JsonCodec::loadList<TodoItem>(m_storagePath, "todo items", m_log, &TodoItem::fromJson);
 }
 
 void TodoManager::saveItems() {
-    const QByteArray bytes =
-        JsonCodec::array(m_items, [](const TodoItem& item) { return item.toJson(); });
-    if (!JsonCodec::writeFile(m_storagePath, bytes, m_log))
-        m_log.error("Failed to save todo items: %s", kUnwritableFile);
+    JsonCodec::saveList(m_storagePath, m_items, "todo items", m_log);
 }
