@@ -114,6 +114,10 @@ bool MediaHoverIndicator::eventFilter(QObject* watched, QEvent* event) {
     }
 }
 
+QMenu* MediaHoverIndicator::contextMenu() const {
+    return m_menu;
+}
+
 void MediaHoverIndicator::contextMenuEvent(QContextMenuEvent* event) {
     event->accept();
     if (m_menu)

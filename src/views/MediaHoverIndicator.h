@@ -42,7 +42,7 @@ public:
 
     // The menu of the last secondary click while it is open; nullptr when
     // that click had nothing to offer.
-    QMenu* contextMenu() const { return m_menu; }
+    QMenu* contextMenu() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

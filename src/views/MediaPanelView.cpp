@@ -194,6 +194,10 @@ void MediaPanelView::refresh() {
     m_playPause->setTint(tint);
 }
 
+QMenu* MediaPanelView::contextMenu() const {
+    return m_menu;
+}
+
 void MediaPanelView::contextMenuEvent(QContextMenuEvent* event) {
     event->accept();
     if (m_menu)

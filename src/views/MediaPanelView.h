@@ -52,7 +52,7 @@ public:
     bool isShowingTrack() const;
     // The menu of the last secondary click while it is open; nullptr when
     // that click had nothing to offer.
-    QMenu* contextMenu() const { return m_menu; }
+    QMenu* contextMenu() const;
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;

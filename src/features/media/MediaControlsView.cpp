@@ -28,7 +28,10 @@ MediaControlsView::MediaControlsView(MediaManager* manager, QWidget* parent)
     auto* row = new QHBoxLayout(m_row);
     row->setContentsMargins(sidePadding, 0, sidePadding, 0);
     row->setSpacing(spacing);
+    // The row keeps its natural width, centred in whatever room it gets.
+    outer->addStretch(1);
     outer->addWidget(m_row);
+    outer->addStretch(1);
 
     m_cover = new MediaArtworkView(
         coverSide, coverRadius,
