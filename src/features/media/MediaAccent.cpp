@@ -1,0 +1,16 @@
+#include "features/media/MediaAccent.h"
+
+#include "extensions/NotchColors.h"
+#include "features/theme/ThemeMode.h"
+
+#include <QImage>
+
+namespace MediaAccent {
+
+QColor color(const QString& themeMode, const QColor& themeAccent, const QImage& artwork) {
+    if (ThemeModes::fromRawValue(themeMode) == ThemeMode::multicolor)
+        return NotchColors::adaptiveAccent(artwork.isNull() ? nullptr : &artwork);
+    return themeAccent;
+}
+
+} // namespace MediaAccent

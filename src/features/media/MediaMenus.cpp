@@ -1,0 +1,18 @@
+#include "features/media/MediaMenus.h"
+
+namespace MediaMenus {
+
+std::optional<QString> openInAppText(const MediaInfo& media) {
+    if (media.title.isEmpty() || media.appName.isEmpty())
+        return std::nullopt;
+    QString name = media.appName;
+    for (QChar& c : name) {
+        if (c == u'\t' || c == u'\n' || c == u'\r' || c == QChar::LineSeparator ||
+            c == QChar::ParagraphSeparator)
+            c = u' ';
+    }
+    name.replace(u'&', QStringLiteral("&&"));
+    return QStringLiteral("Open in ") + name;
+}
+
+} // namespace MediaMenus
