@@ -3,6 +3,7 @@
 #include "app/Managers.h"
 #include "features/fileshelf/FileShelfHoverIndicator.h"
 #include "features/notes/NotesCollapsedView.h"
+#include "views/MediaHoverIndicator.h"
 #include "views/NotchCollapsedView.h"
 
 #include <QHBoxLayout>
@@ -50,6 +51,11 @@ HoverWidgetViews HoverWidgetViews::production() {
     //   "time": time                "mirror": mirror
     //   "fileShelf": fileShelf      "notes": notes
     //   "stockTicker": stockTicker
+    views.add(QStringLiteral("media"), {[](const Managers& m, QWidget* parent) -> QWidget* {
+                                            return new MediaHoverIndicator(m.mediaManager,
+                                                                           m.notchState, parent);
+                                        },
+                                        ActivePanel::media, false});
     views.add(QStringLiteral("fileShelf"),
               {[](const Managers& m, QWidget* parent) -> QWidget* {
                    return new FileShelfHoverIndicator(m.fileShelfManager, parent);

@@ -5,6 +5,7 @@
 #include "features/notes/NotesExpandedView.h"
 #include "features/todo/TodoExpandedView.h"
 #include "views/ExpandedPanelView.h"
+#include "views/MediaPanelView.h"
 
 #include <QWidget>
 
@@ -24,6 +25,9 @@ PanelRoutes PanelRoutes::production() {
     //   mirror         the mirror panel (showing it starts the camera, removing it stops it)
     //   notes          the notes panel, new-note field empty and unfocused
     //   stockTicker    the stock panel, new-symbol field empty and unfocused
+    routes.add(ActivePanel::media, [](const Managers& m, QWidget* parent) -> QWidget* {
+        return new MediaPanelView(m.mediaManager, m.themeManager, parent);
+    });
     routes.add(ActivePanel::fileShelf, [](const Managers& m, QWidget* parent) -> QWidget* {
         return new FileShelfView(m.fileShelfManager, m.workspace, m.sharingServices, parent);
     });
