@@ -81,6 +81,7 @@ class MirrorViewsTest : public QObject {
 
 private Q_SLOTS:
     void theCameraRunsOnlyWhileThePanelIsOnScreen();
+    void aPanelFadingOutLeavesTheNewPanelsCaptureRunning();
     void withoutAccessTheNoticeOpensThePrivacySettings_data();
     void withoutAccessTheNoticeOpensThePrivacySettings();
     void anAnswerSwitchesTheNoticeToThePreview();
@@ -113,6 +114,25 @@ void MirrorViewsTest::theCameraRunsOnlyWhileThePanelIsOnScreen() {
     f.view.reset();
     QVERIFY(!f.camera.isCapturing());
     QCOMPARE(f.camera.captureStopCount(), 2);
+}
+
+void MirrorViewsTest::aPanelFadingOutLeavesTheNewPanelsCaptureRunning() {
+    // The notch collapsed and expanded again at once: the old panel is still
+    // fading out when the new one appears, and is destroyed after.
+    Fixture f(Status::authorized);
+    f.show();
+    MirrorExpandedView next(&f.manager, &f.workspace);
+    next.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&next));
+    f.view.reset();
+    QVERIFY(f.camera.isCapturing());
+    f.camera.deliverFrame(halves(QSize(20, 10)));
+    QVERIFY(!shownTexts(next).contains(QStringLiteral("Starting camera...")));
+
+    next.hide();
+    QVERIFY(!f.camera.isCapturing());
+    QCOMPARE(f.camera.captureStartCount(), 1);
+    QCOMPARE(f.camera.captureStopCount(), 1);
 }
 
 void MirrorViewsTest::withoutAccessTheNoticeOpensThePrivacySettings_data() {

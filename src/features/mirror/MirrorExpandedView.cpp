@@ -7,17 +7,19 @@
 
 #include <QAbstractButton>
 #include <QGuiApplication>
+#include <QHash>
 #include <QHideEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QTimer>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -27,6 +29,14 @@ const QString kUnmirroredSymbol =
     QStringLiteral("arrow.left.and.right.righttriangle.left.righttriangle.right");
 
 constexpr double kFrameCornerRadius = 8;
+
+// How many mirror panels of each manager are on screen. A panel that fades
+// out while a new one comes in (the notch collapsed and expanded again at
+// once) must not stop the capture the new one shows.
+QHash<const MirrorManager*, int>& panelsOnScreen() {
+    static QHash<const MirrorManager*, int> counts;
+    return counts;
+}
 constexpr int kButtonMargin = 8;
 
 QFont systemFont(int pixelSize, QFont::Weight weight = QFont::Normal) {
@@ -111,18 +121,13 @@ class Spinner final : public QWidget {
 public:
     static constexpr int side = 26; // the regular spinner at 0.8 of its size
 
-    explicit Spinner(QWidget* parent) : QWidget(parent), m_turn(new QVariantAnimation(this)) {
+    explicit Spinner(QWidget* parent) : QWidget(parent), m_turn(new QTimer(this)) {
         setFixedSize(side, side);
-        m_turn->setStartValue(0);
-        m_turn->setEndValue(kSpokes);
-        m_turn->setDuration(1000);
-        m_turn->setLoopCount(-1);
-        connect(m_turn, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-            const int step = value.toInt() % kSpokes;
-            if (step != m_step) {
-                m_step = step;
-                update();
-            }
+        // One spoke on at each tick: a full turn a second.
+        m_turn->setInterval(1000 / kSpokes);
+        connect(m_turn, &QTimer::timeout, this, [this] {
+            m_step = (m_step + 1) % kSpokes;
+            update();
         });
     }
 
@@ -154,7 +159,7 @@ protected:
 
 private:
     static constexpr int kSpokes = 12;
-    QVariantAnimation* m_turn;
+    QTimer* m_turn;
     int m_step = 0;
 };
 
@@ -295,11 +300,11 @@ QWidget* MirrorExpandedView::makePermissionView() {
 
 void MirrorExpandedView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (m_onScreen)
+    if (m_shownFor || !m_manager)
         return;
-    m_onScreen = true;
-    if (m_manager)
-        m_manager->startSession();
+    m_shownFor = m_manager;
+    ++panelsOnScreen()[m_shownFor];
+    m_manager->startSession();
 }
 
 void MirrorExpandedView::hideEvent(QHideEvent* event) {
@@ -308,9 +313,13 @@ void MirrorExpandedView::hideEvent(QHideEvent* event) {
 }
 
 void MirrorExpandedView::leaveScreen() {
-    if (!m_onScreen)
+    const MirrorManager* manager = std::exchange(m_shownFor, nullptr);
+    if (!manager)
         return;
-    m_onScreen = false;
+    auto& counts = panelsOnScreen();
+    if (--counts[manager] > 0)
+        return;
+    counts.remove(manager);
     if (m_manager)
         m_manager->stopSession();
 }

@@ -16,7 +16,8 @@ class Workspace;
 // opens the camera privacy settings.
 //
 // The camera runs only while the panel is on screen: showing the panel starts
-// the capture, hiding or destroying it stops the capture.
+// the capture, hiding or destroying it stops the capture, unless another
+// mirror panel of the same manager is still on screen.
 class MirrorExpandedView final : public QWidget {
     Q_OBJECT
 
@@ -42,5 +43,6 @@ private:
     QWidget* m_permissionView = nullptr;
     QWidget* m_waiting = nullptr;
     QAbstractButton* m_mirrorButton = nullptr;
-    bool m_onScreen = false;
+    // The manager whose capture this panel counts in while on screen.
+    const MirrorManager* m_shownFor = nullptr;
 };

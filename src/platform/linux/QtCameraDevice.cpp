@@ -154,6 +154,9 @@ bool QtCameraDevice::startCapture() {
     m_camera = camera;
     m_frames->open();
     camera->start();
+    // A camera that fails at once has already been stopped and reported.
+    if (!isCapturing())
+        return false;
     logger().debug("Camera capture started: %{public}s", device.description());
     return true;
 }
