@@ -1,10 +1,13 @@
 #pragma once
 
+#include <QImage>
 #include <QObject>
+#include <QString>
 
 #include <functional>
 
-// The machine's camera and the permission to use it.
+// The machine's camera: the permission to use it, and one capture session
+// that delivers the live picture.
 class CameraDevice : public QObject {
     Q_OBJECT
 public:
@@ -25,4 +28,23 @@ public:
     // GUI thread with whether access is granted. done is dropped when the
     // device object is destroyed first.
     virtual void requestAccess(std::function<void(bool granted)> done) = 0;
+
+    // Starts capturing from the default camera (a front-facing one when there
+    // is one) at about 15 frames per second. True when the capture was set
+    // up, or already runs; false when it could not be (no camera, a camera
+    // that cannot be opened), in which case nothing runs and nothing arrives.
+    virtual bool startCapture() = 0;
+    // Ends the capture and releases the camera. Frames still on their way are
+    // dropped. Does nothing while no capture runs.
+    virtual void stopCapture() = 0;
+    virtual bool isCapturing() const = 0;
+
+Q_SIGNALS:
+    // The newest picture of the running capture, unflipped and unscaled, on
+    // the GUI thread. At most one frame is on its way at a time: frames that
+    // come while one is being handled are dropped, not queued.
+    void frameCaptured(const QImage& frame);
+    // A running capture ended on its own (the camera went away or failed).
+    // The capture is stopped when this arrives; message is for the log.
+    void captureFailed(const QString& message);
 };

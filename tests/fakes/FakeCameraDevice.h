@@ -7,7 +7,7 @@
 #include <utility>
 
 // A CameraDevice whose status a test sets. Requests are kept until the test
-// answers them.
+// answers them. The capture is only a flag; the test delivers the frames.
 class FakeCameraDevice final : public CameraDevice {
     Q_OBJECT
 public:
@@ -20,11 +20,28 @@ public:
     int requestCount() const { return m_requests; }
     int pendingCount() const { return int(m_pending.size()); }
 
+    // Whether startCapture() succeeds (true by default).
+    void setCaptureAvailable(bool available) { m_captureAvailable = available; }
+    int captureStartCount() const { return m_captureStarts; }
+    int captureStopCount() const { return m_captureStops; }
+    // Emits a frame as the camera would, whether or not a capture runs.
+    void deliverFrame(const QImage& frame) { Q_EMIT frameCaptured(frame); }
+    // Ends the running capture as a failing camera would.
+    void fail(const QString& message);
+
     AuthorizationStatus authorizationStatus() const override { return m_status; }
     void requestAccess(std::function<void(bool granted)> done) override;
+
+    bool startCapture() override;
+    void stopCapture() override;
+    bool isCapturing() const override { return m_capturing; }
 
 private:
     AuthorizationStatus m_status = AuthorizationStatus::notDetermined;
     int m_requests = 0;
     QList<std::function<void(bool)>> m_pending;
+    bool m_captureAvailable = true;
+    bool m_capturing = false;
+    int m_captureStarts = 0;
+    int m_captureStops = 0;
 };

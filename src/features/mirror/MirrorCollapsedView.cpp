@@ -1,0 +1,23 @@
+#include "features/mirror/MirrorCollapsedView.h"
+
+#include "support/Symbols.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+
+MirrorCollapsedView::MirrorCollapsedView(QWidget* parent) : QWidget(parent) {
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(3);
+    row->setSizeConstraint(QLayout::SetFixedSize);
+
+    QColor tint(Qt::white);
+    tint.setAlphaF(symbolOpacity);
+    auto* symbol = new QLabel(this);
+    symbol->setObjectName(QStringLiteral("symbol"));
+    symbol->setFixedSize(symbolSize, symbolSize);
+    symbol->setPixmap(Symbols::pixmap(QStringLiteral("person.crop.square"),
+                                      QSize(symbolSize, symbolSize), tint, devicePixelRatioF()));
+    row->addWidget(symbol, 0, Qt::AlignVCenter);
+}

@@ -1,0 +1,345 @@
+#include "features/mirror/MirrorExpandedView.h"
+
+#include "extensions/NotchColors.h"
+#include "features/mirror/MirrorManager.h"
+#include "platform/Workspace.h"
+#include "support/Symbols.h"
+
+#include <QAbstractButton>
+#include <QGuiApplication>
+#include <QHash>
+#include <QHideEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace {
+
+const QString kMirroredSymbol =
+    QStringLiteral("arrow.left.and.right.righttriangle.left.righttriangle.right.fill");
+const QString kUnmirroredSymbol =
+    QStringLiteral("arrow.left.and.right.righttriangle.left.righttriangle.right");
+
+constexpr double kFrameCornerRadius = 8;
+
+// How many mirror panels of each manager are on screen. A panel that fades
+// out while a new one comes in (the notch collapsed and expanded again at
+// once) must not stop the capture the new one shows.
+QHash<const MirrorManager*, int>& panelsOnScreen() {
+    static QHash<const MirrorManager*, int> counts;
+    return counts;
+}
+constexpr int kButtonMargin = 8;
+
+QFont systemFont(int pixelSize, QFont::Weight weight = QFont::Normal) {
+    QFont font = QGuiApplication::font();
+    font.setPixelSize(pixelSize);
+    font.setWeight(weight);
+    return font;
+}
+
+QLabel* textLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+    return label;
+}
+
+// The camera picture, filling the widget with its aspect ratio kept (what
+// overflows is cut), clipped to a rounded rectangle and flipped left to right
+// about the centre while mirrored.
+class FrameView final : public QWidget {
+public:
+    explicit FrameView(QWidget* parent) : QWidget(parent) {
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    }
+
+    void setFrame(const QImage& frame, bool mirrored) {
+        m_frame = frame;
+        m_mirrored = mirrored;
+        update();
+    }
+    // Kept in the bottom-right corner.
+    void setCornerWidget(QWidget* corner) { m_corner = corner; }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { placeCorner(); }
+
+    void paintEvent(QPaintEvent*) override {
+        if (m_frame.isNull() || width() <= 0 || height() <= 0)
+            return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        const QRectF bounds = rect();
+        QPainterPath clip;
+        clip.addRoundedRect(bounds, kFrameCornerRadius, kFrameCornerRadius);
+        painter.setClipPath(clip);
+        if (m_mirrored) {
+            painter.translate(bounds.width(), 0);
+            painter.scale(-1, 1);
+        }
+        const double scale =
+            std::max(bounds.width() / m_frame.width(), bounds.height() / m_frame.height());
+        const QSizeF drawn(m_frame.width() * scale, m_frame.height() * scale);
+        const QRectF target((bounds.width() - drawn.width()) / 2,
+                            (bounds.height() - drawn.height()) / 2, drawn.width(), drawn.height());
+        painter.drawImage(target, m_frame);
+    }
+
+private:
+    void placeCorner() {
+        if (!m_corner)
+            return;
+        const QSize size = m_corner->sizeHint();
+        m_corner->setGeometry(width() - kButtonMargin - size.width(),
+                              height() - kButtonMargin - size.height(), size.width(),
+                              size.height());
+        m_corner->raise();
+    }
+
+    QImage m_frame;
+    bool m_mirrored = true;
+    QWidget* m_corner = nullptr;
+};
+
+// An indeterminate spinner: twelve spokes whose brightness turns around,
+// animated only while it is visible.
+class Spinner final : public QWidget {
+public:
+    static constexpr int side = 26; // the regular spinner at 0.8 of its size
+
+    explicit Spinner(QWidget* parent) : QWidget(parent), m_turn(new QTimer(this)) {
+        setFixedSize(side, side);
+        // One spoke on at each tick: a full turn a second.
+        m_turn->setInterval(1000 / kSpokes);
+        connect(m_turn, &QTimer::timeout, this, [this] {
+            m_step = (m_step + 1) % kSpokes;
+            update();
+        });
+    }
+
+protected:
+    void showEvent(QShowEvent*) override { m_turn->start(); }
+    void hideEvent(QHideEvent*) override { m_turn->stop(); }
+
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.translate(width() / 2.0, height() / 2.0);
+        const double outer = side / 2.0;
+        QPen pen(NotchColors::secondary());
+        pen.setWidthF(side / 11.0);
+        pen.setCapStyle(Qt::RoundCap);
+        for (int i = 0; i < kSpokes; ++i) {
+            // The spoke at m_step is the brightest; the ones behind it fade.
+            const int age = (m_step - i + kSpokes) % kSpokes;
+            QColor color = NotchColors::secondary();
+            color.setAlphaF(1.0 - 0.75 * age / (kSpokes - 1));
+            pen.setColor(color);
+            painter.setPen(pen);
+            painter.save();
+            painter.rotate(360.0 * i / kSpokes);
+            painter.drawLine(QPointF(0, -outer * 0.5), QPointF(0, -outer + pen.widthF()));
+            painter.restore();
+        }
+    }
+
+private:
+    static constexpr int kSpokes = 12;
+    QTimer* m_turn;
+    int m_step = 0;
+};
+
+// A symbol of 12 points in white (its icon) on a black circle at half
+// opacity, with 6 points around the symbol.
+class RoundSymbolButton final : public QAbstractButton {
+public:
+    static constexpr int symbolSize = 12;
+    static constexpr int padding = 6;
+
+    explicit RoundSymbolButton(QWidget* parent) : QAbstractButton(parent) {
+        setFocusPolicy(Qt::NoFocus);
+        setCursor(Qt::ArrowCursor);
+        setFixedSize(sizeHint());
+    }
+
+    void setSymbol(const QString& symbol) {
+        setIcon(Symbols::icon(symbol, Qt::white));
+        update();
+    }
+
+    QSize sizeHint() const override { return {symbolSize + 2 * padding, symbolSize + 2 * padding}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        QColor fill(Qt::black);
+        fill.setAlphaF(0.5);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(fill);
+        painter.drawEllipse(QRectF(rect()));
+        const QRectF box(padding, padding, symbolSize, symbolSize);
+        icon().paint(&painter, box.toRect());
+    }
+};
+
+} // namespace
+
+MirrorExpandedView::MirrorExpandedView(MirrorManager* manager, Workspace* workspace,
+                                       QWidget* parent)
+    : QWidget(parent), m_manager(manager), m_workspace(workspace) {
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    // One of the two pages is shown; the hidden one takes no room.
+    auto* pages = new QVBoxLayout(this);
+    pages->setContentsMargins(0, 0, 0, 0);
+    pages->setSpacing(0);
+    m_cameraPreview = makeCameraPreview();
+    m_permissionView = makePermissionView();
+    pages->addWidget(m_cameraPreview);
+    pages->addWidget(m_permissionView);
+
+    connect(m_manager, &MirrorManager::hasPermissionChanged, this, &MirrorExpandedView::syncPage);
+    connect(m_manager, &MirrorManager::latestFrameChanged, this, &MirrorExpandedView::syncFrame);
+    connect(m_manager, &MirrorManager::isMirroredChanged, this, [this] {
+        syncFrame();
+        syncMirrorButton();
+    });
+    syncPage();
+    syncFrame();
+    syncMirrorButton();
+}
+
+MirrorExpandedView::~MirrorExpandedView() {
+    leaveScreen();
+}
+
+QWidget* MirrorExpandedView::makeCameraPreview() {
+    auto* preview = new FrameView(this);
+    preview->setObjectName(QStringLiteral("cameraPreview"));
+
+    m_waiting = new QWidget(preview);
+    m_waiting->setObjectName(QStringLiteral("waiting"));
+    auto* column = new QVBoxLayout(m_waiting);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    column->addStretch(1);
+    column->addWidget(new Spinner(m_waiting), 0, Qt::AlignHCenter);
+    auto* text = textLabel(QStringLiteral("Starting camera..."), systemFont(11),
+                           NotchColors::secondary(), m_waiting);
+    text->setObjectName(QStringLiteral("waitingText"));
+    column->addWidget(text, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    auto* fill = new QVBoxLayout(preview);
+    fill->setContentsMargins(0, 0, 0, 0);
+    fill->addWidget(m_waiting);
+
+    auto* button = new RoundSymbolButton(preview);
+    button->setObjectName(QStringLiteral("mirrorButton"));
+    connect(button, &QAbstractButton::clicked, this, [this] {
+        if (m_manager)
+            m_manager->setIsMirrored(!m_manager->isMirrored());
+    });
+    preview->setCornerWidget(button);
+    m_mirrorButton = button;
+    return preview;
+}
+
+QWidget* MirrorExpandedView::makePermissionView() {
+    auto* notice = new QWidget(this);
+    notice->setObjectName(QStringLiteral("permissionView"));
+    auto* column = new QVBoxLayout(notice);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    column->addStretch(1);
+
+    auto* symbol = new QLabel(notice);
+    symbol->setObjectName(QStringLiteral("symbol"));
+    symbol->setPixmap(Symbols::pixmap(QStringLiteral("person.crop.square"), QSize(28, 28),
+                                      NotchColors::tertiary(), devicePixelRatioF()));
+    column->addWidget(symbol, 0, Qt::AlignHCenter);
+
+    column->addWidget(textLabel(QStringLiteral("Camera Access Required"),
+                                systemFont(14, QFont::DemiBold), Qt::white, notice),
+                      0, Qt::AlignHCenter);
+
+    auto* body = textLabel(QStringLiteral("Grant camera access to use the Mirror widget."),
+                           systemFont(12), NotchColors::secondary(), notice);
+    body->setAlignment(Qt::AlignHCenter);
+    body->setWordWrap(true);
+    column->addWidget(body);
+
+    auto* open = new QPushButton(QStringLiteral("Open System Settings"), notice);
+    open->setObjectName(QStringLiteral("openSettingsButton"));
+    open->setFocusPolicy(Qt::NoFocus);
+    open->setFont(systemFont(12, QFont::Medium));
+    open->setStyleSheet(QStringLiteral("QPushButton { background-color: rgba(255, 255, 255, 38);"
+                                       " color: white; border: none; border-radius: 6px;"
+                                       " padding: 6px 16px; }"));
+    connect(open, &QPushButton::clicked, this, [this] {
+        if (m_workspace)
+            m_workspace->openSettingsPane(Workspace::SettingsPane::camera);
+    });
+    column->addWidget(open, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    return notice;
+}
+
+void MirrorExpandedView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (m_shownFor || !m_manager)
+        return;
+    m_shownFor = m_manager;
+    ++panelsOnScreen()[m_shownFor];
+    m_manager->startSession();
+}
+
+void MirrorExpandedView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    leaveScreen();
+}
+
+void MirrorExpandedView::leaveScreen() {
+    const MirrorManager* manager = std::exchange(m_shownFor, nullptr);
+    if (!manager)
+        return;
+    auto& counts = panelsOnScreen();
+    if (--counts[manager] > 0)
+        return;
+    counts.remove(manager);
+    if (m_manager)
+        m_manager->stopSession();
+}
+
+void MirrorExpandedView::syncPage() {
+    const bool granted = m_manager->hasPermission();
+    m_permissionView->setVisible(!granted);
+    m_cameraPreview->setVisible(granted);
+}
+
+void MirrorExpandedView::syncFrame() {
+    const QImage& frame = m_manager->latestFrame();
+    static_cast<FrameView*>(m_cameraPreview)->setFrame(frame, m_manager->isMirrored());
+    m_waiting->setVisible(frame.isNull());
+}
+
+void MirrorExpandedView::syncMirrorButton() {
+    const bool mirrored = m_manager->isMirrored();
+    static_cast<RoundSymbolButton*>(m_mirrorButton)
+        ->setSymbol(mirrored ? kMirroredSymbol : kUnmirroredSymbol);
+    m_mirrorButton->setToolTip(mirrored ? QStringLiteral("Disable mirror")
+                                        : QStringLiteral("Enable mirror"));
+}

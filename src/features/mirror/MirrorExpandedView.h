@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+class MirrorManager;
+class QAbstractButton;
+class QLabel;
+class Workspace;
+
+// The mirror panel. With camera access it shows the live picture, filling
+// the panel with its aspect ratio kept, in a rounded frame and flipped left
+// to right while mirroring is on, with a round button in the bottom-right
+// corner that switches the flip; until the first frame it shows a spinner and
+// "Starting camera...". Without access it shows a notice with a button that
+// opens the camera privacy settings.
+//
+// The camera runs only while the panel is on screen: showing the panel starts
+// the capture, hiding or destroying it stops the capture, unless another
+// mirror panel of the same manager is still on screen.
+class MirrorExpandedView final : public QWidget {
+    Q_OBJECT
+
+public:
+    MirrorExpandedView(MirrorManager* manager, Workspace* workspace, QWidget* parent = nullptr);
+    ~MirrorExpandedView() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    QWidget* makeCameraPreview();
+    QWidget* makePermissionView();
+    void leaveScreen();
+    void syncPage();
+    void syncFrame();
+    void syncMirrorButton();
+
+    QPointer<MirrorManager> m_manager;
+    Workspace* m_workspace;
+    QWidget* m_cameraPreview = nullptr;
+    QWidget* m_permissionView = nullptr;
+    QWidget* m_waiting = nullptr;
+    QAbstractButton* m_mirrorButton = nullptr;
+    // The manager whose capture this panel counts in while on screen.
+    const MirrorManager* m_shownFor = nullptr;
+};

@@ -1,0 +1,117 @@
+#include "features/mirror/MirrorManager.h"
+
+#include "platform/CameraDevice.h"
+
+MirrorManager::MirrorManager(CameraDevice* camera, QObject* parent)
+    : QObject(parent), m_camera(camera) {
+    if (m_camera) {
+        connect(m_camera, &CameraDevice::frameCaptured, this, &MirrorManager::frameCaptured);
+        connect(m_camera, &CameraDevice::captureFailed, this, &MirrorManager::captureFailed);
+    }
+}
+
+MirrorManager::~MirrorManager() {
+    stopSession();
+}
+
+void MirrorManager::setIsEnabled(bool enabled) {
+    if (m_isEnabled == enabled)
+        return;
+    m_isEnabled = enabled;
+    Q_EMIT isEnabledChanged(enabled);
+}
+
+void MirrorManager::stop() {
+    stopSession();
+}
+
+void MirrorManager::setIsMirrored(bool mirrored) {
+    if (m_isMirrored == mirrored)
+        return;
+    m_isMirrored = mirrored;
+    Q_EMIT isMirroredChanged(mirrored);
+}
+
+void MirrorManager::startSession() {
+    if (m_isSessionRunning || m_pendingRequest != 0 || !m_camera)
+        return;
+    switch (m_camera->authorizationStatus()) {
+    case CameraDevice::AuthorizationStatus::notDetermined: {
+        const quint64 request = ++m_lastRequest;
+        m_pendingRequest = request;
+        const QPointer<MirrorManager> self(this);
+        m_camera->requestAccess([self, request](bool granted) {
+            if (self)
+                self->accessAnswered(request, granted);
+        });
+        break;
+    }
+    case CameraDevice::AuthorizationStatus::authorized:
+        setHasPermission(true);
+        setupAndRunSession();
+        break;
+    case CameraDevice::AuthorizationStatus::denied:
+    case CameraDevice::AuthorizationStatus::restricted:
+        setHasPermission(false);
+        break;
+    }
+}
+
+void MirrorManager::accessAnswered(quint64 request, bool granted) {
+    // The answer is news whenever it comes; it starts the capture only for
+    // the start that is still wanted (no stop, no newer request since).
+    const bool wanted = request == m_pendingRequest;
+    if (wanted)
+        m_pendingRequest = 0;
+    setHasPermission(granted);
+    if (granted && wanted)
+        setupAndRunSession();
+}
+
+void MirrorManager::setupAndRunSession() {
+    if (m_isSessionRunning || !m_camera)
+        return;
+    // A capture that cannot be set up leaves the manager idle; the next
+    // startSession() tries again.
+    if (!m_camera->startCapture())
+        return;
+    m_isSessionRunning = true;
+}
+
+void MirrorManager::stopSession() {
+    m_pendingRequest = 0;
+    if (!m_isSessionRunning)
+        return;
+    m_isSessionRunning = false;
+    if (m_camera)
+        m_camera->stopCapture();
+    setLatestFrame(QImage());
+}
+
+void MirrorManager::frameCaptured(const QImage& frame) {
+    // A frame that was on its way when the capture stopped is dropped.
+    if (!m_isSessionRunning || frame.isNull())
+        return;
+    setLatestFrame(frame);
+}
+
+void MirrorManager::captureFailed() {
+    if (!m_isSessionRunning)
+        return;
+    m_isSessionRunning = false;
+    setLatestFrame(QImage());
+}
+
+void MirrorManager::setHasPermission(bool granted) {
+    if (m_hasPermission == granted)
+        return;
+    m_hasPermission = granted;
+    Q_EMIT hasPermissionChanged(granted);
+}
+
+void MirrorManager::setLatestFrame(const QImage& frame) {
+    if (frame.isNull() && m_latestFrame.isNull())
+        return;
+    m_latestFrame = frame;
+    Q_EMIT latestFrameChanged();
+}

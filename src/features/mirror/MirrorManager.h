@@ -1,0 +1,90 @@
+#pragma once
+
+#include "protocols/FeatureModule.h"
+
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+
+class CameraDevice;
+
+// The camera mirror: the live picture of the camera for the mirror panel.
+// The capture runs only while the panel is on screen: the panel calls
+// startSession() when it appears and stopSession() when it goes. Nothing of
+// the mirror is stored; isMirrored starts true at every launch.
+//
+//   idle     no capture. startSession() learns (or asks for) camera access
+//            and, with access, starts the capture.
+//   waiting  access asked for, answer not in yet. A stopSession() now cancels
+//            the start: an answer that comes after the panel has gone is
+//            published in hasPermission but starts nothing.
+//   running  the capture runs and each frame becomes latestFrame.
+//            stopSession() ends it and clears the picture; frames that still
+//            come after that are dropped.
+//
+// A capture that cannot be set up (no camera) leaves the manager idle with
+// hasPermission true; the next startSession() tries again. A capture that
+// fails while running returns the manager to idle the same way.
+class MirrorManager final : public QObject, public FeatureModule {
+    Q_OBJECT
+    Q_PROPERTY(bool isEnabled READ isEnabled WRITE setIsEnabled NOTIFY isEnabledChanged)
+    Q_PROPERTY(QImage latestFrame READ latestFrame NOTIFY latestFrameChanged)
+    Q_PROPERTY(bool isMirrored READ isMirrored WRITE setIsMirrored NOTIFY isMirroredChanged)
+    Q_PROPERTY(bool hasPermission READ hasPermission NOTIFY hasPermissionChanged)
+
+public:
+    // Touches no device and asks for nothing.
+    explicit MirrorManager(CameraDevice* camera, QObject* parent = nullptr);
+    ~MirrorManager() override;
+
+    QString featureID() const override { return QStringLiteral("mirror"); }
+    QString featureName() const override { return QStringLiteral("Mirror"); }
+    QString iconName() const override { return QStringLiteral("person.crop.square"); }
+    // The switch; the manager itself never reads it.
+    bool isEnabled() const override { return m_isEnabled; }
+    void setIsEnabled(bool enabled) override;
+    // Nothing to start: the capture follows the panel.
+    void start() override {}
+    // stopSession().
+    void stop() override;
+
+    // The newest camera frame, unflipped; null while no capture delivers.
+    const QImage& latestFrame() const { return m_latestFrame; }
+    // Whether the panel shows the picture flipped left to right.
+    bool isMirrored() const { return m_isMirrored; }
+    void setIsMirrored(bool mirrored);
+    // Whether camera access was granted, as last learnt by startSession().
+    bool hasPermission() const { return m_hasPermission; }
+    // True from a successful set-up of the capture until stopSession().
+    bool isSessionRunning() const { return m_isSessionRunning; }
+
+    // Does nothing while running or waiting for an access answer.
+    void startSession();
+    // Cancels a start that waits for access, ends the capture and clears the
+    // picture. hasPermission and isMirrored keep their values.
+    void stopSession();
+
+Q_SIGNALS:
+    void isEnabledChanged(bool enabled);
+    void latestFrameChanged();
+    void isMirroredChanged(bool mirrored);
+    void hasPermissionChanged(bool hasPermission);
+
+private:
+    void accessAnswered(quint64 request, bool granted);
+    void setupAndRunSession();
+    void frameCaptured(const QImage& frame);
+    void captureFailed();
+    void setHasPermission(bool granted);
+    void setLatestFrame(const QImage& frame);
+
+    QPointer<CameraDevice> m_camera;
+    bool m_isEnabled = false;
+    QImage m_latestFrame;
+    bool m_isMirrored = true;
+    bool m_hasPermission = false;
+    bool m_isSessionRunning = false;
+    quint64 m_lastRequest = 0;
+    // The request whose answer may start the capture; 0 when none may.
+    quint64 m_pendingRequest = 0;
+};
