@@ -11,6 +11,7 @@
 #include "features/clipboard/ClipboardManager.h"
 #include "features/fileshelf/FileShelfManager.h"
 #include "features/media/MediaManager.h"
+#include "features/mirror/MirrorManager.h"
 #include "features/notes/NotesManager.h"
 #include "features/theme/ThemeManager.h"
 #include "features/todo/TodoManager.h"
@@ -82,6 +83,7 @@ AppDelegate::AppDelegate(UserDefaults* defaults, const Platform& platform, QObje
     m_managers.todoManager = new TodoManager(this);
     m_managers.notesManager = new NotesManager(this);
     m_managers.themeManager = new ThemeManager(defaults, this);
+    m_managers.mirrorManager = new MirrorManager(platform.camera, this);
     m_managers.hoverLayoutManager = new HoverLayoutManager(defaults, this);
     m_managers.panelOrderManager = new PanelOrderManager(defaults, this);
     m_managers.pluginRegistry = new PluginRegistry(this);

@@ -4,6 +4,7 @@
 #include "features/clipboard/ClipboardManager.h"
 #include "features/fileshelf/FileShelfManager.h"
 #include "features/media/MediaManager.h"
+#include "features/mirror/MirrorManager.h"
 #include "features/notes/NotesManager.h"
 #include "features/todo/TodoManager.h"
 #include "models/NotchState.h"
@@ -26,6 +27,8 @@ QList<Switch> switches(const Managers& m) {
                  [todo = m.todoManager](bool on) { todo->setIsEnabled(on); }});
     rows.append({QStringLiteral("notesEnabled"), false,
                  [notes = m.notesManager](bool on) { notes->setIsEnabled(on); }});
+    rows.append({QStringLiteral("mirrorEnabled"), false,
+                 [mirror = m.mirrorManager](bool on) { mirror->setIsEnabled(on); }});
     rows.append({NotchState::clickWidgetNavigatesToPanelKey, true,
                  [state = m.notchState](bool on) { state->setClickWidgetNavigatesToPanel(on); }});
     return rows;
@@ -51,6 +54,7 @@ void stopFeatures(const Managers& managers) {
     managers.mediaManager->stop();
     managers.fileShelfManager->stop();
     managers.clipboardManager->stop();
+    managers.mirrorManager->stopSession();
 }
 
 } // namespace FeatureLifecycle

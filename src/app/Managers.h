@@ -6,6 +6,7 @@ class NotesManager;
 class TodoManager;
 class HoverLayoutManager;
 class MediaManager;
+class MirrorManager;
 class NotchState;
 class PanelOrderManager;
 class PluginRegistry;
@@ -36,4 +37,5 @@ struct Managers {
     ClipboardManager* clipboardManager = nullptr;
     TodoManager* todoManager = nullptr;
     NotesManager* notesManager = nullptr;
+    MirrorManager* mirrorManager = nullptr;
 };

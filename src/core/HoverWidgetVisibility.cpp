@@ -3,6 +3,7 @@
 #include "app/Managers.h"
 #include "features/fileshelf/FileShelfManager.h"
 #include "features/media/MediaManager.h"
+#include "features/mirror/MirrorManager.h"
 #include "features/notes/NotesManager.h"
 
 #include <functional>
@@ -35,6 +36,13 @@ const QList<Row>& rows() {
          [](const Managers& m, QObject* context, const std::function<void()>& onChange) {
              if (m.fileShelfManager)
                  QObject::connect(m.fileShelfManager, &FileShelfManager::isEnabledChanged, context,
+                                  [onChange](bool) { onChange(); });
+         }},
+        {"mirror",
+         [](const Managers& m) { return m.mirrorManager && m.mirrorManager->isEnabled(); },
+         [](const Managers& m, QObject* context, const std::function<void()>& onChange) {
+             if (m.mirrorManager)
+                 QObject::connect(m.mirrorManager, &MirrorManager::isEnabledChanged, context,
                                   [onChange](bool) { onChange(); });
          }},
         {"notes", [](const Managers& m) { return m.notesManager && m.notesManager->isEnabled(); },

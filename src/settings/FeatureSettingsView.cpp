@@ -3,6 +3,7 @@
 #include "features/clipboard/ClipboardManager.h"
 #include "features/fileshelf/FileShelfManager.h"
 #include "features/media/MediaManager.h"
+#include "features/mirror/MirrorManager.h"
 #include "features/notes/NotesManager.h"
 #include "features/todo/TodoManager.h"
 #include "settings/SettingsSlider.h"
@@ -130,6 +131,15 @@ QList<FeatureSettingsRow> FeatureSettingsView::standardRows() {
         moduleRow("sysMonNetwork", "Show Network"),
         moduleRow("sysMonTemperature", "Show Temperature"),
         // then Mirror (camera).
+        FeatureSettingsRow::featureSwitch(
+            QStringLiteral("System"), QStringLiteral("mirrorEnabled"), QStringLiteral("Mirror"),
+            false, [](const Managers& m) { return m.mirrorManager != nullptr; },
+            [](const Managers& m, bool on) {
+                m.mirrorManager->setIsEnabled(on);
+                if (!on)
+                    m.mirrorManager->stopSession();
+            },
+            FeatureSettingsRow::Permission::camera),
         // "Productivity": Focus Timer, Todo List, Quick Notes, Stock Ticker,
         // then the focus timer's options.
         FeatureSettingsRow::featureSwitch(

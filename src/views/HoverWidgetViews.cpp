@@ -2,6 +2,7 @@
 
 #include "app/Managers.h"
 #include "features/fileshelf/FileShelfHoverIndicator.h"
+#include "features/mirror/MirrorCollapsedView.h"
 #include "features/notes/NotesCollapsedView.h"
 #include "views/MediaHoverIndicator.h"
 #include "views/NotchCollapsedView.h"
@@ -61,6 +62,10 @@ HoverWidgetViews HoverWidgetViews::production() {
                    return new FileShelfHoverIndicator(m.fileShelfManager, parent);
                },
                ActivePanel::fileShelf});
+    views.add(QStringLiteral("mirror"), {[](const Managers&, QWidget* parent) -> QWidget* {
+                                             return new MirrorCollapsedView(parent);
+                                         },
+                                         ActivePanel::mirror});
     views.add(QStringLiteral("notes"), {[](const Managers& m, QWidget* parent) -> QWidget* {
                                             return new NotesCollapsedView(m.notesManager, parent);
                                         },

@@ -2,6 +2,7 @@
 
 #include "features/clipboard/ClipboardHistoryView.h"
 #include "features/fileshelf/FileShelfView.h"
+#include "features/mirror/MirrorExpandedView.h"
 #include "features/notes/NotesExpandedView.h"
 #include "features/todo/TodoExpandedView.h"
 #include "views/ExpandedPanelView.h"
@@ -36,6 +37,9 @@ PanelRoutes PanelRoutes::production() {
     });
     routes.add(ActivePanel::todo, [](const Managers& m, QWidget* parent) -> QWidget* {
         return new TodoExpandedView(m.todoManager, parent);
+    });
+    routes.add(ActivePanel::mirror, [](const Managers& m, QWidget* parent) -> QWidget* {
+        return new MirrorExpandedView(m.mirrorManager, m.workspace, parent);
     });
     routes.add(ActivePanel::notes, [](const Managers& m, QWidget* parent) -> QWidget* {
         return new NotesExpandedView(m.notesManager, parent);
