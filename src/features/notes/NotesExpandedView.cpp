@@ -71,20 +71,8 @@ void NotesExpandedView::syncList() {
     const QList<NoteItem>& items = m_manager->items();
     m_emptyState->setVisible(items.isEmpty());
     m_list->setVisible(!items.isEmpty());
-    QList<QUuid> ids;
-    ids.reserve(items.size());
-    for (const NoteItem& item : items)
-        ids.append(item.id);
-    m_list->sync(
-        ids,
-        [this, &items](const QUuid& id) -> SwipeRow* {
-            for (const NoteItem& item : items) {
-                if (item.id == id)
-                    return makeRow(item);
-            }
-            return nullptr;
-        },
-        m_animateRemovals);
+    m_list->syncItems(
+        items, [this](const NoteItem& item) { return makeRow(item); }, m_animateRemovals);
 }
 
 SwipeRow* NotesExpandedView::makeRow(const NoteItem& item) {

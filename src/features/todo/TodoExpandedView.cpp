@@ -70,20 +70,8 @@ void TodoExpandedView::syncList() {
     const QList<TodoItem>& items = m_manager->items();
     m_emptyState->setVisible(items.isEmpty());
     m_list->setVisible(!items.isEmpty());
-    QList<QUuid> ids;
-    ids.reserve(items.size());
-    for (const TodoItem& item : items)
-        ids.append(item.id);
-    m_list->sync(
-        ids,
-        [this, &items](const QUuid& id) -> SwipeRow* {
-            for (const TodoItem& item : items) {
-                if (item.id == id)
-                    return makeRow(item);
-            }
-            return nullptr;
-        },
-        m_animateRemovals);
+    m_list->syncItems(
+        items, [this](const TodoItem& item) { return makeRow(item); }, m_animateRemovals);
 
     // Rows that stayed follow their task's mark.
     for (const TodoItem& item : items) {

@@ -30,6 +30,26 @@ public:
     // made with `make`; the others move into place.
     void sync(const QList<QUuid>& ids, const RowFactory& make, bool animateRemovals);
 
+    // sync() for a list of records that carry an `id`: one row per record,
+    // made by `make` for the records that have no row yet.
+    template <typename Item, typename Make>
+    void syncItems(const QList<Item>& items, const Make& make, bool animateRemovals) {
+        QList<QUuid> ids;
+        ids.reserve(items.size());
+        for (const Item& item : items)
+            ids.append(item.id);
+        sync(
+            ids,
+            [&items, &make](const QUuid& id) -> SwipeRow* {
+                for (const Item& item : items) {
+                    if (item.id == id)
+                        return make(item);
+                }
+                return nullptr;
+            },
+            animateRemovals);
+    }
+
     // The row shown for id; none once its removal has begun.
     SwipeRow* row(const QUuid& id) const;
     // The ids of the rows shown, in order, without rows being removed.
