@@ -6,6 +6,8 @@
 #include "support/UserDefaults.h"
 
 #include <QSignalSpy>
+#include <QWheelEvent>
+#include <QWidget>
 
 namespace {
 
@@ -53,6 +55,8 @@ private Q_SLOTS:
     void panelSwitchWithHiddenActivePanelOnlyStartsCooldowns();
     void panelSwitchWithNoVisiblePanelsDoesNothing();
     void clickElsewhereCollapsesOnlyExpanded();
+    void wheelEventsBecomePoints_data();
+    void wheelEventsBecomePoints();
 };
 
 void GestureTest::verticalScroll_data() {
@@ -296,6 +300,53 @@ void GestureTest::clickElsewhereCollapsesOnlyExpanded() {
     f.state.setExpandedState(NotchExpandedState::expanded);
     f.input.click();
     QCOMPARE(f.state.expandedState(), NotchExpandedState::collapsed);
+}
+
+void GestureTest::wheelEventsBecomePoints_data() {
+    QTest::addColumn<QPoint>("pixels");
+    QTest::addColumn<QPoint>("angle");
+    QTest::addColumn<Qt::ScrollPhase>("phase");
+    QTest::addColumn<double>("dx");
+    QTest::addColumn<double>("dy");
+    QTest::addColumn<bool>("momentum");
+    // One wheel notch towards the user is a 20-point scroll down.
+    QTest::newRow("notch down") << QPoint() << QPoint(0, -120) << Qt::NoScrollPhase << 0.0 << 20.0
+                                << false;
+    QTest::newRow("notch up") << QPoint() << QPoint(0, 120) << Qt::NoScrollPhase << 0.0 << -20.0
+                              << false;
+    QTest::newRow("tilt left") << QPoint() << QPoint(120, 0) << Qt::NoScrollPhase << 20.0 << 0.0
+                               << false;
+    QTest::newRow("small touchpad step")
+        << QPoint() << QPoint(0, -12) << Qt::ScrollUpdate << 0.0 << 2.0 << false;
+    QTest::newRow("pixels win") << QPoint(4, -9) << QPoint(0, -120) << Qt::ScrollMomentum << 4.0
+                                << 9.0 << true;
+}
+
+void GestureTest::wheelEventsBecomePoints() {
+    QFETCH(QPoint, pixels);
+    QFETCH(QPoint, angle);
+    QFETCH(Qt::ScrollPhase, phase);
+    QFETCH(double, dx);
+    QFETCH(double, dy);
+    QFETCH(bool, momentum);
+    QWidget window;
+    window.setGeometry(100, 100, 566, 220);
+    const QPointF global(300, 130); // 30 points below the top edge
+    QWheelEvent event(window.mapFromGlobal(global), global, pixels, angle, Qt::NoButton,
+                      Qt::NoModifier, phase, false);
+    const ScrollEvent scroll = ScrollEvent::fromWheelEvent(event, &window);
+    QCOMPARE(scroll.deltaX, dx);
+    QCOMPARE(scroll.deltaY, dy);
+    QCOMPARE(scroll.isMomentum, momentum);
+    QCOMPARE(scroll.windowHeight, std::optional<double>(220));
+    QCOMPARE(scroll.locationY, 190.0);
+
+    // One notch down expands the collapsed notch at the default settings.
+    if (QTest::currentDataTag() == QLatin1String("notch down")) {
+        Fixture f;
+        f.gestures.handleScrollWheel(scroll);
+        QCOMPARE(f.state.expandedState(), NotchExpandedState::expanded);
+    }
 }
 
 TARVELO_TEST_MAIN(GestureTest)
