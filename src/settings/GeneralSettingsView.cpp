@@ -151,8 +151,8 @@ QWidget* GeneralSettingsView::buildBehaviorSection(QWidget* parent) {
     layout->addWidget(SettingsStyle::footer(
         QStringLiteral("Click Widget: expand directly to that panel. Todo Swipe: swipe right to "
                        "complete, left to delete. Reverse Scroll: enable if you don't use natural "
-                       "scrolling. Require Real Notch: when enabled, only shows on MacBook screens "
-                       "with a physical notch."),
+                       "scrolling. Require Real Notch: when enabled, only shows on screens with a "
+                       "physical notch."),
         box));
     return box;
 }

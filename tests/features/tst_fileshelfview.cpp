@@ -208,11 +208,11 @@ void FileShelfViewTest::cellActionsReachTheDesktop() {
     QMenu* menu = cell->contextMenu();
     QVERIFY(menu);
     QCOMPARE(actionTexts(menu),
-             QStringList({"Open", "Show in Finder", "Copy", "Share...", "-", "Remove"}));
+             QStringList({"Open", "Show in Folder", "Copy", "Share...", "-", "Remove"}));
 
     m_workspace->clear();
     action(menu, QStringLiteral("Open"))->trigger();
-    action(menu, QStringLiteral("Show in Finder"))->trigger();
+    action(menu, QStringLiteral("Show in Folder"))->trigger();
     QCOMPARE(m_workspace->openedUrls(),
              QList<QUrl>({copy, QUrl::fromLocalFile(m_shelf->storageDirectory())}));
 

@@ -104,7 +104,7 @@ void ShelfItemCell::contextMenuEvent(QContextMenuEvent* event) {
     const ShelfItem item = m_item;
     connect(m_menu->addAction(QStringLiteral("Open")), &QAction::triggered, this,
             [this, item] { Q_EMIT openRequested(item); });
-    connect(m_menu->addAction(QStringLiteral("Show in Finder")), &QAction::triggered, this,
+    connect(m_menu->addAction(QStringLiteral("Show in Folder")), &QAction::triggered, this,
             [this, item] { Q_EMIT revealRequested(item); });
     connect(m_menu->addAction(QStringLiteral("Copy")), &QAction::triggered, this,
             [this, item] { Q_EMIT copyRequested(item); });

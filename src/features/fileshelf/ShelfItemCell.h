@@ -13,7 +13,7 @@ class QLabel;
 // One file of the shelf grid: its icon (40 × 40) over its name on one line,
 // cut in the middle when longer than 60 points. The whole padded cell can be
 // dragged out (the copy's file, offered for copying only), double-clicked to
-// open, and has a context menu: "Open", "Show in Finder", "Copy", "Share...",
+// open, and has a context menu: "Open", "Show in Folder", "Copy", "Share...",
 // a separator and "Remove". The cell reports what was asked; the shelf view acts.
 class ShelfItemCell final : public QWidget {
     Q_OBJECT
