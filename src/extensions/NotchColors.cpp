@@ -39,4 +39,17 @@ QColor adaptiveAccent(const QImage* image) {
     return pixel.toRgb();
 }
 
+QColor systemRed() {
+    return QColor(255, 69, 58);
+}
+QColor systemGreen() {
+    return QColor(48, 209, 88);
+}
+QColor systemOrange() {
+    return QColor(255, 159, 10);
+}
+QColor systemBlue() {
+    return QColor(10, 132, 255);
+}
+
 } // namespace NotchColors

@@ -1,5 +1,6 @@
 #include "features/notes/NotesExpandedView.h"
 
+#include "extensions/NotchColors.h"
 #include "features/notes/NoteRowContent.h"
 #include "features/notes/NotesManager.h"
 #include "support/TextTrim.h"
@@ -14,11 +15,6 @@
 #include <QMenu>
 #include <QTimer>
 #include <QVBoxLayout>
-
-namespace {
-const QColor kBlue(10, 132, 255);
-const QColor kRed(255, 69, 58);
-} // namespace
 
 NotesExpandedView::NotesExpandedView(NotesManager* manager, QWidget* parent)
     : QWidget(parent), m_manager(manager),
@@ -78,8 +74,10 @@ void NotesExpandedView::syncList() {
 SwipeRow* NotesExpandedView::makeRow(const NoteItem& item) {
     auto* row = new SwipeRow(new NoteRowContent(item, [this, item] { copyNote(item); }));
     row->setLeadingAction(SwipeRow::Action{QStringLiteral("Copy"), QStringLiteral("doc.on.doc"),
-                                           kBlue, [this, item] { copyNote(item); }});
-    row->setTrailingAction(SwipeRow::Action{QStringLiteral("Delete"), QStringLiteral("trash"), kRed,
+                                           NotchColors::systemBlue(),
+                                           [this, item] { copyNote(item); }});
+    row->setTrailingAction(SwipeRow::Action{QStringLiteral("Delete"), QStringLiteral("trash"),
+                                            NotchColors::systemRed(),
                                             [this, item] { deleteNote(item); }});
     return row;
 }

@@ -1,5 +1,6 @@
 #include "features/todo/TodoExpandedView.h"
 
+#include "extensions/NotchColors.h"
 #include "features/todo/TodoManager.h"
 #include "features/todo/TodoRowContent.h"
 #include "support/TextTrim.h"
@@ -14,12 +15,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-
-namespace {
-const QColor kGreen(48, 209, 88);
-const QColor kOrange(255, 159, 10);
-const QColor kRed(255, 69, 58);
-} // namespace
 
 TodoExpandedView::TodoExpandedView(TodoManager* manager, QWidget* parent)
     : QWidget(parent), m_manager(manager),
@@ -94,15 +89,16 @@ SwipeRow* TodoExpandedView::makeRow(const TodoItem& item) {
 
 void TodoExpandedView::setRowActions(SwipeRow* row, const TodoItem& item) {
     if (item.isCompleted) {
-        row->setLeadingAction(SwipeRow::Action{QStringLiteral("Undo"),
-                                               QStringLiteral("arrow.uturn.backward"), kOrange,
-                                               [this, item] { toggleItem(item); }});
+        row->setLeadingAction(
+            SwipeRow::Action{QStringLiteral("Undo"), QStringLiteral("arrow.uturn.backward"),
+                             NotchColors::systemOrange(), [this, item] { toggleItem(item); }});
     } else {
-        row->setLeadingAction(SwipeRow::Action{QStringLiteral("Done"),
-                                               QStringLiteral("checkmark.circle.fill"), kGreen,
-                                               [this, item] { toggleItem(item); }});
+        row->setLeadingAction(
+            SwipeRow::Action{QStringLiteral("Done"), QStringLiteral("checkmark.circle.fill"),
+                             NotchColors::systemGreen(), [this, item] { toggleItem(item); }});
     }
-    row->setTrailingAction(SwipeRow::Action{QStringLiteral("Delete"), QStringLiteral("trash"), kRed,
+    row->setTrailingAction(SwipeRow::Action{QStringLiteral("Delete"), QStringLiteral("trash"),
+                                            NotchColors::systemRed(),
                                             [this, item] { deleteItem(item); }});
 }
 

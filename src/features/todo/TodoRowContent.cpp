@@ -9,8 +9,6 @@
 
 namespace {
 
-const QColor kGreen(48, 209, 88);
-
 QColor mix(const QColor& from, const QColor& to, double t) {
     const auto lerp = [t](double a, double b) { return a + (b - a) * t; };
     return QColor::fromRgbF(static_cast<float>(lerp(from.redF(), to.redF())),
@@ -74,7 +72,7 @@ void TodoRowContent::setItem(const TodoItem& item) {
 void TodoRowContent::applyLook(double done) {
     m_checkButton->setSymbol(done >= 0.5 ? QStringLiteral("checkmark.circle.fill")
                                          : QStringLiteral("circle"));
-    m_checkButton->setTint(mix(NotchColors::secondary(), kGreen, done));
+    m_checkButton->setTint(mix(NotchColors::secondary(), NotchColors::systemGreen(), done));
     m_title->setColor(mix(Qt::white, NotchColors::tertiary(), done));
     QColor strike = NotchColors::tertiary();
     strike.setAlphaF(strike.alphaF() * done);
