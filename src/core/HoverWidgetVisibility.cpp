@@ -7,6 +7,7 @@
 #include "features/notes/NotesManager.h"
 
 #include <functional>
+#include <memory>
 
 namespace HoverWidgetVisibility {
 
@@ -27,9 +28,20 @@ const QList<Row>& rows() {
              return m.mediaManager && !m.mediaManager->currentMedia().title.isEmpty();
          },
          [](const Managers& m, QObject* context, const std::function<void()>& onChange) {
-             if (m.mediaManager)
-                 QObject::connect(m.mediaManager, &MediaManager::currentMediaChanged, context,
-                                  [onChange] { onChange(); });
+             if (!m.mediaManager)
+                 return;
+             // The snapshot changes with every elapsed-time tick while playing;
+             // only a title appearing or going away changes the answer.
+             auto hadTitle =
+                 std::make_shared<bool>(!m.mediaManager->currentMedia().title.isEmpty());
+             QObject::connect(m.mediaManager, &MediaManager::currentMediaChanged, context,
+                              [onChange, hadTitle](const MediaInfo& media) {
+                                  const bool hasTitle = !media.title.isEmpty();
+                                  if (hasTitle == *hadTitle)
+                                      return;
+                                  *hadTitle = hasTitle;
+                                  onChange();
+                              });
          }},
         {"fileShelf",
          [](const Managers& m) { return m.fileShelfManager && m.fileShelfManager->isEnabled(); },
