@@ -210,6 +210,7 @@ private Q_SLOTS:
     void lateArtworkOfAnEarlierTrackDropped();
     void spotifyScriptsAnsweredByItsPlayer();
     void spotifyNotificationFollowsItsPlayer();
+    void spotifyBurstPostedOncePerInterval();
 };
 
 void MprisTest::initTestCase() {
@@ -583,6 +584,29 @@ void MprisTest::spotifyNotificationFollowsItsPlayer() {
     spotify.setStatus("Stopped");
     QTRY_VERIFY(manager.currentMedia() == MediaInfo());
     QCOMPARE(manager.consecutiveEmptyResponses(), 1);
+}
+
+void MprisTest::spotifyBurstPostedOncePerInterval() {
+    FakePlayer spotify("spotify", "Spotify");
+    spotify.status = "Playing";
+    QVERIFY(spotify.appear());
+    MprisScriptBridge bridge;
+    QSignalSpy posted(&bridge, &ScriptBridge::distributedNotification);
+    QTRY_VERIFY(bridge.isApplicationRunning(MediaScripts::spotifyBundleID));
+
+    // Each reading of the player's properties reads its position too.
+    spotify.positionReads = 0;
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 1; i <= 1000; ++i)
+        spotify.setTrack(QStringLiteral("Tune %1").arg(i), {"Band"}, 215'000'000);
+    QTRY_VERIFY(!posted.isEmpty() && posted.last()[1].value<std::optional<QVariantMap>>()->value(
+                                         "Name") == QStringLiteral("Tune 1000"));
+    QTest::qWait(2 * MprisScriptBridge::changeReadIntervalMs);
+    QVERIFY2(spotify.positionReads <= clock.elapsed() / MprisScriptBridge::changeReadIntervalMs + 2,
+             qPrintable(QStringLiteral("%1 readings in %2 ms")
+                            .arg(spotify.positionReads)
+                            .arg(clock.elapsed())));
 }
 
 namespace {
