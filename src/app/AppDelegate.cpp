@@ -134,11 +134,11 @@ void AppDelegate::applicationDidFinishLaunching() {
                       describeRect(screens[i].frame), screens[i].safeAreaTop);
     }
 
-    logger().info("Setting up status bar (before activation policy change)");
+    logger().info("Setting up tray icon (before activation policy change)");
     setupStatusBar();
 
     m_platform.activation->setPolicy(AppActivation::Policy::accessory);
-    logger().info("Activation policy set to .accessory");
+    logger().info("Activation policy set to accessory (no taskbar entry)");
 
     m_managers.updateChecker->start();
 
@@ -304,7 +304,7 @@ void AppDelegate::requireRealNotchChanged() {
 }
 
 void AppDelegate::setupStatusBar() {
-    logger().info("Setting up status bar");
+    logger().info("Setting up tray icon");
     m_menu = std::make_unique<QMenu>();
 
     QAction* show =
@@ -346,9 +346,9 @@ void AppDelegate::setupStatusBar() {
     m_statusBarItem->setContextMenu(m_menu.get());
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
         m_statusBarItem->show();
-        logger().info("Status bar icon set");
+        logger().info("Tray icon set");
     } else {
-        logger().error("Failed to get status bar button — menu bar icon will be invisible");
+        logger().error("No system tray available — tray icon will be invisible");
     }
 }
 

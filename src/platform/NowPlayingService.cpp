@@ -3,15 +3,15 @@
 QString NowPlayingService::functionName(Function function) {
     switch (function) {
     case Function::getNowPlayingInfo:
-        return QStringLiteral("MRMediaRemoteGetNowPlayingInfo");
+        return QStringLiteral("getNowPlayingInfo");
     case Function::registerForNotifications:
-        return QStringLiteral("MRMediaRemoteRegisterForNowPlayingNotifications");
+        return QStringLiteral("registerForNotifications");
     case Function::unregisterForNotifications:
-        return QStringLiteral("MRMediaRemoteUnregisterForNowPlayingNotifications");
+        return QStringLiteral("unregisterForNotifications");
     case Function::sendCommand:
-        return QStringLiteral("MRMediaRemoteSendCommand");
+        return QStringLiteral("sendCommand");
     case Function::getIsPlaying:
-        return QStringLiteral("MRMediaRemoteGetNowPlayingApplicationIsPlaying");
+        return QStringLiteral("getIsPlaying");
     }
     return {};
 }

@@ -17,7 +17,8 @@
 // nothing for it:
 //   titleKey, artistKey, albumKey       QString
 //   durationKey, elapsedTimeKey         double, seconds
-//   playbackRateKey                     double, greater than 0 while playing
+//   playbackRateKey                     double, the playback speed while playing
+//                                       (1 is normal, 2 twice as fast); 0 while not
 //   bundleIdentifierKey                 QString, the playing application
 //   displayNameKey                      QString, its name for people
 //   artworkDataKey                      QByteArray, the encoded cover image
@@ -50,7 +51,7 @@ public:
         getIsPlaying
     };
     Q_ENUM(Function)
-    // The name each entry point is known by, e.g. "MRMediaRemoteGetNowPlayingInfo".
+    // The name each entry point is known by in the log, e.g. "getNowPlayingInfo".
     static QString functionName(Function function);
 
     // Transport commands, with the service's command numbers.
@@ -76,6 +77,8 @@ public:
     // Whether the application that plays is playing (not paused or stopped).
     virtual void getIsPlaying(PlayingReply reply) = 0;
 
+    // Whether openApplication() would bring that application forward now.
+    virtual bool canOpenApplication(const QString& bundleIdentifier) const = 0;
     // Brings the application with that bundle identifier forward. False when
     // the service knows no such application, or it cannot be brought forward.
     virtual bool openApplication(const QString& bundleIdentifier) = 0;

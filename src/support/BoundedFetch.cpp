@@ -8,7 +8,9 @@
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QThreadPool>
+#include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 namespace BoundedFetch {
@@ -48,9 +50,9 @@ QByteArray readLocalFile(const QString& path, qint64 limit) {
 }
 
 void fetchWeb(QNetworkAccessManager* network, const QUrl& url, QObject* context,
-              std::function<void(const QByteArray&)> done, qint64 limit) {
+              std::function<void(const QByteArray&)> done, qint64 limit, int timeLimitMs) {
     QNetworkRequest request(url);
-    request.setTransferTimeout(transferTimeoutMs);
+    request.setTransferTimeout(std::min(transferTimeoutMs, timeLimitMs));
     QNetworkReply* reply = network->get(request);
     QPointer<QObject> guard(context);
     auto finished = std::make_shared<bool>(false);
@@ -77,6 +79,15 @@ void fetchWeb(QNetworkAccessManager* network, const QUrl& url, QObject* context,
         const QByteArray bytes = reply->read(limit + 1);
         finish(bytes.size() > limit ? QByteArray() : bytes);
     });
+    // The idle timeout never fires for a server that sends a byte now and
+    // then: the whole transfer has a deadline of its own.
+    auto* deadline = new QTimer(reply);
+    deadline->setSingleShot(true);
+    QObject::connect(deadline, &QTimer::timeout, reply, [reply, finish] {
+        finish({});
+        reply->abort();
+    });
+    deadline->start(timeLimitMs);
     // A reply whose owner is gone is not needed any more.
     QObject::connect(context, &QObject::destroyed, reply, [reply] { reply->abort(); });
 }
@@ -94,15 +105,16 @@ bool isFetchable(const QUrl& url, Sources sources) {
 }
 
 void fetch(QNetworkAccessManager* network, const QUrl& url, QObject* context,
-           std::function<void(const QByteArray&)> done, qint64 limit, Sources sources) {
+           std::function<void(const QByteArray&)> done, qint64 limit, Sources sources,
+           int timeLimitMs) {
     if (!context || !done)
         return;
-    if (!isFetchable(url, sources) || limit < 0 || (isWeb(url) && !network)) {
+    if (!isFetchable(url, sources) || limit < 0 || timeLimitMs <= 0 || (isWeb(url) && !network)) {
         deliver(context, std::move(done), {});
         return;
     }
     if (isWeb(url)) {
-        fetchWeb(network, url, context, std::move(done), limit);
+        fetchWeb(network, url, context, std::move(done), limit, timeLimitMs);
         return;
     }
     QPointer<QObject> guard(context);

@@ -122,7 +122,7 @@ void MediaHoverIndicator::contextMenuEvent(QContextMenuEvent* event) {
     event->accept();
     if (m_menu)
         m_menu->close();
-    const std::optional<QString> openText = MediaMenus::openInAppText(m_media->currentMedia());
+    const std::optional<QString> openText = MediaMenus::openInAppText(*m_media);
     if (!openText)
         return;
     m_menu = new QMenu(this);

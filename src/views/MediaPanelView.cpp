@@ -202,7 +202,7 @@ void MediaPanelView::contextMenuEvent(QContextMenuEvent* event) {
     event->accept();
     if (m_menu)
         m_menu->close();
-    const std::optional<QString> openText = MediaMenus::openInAppText(m_media->currentMedia());
+    const std::optional<QString> openText = MediaMenus::openInAppText(*m_media);
     if (!openText)
         return;
     m_menu = new QMenu(this);

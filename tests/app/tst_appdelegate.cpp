@@ -179,8 +179,15 @@ void AppDelegateTest::normalLaunchCreatesWindowAndAppliesSwitches() {
     const QStringList lines = log.messages("AppDelegate");
     QVERIFY(lines.contains("Normal launch — onboarding completed previously"));
     QVERIFY(lines.contains("Launch complete — all features started"));
-    QVERIFY(lines.contains("Setting up status bar (before activation policy change)"));
+    QVERIFY(lines.contains("Setting up tray icon (before activation policy change)"));
     QVERIFY(lines.contains("Screens: 1, main=true"));
+    // The start names what Linux really uses: no Mac status bar, menu bar,
+    // activation-policy constant or framework.
+    for (const LogCapture::Line& line : log.lines()) {
+        for (const char* word : {"status bar", "menu bar", ".accessory", "MediaRemote", "framework",
+                                 "AppleScript", "System Settings"})
+            QVERIFY2(!line.message.contains(QLatin1String(word)), qPrintable(line.message));
+    }
 }
 
 void AppDelegateTest::switchOfWrongTypeReadsAsDefault() {

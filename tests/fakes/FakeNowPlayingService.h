@@ -21,9 +21,10 @@ public:
     void unregisterForNotifications() override { ++unregistrations; }
     void sendCommand(Command command) override { commands.append(command); }
     void getIsPlaying(PlayingReply reply) override { playingRequests.append(std::move(reply)); }
+    bool canOpenApplication(const QString&) const override { return available && canOpen; }
     bool openApplication(const QString& bundleIdentifier) override {
         openedApplications.append(bundleIdentifier);
-        return true;
+        return canOpen;
     }
 
     // Answers the open info query at `index` (the oldest by default).
@@ -32,6 +33,8 @@ public:
     void announceInfoChange() { Q_EMIT nowPlayingInfoDidChange(); }
 
     bool available = true;
+    // Whether the playing application can be brought forward.
+    bool canOpen = true;
     QList<Function> missingFunctions;
     QList<InfoReply> infoRequests;
     QList<PlayingReply> playingRequests;

@@ -1,17 +1,29 @@
+#include "features/media/ArtworkDecoder.h"
+#include "features/media/MarqueeText.h"
 #include "features/media/MediaManager.h"
 #include "features/media/MediaScripts.h"
+#include "features/theme/ThemeManager.h"
+#include "models/NotchState.h"
 #include "platform/linux/MprisNowPlayingService.h"
 #include "platform/linux/MprisScriptBridge.h"
+#include "support/BoundedText.h"
+#include "support/UserDefaults.h"
+#include "views/MediaHoverIndicator.h"
+#include "views/MediaPanelView.h"
+#include "views/components/ElidedLabel.h"
 
 #include "support/LocalHttpServer.h"
 #include "support/TestEnvironment.h"
 
 #include <QBuffer>
+#include <QContextMenuEvent>
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QMenu>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QSignalSpy>
@@ -35,6 +47,7 @@ public:
 
     // Each change is announced with PropertiesChanged, as players do.
     void setStatus(const QString& status);
+    void setRate(double rate);
     void setTrack(const QString& title, const QStringList& artists, qlonglong lengthUs,
                   const QString& artUrl = {});
 
@@ -43,6 +56,9 @@ public:
     QString status = QStringLiteral("Stopped");
     QVariantMap metadata;
     qlonglong positionUs = 0;
+    double rate = 1.0;
+    bool canRaise = true;
+    int positionReads = 0;
     int playPauses = 0;
     int nexts = 0;
     int previouses = 0;
@@ -62,7 +78,7 @@ class FakePlayerRoot final : public QDBusAbstractAdaptor {
 public:
     explicit FakePlayerRoot(FakePlayer* player) : QDBusAbstractAdaptor(player), m_player(player) {}
     QString identity() const { return m_player->identity; }
-    bool canRaise() const { return true; }
+    bool canRaise() const { return m_player->canRaise; }
 public Q_SLOTS:
     void Raise() { ++m_player->raises; }
 
@@ -76,12 +92,17 @@ class FakePlayerControls final : public QDBusAbstractAdaptor {
     Q_PROPERTY(QString PlaybackStatus READ playbackStatus)
     Q_PROPERTY(QVariantMap Metadata READ metadata)
     Q_PROPERTY(qlonglong Position READ position)
+    Q_PROPERTY(double Rate READ rate)
 public:
     explicit FakePlayerControls(FakePlayer* player)
         : QDBusAbstractAdaptor(player), m_player(player) {}
     QString playbackStatus() const { return m_player->status; }
     QVariantMap metadata() const { return m_player->metadata; }
-    qlonglong position() const { return m_player->positionUs; }
+    qlonglong position() const {
+        ++m_player->positionReads;
+        return m_player->positionUs;
+    }
+    double rate() const { return m_player->rate; }
 public Q_SLOTS:
     void PlayPause() { ++m_player->playPauses; }
     void Next() { ++m_player->nexts; }
@@ -125,6 +146,11 @@ void FakePlayer::announce(const QVariantMap& changed) {
 void FakePlayer::setStatus(const QString& newStatus) {
     status = newStatus;
     announce({{QStringLiteral("PlaybackStatus"), status}});
+}
+
+void FakePlayer::setRate(double newRate) {
+    rate = newRate;
+    announce({{QStringLiteral("Rate"), rate}});
 }
 
 void FakePlayer::setTrack(const QString& title, const QStringList& artists, qlonglong lengthUs,
@@ -172,10 +198,19 @@ private Q_SLOTS:
     void commandsReachThePlayer();
     void playerLeavingClearsTheSnapshot();
     void mostRecentlyStartedPlayerIsShown();
+    void elapsedFollowsThePlaybackRate();
+    void burstOfChangesFetchedOncePerInterval();
+    void openOfferedOnlyWhereThePlayerCanBeRaised();
+    void longTitleLaidOutOnlyAsFarAsALineShows();
+    void longTitleCost_data();
+    void longTitleCost();
+    void largeArtworkKeptAtTheDrawnSize();
+    void noPlayerLogsNoMacWords();
     void localArtwork();
     void lateArtworkOfAnEarlierTrackDropped();
     void spotifyScriptsAnsweredByItsPlayer();
     void spotifyNotificationFollowsItsPlayer();
+    void spotifyBurstPostedOncePerInterval();
 };
 
 void MprisTest::initTestCase() {
@@ -260,28 +295,151 @@ void MprisTest::playerLeavingClearsTheSnapshot() {
 }
 
 void MprisTest::mostRecentlyStartedPlayerIsShown() {
-    FakePlayer first("first", "First");
-    first.status = "Playing";
-    first.setTrack("One", {"A"}, 100'000'000);
-    QVERIFY(first.appear());
-    FakePlayer second("second", "Second");
-    second.status = "Paused";
-    second.setTrack("Two", {"B"}, 100'000'000);
-    QVERIFY(second.appear());
+    FakePlayer vlc("vlc", "VLC");
+    vlc.status = "Playing";
+    vlc.setTrack("One", {"A"}, 100'000'000);
+    QVERIFY(vlc.appear());
+    FakePlayer mpv("mpv", "mpv");
+    mpv.setTrack("Two", {"B"}, 100'000'000);
+    QVERIFY(mpv.appear());
     Rig rig;
     rig.manager.start();
     QTRY_COMPARE(rig.media().title, QStringLiteral("One"));
 
-    second.setStatus("Playing");
+    // Started later, paused: still the one shown, and the one that resumes.
+    mpv.setStatus("Playing");
     QTRY_COMPARE(rig.media().title, QStringLiteral("Two"));
-    // Both paused: the one paused last.
-    second.setStatus("Paused");
-    first.setStatus("Paused");
-    QTRY_COMPARE(rig.media().title, QStringLiteral("One"));
+    QTRY_VERIFY(rig.media().isPlaying);
+    mpv.setStatus("Paused");
     QTRY_VERIFY(!rig.media().isPlaying);
-    // A stopped player has nothing to show.
-    first.setStatus("Stopped");
+    QCOMPARE(rig.media().title, QStringLiteral("Two"));
+    rig.manager.playPause();
+    QTRY_COMPARE(mpv.playPauses, 1);
+    QCOMPARE(vlc.playPauses, 0);
+    rig.manager.fetchNowPlayingInfo();
+    QTest::qWait(100);
+    QCOMPARE(rig.media().title, QStringLiteral("Two"));
+
+    // VLC starting again takes over; pausing it keeps it.
+    vlc.setStatus("Paused");
+    vlc.setStatus("Playing");
+    QTRY_COMPARE(rig.media().title, QStringLiteral("One"));
+    vlc.setStatus("Paused");
+    QTRY_VERIFY(!rig.media().isPlaying);
+    QCOMPARE(rig.media().title, QStringLiteral("One"));
+
+    // The shown player leaving hands over to the other; a stopped player
+    // has nothing to show.
+    vlc.leave();
     QTRY_COMPARE(rig.media().title, QStringLiteral("Two"));
+    mpv.setStatus("Stopped");
+    QTRY_VERIFY(rig.media() == MediaInfo());
+}
+
+void MprisTest::elapsedFollowsThePlaybackRate() {
+    FakePlayer player("podcast", "Podcasts");
+    player.status = "Playing";
+    player.rate = 2;
+    player.positionUs = 10'000'000;
+    player.setTrack("Episode", {"Host"}, 3600'000'000);
+    QVERIFY(player.appear());
+    Rig rig;
+    double clock = 1000;
+    rig.manager.setClock([&clock] { return clock; });
+    rig.manager.start();
+    QTRY_COMPARE(rig.media().title, QStringLiteral("Episode"));
+    QCOMPARE(rig.media().elapsed, 10.0);
+
+    clock += 3;
+    rig.manager.updateElapsedTime();
+    QCOMPARE(rig.media().elapsed, 16.0);
+
+    // Back to the normal speed: the next reading and the ticks after it follow.
+    player.positionUs = 20'000'000;
+    player.setRate(1);
+    QTRY_COMPARE(rig.media().elapsed, 20.0);
+    clock += 3;
+    rig.manager.updateElapsedTime();
+    QCOMPARE(rig.media().elapsed, 23.0);
+}
+
+void MprisTest::burstOfChangesFetchedOncePerInterval() {
+    FakePlayer player("busy", "Busy");
+    player.status = "Playing";
+    player.setTrack("Track 0", {"Band"}, 100'000'000);
+    QVERIFY(player.appear());
+    Rig rig;
+    rig.manager.start();
+    QTRY_COMPARE(rig.media().title, QStringLiteral("Track 0"));
+    QTest::qWait(MediaManager::changeFetchIntervalMs);
+    player.positionReads = 0;
+
+    constexpr int changes = 1000;
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 1; i <= changes; ++i)
+        player.setTrack(QStringLiteral("Track %1").arg(i), {"Band"}, 100'000'000);
+    // The last change is shown, after a handful of fetches, not a thousand.
+    QTRY_COMPARE(rig.media().title, QStringLiteral("Track %1").arg(changes));
+    QTest::qWait(2 * MediaManager::changeFetchIntervalMs);
+    const int intervals = int(clock.elapsed() / MediaManager::changeFetchIntervalMs) + 3;
+    QVERIFY2(
+        player.positionReads <= intervals,
+        qPrintable(
+            QStringLiteral("%1 fetches in %2 ms").arg(player.positionReads).arg(clock.elapsed())));
+}
+
+void MprisTest::openOfferedOnlyWhereThePlayerCanBeRaised() {
+    FakePlayer player("noraise", "mpv");
+    player.canRaise = false;
+    player.status = "Playing";
+    player.setTrack("Song", {"Band"}, 100'000'000);
+    QVERIFY(player.appear());
+    Rig rig;
+    UserDefaults defaults(testEnvironment().freshSettingsPath());
+    ThemeManager theme(&defaults);
+    NotchState state(&defaults);
+    MediaPanelView panel(&rig.manager, &theme);
+    MediaHoverIndicator hover(&rig.manager, &state);
+    panel.show();
+    hover.show();
+    rig.manager.start();
+    QTRY_COMPARE(rig.media().title, QStringLiteral("Song"));
+
+    const auto menuOf = [](QWidget* view) -> QMenu* {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
+                                view->mapToGlobal(QPoint(5, 5)));
+        QCoreApplication::sendEvent(view, &event);
+        QMenu* menu = nullptr;
+        if (auto* p = qobject_cast<MediaPanelView*>(view))
+            menu = p->contextMenu();
+        else if (auto* h = qobject_cast<MediaHoverIndicator*>(view))
+            menu = h->contextMenu();
+        return menu;
+    };
+    QVERIFY(!rig.manager.canOpenSourceApp());
+    QVERIFY(!menuOf(&panel));
+    QVERIFY(!menuOf(&hover));
+    rig.manager.openSourceApp();
+    QTest::qWait(100);
+    QCOMPARE(player.raises, 0);
+
+    // A player that can be raised is offered, and raised.
+    FakePlayer raisable("raise", "VLC");
+    raisable.setTrack("Other", {"Band"}, 100'000'000);
+    QVERIFY(raisable.appear());
+    raisable.setStatus("Playing");
+    QTRY_COMPARE(rig.media().title, QStringLiteral("Other"));
+    QTRY_VERIFY(rig.manager.canOpenSourceApp());
+    for (QWidget* view : {static_cast<QWidget*>(&panel), static_cast<QWidget*>(&hover)}) {
+        QMenu* menu = menuOf(view);
+        QVERIFY(menu);
+        QCOMPARE(menu->actions().size(), 1);
+        QCOMPARE(menu->actions().first()->text(), QStringLiteral("Open in VLC"));
+        menu->actions().first()->trigger();
+        menu->close();
+    }
+    QTRY_COMPARE(raisable.raises, 2);
 }
 
 void MprisTest::localArtwork() {
@@ -426,6 +584,169 @@ void MprisTest::spotifyNotificationFollowsItsPlayer() {
     spotify.setStatus("Stopped");
     QTRY_VERIFY(manager.currentMedia() == MediaInfo());
     QCOMPARE(manager.consecutiveEmptyResponses(), 1);
+}
+
+void MprisTest::spotifyBurstPostedOncePerInterval() {
+    FakePlayer spotify("spotify", "Spotify");
+    spotify.status = "Playing";
+    QVERIFY(spotify.appear());
+    MprisScriptBridge bridge;
+    QSignalSpy posted(&bridge, &ScriptBridge::distributedNotification);
+    QTRY_VERIFY(bridge.isApplicationRunning(MediaScripts::spotifyBundleID));
+
+    // Each reading of the player's properties reads its position too.
+    spotify.positionReads = 0;
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 1; i <= 1000; ++i)
+        spotify.setTrack(QStringLiteral("Tune %1").arg(i), {"Band"}, 215'000'000);
+    QTRY_VERIFY(!posted.isEmpty() && posted.last()[1].value<std::optional<QVariantMap>>()->value(
+                                         "Name") == QStringLiteral("Tune 1000"));
+    QTest::qWait(2 * MprisScriptBridge::changeReadIntervalMs);
+    QVERIFY2(spotify.positionReads <= clock.elapsed() / MprisScriptBridge::changeReadIntervalMs + 2,
+             qPrintable(QStringLiteral("%1 readings in %2 ms")
+                            .arg(spotify.positionReads)
+                            .arg(clock.elapsed())));
+}
+
+namespace {
+
+// The now-playing views over one manager, as the notch shows them.
+struct Views {
+    UserDefaults defaults{testEnvironment().freshSettingsPath()};
+    ThemeManager theme{&defaults};
+    NotchState state{&defaults};
+    MediaPanelView panel;
+    MediaHoverIndicator hover;
+
+    explicit Views(MediaManager* manager) : panel(manager, &theme), hover(manager, &state) {
+        panel.resize(500, 160);
+        hover.resize(260, 20);
+        panel.show();
+        hover.show();
+    }
+    MarqueeText* marquee() const { return hover.findChild<MarqueeText*>("title"); }
+    ElidedLabel* label(const char* name) const {
+        return panel.findChild<ElidedLabel*>(QString::fromLatin1(name));
+    }
+};
+
+QString longText(qsizetype length) {
+    QString text;
+    text.reserve(length);
+    const QString word = QStringLiteral("Endless title ");
+    while (text.size() < length)
+        text += word;
+    text.truncate(length);
+    return text;
+}
+
+} // namespace
+
+void MprisTest::longTitleLaidOutOnlyAsFarAsALineShows() {
+    const QString title = longText(200'000);
+    FakePlayer player("longtitle", "Browser");
+    player.status = "Playing";
+    player.setTrack(title, {"Page"}, 100'000'000);
+    QVERIFY(player.appear());
+    Rig rig;
+    Views views(&rig.manager);
+    rig.manager.start();
+    QTRY_COMPARE(rig.media().title.size(), title.size());
+
+    // The views keep the whole text, and lay out only its head.
+    MarqueeText* marquee = views.marquee();
+    QVERIFY(marquee->text().startsWith(title));
+    QVERIFY(marquee->shownText().size() <= BoundedText::lineCharacters + 1);
+    QVERIFY(marquee->shownText().endsWith(BoundedText::ellipsis()));
+    QVERIFY(marquee->textWidth() <= MarqueeText::maxShownWidth);
+    QVERIFY(marquee->isScrolling());
+    ElidedLabel* label = views.label("title");
+    QCOMPARE(label->text(), title);
+    QVERIFY(label->layoutText().size() <= BoundedText::lineCharacters + 1);
+    QCOMPARE(label->visibleLines().size(), 1);
+    QVERIFY(label->visibleLines().first().endsWith(BoundedText::ellipsis()));
+}
+
+void MprisTest::longTitleCost_data() {
+    QTest::addColumn<qsizetype>("length");
+    QTest::newRow("short title") << qsizetype(40);
+    QTest::newRow("5,000 characters") << qsizetype(5'000);
+    QTest::newRow("200,000 characters") << qsizetype(200'000);
+}
+
+// What a second of the shown title costs: two elapsed-time ticks and thirty
+// frames of the scrolling title, with the panel and the hover bar drawn.
+void MprisTest::longTitleCost() {
+    QFETCH(qsizetype, length);
+    FakePlayer player("costly", "Browser");
+    player.status = "Playing";
+    player.setTrack(longText(length), {"Page"}, 100'000'000);
+    QVERIFY(player.appear());
+    Rig rig;
+    double clock = 1000;
+    rig.manager.setClock([&clock] { return clock; });
+    Views views(&rig.manager);
+    rig.manager.start();
+    QTRY_COMPARE(rig.media().title.size(), length);
+    QImage panelImage(views.panel.size(), QImage::Format_ARGB32_Premultiplied);
+    QImage hoverImage(views.hover.size(), QImage::Format_ARGB32_Premultiplied);
+
+    QBENCHMARK {
+        for (int tick = 0; tick < 2; ++tick) {
+            clock += 0.5;
+            rig.manager.updateElapsedTime();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            views.panel.render(&panelImage);
+        }
+        for (int frame = 0; frame < 30; ++frame)
+            views.hover.render(&hoverImage);
+    }
+}
+
+void MprisTest::largeArtworkKeptAtTheDrawnSize() {
+    QTemporaryDir dir;
+    QImage big(3000, 3000, QImage::Format_RGB32);
+    big.fill(QColor(200, 40, 40));
+    const QString path = dir.filePath("cover.jpg");
+    QVERIFY(big.save(path, "JPEG"));
+    big = QImage();
+
+    FakePlayer player("bigart", "Big Art");
+    player.status = "Playing";
+    player.setTrack("Song", {"Band"}, 100'000'000, QUrl::fromLocalFile(path).toString());
+    QVERIFY(player.appear());
+    Rig rig;
+    rig.manager.start();
+    QTRY_VERIFY(!rig.media().artwork.isNull());
+    QCOMPARE(rig.media().artwork.size(),
+             QSize(ArtworkDecoder::drawnSide, ArtworkDecoder::drawnSide));
+    const QColor colour = rig.media().artwork.pixelColor(80, 80);
+    QVERIFY(qAbs(colour.red() - 200) < 8 && colour.green() < 60);
+}
+
+void MprisTest::noPlayerLogsNoMacWords() {
+    LogCapture logs;
+    Rig rig;
+    rig.manager.start();
+    // One empty answer more than the fallback has attempts.
+    for (qint64 i = rig.manager.consecutiveEmptyResponses(); i <= MediaManager::fallbackAttempts;
+         i = rig.manager.consecutiveEmptyResponses()) {
+        const qint64 before = i;
+        rig.manager.fetchNowPlayingInfo();
+        QTRY_VERIFY(rig.manager.consecutiveEmptyResponses() > before);
+    }
+    QVERIFY(logs.contains(QStringLiteral("Player bridge fallback exhausted after 6 attempts "
+                                         "\u2014 no media player answers over MPRIS on the "
+                                         "session bus")));
+    const QStringList macWords{
+        "AppleScript", "MediaRemote",        "framework",     "System Settings",
+        "Automation",  "Privacy & Security", "NSAppleScript", "distributed notification"};
+    for (const LogCapture::Line& line : logs.lines()) {
+        for (const QString& word : macWords)
+            QVERIFY2(!line.message.contains(word) && !line.category.contains(word),
+                     qPrintable(line.category + ": " + line.message));
+    }
 }
 
 TARVELO_TEST_MAIN(MprisTest)

@@ -1,3 +1,4 @@
+#include "features/media/ArtworkDecoder.h"
 #include "features/media/MediaManager.h"
 #include "features/media/MediaScripts.h"
 
@@ -42,6 +43,16 @@ QVariantMap track(const QString& title, double rate = 1, double duration = 200, 
             {S::playbackRateKey, rate},
             {S::bundleIdentifierKey, bundle},
             {S::displayNameKey, QStringLiteral("Player")}};
+}
+
+QByteArray jpegBytes(const QSize& size) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG");
+    return bytes;
 }
 
 QByteArray pngBytes(const QColor& colour) {
@@ -103,6 +114,8 @@ private Q_SLOTS:
     void serviceAnswer_data();
     void serviceAnswer();
     void serviceArtwork();
+    void decodedArtworkSize_data();
+    void decodedArtworkSize();
     void serviceEmptyAfterItsTrackClearsTheSnapshot();
     void isPlayingReplyActsOnlyWhileServed();
 
@@ -129,6 +142,7 @@ private Q_SLOTS:
     void skipFetchesAgainShortlyAfter_data();
     void skipFetchesAgainShortlyAfter();
     void openSourceApp();
+    void burstOfChangesFetchesOncePerInterval();
 
     void switchStartsAndStops();
 
@@ -249,14 +263,47 @@ void MediaManagerTest::serviceAnswer() {
 
 void MediaManagerTest::serviceArtwork() {
     Fixture f;
+    const auto artwork = [&f] { return f.manager->currentMedia().artwork; };
     QVariantMap info = track("Song");
     info[NowPlayingService::artworkDataKey] = pngBytes(Qt::green);
     f.serve(info);
-    QCOMPARE(f.manager->currentMedia().artwork.pixelColor(1, 1), QColor(Qt::green));
+    // Decoded off the GUI thread: the cover follows the snapshot.
+    QVERIFY(artwork().isNull());
+    QTRY_VERIFY(!artwork().isNull());
+    QCOMPARE(artwork().pixelColor(1, 1), QColor(Qt::green));
+    // The same cover again is not decoded again.
+    const qint64 decoded = artwork().cacheKey();
+    f.serve(info);
+    QCOMPARE(artwork().cacheKey(), decoded);
+
+    // A large cover is kept at the size the views draw it, never in full.
+    info[NowPlayingService::artworkDataKey] = jpegBytes(QSize(2000, 1000));
+    f.serve(info);
+    QTRY_COMPARE(artwork().size(), QSize(2 * ArtworkDecoder::drawnSide, ArtworkDecoder::drawnSide));
 
     info[NowPlayingService::artworkDataKey] = QByteArray("not an image");
     f.serve(info);
-    QVERIFY(f.manager->currentMedia().artwork.isNull());
+    QTRY_VERIFY(artwork().isNull());
+}
+
+void MediaManagerTest::decodedArtworkSize_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QSize>("decoded");
+    QTest::newRow("high-resolution square") << QSize(5700, 5700) << QSize(160, 160);
+    QTest::newRow("wide") << QSize(2000, 1000) << QSize(320, 160);
+    QTest::newRow("tall") << QSize(1000, 3000) << QSize(160, 480);
+    QTest::newRow("small stays as it is") << QSize(50, 40) << QSize(50, 40);
+    QTest::newRow("thin banner") << QSize(10000, 100) << QSize(640, 6);
+    QTest::newRow("no size") << QSize() << QSize();
+}
+
+void MediaManagerTest::decodedArtworkSize() {
+    QFETCH(QSize, size);
+    QFETCH(QSize, decoded);
+    QCOMPARE(ArtworkDecoder::decodedSize(size), decoded);
+    if (size.isValid() && size.width() <= 5700 && size.height() <= 5700 && size.width() >= 100)
+        QCOMPARE(ArtworkDecoder::decode(jpegBytes(size)).size(), decoded);
+    QVERIFY(ArtworkDecoder::decode("not an image").isNull());
 }
 
 void MediaManagerTest::serviceEmptyAfterItsTrackClearsTheSnapshot() {
@@ -325,16 +372,15 @@ void MediaManagerTest::emptyResponseCounter() {
     QList<int> logged;
     for (int n = 1; n <= emptyAnswers; ++n) {
         if (logs.contains(
-                QStringLiteral("MediaRemote returned empty %1 times, trying AppleScript fallback")
+                QStringLiteral("MPRIS returned empty %1 times, trying player bridge fallback")
                     .arg(n)))
             logged.append(n);
     }
     QCOMPARE(logged, attemptsLogged);
     QCOMPARE(f.scripts.count(MediaScripts::spotifyNowPlaying()), int(attemptsLogged.size()));
     QCOMPARE(logs.messages("MediaManager")
-                 .count(QStringLiteral("AppleScript fallback exhausted after 6 attempts \u2014 "
-                                       "check Automation permissions in System Settings > "
-                                       "Privacy & Security")),
+                 .count(QStringLiteral("Player bridge fallback exhausted after 6 attempts \u2014 "
+                                       "no media player answers over MPRIS on the session bus")),
              exhaustionLogs);
 }
 
@@ -347,14 +393,14 @@ void MediaManagerTest::goodAnswerResetsCounter() {
     LogCapture logs;
     f.scripts.running = {kSpotify};
     f.serve(track(""));
-    QVERIFY(logs.contains("MediaRemote returned empty 1 times, trying AppleScript fallback"));
+    QVERIFY(logs.contains("MPRIS returned empty 1 times, trying player bridge fallback"));
     QCOMPARE(f.scripts.count(MediaScripts::spotifyNowPlaying()), 1);
 }
 
 void MediaManagerTest::missingInfoFunctionOnlyLogs() {
     LogCapture logs;
     Fixture f({Function::getNowPlayingInfo});
-    QVERIFY(logs.contains("Failed to load function: MRMediaRemoteGetNowPlayingInfo"));
+    QVERIFY(logs.contains("Failed to load function: getNowPlayingInfo"));
     f.scripts.running = {kSpotify};
     f.manager->start();
     QVERIFY(logs.contains("getNowPlayingInfo not available, media info may be limited"));
@@ -455,14 +501,14 @@ void MediaManagerTest::fallback_data() {
                                      << "Spotify" << true << qint64(0) << "";
     QTest::newRow("spotify stopped, music playing")
         << false << both << stopped << musicPlaying << "A"
-        << "Music" << true << qint64(0) << "AppleScript Spotify: STOPPED";
+        << "Music" << true << qint64(0) << "Player bridge Spotify: STOPPED";
     QTest::newRow("spotify fails, music playing")
         << false << both << Result::error("Not authorised", -1743) << musicPlaying << "A"
         << "Music" << true << qint64(0)
-        << "AppleScript error for Spotify: Not authorised (code -1743)";
+        << "Player bridge error for Spotify: Not authorised (code -1743)";
     QTest::newRow("spotify cannot be made, music playing")
         << false << both << Result::creationFailed() << musicPlaying << "A"
-        << "Music" << true << qint64(0) << "Failed to create NSAppleScript for Spotify";
+        << "Music" << true << qint64(0) << "Failed to create player bridge request for Spotify";
     QTest::newRow("music only") << false << QStringList{kMusic} << spotifyPlaying << musicPlaying
                                 << "A"
                                 << "Music" << true << qint64(0) << "";
@@ -474,11 +520,12 @@ void MediaManagerTest::fallback_data() {
         << "" << false << qint64(1) << "";
     QTest::newRow("nothing answers while in use")
         << true << both << stopped << Result::answer("") << ""
-        << "" << false << qint64(1) << "No media app running, clearing AppleScript fallback state";
+        << "" << false << qint64(1)
+        << "No media app running, clearing player bridge fallback state";
     QTest::newRow("source application quit")
         << true << QStringList{kMusic} << spotifyPlaying << musicPlaying << ""
         << "" << false << qint64(1)
-        << "AppleScript source app com.spotify.client is no longer running, clearing media";
+        << "Player bridge source app com.spotify.client is no longer running, clearing media";
 }
 
 void MediaManagerTest::fallback() {
@@ -608,7 +655,7 @@ void MediaManagerTest::sameTrackKeepsArtworkAndLovedState() {
     art.data = pngBytes(Qt::blue);
     QCOMPARE(f.scripts.pending.first().source, MediaScripts::musicArtworkData());
     f.scripts.answer(art);
-    QVERIFY(!f.manager->currentMedia().artwork.isNull());
+    QTRY_VERIFY(!f.manager->currentMedia().artwork.isNull());
 
     // The same title and artist again: art kept, nothing fetched again.
     f.serve({});
@@ -637,11 +684,14 @@ void MediaManagerTest::elapsed_data() {
     QTest::addColumn<double>("reported");
     QTest::addColumn<double>("later");
     QTest::addColumn<bool>("playing");
+    QTest::addColumn<double>("rate");
     QTest::addColumn<double>("elapsed");
-    QTest::newRow("moves on") << 200.0 << 10.0 << 2.5 << true << 12.5;
-    QTest::newRow("stops at the duration") << 200.0 << 195.0 << 10.0 << true << 200.0;
-    QTest::newRow("no duration, no move") << 0.0 << 5.0 << 10.0 << true << 5.0;
-    QTest::newRow("paused, no move") << 200.0 << 10.0 << 5.0 << false << 10.0;
+    QTest::newRow("moves on") << 200.0 << 10.0 << 2.5 << true << 1.0 << 12.5;
+    QTest::newRow("twice as fast") << 200.0 << 10.0 << 2.5 << true << 2.0 << 15.0;
+    QTest::newRow("one and a half") << 200.0 << 10.0 << 4.0 << true << 1.5 << 16.0;
+    QTest::newRow("stops at the duration") << 200.0 << 195.0 << 10.0 << true << 1.0 << 200.0;
+    QTest::newRow("no duration, no move") << 0.0 << 5.0 << 10.0 << true << 1.0 << 5.0;
+    QTest::newRow("paused, no move") << 200.0 << 10.0 << 5.0 << false << 0.0 << 10.0;
 }
 
 void MediaManagerTest::elapsed() {
@@ -649,11 +699,12 @@ void MediaManagerTest::elapsed() {
     QFETCH(double, reported);
     QFETCH(double, later);
     QFETCH(bool, playing);
+    QFETCH(double, rate);
     QFETCH(double, elapsed);
 
     Fixture f;
     f.manager->start();
-    f.service.answerInfo(track("Song", playing ? 1 : 0, duration, reported));
+    f.service.answerInfo(track("Song", rate, duration, reported));
     QCOMPARE(f.manager->isElapsedTimerActive(), playing);
     f.clock += later;
     f.manager->updateElapsedTime();
@@ -773,11 +824,41 @@ void MediaManagerTest::skipFetchesAgainShortlyAfter() {
 
 void MediaManagerTest::openSourceApp() {
     Fixture f;
+    QVERIFY(!f.manager->canOpenSourceApp());
     f.manager->openSourceApp();
     QVERIFY(f.service.openedApplications.isEmpty());
     f.serve(track("Song", 1, 200, 10, "org.example.player"));
+    QVERIFY(f.manager->canOpenSourceApp());
     f.manager->openSourceApp();
     QCOMPARE(f.service.openedApplications, QStringList{"org.example.player"});
+    f.service.canOpen = false;
+    QVERIFY(!f.manager->canOpenSourceApp());
+}
+
+void MediaManagerTest::burstOfChangesFetchesOncePerInterval() {
+    Fixture f;
+    f.manager->start();
+    f.service.answerInfo(track("Song"));
+    f.service.playingRequests.clear();
+
+    // The first change is fetched at once, the rest of the burst once more
+    // at the end of the interval.
+    for (int i = 0; i < 1000; ++i)
+        f.service.announceInfoChange();
+    QCOMPARE(f.service.infoRequests.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(f.service.infoRequests.size(), 2,
+                              2 * MediaManager::changeFetchIntervalMs);
+    QTest::qWait(2 * MediaManager::changeFetchIntervalMs);
+    QCOMPARE(f.service.infoRequests.size(), 2);
+
+    // A change after a quiet interval is fetched at once again; a stop
+    // drops a gathered one.
+    f.service.announceInfoChange();
+    QCOMPARE(f.service.infoRequests.size(), 3);
+    f.service.announceInfoChange();
+    f.manager->stop();
+    QTest::qWait(2 * MediaManager::changeFetchIntervalMs);
+    QCOMPARE(f.service.infoRequests.size(), 3);
 }
 
 // MARK: - Switch
@@ -930,6 +1011,7 @@ void MediaManagerTest::staleArtworkDropped() {
     f.scripts.answer(Result::answer("Next||B||C||215||12.5||true"), 2);
     QCOMPARE(f.manager->currentMedia().title, QStringLiteral("Next"));
     f.scripts.answer(art, 0);
+    QTest::qWait(100);
     QVERIFY(f.manager->currentMedia().artwork.isNull());
 
     // Art for the current track that lands after a stop is fetched again after the next start.

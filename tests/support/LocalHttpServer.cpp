@@ -216,7 +216,25 @@ void LocalHttpServer::send(QTcpSocket* socket, const Response& response) {
         out += h.first + ": " + h.second + "\r\n";
     out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
     out += "Connection: close\r\n\r\n";
-    out += response.body;
+    if (response.trickleIntervalMs <= 0 || response.body.isEmpty()) {
+        out += response.body;
+        socket->write(out);
+        socket->disconnectFromHost();
+        return;
+    }
     socket->write(out);
-    socket->disconnectFromHost();
+    auto* trickle = new QTimer(socket);
+    auto sent = std::make_shared<qsizetype>(0);
+    QObject::connect(trickle, &QTimer::timeout, socket, [socket, trickle, sent, response] {
+        if (socket->state() != QAbstractSocket::ConnectedState) {
+            trickle->stop();
+            return;
+        }
+        socket->write(response.body.mid((*sent)++, 1));
+        if (*sent >= response.body.size()) {
+            trickle->stop();
+            socket->disconnectFromHost();
+        }
+    });
+    trickle->start(response.trickleIntervalMs);
 }

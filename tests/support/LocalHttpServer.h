@@ -29,6 +29,9 @@ public:
         QList<Header> headers; // sent in addition to Content-Length and Connection
         QByteArray body;
         int delayMs = 0; // how long the reply is held back after the request arrived
+        // Above 0: the body goes out one byte per interval after the head, as
+        // a server on its last legs sends it.
+        int trickleIntervalMs = 0;
 
         static Response json(const QByteArray& body, int status = 200, int delayMs = 0);
     };

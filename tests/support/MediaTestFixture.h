@@ -75,6 +75,14 @@ struct MediaTestFixture {
             info.insert(S::artworkDataKey, pngBytes(*track.artwork));
         manager.fetchNowPlayingInfo();
         service.answerInfo(info, int(service.infoRequests.size()) - 1);
+        // The cover is decoded off the GUI thread and follows shortly.
+        if (track.artwork) {
+            const QColor colour = *track.artwork;
+            QVERIFY(QTest::qWaitFor([this, colour] {
+                const QImage& artwork = manager.currentMedia().artwork;
+                return !artwork.isNull() && artwork.pixelColor(0, 0) == colour;
+            }));
+        }
     }
 
     // The service has nothing playing any more.

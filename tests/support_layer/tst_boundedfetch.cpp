@@ -4,6 +4,7 @@
 #include "support/TestEnvironment.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
@@ -23,6 +24,7 @@ private Q_SLOTS:
     void fetch_data();
     void fetch();
     void noAnswerForAGoneContext();
+    void tricklingServerGivenUpAtTheTimeLimit();
 
 private:
     QTemporaryDir m_dir;
@@ -36,6 +38,10 @@ void BoundedFetchTest::initTestCase() {
     m_server.setResponse("/small", {200, {}, QByteArray(kLimit, 'a')});
     m_server.setResponse("/large", {200, {}, QByteArray(kLimit + 1, 'b')});
     m_server.setResponse("/missing", {404, {}, "gone"});
+    // One byte every 50 ms: never idle long enough for the idle timeout.
+    LocalHttpServer::Response trickle{200, {}, QByteArray(kLimit, 'c')};
+    trickle.trickleIntervalMs = 50;
+    m_server.setResponse("/trickle", trickle);
     QFile small(m_dir.filePath("small"));
     QVERIFY(small.open(QIODevice::WriteOnly));
     small.write(QByteArray(kLimit, 'a'));
@@ -97,6 +103,21 @@ void BoundedFetchTest::noAnswerForAGoneContext() {
     }
     QTest::qWait(200);
     QVERIFY(!answered);
+}
+
+void BoundedFetchTest::tricklingServerGivenUpAtTheTimeLimit() {
+    constexpr int timeLimitMs = 300;
+    QObject context;
+    std::optional<QByteArray> received;
+    QElapsedTimer clock;
+    clock.start();
+    BoundedFetch::fetch(
+        &m_network, m_server.url("/trickle"), &context,
+        [&received](const QByteArray& b) { received = b; }, kLimit, BoundedFetch::Sources::webOnly,
+        timeLimitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(received.has_value(), 3000);
+    QVERIFY(received->isEmpty());
+    QVERIFY(clock.elapsed() >= timeLimitMs);
 }
 
 TARVELO_TEST_MAIN(BoundedFetchTest)

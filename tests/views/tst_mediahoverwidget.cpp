@@ -229,20 +229,21 @@ void MediaHoverWidgetTest::taps() {
 void MediaHoverWidgetTest::contextMenu_data() {
     QTest::addColumn<bool>("served");
     QTest::addColumn<QString>("appName");
+    QTest::addColumn<bool>("canOpen");
     QTest::addColumn<QString>("item");
-    QTest::newRow("a player") << true << "Player"
-                              << "Open in Player";
-    QTest::newRow("no application name") << true << ""
-                                         << "";
-    QTest::newRow("nothing playing") << false << "Player"
-                                     << "";
+    QTest::newRow("a player") << true << "Player" << true << "Open in Player";
+    QTest::newRow("a player that cannot be brought forward") << true << "mpv" << false << "";
+    QTest::newRow("no application name") << true << "" << true << "";
+    QTest::newRow("nothing playing") << false << "Player" << true << "";
 }
 
 void MediaHoverWidgetTest::contextMenu() {
     QFETCH(bool, served);
     QFETCH(QString, appName);
+    QFETCH(bool, canOpen);
     QFETCH(QString, item);
     Bar bar;
+    bar.media.service.canOpen = canOpen;
     if (served)
         bar.media.serve(Track().from(QStringLiteral("org.example.player"), appName));
     QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),

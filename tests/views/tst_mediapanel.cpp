@@ -290,22 +290,23 @@ void MediaPanelTest::tint() {
 void MediaPanelTest::contextMenu_data() {
     QTest::addColumn<bool>("served");
     QTest::addColumn<QString>("appName");
+    QTest::addColumn<bool>("canOpen");
     QTest::addColumn<QString>("item");
-    QTest::newRow("a player") << true << "Player"
-                              << "Open in Player";
-    QTest::newRow("a name with an ampersand") << true << "Rock & Roll"
-                                              << "Open in Rock && Roll";
-    QTest::newRow("no application name") << true << ""
-                                         << "";
-    QTest::newRow("nothing playing") << false << ""
-                                     << "";
+    QTest::newRow("a player") << true << "Player" << true << "Open in Player";
+    QTest::newRow("a name with an ampersand")
+        << true << "Rock & Roll" << true << "Open in Rock && Roll";
+    QTest::newRow("a player that cannot be brought forward") << true << "mpv" << false << "";
+    QTest::newRow("no application name") << true << "" << true << "";
+    QTest::newRow("nothing playing") << false << "" << true << "";
 }
 
 void MediaPanelTest::contextMenu() {
     QFETCH(bool, served);
     QFETCH(QString, appName);
+    QFETCH(bool, canOpen);
     QFETCH(QString, item);
     Panel p;
+    p.media.service.canOpen = canOpen;
     if (served)
         p.media.serve(Track().from(QStringLiteral("org.example.player"), appName));
 

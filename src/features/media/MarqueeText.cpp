@@ -1,11 +1,13 @@
 #include "features/media/MarqueeText.h"
 
+#include "support/BoundedText.h"
 #include "support/SafeNumber.h"
 
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -54,6 +56,7 @@ void MarqueeText::setColor(const QColor& color) {
     if (color == m_color)
         return;
     m_color = color;
+    m_picture = QImage();
     update();
 }
 
@@ -98,20 +101,55 @@ QSize MarqueeText::minimumSizeHint() const {
 
 void MarqueeText::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::TextAntialiasing, true);
     painter.setClipRect(rect());
-    painter.setFont(font());
-    painter.setPen(m_color);
-    // The line's top sits at the top of the frame; a taller line is cut at the bottom.
-    const QFontMetricsF metrics(font());
-    const double baseline = metrics.ascent();
     if (!isScrolling()) {
-        const QString shown = metrics.elidedText(m_shownText, Qt::ElideRight, width());
-        painter.drawText(QPointF(0, baseline), shown);
+        painter.setRenderHint(QPainter::TextAntialiasing, true);
+        painter.setFont(font());
+        painter.setPen(m_color);
+        // The line's top sits at the top of the frame; a taller line is cut at the bottom.
+        const QFontMetricsF metrics(font());
+        if (m_stillWidth != width()) {
+            m_stillWidth = width();
+            m_stillText = metrics.elidedText(m_shownText, Qt::ElideRight, width());
+        }
+        painter.drawText(QPointF(0, metrics.ascent()), m_stillText);
         return;
     }
-    painter.drawText(QPointF(m_offset, baseline), m_shownText);
-    painter.drawText(QPointF(m_offset + m_textWidth + gap, baseline), m_shownText);
+    const QImage& image = picture();
+    if (image.isNull())
+        return;
+    // Of each copy, only the part inside the frame is drawn.
+    const double ratio = image.devicePixelRatio();
+    for (const double left : {m_offset, m_offset + m_textWidth + gap}) {
+        const double from = std::max(0.0, -left);
+        const double to = std::min(m_textWidth, width() - left);
+        if (to <= from)
+            continue;
+        const QRectF target(left + from, 0, to - from, frameHeight);
+        const QRectF source(from * ratio, 0, (to - from) * ratio, frameHeight * ratio);
+        painter.drawImage(target, image, source);
+    }
+}
+
+const QImage& MarqueeText::picture() {
+    const double ratio = devicePixelRatioF();
+    if (!m_picture.isNull() && m_picture.devicePixelRatio() == ratio)
+        return m_picture;
+    const int pixelWidth = SafeNumber::toInt(std::ceil(m_textWidth * ratio), 0);
+    const int pixelHeight = SafeNumber::toInt(std::ceil(frameHeight * ratio), 0);
+    if (pixelWidth <= 0 || pixelHeight <= 0) {
+        m_picture = QImage();
+        return m_picture;
+    }
+    m_picture = QImage(pixelWidth, pixelHeight, QImage::Format_ARGB32_Premultiplied);
+    m_picture.setDevicePixelRatio(ratio);
+    m_picture.fill(Qt::transparent);
+    QPainter painter(&m_picture);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    painter.setFont(font());
+    painter.setPen(m_color);
+    painter.drawText(QPointF(0, QFontMetricsF(font()).ascent()), m_shownText);
+    return m_picture;
 }
 
 void MarqueeText::resizeEvent(QResizeEvent* event) {
@@ -143,9 +181,16 @@ void MarqueeText::changeEvent(QEvent* event) {
 }
 
 void MarqueeText::measure() {
-    m_shownText = singleLine(m_text);
-    const double width = QFontMetricsF(font()).horizontalAdvance(m_shownText);
+    const QFontMetricsF metrics(font());
+    m_shownText = singleLine(BoundedText::head(m_text, BoundedText::lineCharacters));
+    double width = metrics.horizontalAdvance(m_shownText);
+    if (width > maxShownWidth) {
+        m_shownText = metrics.elidedText(m_shownText, Qt::ElideRight, maxShownWidth);
+        width = metrics.horizontalAdvance(m_shownText);
+    }
     m_textWidth = std::isfinite(width) && width > 0 ? width : 0;
+    m_picture = QImage();
+    m_stillWidth = -1;
     updateGeometry();
 }
 

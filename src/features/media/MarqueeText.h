@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QImage>
 #include <QString>
 #include <QTimer>
 #include <QVariantAnimation>
@@ -17,6 +18,10 @@
 // The loop runs only while the text overflows and the widget is visible; a
 // text change snaps the content back to its start and resumes scrolling
 // 0.15 s later.
+//
+// However long the text, only its head is laid out (as much as a line can
+// ever show, at most maxShownWidth points, the rest elided), once per text,
+// font or colour: the scrolling frames draw a picture of it, not the text.
 class MarqueeText final : public QWidget {
     Q_OBJECT
 
@@ -25,6 +30,8 @@ public:
     static constexpr double speed = 30;        // points per second
     static constexpr int frameHeight = 16;     // points
     static constexpr int restartDelayMs = 150; // after a text change
+    // The widest the shown text gets; a longer one ends in "…".
+    static constexpr double maxShownWidth = 4096;
 
     MarqueeText(const QString& text, const QFont& font, const QColor& color,
                 QWidget* parent = nullptr);
@@ -35,7 +42,10 @@ public:
     void setColor(const QColor& color);
     // The font is the widget's font (QWidget::setFont).
 
-    // The width of the whole text on one line in the widget's font.
+    // The text as it is laid out and drawn: on one line, and no longer than
+    // a line can ever show (the rest elided).
+    QString shownText() const { return m_shownText; }
+    // The width of the shown text on one line in the widget's font.
     double textWidth() const { return m_textWidth; }
     // Whether the text overflows the widget (and so scrolls while visible).
     bool isScrolling() const { return shouldScroll(m_textWidth, width()); }
@@ -67,6 +77,8 @@ protected:
 
 private:
     void measure();
+    // The picture of the shown text that the scrolling frames draw.
+    const QImage& picture();
     // Starts or stops the loop to match overflow and visibility.
     void updateAnimation();
     void startAnimation();
@@ -75,6 +87,9 @@ private:
     QString m_text;
     QString m_shownText;
     QColor m_color;
+    QImage m_picture;      // null until drawn for the current text, font and colour
+    QString m_stillText;   // the shown text elided to the width of...
+    int m_stillWidth = -1; // ...this many points
     double m_textWidth = 0;
     double m_offset = 0;
     QVariantAnimation m_animation;

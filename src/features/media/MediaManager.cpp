@@ -1,8 +1,10 @@
 #include "features/media/MediaManager.h"
 
+#include "features/media/ArtworkDecoder.h"
 #include "features/media/MediaScripts.h"
 #include "support/BoundedFetch.h"
 #include "support/Log.h"
+#include "support/Throttle.h"
 
 #include <QNetworkAccessManager>
 #include <QPointer>
@@ -21,7 +23,7 @@ const Log& log() {
 }
 
 const Log& scriptLog() {
-    static const Log instance(QStringLiteral("MediaManager.AppleScript"));
+    static const Log instance(QStringLiteral("MediaManager.PlayerBridge"));
     return instance;
 }
 
@@ -70,6 +72,13 @@ double numberValue(const QVariantMap& map, const QString& key) {
     return isNumber(value) ? value.toDouble() : 0;
 }
 
+// How fast the elapsed time moves: the service's rate while it plays, the
+// normal speed for a rate that is no use (paused, not a number, absurd).
+double playbackRate(double rate) {
+    constexpr double fastest = 64;
+    return std::isfinite(rate) && rate > 0 ? std::fmin(rate, fastest) : 1;
+}
+
 constexpr quint32 bit(NowPlayingService::Function function) {
     return 1u << static_cast<unsigned>(function);
 }
@@ -85,7 +94,10 @@ MediaManager::MediaManager(NowPlayingService* service, ScriptBridge* scripts,
                            QNetworkAccessManager* network, QObject* parent)
     : QObject(parent), m_service(service), m_scripts(scripts), m_network(network),
       m_clock(steadySeconds), m_pollingTimer(new QTimer(this)), m_elapsedTimer(new QTimer(this)),
-      m_refetchTimer(new QTimer(this)), m_lastFetchTime(-std::numeric_limits<double>::infinity()) {
+      m_refetchTimer(new QTimer(this)),
+      m_changeFetches(new Throttle(
+          changeFetchIntervalMs, [this] { fetchNowPlayingInfo(); }, this)),
+      m_lastFetchTime(-std::numeric_limits<double>::infinity()) {
     m_pollingTimer->setInterval(pollingIntervalMs);
     connect(m_pollingTimer, &QTimer::timeout, this, &MediaManager::fetchNowPlayingInfo);
     m_elapsedTimer->setInterval(elapsedIntervalMs);
@@ -102,10 +114,10 @@ MediaManager::~MediaManager() {
 
 void MediaManager::loadService() {
     if (!m_service || !m_service->isAvailable()) {
-        log().error("Failed to load MediaRemote.framework bundle");
+        log().error("Failed to reach the MPRIS now-playing service on the session bus");
         return;
     }
-    log().info("MediaRemote.framework loaded successfully");
+    log().info("MPRIS now-playing service loaded successfully");
     using F = NowPlayingService::Function;
     for (F function : {F::getNowPlayingInfo, F::registerForNotifications,
                        F::unregisterForNotifications, F::sendCommand, F::getIsPlaying}) {
@@ -183,6 +195,10 @@ void MediaManager::stop() {
     m_pollingTimer->stop();
     stopElapsedTimer();
     m_refetchTimer->stop();
+    m_changeFetches->cancel();
+    // A cover still being decoded is decoded again after the next start.
+    if (m_artworkDecoding)
+        forgetServiceArtwork();
     if (m_started) {
         if (m_registered && has(NowPlayingService::Function::unregisterForNotifications))
             m_service->unregisterForNotifications();
@@ -223,7 +239,8 @@ void MediaManager::stopElapsedTimer() {
 void MediaManager::updateElapsedTime() {
     if (!m_currentMedia.isPlaying || !(m_currentMedia.duration > 0))
         return;
-    const double moved = m_lastFetchedElapsed + (now() - m_lastFetchTime);
+    // At 1.5x or 2x the position runs faster than the clock.
+    const double moved = m_lastFetchedElapsed + (now() - m_lastFetchTime) * m_playbackRate;
     MediaInfo next = m_currentMedia;
     next.elapsed = seconds(std::fmin(m_currentMedia.duration, moved));
     setCurrentMedia(next);
@@ -232,7 +249,9 @@ void MediaManager::updateElapsedTime() {
 // MARK: - Service
 
 void MediaManager::nowPlayingChanged() {
-    fetchNowPlayingInfo();
+    // A player that changes its properties in bursts is asked once per
+    // interval, not once per change.
+    m_changeFetches->request();
 }
 
 void MediaManager::fetchNowPlayingInfo() {
@@ -294,8 +313,11 @@ void MediaManager::parseNowPlayingInfo(const QVariantMap& info) {
     next.title = title;
     next.artist = stringValue(info, S::artistKey).value_or(QString());
     next.album = stringValue(info, S::albumKey).value_or(QString());
-    if (artworkData.typeId() == QMetaType::QByteArray)
-        next.artwork = artworkImage(artworkData.toByteArray());
+    const bool sameTrack =
+        next.title == m_currentMedia.title && next.artist == m_currentMedia.artist;
+    next.artwork = serviceArtwork(
+        artworkData.typeId() == QMetaType::QByteArray ? artworkData.toByteArray() : QByteArray(),
+        sameTrack);
     next.isPlaying = rate > 0;
     next.duration = seconds(numberValue(info, S::durationKey));
     next.elapsed = seconds(numberValue(info, S::elapsedTimeKey));
@@ -304,6 +326,7 @@ void MediaManager::parseNowPlayingInfo(const QVariantMap& info) {
 
     m_lastFetchedElapsed = next.elapsed;
     m_lastFetchTime = now();
+    m_playbackRate = playbackRate(rate);
 
     const QString previousTitle = m_currentMedia.title;
     const QString previousArtist = m_currentMedia.artist;
@@ -330,23 +353,49 @@ void MediaManager::handleEmptyResponse() {
 
     const qint64 count = ++m_consecutiveEmptyResponses;
     if (count >= 1 && count <= fallbackAttempts) {
-        log().info("MediaRemote returned empty %ld times, trying AppleScript fallback", count);
+        log().info("MPRIS returned empty %ld times, trying player bridge fallback", count);
         fetchViaAppleScript();
     } else if (count == fallbackAttempts + 1) {
-        log().error("AppleScript fallback exhausted after %ld attempts \u2014 check Automation "
-                    "permissions in System Settings > Privacy & Security",
+        log().error("Player bridge fallback exhausted after %ld attempts \u2014 no media player "
+                    "answers over MPRIS on the session bus",
                     fallbackAttempts);
     }
 }
 
-QImage MediaManager::artworkImage(const QByteArray& bytes) {
-    if (bytes.isEmpty())
+QImage MediaManager::serviceArtwork(const QByteArray& bytes, bool sameTrack) {
+    if (bytes.isEmpty()) {
+        forgetServiceArtwork();
         return {};
-    if (bytes != m_decodedArtworkBytes) {
-        m_decodedArtworkBytes = bytes;
-        m_decodedArtwork = QImage::fromData(bytes);
     }
-    return m_decodedArtwork;
+    if (bytes == m_artworkBytes) {
+        // Until the new cover is decoded, the track keeps the one it shows.
+        return m_artworkDecoding && sameTrack ? m_currentMedia.artwork : m_decodedArtwork;
+    }
+    m_artworkBytes = bytes;
+    m_decodedArtwork = QImage();
+    m_artworkDecoding = true;
+    const quint64 generation = ++m_decodeGeneration;
+    QPointer<MediaManager> self(this);
+    ArtworkDecoder::decodeLater(bytes, this, [self, generation](const QImage& image) {
+        if (!self || generation != self->m_decodeGeneration)
+            return;
+        self->m_artworkDecoding = false;
+        self->m_decodedArtwork = image;
+        // The cover belongs to what the service shows, not to a script reading.
+        if (self->m_usingAppleScriptFallback || self->m_currentMedia.title.isEmpty())
+            return;
+        MediaInfo next = self->m_currentMedia;
+        next.artwork = image;
+        self->setCurrentMedia(next);
+    });
+    return sameTrack ? m_currentMedia.artwork : QImage();
+}
+
+void MediaManager::forgetServiceArtwork() {
+    ++m_decodeGeneration;
+    m_artworkBytes.clear();
+    m_decodedArtwork = QImage();
+    m_artworkDecoding = false;
 }
 
 // MARK: - Transport commands
@@ -409,6 +458,11 @@ void MediaManager::sendAppleScriptCommand(const QString& command, const QString&
               [](const ScriptBridge::Result&) {});
 }
 
+bool MediaManager::canOpenSourceApp() const {
+    return m_currentMedia.appBundleIdentifier && m_service && m_service->isAvailable() &&
+           m_service->canOpenApplication(*m_currentMedia.appBundleIdentifier);
+}
+
 void MediaManager::openSourceApp() {
     if (!m_currentMedia.appBundleIdentifier || !m_service || !m_service->isAvailable())
         return;
@@ -431,11 +485,11 @@ void MediaManager::runAppleScript(const QString& source, const QString& bundleID
     runScript(source, [bundleID, appName, done](const ScriptBridge::Result& result) {
         switch (result.status) {
         case ScriptBridge::Result::Status::notCreated:
-            scriptLog().error("Failed to create NSAppleScript for %s", appName);
+            scriptLog().error("Failed to create player bridge request for %s", appName);
             done(std::nullopt);
             return;
         case ScriptBridge::Result::Status::failed:
-            scriptLog().error("AppleScript error for %s: %s (code %ld)", appName,
+            scriptLog().error("Player bridge error for %s: %s (code %ld)", appName,
                               result.errorMessage.value_or(QStringLiteral("unknown")),
                               result.errorNumber.value_or(-1));
             done(std::nullopt);
@@ -446,7 +500,7 @@ void MediaManager::runAppleScript(const QString& source, const QString& bundleID
         const QString& answer = result.text;
         if (answer.isEmpty() || answer == QLatin1String("NOT_RUNNING") ||
             answer == QLatin1String("STOPPED")) {
-            scriptLog().info("AppleScript %s: %s", appName,
+            scriptLog().info("Player bridge %s: %s", appName,
                              answer.isEmpty() ? QStringLiteral("empty") : answer);
             done(std::nullopt);
             return;
@@ -457,7 +511,7 @@ void MediaManager::runAppleScript(const QString& source, const QString& bundleID
 
 void MediaManager::fetchViaAppleScript() {
     if (m_appleScriptSourceBundleID && !isApplicationRunning(*m_appleScriptSourceBundleID)) {
-        log().info("AppleScript source app %s is no longer running, clearing media",
+        log().info("Player bridge source app %s is no longer running, clearing media",
                    *m_appleScriptSourceBundleID);
         clearFallback();
         return;
@@ -472,7 +526,7 @@ void MediaManager::fetchViaAppleScript() {
     auto nothingFound = [self, current] {
         if (!current() || !self->m_usingAppleScriptFallback)
             return;
-        log().info("No media app running, clearing AppleScript fallback state");
+        log().info("No media app running, clearing player bridge fallback state");
         self->clearFallback();
     };
     auto applyOr = [self, current](std::function<void()> otherwise) {
@@ -510,6 +564,7 @@ void MediaManager::applyAppleScriptInfo(const AppleScriptMediaInfo& reading) {
 
     m_lastFetchedElapsed = seconds(reading.elapsed);
     m_lastFetchTime = now();
+    m_playbackRate = 1;
 
     const bool sameTrack =
         reading.title == m_currentMedia.title && reading.artist == m_currentMedia.artist;
@@ -555,7 +610,7 @@ void MediaManager::spotifyDistributedNotification(const QString& name,
     const QVariantMap& info = *userInfo;
     const QString state = stringValue(info, QStringLiteral("Player State")).value_or(QString());
     if (state == QLatin1String("Stopped")) {
-        log().info("Spotify distributed notification: Stopped");
+        log().info("Spotify MPRIS notification: Stopped");
         clearFallback();
         return;
     }
@@ -569,7 +624,7 @@ void MediaManager::spotifyDistributedNotification(const QString& name,
     reading.isPlaying = state == QLatin1String("Playing");
     reading.bundleID = MediaScripts::spotifyBundleID;
     reading.appName = QStringLiteral("Spotify");
-    log().debug("Spotify distributed notification: %s \u2014 %s - %s", state, reading.artist,
+    log().debug("Spotify MPRIS notification: %s \u2014 %s - %s", state, reading.artist,
                 reading.title);
     applyAppleScriptInfo(reading);
 }
@@ -584,14 +639,11 @@ void MediaManager::fetchAppleScriptArtwork(const AppleScriptMediaInfo& reading) 
 
     const quint64 generation = ++m_artworkGeneration;
     QPointer<MediaManager> self(this);
-    ArtworkHandler apply = [self, generation, title = reading.title,
-                            artist = reading.artist](const QByteArray& bytes) {
+    auto show = [self, generation, title = reading.title,
+                 artist = reading.artist](const QImage& image) {
         if (!self || generation != self->m_artworkGeneration)
             return;
         self->m_artworkInFlight = false;
-        if (bytes.isEmpty())
-            return;
-        const QImage image = QImage::fromData(bytes);
         if (image.isNull())
             return;
         // Art for a track that is no longer shown is dropped.
@@ -600,6 +652,15 @@ void MediaManager::fetchAppleScriptArtwork(const AppleScriptMediaInfo& reading) 
         MediaInfo next = self->m_currentMedia;
         next.artwork = image;
         self->setCurrentMedia(next);
+    };
+    ArtworkHandler apply = [self, generation, show](const QByteArray& bytes) {
+        if (!self || generation != self->m_artworkGeneration)
+            return;
+        if (bytes.isEmpty()) {
+            self->m_artworkInFlight = false;
+            return;
+        }
+        ArtworkDecoder::decodeLater(bytes, self, show);
     };
 
     if (reading.bundleID == MediaScripts::spotifyBundleID) {
@@ -625,7 +686,7 @@ void MediaManager::fetchSpotifyArtworkViaAppleScript(ArtworkHandler done) {
     runScript(MediaScripts::spotifyArtworkURL(), [self, done](const ScriptBridge::Result& result) {
         switch (result.status) {
         case ScriptBridge::Result::Status::notCreated:
-            scriptLog().error("Failed to create Spotify artwork NSAppleScript");
+            scriptLog().error("Failed to create Spotify artwork player bridge request");
             done({});
             return;
         case ScriptBridge::Result::Status::failed:
@@ -648,7 +709,7 @@ void MediaManager::fetchAppleMusicArtworkData(ArtworkHandler done) {
     runScript(MediaScripts::musicArtworkData(), [done](const ScriptBridge::Result& result) {
         switch (result.status) {
         case ScriptBridge::Result::Status::notCreated:
-            scriptLog().error("Failed to create artwork NSAppleScript");
+            scriptLog().error("Failed to create artwork player bridge request");
             done({});
             return;
         case ScriptBridge::Result::Status::failed:

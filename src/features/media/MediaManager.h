@@ -19,6 +19,7 @@
 
 class QNetworkAccessManager;
 class QTimer;
+class Throttle;
 
 // The one owner of the answer to "what is playing now". It reads the system's
 // now-playing service, keeps the elapsed time moving between readings, asks
@@ -44,6 +45,8 @@ public:
     static constexpr int pollingIntervalMs = 3000;
     static constexpr int elapsedIntervalMs = 500;
     static constexpr int refetchDelayMs = 300;
+    // Change notifications within this interval lead to one more fetch.
+    static constexpr int changeFetchIntervalMs = 250;
     // Empty service answers in a row that each start one script attempt.
     static constexpr qint64 fallbackAttempts = 6;
     static constexpr qint64 artworkByteLimit = 4 * 1024 * 1024;
@@ -90,10 +93,14 @@ public:
     void previousTrack();
     // Brings the playing application forward; nothing without one.
     void openSourceApp();
+    // Whether there is a playing application that openSourceApp() can bring
+    // forward (a player may not allow it).
+    bool canOpenSourceApp() const;
     // Flips the loved state of the current Music track; nothing for others.
     void toggleLove();
 
-    // The work of the 3 s poll and of the service's change notifications.
+    // The work of the 3 s poll, and of the service's change notifications, which
+    // run it at most once per changeFetchIntervalMs.
     void fetchNowPlayingInfo();
     // The work of the 0.5 s elapsed tick.
     void updateElapsedTime();
@@ -153,7 +160,11 @@ private:
     void downloadArtwork(const QString& address, ArtworkHandler done);
 
     QNetworkAccessManager* network();
-    QImage artworkImage(const QByteArray& bytes);
+    // The cover of a service answer: at once when these bytes are decoded
+    // already, else decoding starts off the GUI thread and the cover follows
+    // in a later snapshot (meanwhile the same track keeps what it shows).
+    QImage serviceArtwork(const QByteArray& bytes, bool sameTrack);
+    void forgetServiceArtwork();
     void setCurrentMedia(const MediaInfo& media);
     void setIsLoved(bool loved);
 
@@ -174,9 +185,12 @@ private:
     QTimer* m_pollingTimer;
     QTimer* m_elapsedTimer;
     QTimer* m_refetchTimer;
+    Throttle* m_changeFetches;
 
     double m_lastFetchedElapsed = 0;
     double m_lastFetchTime;
+    // Seconds of track per second of clock while playing.
+    double m_playbackRate = 1;
     qint64 m_consecutiveEmptyResponses = 0;
     bool m_usingAppleScriptFallback = false;
     std::optional<QString> m_appleScriptSourceBundleID;
@@ -190,8 +204,10 @@ private:
     quint64 m_artworkGeneration = 0;
     quint64 m_loveGeneration = 0;
 
-    // The last artwork bytes the service gave and their image, so that an
+    // The last cover bytes the service gave and their image, so that an
     // unchanged cover is not decoded again at every fetch.
-    QByteArray m_decodedArtworkBytes;
+    QByteArray m_artworkBytes;
     QImage m_decodedArtwork;
+    bool m_artworkDecoding = false;
+    quint64 m_decodeGeneration = 0;
 };

@@ -1,5 +1,7 @@
 #include "features/media/MediaMenus.h"
 
+#include "features/media/MediaManager.h"
+
 namespace MediaMenus {
 
 std::optional<QString> openInAppText(const MediaInfo& media) {
@@ -13,6 +15,12 @@ std::optional<QString> openInAppText(const MediaInfo& media) {
     }
     name.replace(u'&', QStringLiteral("&&"));
     return QStringLiteral("Open in ") + name;
+}
+
+std::optional<QString> openInAppText(const MediaManager& media) {
+    if (!media.canOpenSourceApp())
+        return std::nullopt;
+    return openInAppText(media.currentMedia());
 }
 
 } // namespace MediaMenus

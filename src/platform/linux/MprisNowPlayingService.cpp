@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QUrl>
 
+#include <cmath>
 #include <utility>
 
 namespace {
@@ -216,6 +217,14 @@ void MprisNowPlayingService::applyProperties(Player& player, const QString& inte
         if (properties.contains(QStringLiteral("Metadata")))
             player.metadata =
                 Mpris::Metadata::fromVariant(properties.value(QStringLiteral("Metadata")));
+        if (properties.contains(QStringLiteral("Rate"))) {
+            // Players must not report 0 (paused shows in the status) and some
+            // report nothing sensible at all: those play at the normal speed.
+            bool ok = false;
+            const double rate =
+                Mpris::unwrapped(properties.value(QStringLiteral("Rate"))).toDouble(&ok);
+            player.rate = ok && std::isfinite(rate) && rate > 0 ? rate : 1.0;
+        }
     } else if (interface == Mpris::rootInterface) {
         if (properties.contains(QStringLiteral("Identity")))
             player.identity =
@@ -274,25 +283,26 @@ MprisNowPlayingService::Player* MprisNowPlayingService::playerByOwner(const QStr
 }
 
 const MprisNowPlayingService::Player* MprisNowPlayingService::chosenPlayer() const {
-    const Player* playing = nullptr;
-    const Player* paused = nullptr;
+    // The player that most recently started playing stays the one shown while
+    // it is paused; among players that have not played since they were found,
+    // the one paused last. A stopped player has nothing to show.
+    const Player* chosen = nullptr;
     for (const Player& player : m_players) {
-        if (player.status == QLatin1String("Playing")) {
-            if (!playing || player.playingSince > playing->playingSince)
-                playing = &player;
-        } else if (player.status == QLatin1String("Paused")) {
-            if (!paused || player.pausedSince > paused->pausedSince)
-                paused = &player;
-        }
+        if (player.status != QLatin1String("Playing") && player.status != QLatin1String("Paused"))
+            continue;
+        if (!chosen || player.playingSince > chosen->playingSince ||
+            (player.playingSince == chosen->playingSince &&
+             player.pausedSince > chosen->pausedSince))
+            chosen = &player;
     }
-    return playing ? playing : paused;
+    return chosen;
 }
 
 MprisNowPlayingService::Shown MprisNowPlayingService::shown() const {
     const Player* player = chosenPlayer();
     if (!player)
         return {};
-    return {player->busName, player->status, player->metadata, player->artwork};
+    return {player->busName, player->status, player->rate, player->metadata, player->artwork};
 }
 
 void MprisNowPlayingService::announceSince(const Shown& before) {
@@ -305,7 +315,8 @@ void MprisNowPlayingService::announceSince(const Shown& before) {
         return;
     else if (now.status != before.status)
         Q_EMIT nowPlayingApplicationIsPlayingDidChange();
-    else if (!(now.metadata == before.metadata) || now.artwork != before.artwork)
+    else if (!(now.metadata == before.metadata) || now.rate != before.rate ||
+             now.artwork != before.artwork)
         Q_EMIT nowPlayingInfoDidChange();
 }
 
@@ -353,7 +364,7 @@ QVariantMap MprisNowPlayingService::info(const Player& player,
         map.insert(durationKey, double(*metadata.lengthMicroseconds) / 1e6);
     if (positionMicroseconds)
         map.insert(elapsedTimeKey, double(*positionMicroseconds) / 1e6);
-    map.insert(playbackRateKey, player.status == QLatin1String("Playing") ? 1.0 : 0.0);
+    map.insert(playbackRateKey, player.status == QLatin1String("Playing") ? player.rate : 0.0);
     map.insert(bundleIdentifierKey, bundleIdentifierFor(player.busName));
     map.insert(displayNameKey, player.identity.isEmpty()
                                    ? player.busName.mid(Mpris::busNamePrefix.size())
@@ -424,6 +435,14 @@ void MprisNowPlayingService::sendCommand(Command command) {
                                     w->error().message());
                 });
     });
+}
+
+bool MprisNowPlayingService::canOpenApplication(const QString& bundleIdentifier) const {
+    for (const Player& player : m_players) {
+        if (bundleIdentifierFor(player.busName) == bundleIdentifier)
+            return player.canRaise;
+    }
+    return false;
 }
 
 bool MprisNowPlayingService::openApplication(const QString& bundleIdentifier) {

@@ -18,7 +18,9 @@ class QNetworkAccessManager;
 // players (org.mpris.MediaPlayer2.* names) as they come and go and keeps
 // their playback status and metadata from their PropertiesChanged signals.
 // The player that answers is the one that most recently started playing,
-// else the one most recently paused; a stopped player has nothing to say.
+// also while it is paused: it changes only when another player starts
+// playing or it leaves the bus. Players that have not played since they were
+// found count by when they were paused; a stopped player has nothing to say.
 //
 // Every call to a player is asynchronous with a short timeout, so a slow
 // player never holds up the GUI thread. Cover art (mpris:artUrl, local files
@@ -47,6 +49,8 @@ public:
     void unregisterForNotifications() override;
     void sendCommand(Command command) override;
     void getIsPlaying(PlayingReply reply) override;
+    // Only a player that reports CanRaise can be brought forward.
+    bool canOpenApplication(const QString& bundleIdentifier) const override;
     bool openApplication(const QString& bundleIdentifier) override;
 
 private Q_SLOTS:
@@ -60,7 +64,8 @@ private:
         QString owner; // unique name; empty until known
         QString identity;
         bool canRaise = false;
-        QString status; // "Playing", "Paused", "Stopped"; empty until loaded
+        QString status;    // "Playing", "Paused", "Stopped"; empty until loaded
+        double rate = 1.0; // Rate: how fast playback runs while playing
         Mpris::Metadata metadata;
         quint64 playingSince = 0;
         quint64 pausedSince = 0;
@@ -73,6 +78,7 @@ private:
     struct Shown {
         QString busName;
         QString status;
+        double rate = 1.0;
         Mpris::Metadata metadata;
         QByteArray artwork;
     };

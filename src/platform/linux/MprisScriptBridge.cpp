@@ -3,6 +3,7 @@
 #include "features/media/MediaScripts.h"
 #include "platform/linux/Mpris.h"
 #include "support/Log.h"
+#include "support/Throttle.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -24,7 +25,9 @@ QString number(double value) {
 } // namespace
 
 MprisScriptBridge::MprisScriptBridge(const QDBusConnection& bus, QObject* parent)
-    : ScriptBridge(parent), m_bus(bus) {
+    : ScriptBridge(parent), m_bus(bus),
+      m_changeReads(new Throttle(
+          changeReadIntervalMs, [this] { postNotification(); }, this)) {
     if (!m_bus.isConnected()) {
         log().error("No session bus: media players cannot be reached");
         return;
@@ -189,7 +192,10 @@ void MprisScriptBridge::onSpotifyPropertiesChanged(const QDBusMessage& message) 
     };
     if (!concerns(QStringLiteral("PlaybackStatus")) && !concerns(QStringLiteral("Metadata")))
         return;
+    m_changeReads->request();
+}
 
+void MprisScriptBridge::postNotification() {
     // Only the newest change is reported when readings overlap.
     const quint64 request = ++m_notificationRequests;
     readSpotify([this, request](const std::optional<QVariantMap>& properties, const QString&) {

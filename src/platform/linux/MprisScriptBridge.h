@@ -10,12 +10,14 @@
 
 class QDBusError;
 class QDBusMessage;
+class Throttle;
 
 // Answers the media scripts the way the players would, from Spotify's MPRIS
 // service (org.mpris.MediaPlayer2.spotify). Music does not exist here: it is
 // never running, and scripts to it fail as they do when it is not running.
 // Spotify's playback notification ("com.spotify.client.PlaybackStateChanged")
-// is posted whenever its player reports a new playback status or track.
+// is posted whenever its player reports a new playback status or track (a
+// burst of changes is read once per short interval).
 // Every answer arrives later on the GUI thread; nothing waits on the bus.
 class MprisScriptBridge final : public ScriptBridge {
     Q_OBJECT
@@ -23,6 +25,8 @@ public:
     static inline const QString spotifyBusName = QStringLiteral("org.mpris.MediaPlayer2.spotify");
     // AppleScript's number for "application isn't running".
     static constexpr qint64 notRunningError = -600;
+    // Spotify's changes within this interval lead to one more reading.
+    static constexpr int changeReadIntervalMs = 250;
 
     explicit MprisScriptBridge(const QDBusConnection& bus = QDBusConnection::sessionBus(),
                                QObject* parent = nullptr);
@@ -44,10 +48,12 @@ private:
     void callSpotify(const QString& method, ResultHandler done);
     void answerNowPlaying(ResultHandler done);
     void answerArtworkURL(ResultHandler done);
+    void postNotification();
     static QString nowPlayingText(const QVariantMap& properties);
 
     QDBusConnection m_bus;
     bool m_spotifyRunning = false;
     bool m_spotifyStateKnown = false;
     quint64 m_notificationRequests = 0;
+    Throttle* m_changeReads;
 };

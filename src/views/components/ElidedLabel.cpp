@@ -1,5 +1,7 @@
 #include "views/components/ElidedLabel.h"
 
+#include "support/BoundedText.h"
+
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -37,8 +39,7 @@ void ElidedLabel::setText(const QString& text) {
     if (text == m_text)
         return;
     m_text = text;
-    updateGeometry();
-    update();
+    textOrFontChanged();
 }
 
 void ElidedLabel::setMaxLines(int lines) {
@@ -46,8 +47,25 @@ void ElidedLabel::setMaxLines(int lines) {
     if (sane == m_maxLines)
         return;
     m_maxLines = sane;
+    textOrFontChanged();
+}
+
+void ElidedLabel::textOrFontChanged() {
+    m_layoutText = BoundedText::head(m_text, BoundedText::lineCharacters * m_maxLines);
+    m_lines.clear();
+    m_naturalWidth = -1;
     updateGeometry();
     update();
+}
+
+const QStringList& ElidedLabel::linesForWidth(int width) const {
+    auto it = m_lines.constFind(width);
+    if (it != m_lines.cend())
+        return *it;
+    // A window that resizes through many widths asks for each of them once.
+    if (m_lines.size() >= 16)
+        m_lines.clear();
+    return *m_lines.insert(width, layoutLines(m_layoutText, font(), width, m_maxLines));
 }
 
 void ElidedLabel::setColor(const QColor& color) {
@@ -99,7 +117,7 @@ QStringList ElidedLabel::layoutLines(const QString& text, const QFont& font, dou
 }
 
 QStringList ElidedLabel::visibleLines() const {
-    return layoutLines(m_text, font(), width(), m_maxLines);
+    return linesForWidth(width());
 }
 
 int ElidedLabel::heightForLines(int lines) const {
@@ -108,10 +126,12 @@ int ElidedLabel::heightForLines(int lines) const {
 }
 
 QSize ElidedLabel::sizeHint() const {
-    const QFontMetricsF metrics(font());
-    const double natural =
-        metrics.horizontalAdvance(withLineSeparators(m_text).section(kLineSeparator, 0, 0));
-    const int width = static_cast<int>(std::ceil(std::min(natural, 10000.0)));
+    if (m_naturalWidth < 0) {
+        const QFontMetricsF metrics(font());
+        m_naturalWidth = metrics.horizontalAdvance(
+            withLineSeparators(m_layoutText).section(kLineSeparator, 0, 0));
+    }
+    const int width = static_cast<int>(std::ceil(std::min(m_naturalWidth, 10000.0)));
     return {width, heightForWidth(width)};
 }
 
@@ -120,14 +140,12 @@ QSize ElidedLabel::minimumSizeHint() const {
 }
 
 int ElidedLabel::heightForWidth(int width) const {
-    return heightForLines(static_cast<int>(layoutLines(m_text, font(), width, m_maxLines).size()));
+    return heightForLines(static_cast<int>(linesForWidth(width).size()));
 }
 
 void ElidedLabel::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::FontChange) {
-        updateGeometry();
-        update();
-    }
+    if (event->type() == QEvent::FontChange)
+        textOrFontChanged();
     QWidget::changeEvent(event);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -9,6 +10,10 @@
 // word when one does not fit) and cut with an ellipsis at the end of the last
 // line when the rest does not fit. Line breaks in the text start new lines.
 // The text is never interpreted as markup. Optionally struck through.
+//
+// Only what `maxLines` lines can ever show of the text is laid out, and the
+// lines are laid out once per text and width, not at every repaint or
+// relayout of the window around the label.
 class ElidedLabel final : public QWidget {
     Q_OBJECT
 
@@ -26,6 +31,9 @@ public:
     QColor strikeColor() const { return m_strikeColor; }
     void setStrikeColor(const QColor& color);
 
+    // The part of the text that is laid out: its head, as much as `maxLines`
+    // lines can ever show, followed by "…" when the text is longer.
+    QString layoutText() const { return m_layoutText; }
     // The lines as drawn at the widget's width, the last one ending in "…"
     // when the text was cut.
     QStringList visibleLines() const;
@@ -43,8 +51,14 @@ protected:
 
 private:
     int heightForLines(int lines) const;
+    const QStringList& linesForWidth(int width) const;
+    void textOrFontChanged();
 
     QString m_text;
+    QString m_layoutText;
+    // Lines by width, for the current text, font and line count.
+    mutable QHash<int, QStringList> m_lines;
+    mutable double m_naturalWidth = -1;
     int m_maxLines = 1;
     QColor m_color = Qt::white;
     QColor m_strikeColor;
