@@ -27,6 +27,7 @@ constexpr uint32_t kMaxTargets = 1024;
 X11SelectionReader::X11SelectionReader(QString displayName, QObject* parent)
     : QObject(parent), m_displayName(std::move(displayName)), m_timeout(new QTimer(this)) {
     m_timeout->setSingleShot(true);
+    m_timeout->setTimerType(Qt::PreciseTimer);
     connect(m_timeout, &QTimer::timeout, this, &X11SelectionReader::onTimeout);
 }
 
