@@ -171,5 +171,17 @@ DesktopApplications::find(const QString& instance, const QString& windowClass) c
                 return entry.application;
         }
     }
+    // Reverse-DNS IDs ("org.kde.dolphin") of programs whose class is their
+    // last part ("dolphin").
+    for (const QString& name : wanted) {
+        if (name.isEmpty() || name.contains(QLatin1Char('.')))
+            continue;
+        for (const Entry& entry : m_entries) {
+            const QString& id = entry.application.id;
+            const qsizetype dot = id.lastIndexOf(QLatin1Char('.'));
+            if (dot >= 0 && QStringView(id).mid(dot + 1).compare(name, Qt::CaseInsensitive) == 0)
+                return entry.application;
+        }
+    }
     return std::nullopt;
 }

@@ -29,7 +29,8 @@ public:
 
     // The application of a window with this WM_CLASS: the entry whose
     // StartupWMClass is the class (or the instance), else the entry whose ID
-    // is the class (or the instance) in any letter case.
+    // is the class (or the instance) in any letter case, else the entry
+    // whose reverse-DNS ID ends in it ("org.kde.dolphin" for "dolphin").
     std::optional<Application> forWindowClass(const QString& instance, const QString& windowClass);
 
 private:
