@@ -33,7 +33,8 @@ public:
         };
         Status status = Status::noText;
         QString text;
-        // The text's size in bytes as the owner offers it, when known; -1 otherwise.
+        // The text's size in bytes as the owner offers it (for a text too
+        // large, as much of it as is known: at least that many); -1 unknown.
         qint64 size = -1;
     };
 

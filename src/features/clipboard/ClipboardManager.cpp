@@ -87,7 +87,8 @@ void ClipboardManager::capture(quint64 request, const Pasteboard::TextRead& resu
     case Pasteboard::TextRead::Status::text:
         break;
     case Pasteboard::TextRead::Status::tooLarge:
-        logger().info("Skipped a clipboard text of %lld bytes: larger than the %lld bytes kept",
+        logger().info("Skipped a clipboard text of at least %lld bytes: larger than the %lld "
+                      "bytes kept",
                       result.size, maxItemBytes);
         return;
     case Pasteboard::TextRead::Status::noText:
