@@ -96,8 +96,8 @@ void ClipboardManager::capture(quint64 request, const Pasteboard::TextRead& resu
         return;
     }
     const QString& text = result.text;
-    // The size as offered is the limit's measure; a text that decodes larger
-    // than that still counts against the total below.
+    // A clipboard that could not tell the size beforehand is held to the
+    // same limit here (a text never has more characters than bytes).
     if (text.size() > maxItemBytes) {
         logger().info("Skipped a clipboard text of %lld characters: larger than the %lld kept",
                       static_cast<qint64>(text.size()), maxItemBytes);
