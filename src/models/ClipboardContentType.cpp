@@ -15,19 +15,24 @@ locale_t cLocale() {
     return locale;
 }
 
-bool isURL(const QString& trimmed) {
+bool isURL(QStringView trimmed) {
     if (!trimmed.contains(QLatin1String("://")))
         return false;
-    return QUrl(trimmed, QUrl::StrictMode).isValid();
+    return QUrl(trimmed.toString(), QUrl::StrictMode).isValid();
 }
 
-bool isEmail(const QString& trimmed) {
+bool isEmail(QStringView trimmed) {
     return trimmed.contains(QLatin1Char('@')) && trimmed.contains(QLatin1Char('.')) &&
            !trimmed.contains(QLatin1Char(' '));
 }
 
-bool isNumber(const QString& trimmed) {
+bool isNumber(QStringView trimmed) {
     if (trimmed.isEmpty())
+        return false;
+    // Every number the conversion accepts begins with one of these (digits,
+    // sign, point, "inf", "nan"); anything else need not be copied to find out.
+    const QChar first = trimmed.front();
+    if (!first.isDigit() && !QStringView(u"+-.iInN").contains(first))
         return false;
     const QByteArray bytes = trimmed.toUtf8();
     const char* begin = bytes.constData();
@@ -38,7 +43,7 @@ bool isNumber(const QString& trimmed) {
     return end != begin && end == begin + bytes.size();
 }
 
-bool isCode(const QString& trimmed) {
+bool isCode(QStringView trimmed) {
     static const char* const markers[] = {"{", "func ", "class ", "import ", "let ", "var "};
     for (const char* marker : markers) {
         if (trimmed.contains(QLatin1String(marker)))
@@ -68,7 +73,8 @@ QString rawValue(ClipboardContentType type) {
 }
 
 ClipboardContentType detect(const QString& text) {
-    const QString trimmed = text.trimmed();
+    // A view, so that a long text is not copied to be classified.
+    const QStringView trimmed = QStringView(text).trimmed();
     if (isURL(trimmed))
         return ClipboardContentType::url;
     if (isEmail(trimmed))

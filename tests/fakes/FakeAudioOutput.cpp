@@ -53,5 +53,13 @@ void FakeAudioOutput::setCurrentVolume(std::optional<double> volume) {
         return;
     m_volume = volume;
     if (volume)
-        Q_EMIT volumeChanged(*volume);
+        Q_EMIT volumeChanged(*volume, isMuted());
+}
+
+void FakeAudioOutput::setCurrentMuted(bool muted) {
+    if (muted == m_muted)
+        return;
+    m_muted = muted;
+    if (m_volume)
+        Q_EMIT volumeChanged(*m_volume, isMuted());
 }

@@ -26,6 +26,7 @@ public:
     std::optional<quint32> defaultDeviceID() const override { return m_default; }
     bool setDefaultDevice(quint32 id) override;
     std::optional<double> volume() const override { return m_volume; }
+    bool isMuted() const override { return m_default && m_muted; }
     bool setVolume(double volume) override;
 
     // Each setter announces its change as the real layer would.
@@ -33,6 +34,7 @@ public:
     void setDevices(const QList<AudioOutputDevice>& devices);
     void setDefault(std::optional<quint32> id);
     void setCurrentVolume(std::optional<double> volume);
+    void setCurrentMuted(bool muted);
 
     int starts = 0;
     int stops = 0;
@@ -46,4 +48,5 @@ private:
     QList<AudioOutputDevice> m_devices;
     std::optional<quint32> m_default;
     std::optional<double> m_volume;
+    bool m_muted = false;
 };

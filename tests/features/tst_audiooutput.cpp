@@ -9,7 +9,9 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QMenu>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTimer>
 
 #include <functional>
@@ -64,6 +66,96 @@ void clickEntry(QMenu* menu, int index) {
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
 }
 
+// A PulseAudio server of the test's own, on a socket in the test's folder,
+// with two null sinks: "Speakers" (the default, at 40 % and muted) and
+// "Headset". Every start runs the same set-up, as a restarted server would.
+class PulseServer {
+public:
+    static QString program() {
+        return QStandardPaths::findExecutable(QStringLiteral("pulseaudio"));
+    }
+    static QString control() { return QStandardPaths::findExecutable(QStringLiteral("pactl")); }
+
+    PulseServer() : m_dir(QDir(testEnvironment().root()).filePath(QStringLiteral("pulse"))) {
+        QDir().mkpath(m_dir);
+    }
+    ~PulseServer() { stop(); }
+
+    QString socket() const { return QDir(m_dir).filePath(QStringLiteral("native")); }
+
+    bool start() {
+        QFile::remove(socket());
+        const QString script = QDir(m_dir).filePath(QStringLiteral("setup.pa"));
+        QFile file(script);
+        if (!file.open(QIODevice::WriteOnly))
+            return false;
+        file.write(
+            QStringLiteral("load-module module-native-protocol-unix socket=%1 auth-anonymous=1\n"
+                           "load-module module-null-sink sink_name=speakers "
+                           "sink_properties=device.description=Speakers\n"
+                           "load-module module-null-sink sink_name=headset "
+                           "sink_properties=device.description=Headset\n"
+                           "set-default-sink speakers\n"
+                           "set-sink-volume speakers 26214\n"
+                           "set-sink-mute speakers 1\n")
+                .arg(socket())
+                .toUtf8());
+        file.close();
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(program(),
+                        {QStringLiteral("-n"), QStringLiteral("--daemonize=no"),
+                         QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--use-pid-file=no"),
+                         QStringLiteral("--disable-shm=yes"), QStringLiteral("--log-level=error"),
+                         QStringLiteral("-F"), script});
+        if (!m_process.waitForStarted(5000))
+            return false;
+        QElapsedTimer clock;
+        clock.start();
+        while (!QFile::exists(socket()) && clock.elapsed() < 10000)
+            QTest::qWait(20);
+        return QFile::exists(socket());
+    }
+
+    void stop() {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.terminate();
+        m_process.waitForFinished(5000);
+    }
+
+    bool pactl(const QStringList& arguments) {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:") + socket());
+        process.setProcessEnvironment(environment);
+        process.start(control(), arguments);
+        return process.waitForFinished(5000) && process.exitCode() == 0;
+    }
+
+private:
+    QString m_dir;
+    QProcess m_process;
+};
+
+QStringList descriptions(const AudioOutput& audio) {
+    QStringList out;
+    for (const AudioOutputDevice& device : audio.outputDevices())
+        out.append(device.description);
+    return out;
+}
+
+std::optional<QString> defaultDescription(const AudioOutput& audio) {
+    for (const AudioOutputDevice& device : audio.outputDevices()) {
+        if (audio.defaultDeviceID() == device.id)
+            return device.description;
+    }
+    return std::nullopt;
+}
+
+bool near(std::optional<double> value, double expected) {
+    return value && std::abs(*value - expected) < 0.01;
+}
+
 } // namespace
 
 class AudioOutputTest : public QObject {
@@ -80,6 +172,7 @@ private Q_SLOTS:
     void pickerShowsNamesLiterally();
     void pulseWithoutServerIsUnavailable();
     void pulseWithSilentServerNeverBlocks();
+    void pulseReconnectsAndReadsMute();
 };
 
 void AudioOutputTest::pickerListsDevicesAndMarksDefault_data() {
@@ -292,6 +385,67 @@ void AudioOutputTest::pulseWithSilentServerNeverBlocks() {
         audio.stop();
         QVERIFY2(clock.elapsed() < 3000, "the client waited for the silent server");
         QVERIFY(available.isEmpty());
+    }
+    qunsetenv("PULSE_SERVER");
+}
+
+void AudioOutputTest::pulseReconnectsAndReadsMute() {
+    if (PulseServer::program().isEmpty() || PulseServer::control().isEmpty())
+        QSKIP("pulseaudio and pactl are not installed");
+    PulseServer server;
+    qputenv("PULSE_SERVER", QByteArray("unix:") + server.socket().toUtf8());
+    LogCapture logs;
+    {
+        PulseAudioOutput audio;
+        audio.setRetryDelaysMs({50, 100, 200});
+        QSignalSpy volumes(&audio, &AudioOutput::volumeChanged);
+
+        // Started before the server, as at login.
+        audio.start();
+        QTest::qWait(200);
+        QVERIFY(!audio.isAvailable());
+        QVERIFY(server.start());
+        QTRY_VERIFY_WITH_TIMEOUT(audio.isAvailable() && near(audio.volume(), 0.4), 10000);
+        QCOMPARE(descriptions(audio), QStringList({"Speakers", "Headset"}));
+        QCOMPARE(defaultDescription(audio), std::optional<QString>("Speakers"));
+        // Muted at 40 %: the level stays, the mute is told apart.
+        QVERIFY(audio.isMuted());
+
+        // Unmuting elsewhere is announced with the volume.
+        volumes.clear();
+        QVERIFY(server.pactl(
+            {QStringLiteral("set-sink-mute"), QStringLiteral("speakers"), QStringLiteral("0")}));
+        QTRY_VERIFY(!volumes.isEmpty());
+        QCOMPARE(volumes.constLast().at(1).toBool(), false);
+        QVERIFY(near(volumes.constLast().at(0).toDouble(), 0.4));
+        QVERIFY(!audio.isMuted());
+
+        // The server goes away...
+        server.stop();
+        QTRY_VERIFY_WITH_TIMEOUT(!audio.isAvailable(), 5000);
+        QVERIFY(audio.outputDevices().isEmpty());
+        QCOMPARE(audio.volume(), std::nullopt);
+        QVERIFY(!audio.isMuted());
+
+        // ...and comes back: everything is published again.
+        QVERIFY(server.start());
+        QTRY_VERIFY_WITH_TIMEOUT(audio.isAvailable() && near(audio.volume(), 0.4), 10000);
+        QCOMPARE(descriptions(audio), QStringList({"Speakers", "Headset"}));
+        QVERIFY(audio.isMuted());
+        QVERIFY(audio.setVolume(0.25));
+        QTRY_VERIFY(near(audio.volume(), 0.25));
+
+        const QStringList lines = logs.messages(QStringLiteral("AudioOutput"));
+        QCOMPARE(lines.filter(QStringLiteral("Lost the connection")).size(), 1);
+        QCOMPARE(lines.filter(QStringLiteral("No sound server reachable")).size(), 1);
+        QCOMPARE(lines.filter(QStringLiteral("Connected to the sound server")).size(), 2);
+
+        // Stopped, it seeks no server any more.
+        audio.stop();
+        server.stop();
+        QVERIFY(server.start());
+        QTest::qWait(400);
+        QVERIFY(!audio.isAvailable());
     }
     qunsetenv("PULSE_SERVER");
 }

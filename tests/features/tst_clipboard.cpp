@@ -6,6 +6,7 @@
 #include "support/UserDefaults.h"
 
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
@@ -15,6 +16,9 @@
 #include <memory>
 
 Q_DECLARE_METATYPE(ClipboardContentType)
+Q_DECLARE_METATYPE(QList<FakePasteboard::Format>)
+using Status = Pasteboard::TextRead::Status;
+Q_DECLARE_METATYPE(Status)
 
 namespace {
 
@@ -26,10 +30,15 @@ struct Fixture {
         manager =
             std::make_unique<ClipboardManager>(&defaults, &pasteboard, [this] { return now; });
     }
-    // Another application copies `text`, then one poll runs.
+    // Another application copies `text`, then one poll runs and the
+    // clipboard answers it.
     void copyAndPoll(const std::optional<QString>& text) {
         pasteboard.copy(text);
+        poll();
+    }
+    void poll() {
         manager->checkForChanges();
+        pasteboard.answerReads();
     }
     QStringList contents() const {
         QStringList result;
@@ -43,6 +52,19 @@ struct Fixture {
     QDateTime now = kStart;
     std::unique_ptr<ClipboardManager> manager;
 };
+
+// Asks for the clipboard's text and waits for the answer.
+Pasteboard::TextRead readText(Pasteboard& pasteboard,
+                              qint64 maxBytes = ClipboardManager::maxItemBytes) {
+    QSignalSpy answered(&pasteboard, &Pasteboard::textRead);
+    const quint64 request = pasteboard.requestText(maxBytes);
+    // Never answered within the request itself.
+    if (!answered.isEmpty() || !answered.wait(2000))
+        return {Pasteboard::TextRead::Status::noAnswer, {}, -1};
+    if (answered.constFirst().at(0).value<quint64>() != request)
+        return {Pasteboard::TextRead::Status::noAnswer, {}, -1};
+    return answered.constFirst().at(1).value<Pasteboard::TextRead>();
+}
 
 int pollTimers(const QObject& owner) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -71,7 +93,17 @@ private Q_SLOTS:
     void copyBackMovesItemAndIsNotCaptured();
     void copyBackOfUnlistedItemOnlyWrites();
     void removeItem();
+    void onlyRealTextIsCaptured_data();
+    void onlyRealTextIsCaptured();
+    void slowOwnerHoldsNothingUp();
+    void lateAnswersAreDropped_data();
+    void lateAnswersAreDropped();
+    void sizeLimits();
+    void maxItemsSetting_data();
+    void maxItemsSetting();
     void qtPasteboardCountsChanges();
+    void qtPasteboardReadsOnlyText_data();
+    void qtPasteboardReadsOnlyText();
     void qtPasteboardCopyBackNotCaptured();
 };
 
@@ -200,24 +232,24 @@ void ClipboardTest::skipsBlankAndNonTextButCountsThemSeen() {
     QVERIFY(f.manager->items().isEmpty());
     QCOMPARE(f.manager->lastChangeCount(), f.pasteboard.count);
 
-    const int reads = f.pasteboard.stringReads;
-    f.manager->checkForChanges();
-    QCOMPARE(f.pasteboard.stringReads, reads);
+    const int reads = f.pasteboard.textRequests;
+    f.poll();
+    QCOMPARE(f.pasteboard.textRequests, reads);
 }
 
 void ClipboardTest::readsTextOnlyWhenCountMoved() {
     Fixture f;
-    f.pasteboard.text = QStringLiteral("already there");
+    f.pasteboard.copy(QStringLiteral("already there"));
     f.manager->start();
     for (int i = 0; i < 5; ++i)
-        f.manager->checkForChanges();
-    QCOMPARE(f.pasteboard.stringReads, 0);
+        f.poll();
+    QCOMPARE(f.pasteboard.textRequests, 0);
     QVERIFY(f.pasteboard.changeCountReads >= 5);
 
     f.pasteboard.copy(QStringLiteral("new"));
     for (int i = 0; i < 5; ++i)
-        f.manager->checkForChanges();
-    QCOMPARE(f.pasteboard.stringReads, 1);
+        f.poll();
+    QCOMPARE(f.pasteboard.textRequests, 1);
     QCOMPARE(f.contents(), QStringList({"new"}));
 }
 
@@ -225,15 +257,15 @@ void ClipboardTest::startTakesCurrentClipboardAsSeen() {
     Fixture f;
     f.pasteboard.copy(QStringLiteral("before start"));
     f.manager->start();
-    f.manager->checkForChanges();
+    f.poll();
     QVERIFY(f.manager->items().isEmpty());
 
     f.manager->stop();
     f.pasteboard.copy(QStringLiteral("while stopped"));
     f.manager->start();
-    f.manager->checkForChanges();
+    f.poll();
     QVERIFY(f.manager->items().isEmpty());
-    QCOMPARE(f.pasteboard.stringReads, 0);
+    QCOMPARE(f.pasteboard.textRequests, 0);
 }
 
 void ClipboardTest::pollRunsOnlyWhileStartedAndEnabled() {
@@ -268,7 +300,9 @@ void ClipboardTest::timerCapturesOnItsOwn() {
     Fixture f;
     f.manager->start();
     f.pasteboard.copy(QStringLiteral("from the poll"));
-    QTRY_COMPARE_WITH_TIMEOUT(f.contents(), QStringList({"from the poll"}), 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.pasteboard.pending.size(), 1, 2000);
+    f.pasteboard.answerReads();
+    QCOMPARE(f.contents(), QStringList({"from the poll"}));
 }
 
 void ClipboardTest::capKeepsNewest48() {
@@ -276,7 +310,7 @@ void ClipboardTest::capKeepsNewest48() {
     f.manager->start();
     for (int i = 1; i <= 49; ++i)
         f.copyAndPoll(QStringLiteral("item %1").arg(i));
-    QCOMPARE(f.manager->items().size(), ClipboardManager::maxItems);
+    QCOMPARE(f.manager->items().size(), ClipboardManager::defaultMaxItems);
     QCOMPARE(f.manager->items().first().content, QStringLiteral("item 49"));
     QCOMPARE(f.manager->items().last().content, QStringLiteral("item 2"));
 }
@@ -314,7 +348,7 @@ void ClipboardTest::agePruning() {
 
     // Time alone prunes nothing: only the next capture does.
     f.now = kStart.addSecs(ageSeconds);
-    f.manager->checkForChanges();
+    f.poll();
     QCOMPARE(f.contents(), QStringList({"old"}));
 
     f.copyAndPoll(QStringLiteral("new"));
@@ -334,15 +368,15 @@ void ClipboardTest::copyBackMovesItemAndIsNotCaptured() {
     QSignalSpy changed(f.manager.get(), &ClipboardManager::itemsChanged);
     f.manager->copyToClipboard(third);
     QCOMPARE(f.pasteboard.writes, QStringList({"one"}));
-    QCOMPARE(f.pasteboard.text, std::optional<QString>("one"));
+    QCOMPARE(f.pasteboard.read(ClipboardManager::maxItemBytes).text, QStringLiteral("one"));
     QCOMPARE(f.contents(), QStringList({"one", "three", "two"}));
     QCOMPARE(f.manager->items().first().id, third.id);
     QCOMPARE(f.manager->items().first().timestamp, kStart);
     QCOMPARE(changed.size(), 1);
 
-    const int reads = f.pasteboard.stringReads;
-    f.manager->checkForChanges();
-    QCOMPARE(f.pasteboard.stringReads, reads);
+    const int reads = f.pasteboard.textRequests;
+    f.poll();
+    QCOMPARE(f.pasteboard.textRequests, reads);
     QCOMPARE(f.manager->items().size(), 3);
 }
 
@@ -359,7 +393,7 @@ void ClipboardTest::copyBackOfUnlistedItemOnlyWrites() {
     QCOMPARE(f.pasteboard.writes, QStringList({"stranger"}));
     QCOMPARE(f.contents(), QStringList({"listed"}));
     QCOMPARE(changed.size(), 0);
-    f.manager->checkForChanges();
+    f.poll();
     QCOMPARE(f.contents(), QStringList({"listed"}));
 }
 
@@ -380,6 +414,188 @@ void ClipboardTest::removeItem() {
     QCOMPARE(f.contents(), QStringList({"b", "c", "a"}));
 }
 
+void ClipboardTest::onlyRealTextIsCaptured_data() {
+    QTest::addColumn<QList<FakePasteboard::Format>>("formats");
+    QTest::addColumn<QString>("captured"); // empty: nothing
+
+    using F = QList<FakePasteboard::Format>;
+    const QByteArray uri = "file:///home/me/report.pdf\r\n";
+    QTest::newRow("file manager: uri-list only") << F{{"text/uri-list", uri}} << QString();
+    QTest::newRow("file manager: its own types and uri-list")
+        << F{{"TARGETS", ""},
+             {"x-special/gnome-copied-files", "copy\nfile:///home/me/report.pdf"},
+             {"application/x-kde-cutselection", "0"},
+             {"text/uri-list", uri}}
+        << QString();
+    QTest::newRow("image") << F{{"image/png", "\x89PNG"}} << QString();
+    QTest::newRow("X11 UTF-8 target") << F{{"UTF8_STRING", "caf\xc3\xa9"}} << "café";
+    QTest::newRow("X11 Latin-1 target") << F{{"STRING", "caf\xe9"}} << "café";
+    QTest::newRow("UTF-8 preferred over Latin-1")
+        << F{{"STRING", "caf?"}, {"UTF8_STRING", "caf\xc3\xa9"}} << "café";
+    QTest::newRow("UTF-16 charset")
+        << F{{"text/plain;charset=utf-16le", QByteArray("h\0i\0", 4)}} << "hi";
+    QTest::newRow("quoted charset")
+        << F{{"text/plain; charset=\"ISO-8859-1\"", "na\xefve"}} << "naïve";
+    QTest::newRow("unknown charset only") << F{{"text/plain;charset=x-bogus", "abc"}} << QString();
+    QTest::newRow("text beside the files")
+        << F{{"text/uri-list", uri}, {"text/plain;charset=utf-8", "/home/me/report.pdf"}}
+        << "/home/me/report.pdf";
+    QTest::newRow("html is not plain text") << F{{"text/html", "<b>x</b>"}} << QString();
+}
+
+void ClipboardTest::onlyRealTextIsCaptured() {
+    QFETCH(QList<FakePasteboard::Format>, formats);
+    QFETCH(QString, captured);
+
+    Fixture f;
+    f.manager->start();
+    f.pasteboard.copyFormats(formats);
+    f.poll();
+    QCOMPARE(f.contents(), captured.isEmpty() ? QStringList() : QStringList{captured});
+    // Seen either way: the same clipboard is not asked again.
+    f.poll();
+    QCOMPARE(f.pasteboard.textRequests, 1);
+}
+
+void ClipboardTest::slowOwnerHoldsNothingUp() {
+    Fixture f;
+    f.manager->start();
+    f.pasteboard.copy(QStringLiteral("from a hung program"));
+
+    // The poll asks and returns; the timer and the event loop go on meanwhile.
+    QElapsedTimer clock;
+    clock.start();
+    f.manager->checkForChanges();
+    QVERIFY(clock.elapsed() < 50);
+    QCOMPARE(f.pasteboard.pending.size(), 1);
+    int ticks = 0;
+    QTimer tick;
+    connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+    tick.start(5);
+    QTRY_VERIFY(ticks >= 5);
+    QVERIFY(f.manager->items().isEmpty());
+
+    // The owner never answers: the clipboard reports so, nothing is captured,
+    // and that state is not asked about again.
+    const quint64 request = f.pasteboard.pending.constFirst().first;
+    f.pasteboard.answer(request, {Status::noAnswer, {}, -1});
+    f.poll();
+    QVERIFY(f.manager->items().isEmpty());
+    QCOMPARE(f.pasteboard.textRequests, 1);
+
+    // The next copy elsewhere is captured as usual.
+    f.copyAndPoll(QStringLiteral("next"));
+    QCOMPARE(f.contents(), QStringList({"next"}));
+}
+
+void ClipboardTest::lateAnswersAreDropped_data() {
+    QTest::addColumn<QString>("meanwhile");
+    QTest::newRow("a newer copy") << "newer copy";
+    QTest::newRow("stop") << "stop";
+    QTest::newRow("copy back") << "copy back";
+}
+
+void ClipboardTest::lateAnswersAreDropped() {
+    QFETCH(QString, meanwhile);
+
+    Fixture f;
+    f.manager->start();
+    f.copyAndPoll(QStringLiteral("listed"));
+    f.pasteboard.copy(QStringLiteral("slow"));
+    f.manager->checkForChanges();
+    const quint64 slow = f.pasteboard.pending.constFirst().first;
+
+    QStringList expected = {"listed"};
+    if (meanwhile == QLatin1String("newer copy")) {
+        f.copyAndPoll(QStringLiteral("quick"));
+        expected.prepend(QStringLiteral("quick"));
+    } else if (meanwhile == QLatin1String("stop")) {
+        f.manager->stop();
+    } else {
+        f.manager->copyToClipboard(f.manager->items().constFirst());
+    }
+    // The slow owner answers at last.
+    f.pasteboard.answer(slow, {Status::text, QStringLiteral("slow"), 4});
+    QCOMPARE(f.contents(), expected);
+}
+
+void ClipboardTest::sizeLimits() {
+    Fixture f;
+    f.manager->start();
+    LogCapture logs;
+
+    // The limit goes with the request, so that the owner's text is never
+    // transferred, let alone held twice.
+    f.pasteboard.copyFormats(
+        {{"UTF8_STRING", QByteArray(ClipboardManager::maxItemBytes + 1, 'x')}});
+    f.poll();
+    QCOMPARE(f.manager->items().size(), 0);
+    QCOMPARE(logs.messages(QStringLiteral("Clipboard")).size(), 1);
+    QVERIFY(
+        logs.messages().constFirst().contains(QString::number(ClipboardManager::maxItemBytes + 1)));
+
+    // At the limit it is taken; several such texts keep the total bounded,
+    // the newest kept.
+    const qint64 count = ClipboardManager::maxTotalLength / ClipboardManager::maxItemBytes + 2;
+    for (qint64 i = 0; i < count; ++i) {
+        QByteArray text(ClipboardManager::maxItemBytes, 'a');
+        text[0] = char('0' + i);
+        f.pasteboard.copyFormats({{"UTF8_STRING", text}});
+        f.poll();
+        QCOMPARE(f.manager->items().constFirst().content.front(), QChar(char16_t('0' + i)));
+    }
+    qint64 total = 0;
+    for (const ClipboardItem& item : f.manager->items())
+        total += item.content.size();
+    QVERIFY(total <= ClipboardManager::maxTotalLength);
+    QCOMPARE(f.manager->items().size(),
+             ClipboardManager::maxTotalLength / ClipboardManager::maxItemBytes);
+
+    // A small text after them pushes out only as much as it needs.
+    f.copyAndPoll(QStringLiteral("small"));
+    QCOMPARE(f.manager->items().size(),
+             ClipboardManager::maxTotalLength / ClipboardManager::maxItemBytes);
+    QCOMPARE(f.manager->items().constFirst().content, QStringLiteral("small"));
+}
+
+void ClipboardTest::maxItemsSetting_data() {
+    QTest::addColumn<QVariant>("setting"); // invalid: absent
+    QTest::addColumn<int>("kept");
+
+    QTest::newRow("absent") << QVariant() << 48;
+    QTest::newRow("the page's lowest") << QVariant(10.0) << 10;
+    QTest::newRow("the page's highest") << QVariant(100.0) << 100;
+    QTest::newRow("between") << QVariant(36.0) << 36;
+    QTest::newRow("fraction rounds") << QVariant(20.6) << 21;
+    QTest::newRow("below the range") << QVariant(3.0) << 10;
+    QTest::newRow("above the range") << QVariant(5000.0) << 100;
+    QTest::newRow("zero means the default") << QVariant(0.0) << 48;
+    QTest::newRow("negative means the default") << QVariant(-7.0) << 48;
+    QTest::newRow("text means the default") << QVariant(QStringLiteral("12")) << 48;
+}
+
+void ClipboardTest::maxItemsSetting() {
+    QFETCH(QVariant, setting);
+    QFETCH(int, kept);
+
+    Fixture f;
+    if (setting.typeId() == QMetaType::QString)
+        f.defaults.setString(ClipboardManager::maxItemsKey, setting.toString());
+    else if (setting.isValid())
+        f.defaults.setDouble(ClipboardManager::maxItemsKey, setting.toDouble());
+    f.manager->start();
+    for (int i = 1; i <= 120; ++i)
+        f.copyAndPoll(QStringLiteral("item %1").arg(i));
+    QCOMPARE(f.manager->items().size(), kept);
+    QCOMPARE(f.manager->items().constFirst().content, QStringLiteral("item 120"));
+
+    // Read at use: lowering it shortens the list at the next capture.
+    f.defaults.setDouble(ClipboardManager::maxItemsKey, 10);
+    QCOMPARE(f.manager->items().size(), kept);
+    f.copyAndPoll(QStringLiteral("after"));
+    QCOMPARE(f.manager->items().size(), 10);
+}
+
 void ClipboardTest::qtPasteboardCountsChanges() {
     QtPasteboard pasteboard;
     QClipboard* clipboard = QGuiApplication::clipboard();
@@ -387,7 +603,7 @@ void ClipboardTest::qtPasteboardCountsChanges() {
     const qint64 start = pasteboard.changeCount();
     clipboard->setText(QStringLiteral("from elsewhere"));
     QVERIFY(pasteboard.changeCount() > start);
-    QCOMPARE(pasteboard.string(), std::optional<QString>("from elsewhere"));
+    QCOMPARE(readText(pasteboard).text, QStringLiteral("from elsewhere"));
 
     const qint64 beforeWrite = pasteboard.changeCount();
     pasteboard.setString(QStringLiteral("ours"));
@@ -397,10 +613,48 @@ void ClipboardTest::qtPasteboardCountsChanges() {
     QImage image(4, 4, QImage::Format_RGB32);
     image.fill(Qt::red);
     clipboard->setImage(image);
-    QCOMPARE(pasteboard.string(), std::nullopt);
+    QCOMPARE(readText(pasteboard).status, Pasteboard::TextRead::Status::noText);
 
     // No X11 here: the active application has no name.
     QCOMPARE(pasteboard.frontmostApplication(), Pasteboard::Application());
+}
+
+void ClipboardTest::qtPasteboardReadsOnlyText_data() {
+    QTest::addColumn<QList<FakePasteboard::Format>>("formats");
+    QTest::addColumn<Status>("status");
+    QTest::addColumn<QString>("text");
+
+    using F = QList<FakePasteboard::Format>;
+    // Qt reads a list of files as text (its URLs): that is no text here.
+    QTest::newRow("copied files") << F{{"text/uri-list", "file:///home/me/a.txt\r\n"}}
+                                  << Status::noText << QString();
+    QTest::newRow("copied files, file manager's own type")
+        << F{{"x-special/gnome-copied-files", "copy\nfile:///home/me/a.txt"},
+             {"text/uri-list", "file:///home/me/a.txt\r\n"}}
+        << Status::noText << QString();
+    QTest::newRow("files with their paths as text")
+        << F{{"text/uri-list", "file:///home/me/a.txt\r\n"}, {"text/plain", "/home/me/a.txt"}}
+        << Status::text << "/home/me/a.txt";
+    QTest::newRow("UTF-8 text") << F{{"text/plain;charset=utf-8", "gr\xc3\xbc\xc3\x9f"}}
+                                << Status::text << QStringLiteral("grüß");
+    QTest::newRow("over the limit")
+        << F{{"text/plain", QByteArray(64, 'x')}} << Status::tooLarge << QString();
+}
+
+void ClipboardTest::qtPasteboardReadsOnlyText() {
+    QFETCH(QList<FakePasteboard::Format>, formats);
+    QFETCH(Status, status);
+    QFETCH(QString, text);
+
+    auto* data = new QMimeData;
+    for (const auto& [format, bytes] : formats)
+        data->setData(QString::fromLatin1(format), bytes);
+    QGuiApplication::clipboard()->setMimeData(data);
+
+    QtPasteboard pasteboard;
+    const Pasteboard::TextRead read = readText(pasteboard, 32);
+    QCOMPARE(read.status, status);
+    QCOMPARE(read.text, text);
 }
 
 void ClipboardTest::qtPasteboardCopyBackNotCaptured() {
@@ -408,18 +662,29 @@ void ClipboardTest::qtPasteboardCopyBackNotCaptured() {
     QtPasteboard pasteboard;
     ClipboardManager manager(&defaults, &pasteboard);
     manager.start();
+    const auto poll = [&] {
+        manager.checkForChanges();
+        QTest::qWait(20);
+    };
 
     QGuiApplication::clipboard()->setText(QStringLiteral("copied elsewhere"));
-    manager.checkForChanges();
+    poll();
     QCOMPARE(manager.items().size(), 1);
     QCOMPARE(manager.items().first().sourceAppName, QStringLiteral("Unknown"));
 
+    // Files copied in a file manager add nothing.
+    auto* files = new QMimeData;
+    files->setUrls({QUrl::fromLocalFile(QStringLiteral("/home/me/a.txt"))});
+    QGuiApplication::clipboard()->setMimeData(files);
+    poll();
+    QCOMPARE(manager.items().size(), 1);
+
     QGuiApplication::clipboard()->setText(QStringLiteral("second"));
-    manager.checkForChanges();
+    poll();
     const ClipboardItem older = manager.items().at(1);
     manager.copyToClipboard(older);
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("copied elsewhere"));
-    manager.checkForChanges();
+    poll();
     QCOMPARE(manager.items().size(), 2);
     QCOMPARE(manager.items().first().id, older.id);
 }

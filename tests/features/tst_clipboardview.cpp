@@ -32,6 +32,7 @@ struct Fixture {
     void copy(const QString& text) {
         pasteboard.copy(text);
         manager.checkForChanges();
+        pasteboard.answerReads();
     }
     QLineEdit* searchField() const { return view->findChild<QLineEdit*>("searchField"); }
     QToolButton* clearButton() const { return view->findChild<QToolButton*>("clearSearch"); }

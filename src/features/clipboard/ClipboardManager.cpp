@@ -1,14 +1,32 @@
 #include "features/clipboard/ClipboardManager.h"
 
-#include "platform/Pasteboard.h"
+#include "support/Log.h"
+#include "support/SafeNumber.h"
 #include "support/UserDefaults.h"
 
 #include <QTimer>
 
+namespace {
+
+const Log& logger() {
+    static const Log log(QStringLiteral("Clipboard"));
+    return log;
+}
+
+// True when the text holds nothing but white space and line breaks; looks
+// at the text in place, whatever its size.
+bool isBlank(QStringView text) {
+    return text.trimmed().isEmpty();
+}
+
+} // namespace
+
 ClipboardManager::ClipboardManager(UserDefaults* defaults, Pasteboard* pasteboard, Clock clock,
                                    QObject* parent)
     : QObject(parent), m_defaults(defaults), m_pasteboard(pasteboard),
-      m_clock(clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTimeUtc(); })) {}
+      m_clock(clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTimeUtc(); })) {
+    connect(m_pasteboard, &Pasteboard::textRead, this, &ClipboardManager::capture);
+}
 
 ClipboardManager::~ClipboardManager() = default;
 
@@ -32,7 +50,17 @@ void ClipboardManager::start() {
     m_pollTimer->start();
 }
 
+int ClipboardManager::maxItems() const {
+    const std::optional<double> stored = m_defaults->numberValue(maxItemsKey);
+    if (!stored || !(*stored > 0))
+        return defaultMaxItems;
+    const double clamped = SafeNumber::clamp(*stored, minMaxItems, maxMaxItems, defaultMaxItems);
+    return SafeNumber::roundToInt(clamped, defaultMaxItems);
+}
+
 void ClipboardManager::stop() {
+    // A text still on its way belongs to a poll that has ended.
+    m_pendingRead = 0;
     if (!m_pollTimer)
         return;
     m_pollTimer->stop();
@@ -46,25 +74,62 @@ void ClipboardManager::checkForChanges() {
     if (count == m_lastChangeCount)
         return;
     m_lastChangeCount = count;
+    // Supersedes a request still under way: only the newest state counts.
+    m_pendingRead = m_pasteboard->requestText(maxItemBytes);
+}
 
-    const std::optional<QString> text = m_pasteboard->string();
-    if (!text || text->trimmed().isEmpty())
+void ClipboardManager::capture(quint64 request, const Pasteboard::TextRead& result) {
+    if (request == 0 || request != m_pendingRead)
         return;
-    if (!m_items.isEmpty() && m_items.first().content == *text)
+    m_pendingRead = 0;
+
+    switch (result.status) {
+    case Pasteboard::TextRead::Status::text:
+        break;
+    case Pasteboard::TextRead::Status::tooLarge:
+        logger().info("Skipped a clipboard text of at least %lld bytes: larger than the %lld "
+                      "bytes kept",
+                      result.size, maxItemBytes);
+        return;
+    case Pasteboard::TextRead::Status::noText:
+    case Pasteboard::TextRead::Status::noAnswer:
+        return;
+    }
+    const QString& text = result.text;
+    // A clipboard that could not tell the size beforehand is held to the
+    // same limit here (a text never has more characters than bytes).
+    if (text.size() > maxItemBytes) {
+        logger().info("Skipped a clipboard text of %lld characters: larger than the %lld kept",
+                      static_cast<qint64>(text.size()), maxItemBytes);
+        return;
+    }
+    if (isBlank(text))
+        return;
+    if (!m_items.isEmpty() && m_items.first().content == text)
         return;
 
     const Pasteboard::Application app = m_pasteboard->frontmostApplication();
     ClipboardItem item;
     item.id = QUuid::createUuid();
-    item.content = *text;
+    item.content = text;
     item.sourceAppBundleID = app.bundleID;
     item.sourceAppName = app.name.isEmpty() ? unknownAppName : app.name;
     item.timestamp = m_clock();
-    item.contentType = ClipboardContentTypes::detect(*text);
+    item.contentType = ClipboardContentTypes::detect(text);
 
     m_items.prepend(item);
-    if (m_items.size() > maxItems)
-        m_items.resize(maxItems);
+    const int limit = maxItems();
+    if (m_items.size() > limit)
+        m_items.resize(limit);
+    // The newest entry always stays: it is never larger than the total.
+    qint64 total = 0;
+    for (qsizetype i = 0; i < m_items.size(); ++i) {
+        total += m_items.at(i).content.size();
+        if (total > maxTotalLength && i > 0) {
+            m_items.resize(i);
+            break;
+        }
+    }
     removeExpired();
     publishItems();
 }
@@ -89,6 +154,8 @@ bool ClipboardManager::removeExpired() {
 void ClipboardManager::copyToClipboard(const ClipboardItem& item) {
     m_pasteboard->setString(item.content);
     m_lastChangeCount = m_pasteboard->changeCount();
+    // A text still on its way is older than this write.
+    m_pendingRead = 0;
 
     if (m_items.removeAll(item) == 0)
         return;

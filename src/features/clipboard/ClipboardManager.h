@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/ClipboardItem.h"
+#include "platform/Pasteboard.h"
 #include "protocols/FeatureModule.h"
 
 #include <QDateTime>
@@ -10,25 +11,37 @@
 
 #include <functional>
 
-class Pasteboard;
 class QTimer;
 class UserDefaults;
 
 // The clipboard history: remembers the plain texts that pass through the
 // clipboard while the program runs, newest first, in memory only. While
 // started and switched on, it looks at the clipboard's change count twice a
-// second and reads the text only when the count has moved.
+// second and asks for the text only when the count has moved; the text
+// arrives later, so an owner that is slow to answer never holds up the GUI.
+// Its memory is bounded: a text over maxItemBytes is skipped, and the oldest
+// entries go once the texts together exceed maxTotalLength.
 class ClipboardManager final : public QObject, public FeatureModule {
     Q_OBJECT
     Q_PROPERTY(bool isEnabled READ isEnabled WRITE setIsEnabled NOTIFY isEnabledChanged)
     Q_PROPERTY(QList<ClipboardItem> items READ items NOTIFY itemsChanged)
 
 public:
-    static constexpr int maxItems = 48;
+    // Entries kept when "clipboardMaxItems" is absent or not above zero;
+    // other values are rounded and clamped into [minMaxItems, maxMaxItems].
+    static constexpr int defaultMaxItems = 48;
+    static constexpr int minMaxItems = 10;
+    static constexpr int maxMaxItems = 100;
+    // Largest text taken, in bytes as the clipboard's owner offers it: far
+    // beyond what the panel previews, and still quick to search.
+    static constexpr qint64 maxItemBytes = 1 << 20;
+    // Largest sum of the kept texts, in UTF-16 code units (8 MiB).
+    static constexpr qint64 maxTotalLength = 4 << 20;
     static constexpr int pollIntervalMs = 500;
     static constexpr double defaultMaxAgeHours = 24;
     // Hours an entry is kept; absent, zero or negative means defaultMaxAgeHours.
     static inline const QString maxAgeHoursKey = QStringLiteral("clipboardMaxAgeHours");
+    static inline const QString maxItemsKey = QStringLiteral("clipboardMaxItems");
     static inline const QString unknownAppName = QStringLiteral("Unknown");
 
     using Clock = std::function<QDateTime()>;
@@ -46,8 +59,10 @@ public:
     // Switching off also ends a running poll.
     void setIsEnabled(bool enabled) override;
 
-    // Newest first, at most maxItems.
+    // Newest first, at most maxItems() entries.
     const QList<ClipboardItem>& items() const { return m_items; }
+    // The "clipboardMaxItems" setting as it stands now.
+    int maxItems() const;
     // The clipboard's change count last seen.
     qint64 lastChangeCount() const { return m_lastChangeCount; }
     bool isPolling() const { return m_pollTimer != nullptr; }
@@ -65,8 +80,9 @@ public:
     void removeItem(const ClipboardItem& item);
 
 public Q_SLOTS:
-    // The poll step: captures the clipboard's text when the count has moved
-    // and the text is neither blank nor the newest item's.
+    // The poll step: asks for the clipboard's text when the count has moved;
+    // the text is captured when it arrives, unless it is blank, too large or
+    // the newest item's.
     void checkForChanges();
     // Drops the items older than the "clipboardMaxAgeHours" setting.
     void pruneExpiredItems();
@@ -76,6 +92,7 @@ Q_SIGNALS:
     void itemsChanged(const QList<ClipboardItem>& items);
 
 private:
+    void capture(quint64 request, const Pasteboard::TextRead& result);
     bool removeExpired();
     void publishItems();
 
@@ -86,4 +103,6 @@ private:
     QList<ClipboardItem> m_items;
     QTimer* m_pollTimer = nullptr;
     qint64 m_lastChangeCount = 0;
+    // The text request whose answer is awaited; 0 for none.
+    quint64 m_pendingRead = 0;
 };

@@ -4,6 +4,7 @@
 #include "support/SafeNumber.h"
 
 #include <QMetaObject>
+#include <QTimer>
 
 #include <pulse/context.h>
 #include <pulse/error.h>
@@ -72,8 +73,11 @@ public:
             return false;
         }
         pa_context_set_state_callback(m_context, &Connection::onState, this);
-        // The thread is not running yet, so no lock is needed here.
-        if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+        // The thread is not running yet, so no lock is needed here. Without
+        // a server yet, NOFAIL waits for one to appear rather than failing.
+        const auto flags =
+            static_cast<pa_context_flags_t>(PA_CONTEXT_NOAUTOSPAWN | PA_CONTEXT_NOFAIL);
+        if (pa_context_connect(m_context, nullptr, flags, nullptr) < 0) {
             *reason = errorText(m_context);
             return false;
         }
@@ -201,6 +205,7 @@ private:
             const int channels = std::min<int>(info->volume.channels, PA_CHANNELS_MAX);
             for (int channel = 0; channel < channels; ++channel)
                 sink.channelVolumes.append(info->volume.values[channel]);
+            sink.muted = info->mute != 0;
             self->m_pendingSinks.append(sink);
             return;
         }
@@ -257,29 +262,72 @@ private:
     std::deque<QString> m_switchRequests;
 };
 
-PulseAudioOutput::PulseAudioOutput(QObject* parent) : AudioOutput(parent) {}
+PulseAudioOutput::PulseAudioOutput(QObject* parent)
+    : AudioOutput(parent), m_retryTimer(new QTimer(this)), m_connectTimer(new QTimer(this)) {
+    m_retryTimer->setSingleShot(true);
+    connect(m_retryTimer, &QTimer::timeout, this, &PulseAudioOutput::connectNow);
+    m_connectTimer->setSingleShot(true);
+    connect(m_connectTimer, &QTimer::timeout, this, [this] {
+        logUnavailable(QStringLiteral("no answer within %1 ms").arg(m_connectTimeoutMs));
+        dropConnection();
+        retryLater();
+    });
+}
 
 PulseAudioOutput::~PulseAudioOutput() {
     // Joins the connection thread before the members its posts refer to go.
     m_connection.reset();
 }
 
+void PulseAudioOutput::setRetryDelaysMs(const QList<int>& delays) {
+    if (!delays.isEmpty())
+        m_retryDelaysMs = delays;
+}
+
 void PulseAudioOutput::start() {
-    if (m_connection)
+    if (m_started)
         return;
-    ++m_generation;
-    m_connection = std::make_unique<Connection>(this, m_generation);
-    QString reason;
-    if (!m_connection->open(&reason)) {
-        m_connection.reset();
-        logUnavailable(reason);
-    }
+    m_started = true;
+    m_retries = 0;
+    connectNow();
 }
 
 void PulseAudioOutput::stop() {
-    ++m_generation;
-    m_connection.reset();
+    m_started = false;
+    m_retryTimer->stop();
+    dropConnection();
     forget();
+}
+
+void PulseAudioOutput::connectNow() {
+    if (!m_started)
+        return;
+    dropConnection();
+    m_connection = std::make_unique<Connection>(this, m_generation);
+    QString reason;
+    if (!m_connection->open(&reason)) {
+        dropConnection();
+        logUnavailable(reason);
+        retryLater();
+        return;
+    }
+    m_connectTimer->start(m_connectTimeoutMs);
+}
+
+void PulseAudioOutput::retryLater() {
+    if (!m_started)
+        return;
+    const int delay =
+        m_retryDelaysMs.at(std::min<qsizetype>(m_retries, m_retryDelaysMs.size() - 1));
+    ++m_retries;
+    m_retryTimer->start(delay);
+}
+
+void PulseAudioOutput::dropConnection() {
+    // Whatever the old connection still posts is out of date.
+    ++m_generation;
+    m_connectTimer->stop();
+    m_connection.reset();
 }
 
 QList<AudioOutputDevice> PulseAudioOutput::outputDevices() const {
@@ -314,6 +362,11 @@ std::optional<double> PulseAudioOutput::volume() const {
     return std::min(1.0, static_cast<double>(loudest) / PA_VOLUME_NORM);
 }
 
+bool PulseAudioOutput::isMuted() const {
+    const Sink* sink = defaultSink();
+    return sink && sink->muted;
+}
+
 bool PulseAudioOutput::setDefaultDevice(quint32 id) {
     if (!m_connection || !m_available)
         return false;
@@ -346,6 +399,11 @@ bool PulseAudioOutput::setVolume(double volume) {
 void PulseAudioOutput::applyReady(quint64 generation) {
     if (generation != m_generation)
         return;
+    m_connectTimer->stop();
+    if (m_retries > 0 || m_lostLogged)
+        logger().info("Connected to the sound server");
+    m_retries = 0;
+    m_lostLogged = false;
     const Snapshot before = snapshot();
     m_available = true;
     publish(before);
@@ -370,14 +428,19 @@ void PulseAudioOutput::applyDefaultSinkName(quint64 generation, const QString& n
 void PulseAudioOutput::applyFailure(quint64 generation, const QString& reason, bool wasReady) {
     if (generation != m_generation)
         return;
-    if (wasReady)
-        logger().error("Lost the connection to the sound server: %{public}s", reason);
-    else
+    if (wasReady) {
+        if (!m_lostLogged)
+            logger().error("Lost the connection to the sound server: %{public}s", reason);
+        m_lostLogged = true;
+        // A restarting server is usually back at once: the first retry is quick.
+        m_retries = 0;
+    } else {
         logUnavailable(reason);
+    }
     // Nothing more will come from this connection; let its thread go.
-    ++m_generation;
-    m_connection.reset();
+    dropConnection();
     forget();
+    retryLater();
 }
 
 void PulseAudioOutput::applySwitchFailure(quint64 generation, const QString& sinkName,
@@ -389,7 +452,7 @@ void PulseAudioOutput::applySwitchFailure(quint64 generation, const QString& sin
 }
 
 PulseAudioOutput::Snapshot PulseAudioOutput::snapshot() const {
-    return {m_available, outputDevices(), defaultDeviceID(), volume()};
+    return {m_available, outputDevices(), defaultDeviceID(), volume(), isMuted()};
 }
 
 void PulseAudioOutput::publish(const Snapshot& before) {
@@ -400,8 +463,8 @@ void PulseAudioOutput::publish(const Snapshot& before) {
         Q_EMIT outputDevicesChanged();
     if (after.defaultID != before.defaultID)
         Q_EMIT defaultDeviceChanged();
-    else if (after.volume && after.volume != before.volume)
-        Q_EMIT volumeChanged(*after.volume);
+    else if (after.volume && (after.volume != before.volume || after.muted != before.muted))
+        Q_EMIT volumeChanged(*after.volume, after.muted);
 }
 
 void PulseAudioOutput::forget() {

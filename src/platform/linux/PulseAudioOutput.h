@@ -7,18 +7,31 @@
 
 #include <memory>
 
+class QTimer;
+
 // The audio outputs through libpulse, which speaks to PulseAudio and to
 // PipeWire's pulse server alike. A pa_threaded_mainloop runs the connection
 // on its own thread; every answer of the server is handed to the GUI thread
-// with a queued call, and answers that belong to an earlier start (or that a
-// newer request of the same kind supersedes) are dropped. Without a
-// reachable server the layer stays unavailable and says so once in the log.
-// It never starts a server of its own.
+// with a queued call, and answers that belong to an earlier connection (or
+// that a newer request of the same kind supersedes) are dropped.
+//
+// Connecting: a connection is made with PA_CONTEXT_NOFAIL, so it waits for a
+// server that is not there yet (as at login) where the server announces
+// itself; whether it fails, is lost (the server restarted) or is still not
+// ready after connectTimeoutMs, the layer makes a new one after a delay that
+// grows from the first of retryDelaysMs to the last, back to the first once
+// connected. Meanwhile it is unavailable; it says so once in the log, and
+// once per loss of a working connection. It never starts a server of its own.
 class PulseAudioOutput final : public AudioOutput {
     Q_OBJECT
 public:
     explicit PulseAudioOutput(QObject* parent = nullptr);
     ~PulseAudioOutput() override;
+
+    // Waits before each new connection: the n-th retry in a row waits the
+    // n-th value, every later one the last.
+    void setRetryDelaysMs(const QList<int>& delays);
+    void setConnectTimeoutMs(int ms) { m_connectTimeoutMs = ms; }
 
     void start() override;
     void stop() override;
@@ -28,6 +41,7 @@ public:
     std::optional<quint32> defaultDeviceID() const override;
     bool setDefaultDevice(quint32 id) override;
     std::optional<double> volume() const override;
+    bool isMuted() const override;
     bool setVolume(double volume) override;
 
 private:
@@ -37,6 +51,7 @@ private:
     struct Sink {
         AudioOutputDevice device;
         QList<quint32> channelVolumes; // pa_volume_t per channel
+        bool muted = false;
         bool operator==(const Sink&) const = default;
     };
     // What readers see, compared before and after each change.
@@ -45,6 +60,7 @@ private:
         QList<AudioOutputDevice> devices;
         std::optional<quint32> defaultID;
         std::optional<double> volume;
+        bool muted = false;
     };
 
     // Answers of the connection thread, delivered on the GUI thread.
@@ -54,6 +70,10 @@ private:
     void applyFailure(quint64 generation, const QString& reason, bool wasReady);
     void applySwitchFailure(quint64 generation, const QString& sinkName, const QString& reason);
 
+    void connectNow();
+    void retryLater();
+    void dropConnection();
+
     const Sink* defaultSink() const;
     Snapshot snapshot() const;
     void publish(const Snapshot& before);
@@ -61,6 +81,14 @@ private:
     void logUnavailable(const QString& reason);
 
     std::unique_ptr<Connection> m_connection;
+    // Between start() and stop(): a connection is kept or sought.
+    bool m_started = false;
+    QTimer* m_retryTimer = nullptr;
+    QTimer* m_connectTimer = nullptr;
+    QList<int> m_retryDelaysMs{500, 1000, 2000, 4000, 8000, 15000, 30000};
+    int m_retries = 0;
+    int m_connectTimeoutMs = 10000;
+    bool m_lostLogged = false;
     // Bumped by every start and stop; answers carry the value of their start.
     quint64 m_generation = 0;
     bool m_available = false;

@@ -1,7 +1,12 @@
 #include "platform/linux/QtPasteboard.h"
 
+#include "platform/PasteboardText.h"
+#include "platform/linux/X11SelectionReader.h"
+#include "support/Log.h"
+
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QMetaObject>
 #include <QMimeData>
 
 #include <xcb/xcb.h>
@@ -11,6 +16,11 @@
 #include <memory>
 
 namespace {
+
+const Log& logger() {
+    static const Log log(QStringLiteral("Pasteboard"));
+    return log;
+}
 
 // Longest property value read, in 32-bit units (1 KiB).
 constexpr uint32_t kMaxPropertyUnits = 256;
@@ -46,7 +56,14 @@ QByteArray readProperty(xcb_connection_t* connection, xcb_window_t window, xcb_a
     return QByteArray(static_cast<const char*>(xcb_get_property_value(reply.get())), length);
 }
 
-QString activeWindowName() {
+struct WindowIdentity {
+    QString instance;
+    QString windowClass;
+    QString title; // read only for a window without WM_CLASS
+};
+
+// Who the active window says it is.
+WindowIdentity activeWindow() {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
     if (!connection || xcb_connection_has_error(connection))
@@ -66,18 +83,41 @@ QString activeWindowName() {
     if (window == XCB_WINDOW_NONE)
         return {};
 
-    // WM_CLASS holds "instance\0class\0"; the class is the application's name.
+    // WM_CLASS holds "instance\0class\0".
     const QByteArray wmClass =
         readProperty(connection, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8);
     const QList<QByteArray> parts = wmClass.split('\0');
-    for (int i : {1, 0}) {
-        if (i < parts.size() && !parts.at(i).trimmed().isEmpty())
-            return QString::fromLatin1(parts.at(i)).trimmed();
-    }
+    const QString instance = QString::fromLatin1(parts.value(0)).trimmed();
+    const QString windowClass = QString::fromLatin1(parts.value(1)).trimmed();
+    if (!instance.isEmpty() || !windowClass.isEmpty())
+        return {instance, windowClass, {}};
 
     const xcb_atom_t nameAtom = internAtom(connection, "_NET_WM_NAME", true);
     const xcb_atom_t utf8Atom = internAtom(connection, "UTF8_STRING", true);
-    return QString::fromUtf8(readProperty(connection, window, nameAtom, utf8Atom, 8)).trimmed();
+    return {{},
+            {},
+            QString::fromUtf8(readProperty(connection, window, nameAtom, utf8Atom, 8)).trimmed()};
+}
+
+// The plain text of data this process holds.
+Pasteboard::TextRead readLocal(const QMimeData* data, qint64 maxBytes) {
+    if (!data)
+        return {};
+    const QByteArray format = PasteboardText::preferredFormat([&] {
+        QList<QByteArray> formats;
+        for (const QString& name : data->formats())
+            formats.append(name.toUtf8());
+        return formats;
+    }());
+    if (format.isEmpty())
+        return {};
+    const QByteArray bytes = data->data(QString::fromUtf8(format));
+    if (bytes.size() > maxBytes)
+        return {Pasteboard::TextRead::Status::tooLarge, {}, bytes.size()};
+    std::optional<QString> text = PasteboardText::decode(format, bytes);
+    if (!text)
+        return {};
+    return {Pasteboard::TextRead::Status::text, std::move(*text), bytes.size()};
 }
 
 } // namespace
@@ -85,13 +125,37 @@ QString activeWindowName() {
 QtPasteboard::QtPasteboard(QObject* parent) : Pasteboard(parent) {
     connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this,
             [this] { ++m_changeCount; });
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        m_reader = new X11SelectionReader(qEnvironmentVariable("DISPLAY"), this);
+        connect(m_reader, &X11SelectionReader::finished, this, &QtPasteboard::answer);
+    }
 }
 
-std::optional<QString> QtPasteboard::string() const {
-    const QMimeData* data = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
-    if (!data || !data->hasText())
-        return std::nullopt;
-    return data->text();
+QtPasteboard::~QtPasteboard() = default;
+
+quint64 QtPasteboard::requestText(qint64 maxBytes) {
+    const quint64 request = ++m_lastRequest;
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (m_reader && !clipboard->ownsClipboard()) {
+        m_reader->read(request, maxBytes);
+        return request;
+    }
+    // Our own data (or a platform whose clipboard Qt holds locally) answers
+    // at once; the answer still comes from the event loop, as promised.
+    const TextRead result = readLocal(clipboard->mimeData(QClipboard::Clipboard), maxBytes);
+    QMetaObject::invokeMethod(
+        this, [this, request, result] { answer(request, result); }, Qt::QueuedConnection);
+    return request;
+}
+
+void QtPasteboard::answer(quint64 request, const TextRead& result) {
+    // An answer to a request that a newer one replaced goes nowhere.
+    if (request != m_lastRequest)
+        return;
+    if (result.status == TextRead::Status::noAnswer && m_reader)
+        logger().info("The clipboard's owner did not answer within %d ms; its text is not read",
+                      m_reader->stepTimeoutMs());
+    Q_EMIT textRead(request, result);
 }
 
 void QtPasteboard::setString(const QString& text) {
@@ -106,5 +170,10 @@ void QtPasteboard::setString(const QString& text) {
 }
 
 Pasteboard::Application QtPasteboard::frontmostApplication() const {
-    return {std::nullopt, activeWindowName()};
+    const WindowIdentity window = activeWindow();
+    if (window.instance.isEmpty() && window.windowClass.isEmpty())
+        return {std::nullopt, window.title};
+    if (const auto application = m_applications.forWindowClass(window.instance, window.windowClass))
+        return {application->id, application->name};
+    return {std::nullopt, window.windowClass.isEmpty() ? window.instance : window.windowClass};
 }
