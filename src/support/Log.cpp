@@ -90,7 +90,7 @@ const char* levelName(Log::Level level) {
 // Debug lines are for a developer's session, as in the unified log: they are
 // written only when TARVELO_DEBUG is set.
 bool debugEnabled() {
-    static const bool enabled = qEnvironmentVariableIsSet("TARVELO_DEBUG");
+    static const bool enabled = !qEnvironmentVariableIsEmpty("TARVELO_DEBUG");
     return enabled;
 }
 
