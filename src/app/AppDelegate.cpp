@@ -78,9 +78,9 @@ AppDelegate::AppDelegate(UserDefaults* defaults, const Platform& platform, QObje
     m_managers.sharingServices = platform.sharing;
     m_managers.mediaManager =
         new MediaManager(platform.nowPlaying, platform.scripts, nullptr, this);
-    m_managers.fileShelfManager = new FileShelfManager(platform.fileTypes, {}, this);
+    m_managers.fileShelfManager = new FileShelfManager(platform.fileTypes, defaults, {}, this);
     m_managers.clipboardManager = new ClipboardManager(defaults, platform.pasteboard, {}, this);
-    m_managers.todoManager = new TodoManager(this);
+    m_managers.todoManager = new TodoManager(defaults, this);
     m_managers.notesManager = new NotesManager(this);
     m_managers.themeManager = new ThemeManager(defaults, this);
     m_managers.mirrorManager = new MirrorManager(platform.camera, this);

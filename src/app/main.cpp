@@ -1,5 +1,7 @@
 #include "app/AppDelegate.h"
+#include "app/InstanceLock.h"
 #include "app/Platform.h"
+#include "app/QuitSignals.h"
 #include "platform/linux/DesktopSharingServices.h"
 #include "platform/linux/DesktopWorkspace.h"
 #include "platform/linux/LocalCalendarStore.h"
@@ -17,21 +19,7 @@
 #include "support/UserDefaults.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QLockFile>
-#include <QStandardPaths>
 #include <QTimer>
-
-namespace {
-// One Tarvelo per user: the lock lives in the runtime folder (the temporary
-// folder when there is none) and is released when the process ends.
-QString lockPath() {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (folder.isEmpty())
-        folder = QDir::tempPath();
-    return QDir(folder).filePath(QStringLiteral("tarvelo.lock"));
-}
-} // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -39,13 +27,18 @@ int main(int argc, char** argv) {
     QApplication::setApplicationVersion(QStringLiteral(TARVELO_VERSION));
     QApplication::setQuitOnLastWindowClosed(false);
 
-    QLockFile instanceLock(lockPath());
-    instanceLock.setStaleLockTime(0);
-    if (!instanceLock.tryLock(0)) {
-        qint64 pid = 0;
-        instanceLock.getLockInfo(&pid, nullptr, nullptr);
+    // A session manager ends the session with SIGTERM: it goes through the
+    // normal quit, like "Quit Tarvelo", so the termination step runs.
+    QuitSignals quitSignals;
+    QObject::connect(&quitSignals, &QuitSignals::quitRequested, &app,
+                     [] { QCoreApplication::quit(); });
+
+    // Released when the process ends.
+    const InstanceLock instanceLock;
+    if (instanceLock.outcome() == InstanceLock::Outcome::alreadyRunning) {
         Log(QStringLiteral("AppDelegate"))
-            .info("Tarvelo is already running (process %lld) — exiting", pid);
+            .info("Tarvelo is already running (process %lld) — exiting",
+                  instanceLock.runningProcess());
         return 0;
     }
 

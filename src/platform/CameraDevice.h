@@ -24,6 +24,10 @@ public:
     using QObject::QObject;
 
     virtual AuthorizationStatus authorizationStatus() const = 0;
+    // Whether the machine has a camera at all. Without one nothing can grant
+    // access (the status is restricted): views say that there is no camera
+    // rather than ask for access.
+    virtual bool hasCamera() const = 0;
     // Asks for access to the camera. Returns at once; done runs later on the
     // GUI thread with whether access is granted. done is dropped when the
     // device object is destroyed first.

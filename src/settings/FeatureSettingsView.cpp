@@ -275,6 +275,8 @@ QWidget* FeatureSettingsView::switchRow(const FeatureSettingsRow& row, QWidget* 
         line->addWidget(open);
         layout->addWidget(denied);
         shown.denied = denied;
+        shown.deniedCaption = caption;
+        shown.openSettings = open;
     }
     return container;
 }
@@ -297,6 +299,10 @@ bool FeatureSettingsView::isDenied(Permission permission) const {
     return false;
 }
 
+bool FeatureSettingsView::isMissing(Permission permission) const {
+    return permission == Permission::camera && m_cameraMissing;
+}
+
 void FeatureSettingsView::keyChanged(const QString& key) {
     for (const Shown& shown : std::as_const(m_rows)) {
         if (shown.row.key == key) {
@@ -314,10 +320,16 @@ void FeatureSettingsView::refreshRows() {
         shown.toggle->setChecked(switchIsOn(shown.row));
         // The notice replaces only the switch: the stored value and the
         // running feature stay as they are.
-        const bool denied = isDenied(shown.row.permission);
+        const bool missing = isMissing(shown.row.permission);
+        const bool denied = missing || isDenied(shown.row.permission);
         shown.toggle->setVisible(!denied);
-        if (shown.denied)
+        if (shown.denied) {
             shown.denied->setVisible(denied);
+            // Without the device there is nothing to grant in any settings.
+            shown.deniedCaption->setText(missing ? QStringLiteral("No camera detected")
+                                                 : noticeFor(shown.row.permission).caption);
+            shown.openSettings->setVisible(!missing);
+        }
     }
     for (const Shown& shown : std::as_const(m_rows)) {
         if (!shown.row.isOption())
@@ -344,7 +356,8 @@ void FeatureSettingsView::readPermissions() {
                                   : Calendar::notDetermined;
     const Location location =
         m_context.location ? m_context.location->authorizationStatus() : Location::notDetermined;
-    m_cameraDenied = camera == Camera::denied || camera == Camera::restricted;
+    m_cameraMissing = m_context.camera && !m_context.camera->hasCamera();
+    m_cameraDenied = !m_cameraMissing && (camera == Camera::denied || camera == Camera::restricted);
     m_calendarDenied = calendar == Calendar::denied || calendar == Calendar::restricted;
     m_locationDenied = location == Location::denied || location == Location::restricted;
 }

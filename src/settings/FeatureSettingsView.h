@@ -9,6 +9,7 @@
 #include <QWidget>
 
 class QCheckBox;
+class QLabel;
 class UserDefaults;
 
 // The "Features" settings page, built from a table of rows (FeatureSettingsRow):
@@ -18,6 +19,8 @@ class UserDefaults;
 //
 // When the page appears it reads the camera, calendar and location
 // permissions again; until then every permission counts as not determined.
+// On a machine without a camera the camera notice says "No camera detected"
+// and offers no button.
 //
 // Child widgets carry object names: a switch is named after its key, its
 // permission notice "<key>Denied" (holding "deniedCaption" and
@@ -47,11 +50,15 @@ private:
         QWidget* widget = nullptr;
         QCheckBox* toggle = nullptr; // switch rows
         QWidget* denied = nullptr;   // switch rows with a permission
+        QLabel* deniedCaption = nullptr;
+        QWidget* openSettings = nullptr;
     };
 
     QWidget* switchRow(const FeatureSettingsRow& row, QWidget* parent, Shown& shown);
     bool switchIsOn(const FeatureSettingsRow& row) const;
     bool isDenied(FeatureSettingsRow::Permission permission) const;
+    // No device to ask access for (a camera row on a machine without one).
+    bool isMissing(FeatureSettingsRow::Permission permission) const;
     void keyChanged(const QString& key);
     void refreshRows();
     void readPermissions();
@@ -60,6 +67,7 @@ private:
     SettingsContext m_context;
     QList<Shown> m_rows;
     bool m_cameraDenied = false;
+    bool m_cameraMissing = false;
     bool m_calendarDenied = false;
     bool m_locationDenied = false;
 };

@@ -37,7 +37,7 @@ const QList<SliderRow>& sliderRows() {
         {"Hover Delay",
          GeneralSettingsView::hoverActivationDelayKey,
          {0, 0.5, 0.05, 2},
-         0.3,
+         GeneralSettingsView::defaultHoverActivationDelay,
          2,
          44},
         {"Scroll Sensitivity", GeneralSettingsView::scrollSensitivityKey, {2, 30, 1, 0}, 5, -1, 28},
@@ -146,13 +146,13 @@ QWidget* GeneralSettingsView::buildBehaviorSection(QWidget* parent) {
     };
     addKeySwitch(todoSwipeActionsEnabledKey, "Todo Swipe Actions", true);
     addKeySwitch(reverseScrollDirectionKey, "Reverse Scroll Direction", false);
-    addKeySwitch(requireRealNotchKey, "Require Real Notch", false);
+    // No "Require Real Notch": Linux cannot tell a physical notch, so the
+    // switch could only hide the panel for good.
 
     layout->addWidget(SettingsStyle::footer(
         QStringLiteral("Click Widget: expand directly to that panel. Todo Swipe: swipe right to "
                        "complete, left to delete. Reverse Scroll: enable if you don't use natural "
-                       "scrolling. Require Real Notch: when enabled, only shows on screens with a "
-                       "physical notch."),
+                       "scrolling."),
         box));
     return box;
 }
@@ -309,11 +309,10 @@ void GeneralSettingsView::resetDefaults() {
     // One unregister; when it fails the program still starts at login, and
     // the switch says so.
     updateLaunchAtLogin(false);
-    defaults->setDouble(hoverActivationDelayKey, 0.3);
+    defaults->setDouble(hoverActivationDelayKey, defaultHoverActivationDelay);
     defaults->setDouble(scrollSensitivityKey, 5);
     defaults->setDouble(horizontalSwipeSensitivityKey, 15);
     defaults->setDouble(collapseDebounceIntervalKey, 0.15);
     defaults->setDouble(swipeCooldownKey, 0.4);
     defaults->setBool(reverseScrollDirectionKey, false);
-    defaults->setBool(requireRealNotchKey, false);
 }

@@ -36,7 +36,8 @@ public:
     static inline const QString swipeCooldownKey = QStringLiteral("swipeCooldown");
     static inline const QString reverseScrollDirectionKey =
         QStringLiteral("reverseScrollDirection");
-    static inline const QString requireRealNotchKey = QStringLiteral("requireRealNotch");
+    // Seconds from the pointer entering the notch to the hover bar opening.
+    static constexpr double defaultHoverActivationDelay = 0;
 
     GeneralSettingsView(const Managers& managers, const SettingsContext& context,
                         QWidget* parent = nullptr);

@@ -87,8 +87,10 @@ const char* levelName(Log::Level level) {
     return "info";
 }
 
-bool debugToStderr() {
-    static const bool enabled = qEnvironmentVariableIsSet("TARVELO_DEBUG");
+// Debug lines are for a developer's session, as in the unified log: they are
+// written only when TARVELO_DEBUG is set.
+bool debugEnabled() {
+    static const bool enabled = !qEnvironmentVariableIsEmpty("TARVELO_DEBUG");
     return enabled;
 }
 
@@ -326,9 +328,9 @@ void Log::write(Level level, const char* fmt, const std::vector<LogArg>& args) c
             return;
         }
     }
-    if (journalAvailable() && sendToJournal(level, m_category, message))
+    if (level == Level::Debug && !debugEnabled())
         return;
-    if (level == Level::Debug && !debugToStderr())
+    if (journalAvailable() && sendToJournal(level, m_category, message))
         return;
     const QByteArray line =
         QStringLiteral("%1 %2 [%3:%4] %5\n")

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSettings>
@@ -23,68 +24,224 @@ const Log& logger() {
 // Data values are kept as {"$data": "<base64>"} so they stay apart from strings.
 const QString kDataMember = QStringLiteral("$data");
 
+// A value this program does not read (an array, an object, null, a number out
+// of range, a malformed data value, text that is no JSON value at all): kept
+// as the text it was stored with and written back unchanged, so that a newer
+// version's settings, or a hand edit, survive a write by this one.
+struct KeptValue {
+    QByteArray text;
+    bool operator==(const KeptValue&) const = default;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(KeptValue)
+
+namespace {
+
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// Reads a JSON document that is one object, member by member, and gives each
+// member's value as the text it stands in. Only the outer structure is
+// checked here; whether a value makes sense is the caller's question, so one
+// bad value costs only its own key. False when the structure itself is broken.
+class MemberScanner {
+public:
+    explicit MemberScanner(const QByteArray& bytes) : m_bytes(bytes) {}
+
+    bool scan(QList<std::pair<QString, QByteArray>>& members) {
+        skipSpace();
+        if (!take('{'))
+            return false;
+        skipSpace();
+        if (take('}'))
+            return atEnd();
+        while (true) {
+            skipSpace();
+            const qsizetype keyStart = m_pos;
+            if (!skipString())
+                return false;
+            const auto key = decodeString(m_bytes.mid(keyStart, m_pos - keyStart));
+            if (!key)
+                return false;
+            skipSpace();
+            if (!take(':'))
+                return false;
+            skipSpace();
+            const qsizetype valueStart = m_pos;
+            if (!skipValue())
+                return false;
+            members.append({*key, m_bytes.mid(valueStart, m_pos - valueStart).trimmed()});
+            skipSpace();
+            if (take('}'))
+                return atEnd();
+            if (!take(','))
+                return false;
+        }
+    }
+
+    static std::optional<QString> decodeString(const QByteArray& quoted) {
+        QJsonParseError error{};
+        const QJsonDocument document = QJsonDocument::fromJson('[' + quoted + ']', &error);
+        if (error.error != QJsonParseError::NoError || document.array().size() != 1 ||
+            !document.array().at(0).isString())
+            return std::nullopt;
+        return document.array().at(0).toString();
+    }
+
+private:
+    bool atEnd() {
+        skipSpace();
+        return m_pos == m_bytes.size();
+    }
+    void skipSpace() {
+        while (m_pos < m_bytes.size() && isSpace(m_bytes.at(m_pos)))
+            ++m_pos;
+    }
+    bool take(char c) {
+        if (m_pos < m_bytes.size() && m_bytes.at(m_pos) == c) {
+            ++m_pos;
+            return true;
+        }
+        return false;
+    }
+    bool skipString() {
+        if (!take('"'))
+            return false;
+        while (m_pos < m_bytes.size()) {
+            const char c = m_bytes.at(m_pos++);
+            if (c == '\\')
+                ++m_pos;
+            else if (c == '"')
+                return true;
+        }
+        return false;
+    }
+    // A string, a bracketed value with everything inside it, or a bare word
+    // (number, true, false, null, or anything else up to the next separator).
+    bool skipValue() {
+        if (m_pos >= m_bytes.size())
+            return false;
+        const char first = m_bytes.at(m_pos);
+        if (first == '"')
+            return skipString();
+        if (first == '{' || first == '[') {
+            int depth = 0;
+            while (m_pos < m_bytes.size()) {
+                const char c = m_bytes.at(m_pos);
+                if (c == '"') {
+                    if (!skipString())
+                        return false;
+                    continue;
+                }
+                ++m_pos;
+                if (c == '{' || c == '[')
+                    ++depth;
+                else if ((c == '}' || c == ']') && --depth == 0)
+                    return true;
+            }
+            return false;
+        }
+        const qsizetype start = m_pos;
+        while (m_pos < m_bytes.size()) {
+            const char c = m_bytes.at(m_pos);
+            if (c == ',' || c == '}' || isSpace(c))
+                break;
+            ++m_pos;
+        }
+        return m_pos > start;
+    }
+
+    const QByteArray& m_bytes;
+    qsizetype m_pos = 0;
+};
+
+// The value that the stored text stands for.
+QVariant valueOf(const QByteArray& text) {
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson('[' + text + ']', &error);
+    if (error.error != QJsonParseError::NoError || document.array().size() != 1)
+        return QVariant::fromValue(KeptValue{text});
+    const QJsonValue value = document.array().at(0);
+    switch (value.type()) {
+    case QJsonValue::Bool:
+        return value.toBool();
+    case QJsonValue::Double:
+        return value.toDouble();
+    case QJsonValue::String:
+        return value.toString();
+    case QJsonValue::Object: {
+        const QJsonObject wrapped = value.toObject();
+        if (wrapped.size() == 1 && wrapped.value(kDataMember).isString()) {
+            const auto decoded =
+                QByteArray::fromBase64Encoding(wrapped.value(kDataMember).toString().toLatin1(),
+                                               QByteArray::AbortOnBase64DecodingErrors);
+            if (decoded)
+                return *decoded;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return QVariant::fromValue(KeptValue{text});
+}
+
 bool readJson(QIODevice& device, QSettings::SettingsMap& map) {
     const QByteArray bytes = device.readAll();
     if (bytes.trimmed().isEmpty())
         return true;
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
+    QList<std::pair<QString, QByteArray>> members;
+    if (!MemberScanner(bytes).scan(members))
         return false;
-    const QJsonObject object = document.object();
-    for (auto it = object.begin(); it != object.end(); ++it) {
-        const QJsonValue value = it.value();
-        switch (value.type()) {
-        case QJsonValue::Bool:
-            map.insert(it.key(), value.toBool());
-            break;
-        case QJsonValue::Double:
-            map.insert(it.key(), value.toDouble());
-            break;
-        case QJsonValue::String:
-            map.insert(it.key(), value.toString());
-            break;
-        case QJsonValue::Object: {
-            const QJsonObject wrapped = value.toObject();
-            if (wrapped.size() == 1 && wrapped.value(kDataMember).isString())
-                map.insert(it.key(), QByteArray::fromBase64(
-                                         wrapped.value(kDataMember).toString().toLatin1()));
-            break;
-        }
-        default:
-            break; // arrays and nulls are never written by us
-        }
-    }
+    for (const auto& [key, text] : std::as_const(members))
+        map.insert(key, valueOf(text));
     return true;
 }
 
-bool writeJson(QIODevice& device, const QSettings::SettingsMap& map) {
-    QJsonObject object;
-    for (auto it = map.begin(); it != map.end(); ++it) {
-        const QVariant& value = it.value();
-        switch (value.typeId()) {
-        case QMetaType::Bool:
-            object.insert(it.key(), value.toBool());
-            break;
-        case QMetaType::QByteArray:
-            object.insert(
-                it.key(),
-                QJsonObject{{kDataMember, QString::fromLatin1(value.toByteArray().toBase64())}});
-            break;
-        case QMetaType::QString:
-            object.insert(it.key(), value.toString());
-            break;
-        default: {
-            bool ok = false;
-            const double number = value.toDouble(&ok);
-            // JSON has no form for a value that is not finite; such a value is not kept.
-            if (ok && std::isfinite(number))
-                object.insert(it.key(), number);
-            break;
-        }
-        }
+// One JSON value in its compact form.
+QByteArray compact(const QJsonValue& value) {
+    const QByteArray wrapped = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    return wrapped.mid(1, wrapped.size() - 2);
+}
+
+std::optional<QByteArray> encode(const QVariant& value) {
+    if (value.typeId() == qMetaTypeId<KeptValue>())
+        return value.value<KeptValue>().text;
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return compact(value.toBool());
+    case QMetaType::QByteArray:
+        return compact(
+            QJsonObject{{kDataMember, QString::fromLatin1(value.toByteArray().toBase64())}});
+    case QMetaType::QString:
+        return compact(value.toString());
+    default: {
+        bool ok = false;
+        const double number = value.toDouble(&ok);
+        // JSON has no form for a value that is not finite; such a value is not kept.
+        if (ok && std::isfinite(number))
+            return compact(number);
+        return std::nullopt;
     }
-    return device.write(QJsonDocument(object).toJson(QJsonDocument::Indented)) >= 0;
+    }
+}
+
+bool writeJson(QIODevice& device, const QSettings::SettingsMap& map) {
+    QByteArray out = "{";
+    bool first = true;
+    for (auto it = map.begin(); it != map.end(); ++it) {
+        const auto text = encode(it.value());
+        if (!text)
+            continue;
+        out += first ? "\n    " : ",\n    ";
+        first = false;
+        out += compact(it.key()) + ": " + *text;
+    }
+    out += first ? "}\n" : "\n}\n";
+    return device.write(out) == out.size();
 }
 
 QSettings::Format jsonFormat() {
@@ -127,7 +284,11 @@ bool UserDefaults::contains(const QString& key) const {
 }
 
 QVariant UserDefaults::object(const QString& key) const {
-    return m_settings->value(key);
+    const QVariant value = m_settings->value(key);
+    // Kept for writing back, not for reading.
+    if (value.typeId() == qMetaTypeId<KeptValue>())
+        return {};
+    return value;
 }
 
 std::optional<bool> UserDefaults::boolValue(const QString& key) const {

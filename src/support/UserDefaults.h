@@ -14,6 +14,12 @@ class QSettings;
 // strings and data stay apart. A value stored with another type than the
 // reader asks for reads as the reader's default. Every write emits
 // changed(key).
+//
+// A value in the file that this program does not read (an array, an object,
+// null, a number out of range, a malformed data value) reads as absent for
+// the typed readers and is written back exactly as it stood, like every key
+// the program does not know; one such value never costs the rest of the file.
+// Only a file whose outer structure is broken is moved aside.
 class UserDefaults final : public QObject {
     Q_OBJECT
 public:
@@ -25,7 +31,8 @@ public:
     QString filePath() const;
 
     bool contains(const QString& key) const;
-    // The stored value as it is (bool, double, QString or QByteArray); invalid when absent.
+    // The stored value as it is (bool, double, QString or QByteArray); invalid
+    // when absent or when the key holds a value this program does not read.
     QVariant object(const QString& key) const;
 
     std::optional<bool> boolValue(const QString& key) const;

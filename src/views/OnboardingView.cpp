@@ -42,7 +42,12 @@ const QString kDenied = QStringLiteral("Denied - enable in System Settings");
 const QString kWriteOnly = QStringLiteral("Write-only - enable full access in System Settings");
 const QString kGranted = QStringLiteral("Granted");
 const QString kUnknown = QStringLiteral("Unknown");
-const QString kAutomationStatus = QStringLiteral("Grant when prompted");
+// Linux reports a location service that never answers, or none at all, as
+// restricted: nothing the user could grant would change it.
+const QString kLocationUnavailable = QStringLiteral("Unavailable - no location service answered");
+const QString kNoCamera = QStringLiteral("No camera detected");
+// Players share what they play over MPRIS without any permission.
+const QString kAutomationStatus = QStringLiteral("No permission needed");
 
 OnboardingStep stepAt(int index) {
     return static_cast<OnboardingStep>(index);
@@ -55,6 +60,7 @@ QString locationStatusText(LocationProvider::AuthorizationStatus status) {
     case 0:
         return kNotYetRequested;
     case 1:
+        return kLocationUnavailable;
     case 2:
         return kDenied;
     case 3:
@@ -80,8 +86,10 @@ QString calendarStatusText(CalendarStore::AuthorizationStatus status) {
     }
 }
 
-QString cameraStatusText(CameraDevice::AuthorizationStatus status) {
-    switch (static_cast<int>(status)) {
+QString cameraStatusText(const CameraDevice& camera) {
+    if (!camera.hasCamera())
+        return kNoCamera;
+    switch (static_cast<int>(camera.authorizationStatus())) {
     case 0:
         return kNotYetRequested;
     case 1:
@@ -124,11 +132,11 @@ PermissionContent permissionContent(OnboardingStep step) {
                 "Allow Camera"};
     default:
         // Linux asks no permission for reading players over MPRIS; the page
-        // stays so the flow keeps its shape, and says so.
+        // stays so the flow keeps its shape, says so and offers no button.
         return {"music.note", kPink, "Automation Access",
                 "Tarvelo reads now-playing info from music players over MPRIS. Linux needs no "
                 "automation permission for this.",
-                "Open System Settings"};
+                ""};
     }
 }
 
@@ -256,7 +264,7 @@ OnboardingView::OnboardingView(UserDefaults* defaults, LocationProvider* locatio
       m_onComplete(std::move(onComplete)),
       m_locationStatusText(locationStatusText(location->authorizationStatus())),
       m_calendarStatusText(calendarStatusText(calendar->authorizationStatus())),
-      m_cameraStatusText(cameraStatusText(camera->authorizationStatus())) {
+      m_cameraStatusText(cameraStatusText(*camera)) {
     setFixedSize(480, 380);
 
     auto* layout = new QVBoxLayout(this);
@@ -526,8 +534,7 @@ QWidget* OnboardingView::buildPermissionPage(int step) {
         connect(button, &QPushButton::clicked, this, &OnboardingView::requestCameraPermission);
         break;
     default:
-        connect(button, &QPushButton::clicked, this, &OnboardingView::openAutomationSettings);
-        break;
+        break; // the automation page has nothing to ask for
     }
 
     layout->addWidget(textLabel(page, QString(), 11, QFont::Normal, secondaryColor(palette()),
@@ -643,13 +650,16 @@ void OnboardingView::refreshPage(QWidget* page, int step) {
                              : which == OnboardingStep::camera   ? m_cameraStatusText
                                                                  : kAutomationStatus;
         const bool granted = which != OnboardingStep::automation && isGranted(text);
+        // Nothing to ask for: no automation permission on Linux, no camera.
+        const bool nothingToAsk = which == OnboardingStep::automation ||
+                                  (which == OnboardingStep::camera && text == kNoCamera);
         const PermissionContent content = permissionContent(which);
         setSymbol(symbol,
                   granted ? QStringLiteral("checkmark.circle.fill")
                           : QString::fromLatin1(content.icon),
                   36, granted ? kGreen : content.color);
         if (auto* button = page->findChild<QPushButton*>(QStringLiteral("requestButton")))
-            button->setVisible(!granted);
+            button->setVisible(!granted && !nothingToAsk);
         status->setText(text);
         setTextColor(status, granted ? kGreen : secondaryColor(palette()));
         break;
@@ -724,14 +734,9 @@ void OnboardingView::requestCameraPermission() {
     m_camera->requestAccess([self, request](bool) {
         if (!self || request != self->m_cameraRequest)
             return;
-        self->m_cameraStatusText = cameraStatusText(self->m_camera->authorizationStatus());
+        self->m_cameraStatusText = cameraStatusText(*self->m_camera);
         self->refreshPages(static_cast<int>(OnboardingStep::camera));
     });
-}
-
-void OnboardingView::openAutomationSettings() {
-    // Whether anything opened is not shown; the page stays as it is.
-    m_workspace->openSettingsPane(Workspace::SettingsPane::automation);
 }
 
 void OnboardingView::launchAtLoginToggled(bool on) {

@@ -72,7 +72,6 @@ private:
     void requestLocationPermission();
     void requestCalendarPermission();
     void requestCameraPermission();
-    void openAutomationSettings();
     void launchAtLoginToggled(bool on);
     void updateLaunchAtLogin(bool enabled);
 

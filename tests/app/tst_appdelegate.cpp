@@ -88,7 +88,7 @@ private Q_SLOTS:
     void switchOfWrongTypeReadsAsDefault();
     void featuresStartOnceAndStopAtTermination();
     void noScreenAlertRetriesAndQuits();
-    void requireRealNotchHidesAndShowsPanel();
+    void storedRequireRealNotchIsIgnored();
     void statusMenuHasItsItems();
     void showNotchExpands();
     void settingsWindowIsReusedUntilClosed();
@@ -223,12 +223,11 @@ void AppDelegateTest::featuresStartOnceAndStopAtTermination() {
 void AppDelegateTest::noScreenAlertRetriesAndQuits() {
     LogCapture log;
     Fixture f(true);
-    f.defaults.setBool("requireRealNotch", true);
-    // Retry twice while the condition holds, then a notched screen appears.
+    f.screens.setScreens({});
+    // Retry twice while the condition holds, then a screen appears.
     f.alertAnswer = [&f] {
         if (f.alerts == 3)
-            f.screens.setScreens(
-                {FakeScreenProvider::notchedScreen("eDP-1", {0, 0, 1512, 982}, 38)});
+            f.screens.setScreens({FakeScreenProvider::screen("DP-1", {0, 0, 1920, 1080}, 25)});
         return AppDelegate::AlertResponse::retry;
     };
     f.delegate->applicationDidFinishLaunching();
@@ -240,7 +239,7 @@ void AppDelegateTest::noScreenAlertRetriesAndQuits() {
     QCOMPARE(f.defaults.boolValue("clickWidgetNavigatesToPanel"), std::optional<bool>(true));
 
     Fixture g(true);
-    g.defaults.setBool("requireRealNotch", true);
+    g.screens.setScreens({});
     g.delegate->applicationDidFinishLaunching();
     QCOMPARE(g.alerts, 1);
     QCOMPARE(g.terminations, 1);
@@ -248,15 +247,21 @@ void AppDelegateTest::noScreenAlertRetriesAndQuits() {
     QVERIFY(!g.defaults.contains("clickWidgetNavigatesToPanel"));
 }
 
-void AppDelegateTest::requireRealNotchHidesAndShowsPanel() {
+void AppDelegateTest::storedRequireRealNotchIsIgnored() {
+    // Linux screens report no notch: a stored "requireRealNotch" must neither
+    // stop the launch nor hide the panel.
     Fixture f(true);
-    f.delegate->applicationDidFinishLaunching();
-    NotchPanel* panel = f.controller()->window();
-    const QRect frame = panel->geometry();
     f.defaults.setBool("requireRealNotch", true);
-    QTRY_VERIFY(!panel->isVisible());
+    f.delegate->applicationDidFinishLaunching();
+    QCOMPARE(f.alerts, 0);
+    QVERIFY(f.controller());
+    NotchPanel* panel = f.controller()->window();
+    QVERIFY(panel->isVisible());
+    const QRect frame = panel->geometry();
     f.defaults.setBool("requireRealNotch", false);
-    QTRY_VERIFY(panel->isVisible());
+    f.defaults.setBool("requireRealNotch", true);
+    QTest::qWait(20); // the settings observer runs queued
+    QVERIFY(panel->isVisible());
     QCOMPARE(panel->geometry(), frame);
 }
 

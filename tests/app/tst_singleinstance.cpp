@@ -3,12 +3,31 @@
 #include <QDir>
 #include <QProcess>
 
+#include <unistd.h>
+
 // Tarvelo runs once per user: a second start logs and leaves at once.
 class SingleInstanceTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void secondStartExits();
+    void unusableRuntimeFolderDoesNotStopTarvelo();
 };
+
+namespace {
+// Per-user folders of their own, and a temporary folder of its own.
+QProcessEnvironment freshEnvironment(const QTemporaryDir& home) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"XDG_RUNTIME_DIR", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "TMPDIR"}) {
+        const QString path = QDir(home.path()).filePath(QString::fromLatin1(name));
+        QDir().mkpath(path);
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                        QFileDevice::ExeOwner);
+        env.insert(QString::fromLatin1(name), path);
+    }
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    return env;
+}
+} // namespace
 
 void SingleInstanceTest::secondStartExits() {
     QTemporaryDir home;
@@ -46,6 +65,38 @@ void SingleInstanceTest::secondStartExits() {
     first.terminate();
     if (!first.waitForFinished(5000))
         first.kill();
+}
+
+void SingleInstanceTest::unusableRuntimeFolderDoesNotStopTarvelo() {
+    // Something that is no lock sits where the lock goes, and nothing can
+    // replace it: Tarvelo says so and locks in the temporary folder instead.
+    QTemporaryDir home;
+    const QProcessEnvironment env = freshEnvironment(home);
+    QVERIFY(QDir().mkpath(QDir(env.value("XDG_RUNTIME_DIR")).filePath("tarvelo.lock/x")));
+
+    QProcess first;
+    first.setProcessEnvironment(env);
+    first.start(QStringLiteral(TARVELO_EXECUTABLE), {});
+    QVERIFY(first.waitForStarted());
+    const QString fallback =
+        QDir(env.value("TMPDIR")).filePath(QStringLiteral("tarvelo-%1.lock").arg(::geteuid()));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(fallback), 5000);
+    QTest::qWait(300);
+    QCOMPARE(first.state(), QProcess::Running);
+
+    // The stand-in lock keeps a second Tarvelo out all the same.
+    QProcess second;
+    second.setProcessEnvironment(env);
+    second.start(QStringLiteral(TARVELO_EXECUTABLE), {});
+    QVERIFY(second.waitForFinished(5000));
+    QCOMPARE(second.exitCode(), 0);
+    QCOMPARE(first.state(), QProcess::Running);
+
+    first.terminate();
+    if (!first.waitForFinished(5000))
+        first.kill();
+    const QByteArray said = first.readAllStandardError();
+    QVERIFY2(!said.contains("already running"), said.constData());
 }
 
 TARVELO_TEST_MAIN(SingleInstanceTest)

@@ -56,6 +56,7 @@ private Q_SLOTS:
     void detectNotch();
     void detectNotchLogsEachStep_data();
     void detectNotchLogsEachStep();
+    void repeatedDetectionLogsOnlyChanges();
     void sizeForState_data();
     void sizeForState();
 };
@@ -106,9 +107,10 @@ void NotchGeometryTest::detectNotch_data() {
         << Screens{sideScreen(), external()} << noMainScreen << QVariant() << 0 << false
         << QSizeF(180, 28) << QPointF(-640 - 90, 1124 - 28);
 
-    QTest::newRow("requireRealNotch without a real notch")
-        << Screens{external(), sideScreen()} << 0 << QVariant(true) << -1 << false << QSizeF(0, 0)
-        << QPointF(0, 0);
+    // Linux cannot tell a physical notch: a stored requirement is not read.
+    QTest::newRow("stored requireRealNotch without a real notch is ignored")
+        << Screens{external(), sideScreen()} << 0 << QVariant(true) << 0 << false << QSizeF(180, 25)
+        << QPointF(960 - 90, 1080 - 25);
     QTest::newRow("no screen at all")
         << Screens{} << noMainScreen << QVariant() << -1 << false << QSizeF(0, 0) << QPointF(0, 0);
 }
@@ -169,13 +171,14 @@ void NotchGeometryTest::detectNotchLogsEachStep_data() {
                "Virtual notch: 180.000000x32.000000, menuBarHeight=0.000000",
            }
         << false;
-    QTest::newRow("real notch required")
+    QTest::newRow("stored real-notch requirement")
         << Screens{external()} << true
         << QStringList{
                "Detecting notch — 1 screen(s) connected",
                "  Screen 0: DELL U2720Q, frame={{0, 0}, {1920, 1080}}, "
                "safeAreaInsets.top=0.000000, hasNotch=false",
-               "requireRealNotch=true and no physical notch found — skipping virtual notch",
+               "No physical notch — using virtual notch on DELL U2720Q",
+               "Virtual notch: 180.000000x25.000000, menuBarHeight=25.000000",
            }
         << false;
     QTest::newRow("no screens")
@@ -198,6 +201,10 @@ void NotchGeometryTest::detectNotchLogsEachStep() {
     provider.setScreens(screens);
     UserDefaults defaults(testEnvironment().freshSettingsPath());
     defaults.setBool("requireRealNotch", requireRealNotch);
+    // Whatever ran before, this detection tells something new.
+    FakeScreenProvider other;
+    other.setScreens({FakeScreenProvider::screen("Other", {0, 0, 800, 600}, 20)});
+    NotchDetector::detectNotch(other, defaults);
 
     LogCapture capture;
     NotchDetector::detectNotch(provider, defaults);
@@ -207,6 +214,44 @@ void NotchGeometryTest::detectNotchLogsEachStep() {
         const bool isLast = i == capture.lines().size() - 1;
         QCOMPARE(capture.lines().at(i).level,
                  isLast && lastIsError ? Log::Level::Error : Log::Level::Info);
+    }
+}
+
+void NotchGeometryTest::repeatedDetectionLogsOnlyChanges() {
+    // The app re-detects on every settings write: a slider drag must not
+    // write the same five lines a hundred times.
+    FakeScreenProvider provider;
+    provider.setScreens({external()});
+    UserDefaults defaults(testEnvironment().freshSettingsPath());
+    const auto infoLines = [](const LogCapture& capture) {
+        QStringList lines;
+        for (const LogCapture::Line& line : capture.lines()) {
+            if (line.category == "NotchDetector" && line.level != Log::Level::Debug)
+                lines.append(line.message);
+        }
+        return lines;
+    };
+
+    NotchDetector::detectNotch(provider, defaults);
+    {
+        LogCapture capture;
+        for (int i = 0; i < 100; ++i)
+            QCOMPARE(NotchDetector::detectNotch(provider, defaults).notchSize, QSizeF(180, 25));
+        QCOMPARE(infoLines(capture), QStringList());
+    }
+    {
+        LogCapture capture;
+        provider.setScreens({external(), builtIn()});
+        NotchDetector::detectNotch(provider, defaults);
+        QCOMPARE(infoLines(capture).size(), 4);
+        QVERIFY(infoLines(capture).last().startsWith("Physical notch found"));
+        capture.clear();
+        NotchDetector::detectNotch(provider, defaults);
+        QCOMPARE(infoLines(capture), QStringList());
+        provider.setScreens({external()});
+        NotchDetector::detectNotch(provider, defaults);
+        QVERIFY(infoLines(capture).contains(
+            "Virtual notch: 180.000000x25.000000, menuBarHeight=25.000000"));
     }
 }
 

@@ -9,9 +9,13 @@
 #include "support/TestEnvironment.h"
 #include "support/UserDefaults.h"
 
+#include <QElapsedTimer>
+#include <QEnterEvent>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace {
 // A 1920 x 1080 screen whose top bar is 25 points: a 180 x 25 virtual notch.
@@ -43,6 +47,15 @@ struct Fixture {
         controller->showWindow();
     }
     QRectF frame() const { return controller->window()->coreFrame(); }
+    // The pointer moves onto the panel, and off it, as the window system says.
+    void enter() {
+        QEnterEvent event(QPointF(5, 5), QPointF(5, 5), QPointF(875, 5));
+        QApplication::sendEvent(controller->window(), &event);
+    }
+    void leave() {
+        QEvent event(QEvent::Leave);
+        QApplication::sendEvent(controller->window(), &event);
+    }
 };
 
 // Core frame of a panel of this size hanging from the top of the 1920 x 1080 screen.
@@ -62,6 +75,9 @@ private Q_SLOTS:
     void framesForEveryState();
     void leavingCollapsesAfterDelayUnlessPointerNearby();
     void reenteringCancelsTheCollapse();
+    void hoverDelayFollowsTheSetting_data();
+    void hoverDelayFollowsTheSetting();
+    void leavingWithinTheHoverDelayOpensNothing();
     void collapseDelayClamps_data();
     void collapseDelayClamps();
     void shrinkWaitsForAnimationSpeed_data();
@@ -131,6 +147,52 @@ void NotchWindowControllerTest::reenteringCancelsTheCollapse() {
     f.controller->mouseEntered();
     QVERIFY(!f.controller->isCollapseTimerPending());
     QTest::qWait(250);
+    QCOMPARE(f.state.expandedState(), NotchExpandedState::hovering);
+}
+
+void NotchWindowControllerTest::hoverDelayFollowsTheSetting_data() {
+    QTest::addColumn<double>("stored"); // NaN: not stored
+    QTest::addColumn<double>("seconds");
+    QTest::newRow("absent: at once, as before the setting existed") << std::nan("") << 0.0;
+    QTest::newRow("zero") << 0.0 << 0.0;
+    QTest::newRow("negative") << -1.0 << 0.0;
+    QTest::newRow("0.3 s") << 0.3 << 0.3;
+    QTest::newRow("beyond the slider") << 2.0 << 0.5;
+}
+
+void NotchWindowControllerTest::hoverDelayFollowsTheSetting() {
+    QFETCH(double, stored);
+    QFETCH(double, seconds);
+    Fixture f;
+    if (!std::isnan(stored))
+        f.defaults.setDouble("hoverActivationDelay", stored);
+    QCOMPARE(f.controller->hoverDelaySeconds(), seconds);
+
+    QElapsedTimer clock;
+    clock.start();
+    f.enter();
+    if (seconds == 0) {
+        QCOMPARE(f.state.expandedState(), NotchExpandedState::hovering);
+        return;
+    }
+    QCOMPARE(f.state.expandedState(), NotchExpandedState::collapsed);
+    QVERIFY(f.controller->isHoverTimerPending());
+    QTRY_COMPARE_WITH_TIMEOUT(f.state.expandedState(), NotchExpandedState::hovering, 2000);
+    QVERIFY(clock.elapsed() >= seconds * 1000 - 20);
+    QCOMPARE(f.frame(), hanging(180 + 2 * 24 + 16, 25 + 36));
+}
+
+void NotchWindowControllerTest::leavingWithinTheHoverDelayOpensNothing() {
+    Fixture f;
+    f.defaults.setDouble("hoverActivationDelay", 0.2);
+    f.enter();
+    f.leave();
+    QVERIFY(!f.controller->isHoverTimerPending());
+    QTest::qWait(300);
+    QCOMPARE(f.state.expandedState(), NotchExpandedState::collapsed);
+    // Read at each entry: a change counts from the next one.
+    f.defaults.setDouble("hoverActivationDelay", 0);
+    f.enter();
     QCOMPARE(f.state.expandedState(), NotchExpandedState::hovering);
 }
 
@@ -250,12 +312,12 @@ void NotchWindowControllerTest::screenChangeReframesAndUpdatesState() {
 void NotchWindowControllerTest::missingScreenLogsAndKeepsFrame() {
     LogCapture log;
     Fixture f;
-    f.defaults.setBool("requireRealNotch", true);
-    const QRectF before = f.frame();
-    f.screens.emitScreensChanged();
+    // Every screen went away; the window system keeps the panel where it was.
+    const QRect before = f.controller->window()->geometry();
+    f.screens.reconfigure({});
     QTRY_VERIFY(
         log.contains("updateWindowFrame: cachedScreenInfo.screen is nil — cannot update frame"));
-    QCOMPARE(f.frame(), before);
+    QCOMPARE(f.controller->window()->geometry(), before);
 }
 
 TARVELO_TEST_MAIN(NotchWindowControllerTest)

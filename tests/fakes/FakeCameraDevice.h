@@ -14,6 +14,8 @@ public:
     using CameraDevice::CameraDevice;
 
     void setStatus(AuthorizationStatus status) { m_status = status; }
+    // Whether the machine has a camera (true by default).
+    void setHasCamera(bool present) { m_hasCamera = present; }
     // Sets the status, then runs every pending completion in request order with
     // whether the status is authorized.
     void answer(AuthorizationStatus status);
@@ -30,6 +32,7 @@ public:
     void fail(const QString& message);
 
     AuthorizationStatus authorizationStatus() const override { return m_status; }
+    bool hasCamera() const override { return m_hasCamera; }
     void requestAccess(std::function<void(bool granted)> done) override;
 
     bool startCapture() override;
@@ -38,6 +41,7 @@ public:
 
 private:
     AuthorizationStatus m_status = AuthorizationStatus::notDetermined;
+    bool m_hasCamera = true;
     int m_requests = 0;
     QList<std::function<void(bool)>> m_pending;
     bool m_captureAvailable = true;

@@ -1,6 +1,7 @@
 #include "features/fileshelf/FileShelfManager.h"
 #include "platform/linux/MimeFileTypes.h"
 #include "support/JsonCodec.h"
+#include "support/UserDefaults.h"
 
 #include "fakes/FakeFileTypes.h"
 #include "support/TestEnvironment.h"
@@ -15,6 +16,7 @@
 #include <QTimeZone>
 #include <QTimer>
 
+#include <cmath>
 #include <memory>
 
 #include <sys/stat.h>
@@ -74,6 +76,10 @@ private Q_SLOTS:
     void addKeepsACopyAndWritesTheList();
     void copiesRunOffTheGuiThreadAndJoinInDropOrder();
     void shelfHoldsAtMostTwentyItems();
+    void capAndLifeFollowTheSettings_data();
+    void capAndLifeFollowTheSettings();
+    void settingsAreReadAtEachDrop();
+    void overlongListLoadsTheNewestUpToTheCap();
     void sameNameReplacesTheEarlierCopy();
     void emptyFileLeavesNothing();
     void folderIsCopiedWithItsLinksAsLinks();
@@ -86,6 +92,8 @@ private Q_SLOTS:
     void unreadableListIsMovedAsideAndKept();
     void dangerousDropsChangeNothing_data();
     void dangerousDropsChangeNothing();
+    void stagingThatIsNoFolderOfOursIsMovedAside_data();
+    void stagingThatIsNoFolderOfOursIsMovedAside();
     void mimeFileTypes_data();
     void mimeFileTypes();
 
@@ -98,6 +106,7 @@ private:
     QString m_shelf;
     QString m_sources;
     FakeFileTypes m_types;
+    std::unique_ptr<UserDefaults> m_defaults;
     QDateTime m_now;
 };
 
@@ -107,15 +116,17 @@ void FileShelfTest::init() {
     m_shelf = m_dir->filePath(QStringLiteral("Tarvelo/FileShelf"));
     m_sources = m_dir->filePath(QStringLiteral("sources"));
     QDir().mkpath(m_sources);
+    m_defaults = std::make_unique<UserDefaults>(testEnvironment().freshSettingsPath());
     m_now = kStart;
 }
 
 void FileShelfTest::cleanup() {
+    m_defaults.reset();
     m_dir.reset();
 }
 
 std::unique_ptr<FileShelfManager> FileShelfTest::makeManager() {
-    auto manager = std::make_unique<FileShelfManager>(&m_types, m_shelf);
+    auto manager = std::make_unique<FileShelfManager>(&m_types, m_defaults.get(), m_shelf);
     manager->setClock([this] { return m_now; });
     return manager;
 }
@@ -192,7 +203,7 @@ void FileShelfTest::shelfHoldsAtMostTwentyItems() {
             source(QStringLiteral("f%1.txt").arg(i, 2, 10, QChar(u'0')), "x"));
     LogCapture log;
     manager->receiveDrop(drop);
-    QCOMPARE(manager->pendingCopies(), FileShelfManager::maxItems);
+    QCOMPARE(manager->pendingCopies(), FileShelfManager::defaultMaxItems);
     QTRY_COMPARE(manager->pendingCopies(), 0);
 
     QStringList expected;
@@ -211,6 +222,110 @@ void FileShelfTest::shelfHoldsAtMostTwentyItems() {
     addAndWait(*manager, QDir(m_sources).filePath(QStringLiteral("f21.txt")));
     QCOMPARE(manager->items().size(), 20);
     QCOMPARE(manager->items().last().name, QStringLiteral("f21.txt"));
+}
+
+void FileShelfTest::capAndLifeFollowTheSettings_data() {
+    QTest::addColumn<double>("storedCap");   // NaN: not stored
+    QTest::addColumn<double>("storedHours"); // NaN: not stored
+    QTest::addColumn<int>("cap");
+    QTest::addColumn<int>("hours");
+    const double none = std::nan("");
+    QTest::newRow("nothing stored") << none << none << 20 << 24;
+    QTest::newRow("the page's ends") << 5.0 << 72.0 << 5 << 72;
+    QTest::newRow("zero and less mean the default") << 0.0 << -3.0 << 20 << 24;
+    QTest::newRow("too large") << 400.0 << 1e300 << 50 << 72;
+    QTest::newRow("below the page's range") << 2.0 << 0.5 << 5 << 1;
+}
+
+void FileShelfTest::capAndLifeFollowTheSettings() {
+    QFETCH(double, storedCap);
+    QFETCH(double, storedHours);
+    QFETCH(int, cap);
+    QFETCH(int, hours);
+    if (!std::isnan(storedCap))
+        m_defaults->setDouble(FileShelfManager::maxItemsKey, storedCap);
+    if (!std::isnan(storedHours))
+        m_defaults->setDouble(FileShelfManager::retentionHoursKey, storedHours);
+
+    auto manager = makeManager();
+    QList<QUrl> drop;
+    for (int i = 0; i < cap + 2; ++i)
+        drop << QUrl::fromLocalFile(source(QStringLiteral("f%1.txt").arg(i), "x"));
+    manager->receiveDrop(drop);
+    QTRY_COMPARE(manager->pendingCopies(), 0);
+    QCOMPARE(manager->items().size(), cap);
+    QCOMPARE(manager->items().first().expiresAt, kStart.addSecs(qint64(hours) * 3600));
+
+    // Kept until its own time is up, and no longer.
+    m_now = kStart.addSecs(qint64(hours) * 3600);
+    manager->cleanupExpired();
+    QCOMPARE(manager->items().size(), cap);
+    m_now = m_now.addSecs(1);
+    manager->cleanupExpired();
+    QVERIFY(manager->items().isEmpty());
+}
+
+void FileShelfTest::settingsAreReadAtEachDrop() {
+    auto manager = makeManager();
+    for (int i = 0; i < 6; ++i)
+        addAndWait(*manager, source(QStringLiteral("f%1.txt").arg(i), "x"));
+    QCOMPARE(manager->items().size(), 6);
+
+    // Lowered below what the shelf holds: later drops wait for room, and
+    // nothing already kept is thrown away.
+    m_defaults->setDouble(FileShelfManager::maxItemsKey, 5);
+    addAndWait(*manager, source(QStringLiteral("late.txt"), "x"));
+    QCOMPARE(manager->items().size(), 6);
+    m_defaults->setDouble(FileShelfManager::maxItemsKey, 7);
+    m_defaults->setDouble(FileShelfManager::retentionHoursKey, 72);
+    addAndWait(*manager, QDir(m_sources).filePath(QStringLiteral("late.txt")));
+    QCOMPARE(manager->items().size(), 7);
+    QCOMPARE(manager->items().last().expiresAt, kStart.addSecs(72 * 3600));
+    // Copies made before keep the life they were given.
+    QCOMPARE(manager->items().first().expiresAt, kStart.addSecs(24 * 3600));
+    m_now = kStart.addSecs(25 * 3600);
+    manager->cleanupExpired();
+    QCOMPARE(names(manager->items()), QStringList{"late.txt"});
+}
+
+void FileShelfTest::overlongListLoadsTheNewestUpToTheCap() {
+    const QDateTime start =
+        QDateTime::fromMSecsSinceEpoch(QDateTime::currentMSecsSinceEpoch(), QTimeZone::utc());
+    QList<QByteArray> entries;
+    for (int i = 0; i < 200; ++i) {
+        const QString path =
+            QDir(m_shelf).filePath(QStringLiteral("f%1.txt").arg(i, 3, 10, QChar(u'0')));
+        writeFile(path, "x");
+        // Stored oldest first, as the shelf writes it; two entries share a moment.
+        const QDateTime added = start.addSecs(-3600 + (i == 199 ? 180 : i));
+        entries << ShelfItemMetadata{path, added, added.addSecs(24 * 3600)}.toJson();
+    }
+    const QString list = QDir(m_shelf).filePath(QStringLiteral(".shelf_metadata.json"));
+    writeFile(list, JsonCodec::array(entries));
+
+    auto manager = makeManager();
+    QStringList newest;
+    for (int i = 180; i < 200; ++i)
+        newest << QStringLiteral("f%1.txt").arg(i, 3, 10, QChar(u'0'));
+    QCOMPARE(names(manager->items()), newest);
+    // The copies left out stay where they are.
+    QVERIFY(QFileInfo::exists(QDir(m_shelf).filePath(QStringLiteral("f000.txt"))));
+
+    // Full, so a drop waits; one removal makes room, as on any full shelf.
+    m_now = start;
+    addAndWait(*manager, source(QStringLiteral("new.txt"), "x"));
+    QCOMPARE(manager->items().size(), 20);
+    manager->removeFile(manager->items().first());
+    addAndWait(*manager, QDir(m_sources).filePath(QStringLiteral("new.txt")));
+    QCOMPARE(manager->items().size(), 20);
+    QCOMPARE(manager->items().last().name, QStringLiteral("new.txt"));
+
+    // A lower cap loads fewer; the entry stored last is older than these.
+    m_defaults->setDouble(FileShelfManager::maxItemsKey, 5);
+    writeFile(list, JsonCodec::array(entries));
+    manager = makeManager();
+    QCOMPARE(names(manager->items()),
+             (QStringList{"f194.txt", "f195.txt", "f196.txt", "f197.txt", "f198.txt"}));
 }
 
 void FileShelfTest::sameNameReplacesTheEarlierCopy() {
@@ -515,6 +630,59 @@ void FileShelfTest::dangerousDropsChangeNothing() {
     } else {
         QVERIFY(lines.filter(QStringLiteral("Failed")).isEmpty());
     }
+}
+
+void FileShelfTest::stagingThatIsNoFolderOfOursIsMovedAside_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("link to a folder of the user's") << "folder link";
+    QTest::newRow("link that points nowhere") << "dangling link";
+    QTest::newRow("a file") << "file";
+}
+
+void FileShelfTest::stagingThatIsNoFolderOfOursIsMovedAside() {
+    QFETCH(QString, kind);
+    // A folder of the user's, with a subfolder, that must survive every start,
+    // drop and exit of the shelf.
+    const QString mine = m_dir->filePath(QStringLiteral("Documents"));
+    writeFile(mine + QStringLiteral("/thesis.tex"), "chapter one");
+    writeFile(mine + QStringLiteral("/figures/plot.png"), "png");
+    const QMap<QString, QByteArray> before = snapshot(mine);
+    const QString staging = QDir(m_shelf).filePath(QStringLiteral(".shelf_incoming"));
+    const auto plant = [&] {
+        QDir().mkpath(m_shelf);
+        if (kind == "folder link")
+            QVERIFY(QFile::link(mine, staging));
+        else if (kind == "dangling link")
+            QVERIFY(QFile::link(m_dir->filePath(QStringLiteral("gone")), staging));
+        else
+            writeFile(staging, "not a folder");
+    };
+    const auto movedAside = [&] {
+        return QDir(m_shelf).entryList({QStringLiteral(".shelf_incoming.moved-aside-*")},
+                                       QDir::AllEntries | QDir::Hidden | QDir::System);
+    };
+
+    plant();
+    LogCapture log;
+    auto manager = makeManager();
+    QCOMPARE(snapshot(mine), before);
+    QCOMPARE(movedAside().size(), 1);
+    QVERIFY(!QFileInfo(staging).isSymLink());
+    QVERIFY(!log.messages(kCategory).isEmpty());
+
+    // Put back while the shelf runs: a drop moves it aside again and copies
+    // in a folder of its own.
+    plant();
+    addAndWait(*manager, source(QStringLiteral("a.txt"), "a"));
+    QCOMPARE(names(manager->items()), QStringList{"a.txt"});
+    QCOMPARE(snapshot(mine), before);
+    QCOMPARE(movedAside().size(), 2);
+
+    // And at exit.
+    plant();
+    manager.reset();
+    QCOMPARE(snapshot(mine), before);
+    QCOMPARE(movedAside().size(), 3);
 }
 
 void FileShelfTest::mimeFileTypes_data() {

@@ -84,6 +84,7 @@ class PermissionLayersTest : public QObject {
 private Q_SLOTS:
     void locationAnswers_data();
     void locationAnswers();
+    void locationTimeoutKeepsAnEarlierAnswer();
     void locationNewerRequestDropsTheOlder();
     void defaultLocationSourceDoesNotBlock();
     void calendarStatusFollowsTheFolders_data();
@@ -114,10 +115,11 @@ void PermissionLayersTest::locationAnswers_data() {
         << true << error << int(S::ClosedError) << false << LocationStatus::restricted;
     QTest::newRow("unknown source error at once")
         << true << error << int(S::UnknownSourceError) << true << LocationStatus::restricted;
+    // A service that never answers is reported, so that nobody waits on it.
     QTest::newRow("the source times out")
-        << true << error << int(S::UpdateTimeoutError) << false << LocationStatus::notDetermined;
+        << true << error << int(S::UpdateTimeoutError) << false << LocationStatus::restricted;
     QTest::newRow("no answer at all")
-        << true << int(S::Answer::nothing) << 0 << false << LocationStatus::notDetermined;
+        << true << int(S::Answer::nothing) << 0 << false << LocationStatus::restricted;
     QTest::newRow("no source on the machine")
         << false << 0 << 0 << false << LocationStatus::restricted;
 }
@@ -147,13 +149,29 @@ void PermissionLayersTest::locationAnswers() {
     QCOMPARE(changed.count(), 0); // never from inside the request
     QCOMPARE(sources, 1);
 
-    if (status == LocationStatus::notDetermined) {
-        QTest::qWait(250); // past the 100 ms timeout
-        QCOMPARE(changed.count(), 0);
-    } else {
-        QTRY_COMPARE(changed.count(), 1);
-    }
+    QTRY_COMPARE(changed.count(), 1);
     QCOMPARE(provider.authorizationStatus(), status);
+    QTest::qWait(150); // past the 100 ms timeout: one answer per request
+    QCOMPARE(changed.count(), 1);
+}
+
+void PermissionLayersTest::locationTimeoutKeepsAnEarlierAnswer() {
+    // The first request gets a position; the next one hears nothing.
+    int sources = 0;
+    QtLocationProvider provider(
+        [&](QObject* parent) {
+            return new ScriptedSource(sources++ == 0 ? ScriptedSource::Answer::position
+                                                     : ScriptedSource::Answer::nothing,
+                                      QGeoPositionInfoSource::NoError, false, parent);
+        },
+        100, nullptr);
+    QSignalSpy changed(&provider, &LocationProvider::authorizationChanged);
+    provider.requestWhenInUseAuthorization();
+    QTRY_COMPARE(changed.count(), 1);
+    provider.requestWhenInUseAuthorization();
+    QTest::qWait(250);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(provider.authorizationStatus(), LocationStatus::authorizedAlways);
 }
 
 void PermissionLayersTest::locationNewerRequestDropsTheOlder() {

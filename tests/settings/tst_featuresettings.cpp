@@ -82,6 +82,7 @@ private Q_SLOTS:
     void optionsFollowTheirSwitch();
     void deniedPermissionReplacesTheSwitch_data();
     void deniedPermissionReplacesTheSwitch();
+    void noCameraIsNotADenial();
 };
 
 void FeatureSettingsTest::standardPageHasTheModuleSwitches() {
@@ -185,6 +186,31 @@ void FeatureSettingsTest::deniedPermissionReplacesTheSwitch_data() {
                                          << int(Workspace::SettingsPane::calendars);
     QTest::newRow("location denied") << int(Permission::location) << "Location access denied"
                                      << int(Workspace::SettingsPane::locationServices);
+}
+
+void FeatureSettingsTest::noCameraIsNotADenial() {
+    Page page;
+    page.camera.setHasCamera(false);
+    page.camera.setStatus(CameraDevice::AuthorizationStatus::restricted);
+    const QString key = QStringLiteral("gatedEnabled");
+    Recorder recorder;
+    page.make({recordingSwitch(recorder, page.f.defaults, key, false, true, Permission::camera)});
+    page.view->show();
+    QWidget* notice = page.view->findChild<QWidget*>(key + QStringLiteral("Denied"));
+    QVERIFY(notice->isVisible());
+    QVERIFY(!page.toggle(key)->isVisible());
+    QCOMPARE(notice->findChild<QLabel*>(QStringLiteral("deniedCaption"))->text(),
+             QStringLiteral("No camera detected"));
+    QVERIFY(!notice->findChild<QPushButton*>(QStringLiteral("openSettingsButton"))->isVisible());
+
+    // With a camera that this user may not open, the notice is the denial's.
+    page.view->hide();
+    page.camera.setHasCamera(true);
+    page.camera.setStatus(CameraDevice::AuthorizationStatus::denied);
+    page.view->show();
+    QCOMPARE(notice->findChild<QLabel*>(QStringLiteral("deniedCaption"))->text(),
+             QStringLiteral("Camera access denied"));
+    QVERIFY(notice->findChild<QPushButton*>(QStringLiteral("openSettingsButton"))->isVisible());
 }
 
 void FeatureSettingsTest::deniedPermissionReplacesTheSwitch() {

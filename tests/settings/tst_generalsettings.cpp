@@ -1,9 +1,11 @@
+#include "features/todo/TodoManager.h"
 #include "settings/GeneralSettingsView.h"
 #include "settings/SettingsSlider.h"
 #include "settings/SettingsTestFixture.h"
 #include "support/LocalHttpServer.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
@@ -54,6 +56,8 @@ private Q_SLOTS:
     void sliderShowsStoredValue();
     void switchesWriteTheirKeys_data();
     void switchesWriteTheirKeys();
+    void realNotchIsNotOffered();
+    void todoSwipeSwitchReachesTheTodoList();
     void clickWidgetSwitchGoesThroughNotchState();
     void launchAtLoginRegisters();
     void failedLoginItemCallPutsSwitchBackOnce_data();
@@ -78,7 +82,7 @@ void GeneralSettingsTest::slidersWriteSteppedValuesWithinRange_data() {
     QTest::addColumn<QString>("upperText");
 
     QTest::newRow("hover delay") << "hoverActivationDelay"
-                                 << "Hover Delay" << 0.0 << 0.5 << 10 << 0.05 << "0.30s"
+                                 << "Hover Delay" << 0.0 << 0.5 << 10 << 0.05 << "0.00s"
                                  << "0.00s"
                                  << "0.50s";
     QTest::newRow("scroll") << "scrollSensitivity"
@@ -177,8 +181,6 @@ void GeneralSettingsTest::switchesWriteTheirKeys_data() {
                                 << "Todo Swipe Actions" << true;
     QTest::newRow("reverse scroll") << "reverseScrollDirection"
                                     << "Reverse Scroll Direction" << false;
-    QTest::newRow("real notch") << "requireRealNotch"
-                                << "Require Real Notch" << false;
 }
 
 void GeneralSettingsTest::switchesWriteTheirKeys() {
@@ -198,6 +200,34 @@ void GeneralSettingsTest::switchesWriteTheirKeys() {
     // A write from elsewhere shows at once.
     page.f.defaults.setBool(key, !defaultValue);
     QCOMPARE(toggle->isChecked(), !defaultValue);
+}
+
+void GeneralSettingsTest::realNotchIsNotOffered() {
+    // Linux cannot detect a physical notch: a switch asking for one would
+    // only hide the panel for good.
+    Page page;
+    page.make();
+    QVERIFY(!page.view->findChild<QCheckBox*>(QStringLiteral("requireRealNotch")));
+    for (const QLabel* label : page.view->findChildren<QLabel*>())
+        QVERIFY2(!label->text().contains(QStringLiteral("Real Notch")), qPrintable(label->text()));
+    for (const QAbstractButton* button : page.view->findChildren<QAbstractButton*>())
+        QVERIFY2(!button->text().contains(QStringLiteral("Real Notch")),
+                 qPrintable(button->text()));
+}
+
+void GeneralSettingsTest::todoSwipeSwitchReachesTheTodoList() {
+    Page page;
+    TodoManager todos(&page.f.defaults);
+    QVERIFY(todos.swipeActionsEnabled()); // nothing stored
+    page.make();
+    auto* toggle = page.child<QCheckBox>(QStringLiteral("todoSwipeActionsEnabled"));
+    clickSwitch(toggle);
+    QVERIFY(!todos.swipeActionsEnabled());
+    clickSwitch(toggle);
+    QVERIFY(todos.swipeActionsEnabled());
+    // A value that is no Boolean reads as the default.
+    page.f.defaults.setString(QStringLiteral("todoSwipeActionsEnabled"), QStringLiteral("off"));
+    QVERIFY(todos.swipeActionsEnabled());
 }
 
 void GeneralSettingsTest::clickWidgetSwitchGoesThroughNotchState() {
@@ -372,7 +402,6 @@ void GeneralSettingsTest::resetRestoresThisPagesKeys() {
     d.setDouble(QStringLiteral("collapseDebounceInterval"), 0.45);
     d.setDouble(QStringLiteral("swipeCooldown"), 0.9);
     d.setBool(QStringLiteral("reverseScrollDirection"), true);
-    d.setBool(QStringLiteral("requireRealNotch"), true);
     d.setBool(QStringLiteral("todoSwipeActionsEnabled"), false);
     page.f.notchState.setClickWidgetNavigatesToPanel(false);
     page.make();
@@ -381,19 +410,17 @@ void GeneralSettingsTest::resetRestoresThisPagesKeys() {
     QCOMPARE(d.boolValue(QStringLiteral("launchAtLogin")), std::optional<bool>(false));
     QCOMPARE(page.f.loginItem.calls(), QStringList{"unregister"});
     QVERIFY(!page.f.loginItem.isRegistered());
-    QVERIFY(d.numberValue(QStringLiteral("hoverActivationDelay")) == 0.3);
+    QVERIFY(d.numberValue(QStringLiteral("hoverActivationDelay")) == 0.0);
     QVERIFY(d.numberValue(QStringLiteral("scrollSensitivity")) == 5.0);
     QVERIFY(d.numberValue(QStringLiteral("horizontalSwipeSensitivity")) == 15.0);
     QVERIFY(d.numberValue(QStringLiteral("collapseDebounceInterval")) == 0.15);
     QVERIFY(d.numberValue(QStringLiteral("swipeCooldown")) == 0.4);
     QCOMPARE(d.boolValue(QStringLiteral("reverseScrollDirection")), std::optional<bool>(false));
-    QCOMPARE(d.boolValue(QStringLiteral("requireRealNotch")), std::optional<bool>(false));
     // Kept.
     QCOMPARE(d.boolValue(QStringLiteral("todoSwipeActionsEnabled")), std::optional<bool>(false));
     QVERIFY(!page.f.notchState.clickWidgetNavigatesToPanel());
     // And shown.
     QCOMPARE(page.valueText(QStringLiteral("collapseDebounceInterval")), QStringLiteral("0.15s"));
-    QVERIFY(!page.child<QCheckBox>(QStringLiteral("requireRealNotch"))->isChecked());
     QVERIFY(!page.child<QCheckBox>(QStringLiteral("launchAtLogin"))->isChecked());
 }
 

@@ -52,11 +52,12 @@ void SettingsViewTest::changeTakesEffectWhileOpen() {
     connect(&f.defaults, &UserDefaults::changed, this,
             [&written](const QString& key) { written.append(key); });
 
-    auto* requireRealNotch = view.findChild<QCheckBox*>(QStringLiteral("requireRealNotch"));
-    QVERIFY(requireRealNotch);
-    clickSwitch(requireRealNotch);
-    QCOMPARE(written, QStringList{"requireRealNotch"});
-    QCOMPARE(f.defaults.boolValue(QStringLiteral("requireRealNotch")), std::optional<bool>(true));
+    auto* reverse = view.findChild<QCheckBox*>(QStringLiteral("reverseScrollDirection"));
+    QVERIFY(reverse);
+    clickSwitch(reverse);
+    QCOMPARE(written, QStringList{"reverseScrollDirection"});
+    QCOMPARE(f.defaults.boolValue(QStringLiteral("reverseScrollDirection")),
+             std::optional<bool>(true));
 
     auto* clickWidget = view.findChild<QCheckBox*>(QStringLiteral("clickWidgetNavigatesToPanel"));
     clickSwitch(clickWidget);

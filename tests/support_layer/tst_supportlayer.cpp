@@ -21,6 +21,8 @@ private Q_SLOTS:
     void userDefaultsWrongTypeReadsAsDefault();
     void userDefaultsSignalEveryWrite();
     void unreadableSettingsFileIsMovedAside();
+    void settingsKeepWhatTheyCannotRead_data();
+    void settingsKeepWhatTheyCannotRead();
     void safeNumberRefusesNonFinite_data();
     void safeNumberRefusesNonFinite();
     void jsonEncodesFoundationForm();
@@ -121,6 +123,55 @@ void SupportLayerTest::unreadableSettingsFileIsMovedAside() {
     QVERIFY(kept.open(QIODevice::ReadOnly));
     QCOMPARE(kept.readAll(), QByteArray("{ not json"));
     QCOMPARE(UserDefaults(path).boolValue("x"), std::optional<bool>(true));
+}
+
+void SupportLayerTest::settingsKeepWhatTheyCannotRead_data() {
+    QTest::addColumn<QByteArray>("stored"); // the value's text in the file
+    QTest::newRow("array") << QByteArray("[1, \"two\", {\"three\": null}]");
+    QTest::newRow("object") << QByteArray("{\"zone\": \"leftWing\", \"order\": [2, 1]}");
+    QTest::newRow("null") << QByteArray("null");
+    QTest::newRow("number out of range") << QByteArray("1e999");
+    QTest::newRow("data member of the wrong type") << QByteArray("{\"$data\": 5}");
+    QTest::newRow("data that is not base64") << QByteArray("{\"$data\": \"no*base64!\"}");
+    QTest::newRow("no JSON value at all") << QByteArray("yes");
+}
+
+void SupportLayerTest::settingsKeepWhatTheyCannotRead() {
+    QFETCH(QByteArray, stored);
+    const QString path = testEnvironment().freshSettingsPath();
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("{\n    \"hasCompletedOnboarding\": true,\n    \"odd\": " + stored +
+                ",\n    \"futureKey\": \"kept\",\n    \"scrollSensitivity\": 12\n}\n");
+    }
+    {
+        UserDefaults d(path);
+        // The rest of the file reads as written; the odd key reads as absent.
+        QCOMPARE(d.boolValue("hasCompletedOnboarding"), std::optional<bool>(true));
+        QCOMPARE(d.doubleForKey("scrollSensitivity", 5), 12.0);
+        QCOMPARE(d.doubleForKey("odd", 3), 3.0);
+        QCOMPARE(d.boolForKey("odd", true), true);
+        QVERIFY(!d.dataValue("odd"));
+        QVERIFY(!d.object("odd").isValid());
+        d.setDouble("scrollSensitivity", 20);
+        d.setBool("reverseScrollDirection", true);
+    }
+    QVERIFY(
+        QFileInfo(path).dir().entryList({QFileInfo(path).fileName() + ".unreadable-*"}).isEmpty());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray written = f.readAll();
+    QVERIFY2(written.contains("\"odd\": " + stored), written.constData());
+    QVERIFY2(written.contains("\"futureKey\": \"kept\""), written.constData());
+
+    UserDefaults again(path);
+    QCOMPARE(again.doubleForKey("scrollSensitivity"), 20.0);
+    QCOMPARE(again.boolValue("reverseScrollDirection"), std::optional<bool>(true));
+    QCOMPARE(again.boolValue("hasCompletedOnboarding"), std::optional<bool>(true));
+    // A value the program writes itself replaces the kept one.
+    again.setString("odd", "now a string");
+    QCOMPARE(again.stringValue("odd"), std::optional<QString>("now a string"));
 }
 
 void SupportLayerTest::safeNumberRefusesNonFinite_data() {

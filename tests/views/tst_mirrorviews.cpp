@@ -84,6 +84,7 @@ private Q_SLOTS:
     void aPanelFadingOutLeavesTheNewPanelsCaptureRunning();
     void withoutAccessTheNoticeOpensThePrivacySettings_data();
     void withoutAccessTheNoticeOpensThePrivacySettings();
+    void withoutACameraTheNoticeSaysSo();
     void anAnswerSwitchesTheNoticeToThePreview();
     void aGrantAfterThePanelClosedStartsNothing();
     void theFrameIsShownMirroredUntilTheSwitchIsClicked();
@@ -158,6 +159,29 @@ void MirrorViewsTest::withoutAccessTheNoticeOpensThePrivacySettings() {
     QTest::mouseClick(open, Qt::LeftButton);
     QCOMPARE(f.workspace.openedPanes(),
              QList<Workspace::SettingsPane>{Workspace::SettingsPane::camera});
+}
+
+void MirrorViewsTest::withoutACameraTheNoticeSaysSo() {
+    // No camera at all (what Linux reports as restricted): there is no
+    // access to ask for and no settings page that could give one.
+    Fixture f(Status::restricted);
+    f.camera.setHasCamera(false);
+    f.show();
+    QVERIFY(f.showsNotice());
+    QVERIFY(!f.camera.isCapturing());
+    const QStringList texts = shownTexts(*f.view);
+    QVERIFY(texts.contains(QStringLiteral("No camera detected")));
+    QVERIFY(!texts.contains(QStringLiteral("Camera Access Required")));
+    auto* open = f.view->findChild<QPushButton*>(QStringLiteral("openSettingsButton"));
+    QVERIFY(!open->isVisibleTo(f.view.get()));
+
+    // A camera plugged in meanwhile is found when the panel comes back.
+    f.view->hide();
+    f.camera.setHasCamera(true);
+    f.camera.setStatus(Status::authorized);
+    f.show();
+    QVERIFY(f.showsPreview());
+    QVERIFY(f.camera.isCapturing());
 }
 
 void MirrorViewsTest::anAnswerSwitchesTheNoticeToThePreview() {

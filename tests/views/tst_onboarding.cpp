@@ -3,12 +3,14 @@
 #include "fakes/FakeLocationProvider.h"
 #include "fakes/FakeLoginItem.h"
 #include "fakes/FakeWorkspace.h"
+#include "platform/linux/QtLocationProvider.h"
 #include "support/Symbols.h"
 #include "support/TestEnvironment.h"
 #include "support/UserDefaults.h"
 #include "views/OnboardingView.h"
 
 #include <QAbstractButton>
+#include <QGeoPositionInfoSource>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
@@ -85,6 +87,21 @@ QImage symbolImage(const QString& name, int side, const QColor& color) {
     return Symbols::pixmap(name, QSize(side, side), color).toImage();
 }
 
+// A position source that takes every request and never answers.
+class SilentSource final : public QGeoPositionInfoSource {
+public:
+    explicit SilentSource(QObject* parent) : QGeoPositionInfoSource(parent) {}
+    void requestUpdate(int) override {}
+    QGeoPositionInfo lastKnownPosition(bool) const override { return {}; }
+    PositioningMethods supportedPositioningMethods() const override {
+        return AllPositioningMethods;
+    }
+    int minimumUpdateInterval() const override { return 0; }
+    Error error() const override { return NoError; }
+    void startUpdates() override {}
+    void stopUpdates() override {}
+};
+
 bool colorsClose(QColor a, QColor b, int tolerance = 2) {
     return std::abs(a.red() - b.red()) <= tolerance &&
            std::abs(a.green() - b.green()) <= tolerance &&
@@ -107,7 +124,9 @@ private Q_SLOTS:
     void statusFollowsTheAnswerToARequest_data();
     void statusFollowsTheAnswerToARequest();
     void answersAfterTheViewIsGoneAreDropped();
-    void automationPageOpensSettingsOnly();
+    void automationPageAsksForNothing();
+    void noCameraSaysSoAndAsksNothing();
+    void locationServiceThatNeverAnswers();
     void launchAtLoginSwitch_data();
     void launchAtLoginSwitch();
     void skipLeavesLaunchAtLoginAlone();
@@ -265,7 +284,9 @@ void OnboardingTest::permissionPageShowsStatus_data() {
     const QString unknown = QStringLiteral("Unknown");
     const QString granted = QStringLiteral("Granted");
     QTest::newRow("location notDetermined") << int(location) << 0 << notYet << false;
-    QTest::newRow("location restricted") << int(location) << 1 << denied << false;
+    QTest::newRow("location restricted: no service")
+        << int(location) << 1 << QStringLiteral("Unavailable - no location service answered")
+        << false;
     QTest::newRow("location denied") << int(location) << 2 << denied << false;
     QTest::newRow("location authorizedAlways") << int(location) << 3 << granted << true;
     QTest::newRow("location authorizedWhenInUse") << int(location) << 4 << unknown << false;
@@ -284,7 +305,7 @@ void OnboardingTest::permissionPageShowsStatus_data() {
     QTest::newRow("camera authorized") << int(camera) << 3 << granted << true;
     QTest::newRow("camera other value") << int(camera) << 4 << unknown << false;
     QTest::newRow("automation, everything else granted")
-        << int(automation) << 3 << QStringLiteral("Grant when prompted") << false;
+        << int(automation) << 3 << QStringLiteral("No permission needed") << false;
 }
 
 void OnboardingTest::permissionPageShowsStatus() {
@@ -306,7 +327,8 @@ void OnboardingTest::permissionPageShowsStatus() {
     f.walkTo(step);
 
     QCOMPARE(f.pageText("statusLabel"), text);
-    QCOMPARE(f.hasRequestButton(), !granted);
+    // The automation page has nothing to ask for.
+    QCOMPARE(f.hasRequestButton(), !granted && step != automation);
     QCOMPARE(f.statusColor() == kGreen, granted);
 
     static const char* icons[] = {"", "location.fill", "calendar", "camera.fill", "music.note"};
@@ -334,6 +356,8 @@ void OnboardingTest::statusFollowsTheAnswerToARequest_data() {
     QTest::newRow("calendar asked again while denied") << int(calendar) << 2 << 2 << denied;
     QTest::newRow("camera granted") << int(camera) << 0 << 3 << QStringLiteral("Granted");
     QTest::newRow("camera restricted") << int(camera) << 0 << 1 << denied;
+    QTest::newRow("location: no service answers")
+        << int(location) << 0 << 1 << QStringLiteral("Unavailable - no location service answered");
 }
 
 void OnboardingTest::statusFollowsTheAnswerToARequest() {
@@ -396,20 +420,47 @@ void OnboardingTest::answersAfterTheViewIsGoneAreDropped() {
     QCOMPARE(f.cameraDevice.pendingCount(), 0);
 }
 
-void OnboardingTest::automationPageOpensSettingsOnly() {
-    for (bool opens : {true, false}) {
-        Fixture f;
-        f.workspace.setResult(opens);
-        f.make();
-        f.walkTo(automation);
-        f.clickOnPage("requestButton");
-        QCOMPARE(f.workspace.openedPanes(), QList{Workspace::SettingsPane::automation});
-        QCOMPARE(f.onPage<QPushButton>("requestButton")->text(),
-                 QStringLiteral("Open System Settings"));
-        QVERIFY(f.hasRequestButton());
-        QCOMPARE(f.pageText("statusLabel"), QStringLiteral("Grant when prompted"));
-        QCOMPARE(f.view->currentStep(), int(automation));
-    }
+void OnboardingTest::automationPageAsksForNothing() {
+    // Linux has no automation permission: the page says so and offers no
+    // button that would open nothing.
+    Fixture f;
+    f.make();
+    f.walkTo(automation);
+    QVERIFY(!f.hasRequestButton());
+    QCOMPARE(f.pageText("statusLabel"), QStringLiteral("No permission needed"));
+    QVERIFY(!f.pageText("descriptionLabel").contains(QStringLiteral("prompt")));
+    QVERIFY(f.workspace.openedPanes().isEmpty());
+}
+
+void OnboardingTest::noCameraSaysSoAndAsksNothing() {
+    Fixture f;
+    f.cameraDevice.setHasCamera(false);
+    f.cameraDevice.setStatus(CameraDevice::AuthorizationStatus::restricted);
+    f.make();
+    f.walkTo(camera);
+    QCOMPARE(f.pageText("statusLabel"), QStringLiteral("No camera detected"));
+    QVERIFY(!f.hasRequestButton());
+    QCOMPARE(f.onPage<QLabel>("symbolLabel")->pixmap().toImage(),
+             symbolImage(QStringLiteral("camera.fill"), 36, kGreen));
+    QCOMPARE(f.cameraDevice.requestCount(), 0);
+}
+
+void OnboardingTest::locationServiceThatNeverAnswers() {
+    // The desktop's position service is there but never replies (GeoClue
+    // without a system bus): once the request runs out, the page says so.
+    Fixture f;
+    QtLocationProvider provider([](QObject* parent) { return new SilentSource(parent); }, 100,
+                                nullptr);
+    f.view = std::make_unique<OnboardingView>(&f.defaults, &provider, &f.calendarStore,
+                                              &f.cameraDevice, &f.loginItem, &f.workspace, [] {});
+    f.view->show();
+    f.walkTo(location);
+    QCOMPARE(f.pageText("statusLabel"), QStringLiteral("Not yet requested"));
+    f.clickOnPage("requestButton");
+    QTRY_COMPARE(f.pageText("statusLabel"),
+                 QStringLiteral("Unavailable - no location service answered"));
+    // It may be asked again.
+    QVERIFY(f.hasRequestButton());
 }
 
 void OnboardingTest::launchAtLoginSwitch_data() {

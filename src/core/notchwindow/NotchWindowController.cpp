@@ -150,6 +150,13 @@ double NotchWindowController::collapseDelaySeconds() const {
     return stored > 0 ? SafeNumber::clamp(stored, 0.05, 0.5, 0.15) : 0.15;
 }
 
+double NotchWindowController::hoverDelaySeconds() const {
+    // The General page's slider: 0 to 0.5 s; nothing stored opens at once.
+    const double stored =
+        m_managers.defaults->doubleForKey(QStringLiteral("hoverActivationDelay"), 0);
+    return stored > 0 ? SafeNumber::clamp(stored, 0, 0.5, 0) : 0;
+}
+
 void NotchWindowController::updateWindowFrame(NotchExpandedState state) {
     if (!m_window) {
         logger().error("updateWindowFrame: window is nil — cannot update frame");
@@ -198,11 +205,37 @@ void NotchWindowController::mouseEntered() {
     delete m_collapseDebounceTimer;
     m_collapseDebounceTimer = nullptr;
     NotchState* state = m_managers.notchState;
+    if (m_isAnimatingCollapse || state->expandedState() != NotchExpandedState::collapsed)
+        return;
+    // The hover delay is read at every entry, so a change on the General
+    // page counts from the next one.
+    const double delay = hoverDelaySeconds();
+    if (delay <= 0) {
+        state->setExpandedState(NotchExpandedState::hovering);
+        return;
+    }
+    delete m_hoverTimer;
+    m_hoverTimer = new QTimer(this);
+    m_hoverTimer->setSingleShot(true);
+    connect(m_hoverTimer, &QTimer::timeout, this, &NotchWindowController::fireHoverTimer);
+    m_hoverTimer->start(SafeNumber::roundToInt(delay * 1000, 0));
+}
+
+void NotchWindowController::fireHoverTimer() {
+    if (!m_hoverTimer)
+        return;
+    m_hoverTimer->deleteLater();
+    m_hoverTimer = nullptr;
+    // The pointer has stayed on the notch for the whole delay (leaving stops
+    // the timer); a state that moved on meanwhile is left alone.
+    NotchState* state = m_managers.notchState;
     if (!m_isAnimatingCollapse && state->expandedState() == NotchExpandedState::collapsed)
         state->setExpandedState(NotchExpandedState::hovering);
 }
 
 void NotchWindowController::mouseExited() {
+    delete m_hoverTimer;
+    m_hoverTimer = nullptr;
     delete m_collapseDebounceTimer;
     m_collapseDebounceTimer = nullptr;
     NotchState* state = m_managers.notchState;

@@ -47,6 +47,9 @@ public:
 
     void mouseEntered();
     void mouseExited();
+    // Opens the hover bar now, as the hover delay's timer does when it fires.
+    void fireHoverTimer();
+    bool isHoverTimerPending() const { return m_hoverTimer != nullptr; }
     // Runs the pending hover collapse now, as its timer does when it fires.
     void fireCollapseTimer();
     bool isCollapseTimerPending() const { return m_collapseDebounceTimer != nullptr; }
@@ -56,6 +59,8 @@ public:
     double shrinkDelaySeconds() const;
     // Delay before the hover bar closes, from "collapseDebounceInterval".
     double collapseDelaySeconds() const;
+    // Delay before the hover bar opens, from "hoverActivationDelay".
+    double hoverDelaySeconds() const;
 
     // Where the pointer is, in Qt's global coordinates (tests replace it).
     void setCursorLocator(std::function<QPoint()> locator) { m_cursorLocator = std::move(locator); }
@@ -78,6 +83,7 @@ private:
     NotchDragHandlers* m_dragHandlers = nullptr;
     NotchScreenInfo m_cachedScreenInfo;
     QTimer* m_collapseDebounceTimer = nullptr;
+    QTimer* m_hoverTimer = nullptr;
     bool m_isAnimatingCollapse = false;
     std::function<QPoint()> m_cursorLocator;
 };

@@ -5,12 +5,20 @@
 #include "platform/FileTypes.h"
 #include "support/AppFolder.h"
 #include "support/JsonCodec.h"
+#include "support/SafeNumber.h"
+#include "support/UserDefaults.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
 #include <QTimer>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
 
 namespace {
 // Whether `path` is `folder` itself or lies somewhere inside it (both canonical).
@@ -26,11 +34,25 @@ bool isSameOrInside(const QString& path, const QString& folder) {
 QString quoted(const QString& name) {
     return QStringLiteral("\u201C%1\u201D").arg(name);
 }
+
+// A whole-number setting: nothing stored, not a number, 0 or less gives the
+// default; anything else is clamped to the range.
+int wholeSetting(const UserDefaults* defaults, const QString& key, int fallback, int lower,
+                 int upper) {
+    const auto stored = defaults ? defaults->numberValue(key) : std::nullopt;
+    if (!stored || std::isnan(*stored) || *stored <= 0)
+        return fallback;
+    return SafeNumber::toInt(SafeNumber::clamp(*stored, lower, upper, fallback), fallback);
+}
 } // namespace
 
 FileShelfManager::FileShelfManager(FileTypes* fileTypes, const QString& storageDirectory,
                                    QObject* parent)
-    : QObject(parent), m_fileTypes(fileTypes),
+    : FileShelfManager(fileTypes, nullptr, storageDirectory, parent) {}
+
+FileShelfManager::FileShelfManager(FileTypes* fileTypes, UserDefaults* defaults,
+                                   const QString& storageDirectory, QObject* parent)
+    : QObject(parent), m_fileTypes(fileTypes), m_defaults(defaults),
       m_storageDirectory(QDir::cleanPath(
           storageDirectory.isEmpty() ? AppFolder::filePath(folderName) : storageDirectory)),
       m_metadataPath(QDir(m_storageDirectory).filePath(metadataFileName)),
@@ -42,14 +64,22 @@ FileShelfManager::FileShelfManager(FileTypes* fileTypes, const QString& storageD
     if (!QDir().mkpath(m_storageDirectory))
         m_log.error("Cannot create the shelf folder %{public}s", m_storageDirectory);
     // Copies that were still in progress when the program last ended.
-    QDir(stagingFolder()).removeRecursively();
+    clearStagingFolder();
     loadMetadata();
 }
 
 FileShelfManager::~FileShelfManager() {
     m_cancelled->store(true);
     m_copyPool.waitForDone();
-    QDir(stagingFolder()).removeRecursively();
+    clearStagingFolder();
+}
+
+int FileShelfManager::maxItems() const {
+    return wholeSetting(m_defaults, maxItemsKey, defaultMaxItems, 5, 50);
+}
+
+int FileShelfManager::retentionHours() const {
+    return wholeSetting(m_defaults, retentionHoursKey, defaultRetentionHours, 1, 72);
 }
 
 void FileShelfManager::setIsEnabled(bool enabled) {
@@ -93,6 +123,49 @@ QString FileShelfManager::shelfCanonicalPath() const {
 
 QString FileShelfManager::stagingFolder() const {
     return QDir(m_storageDirectory).filePath(reservedPrefix + QStringLiteral("incoming"));
+}
+
+bool FileShelfManager::moveStagingAside() {
+    const QString path = stagingFolder();
+    const QString stamp =
+        QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString target = path + QStringLiteral(".moved-aside-") + stamp;
+    for (int n = 2; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++n)
+        target = path + QStringLiteral(".moved-aside-") + stamp + u'-' + QString::number(n);
+    // rename(2) moves a link itself, also one that points nowhere.
+    if (std::rename(QFile::encodeName(path).constData(), QFile::encodeName(target).constData()) !=
+        0) {
+        m_log.error(
+            "Cannot move %{public}s aside, which is not a folder of the shelf's: %{public}s", path,
+            QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    m_log.error("Moved %{public}s aside to %{public}s: it is not a folder of the shelf's", path,
+                target);
+    return true;
+}
+
+bool FileShelfManager::prepareStagingFolder() {
+    const QString path = stagingFolder();
+    const QFileInfo info(path);
+    // Only a real folder is used: a link would send the copies, and the
+    // clean-up after them, somewhere else.
+    if ((info.isSymLink() || (info.exists() && !info.isDir())) && !moveStagingAside())
+        return false;
+    return QDir().mkpath(path) && !QFileInfo(path).isSymLink();
+}
+
+void FileShelfManager::clearStagingFolder() {
+    const QString path = stagingFolder();
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return;
+    if (info.isSymLink() || !info.isDir()) {
+        moveStagingAside();
+        return;
+    }
+    // Links inside are deleted as links; nothing they point to is touched.
+    QDir(path).removeRecursively();
 }
 
 bool FileShelfManager::isKeptCopyPath(const QString& path) const {
@@ -146,7 +219,7 @@ void FileShelfManager::finishCopy(const CopyJob& job, bool ok, const QString& er
 }
 
 void FileShelfManager::addFile(const QUrl& url) {
-    if (m_items.size() + m_pendingCopies >= maxItems)
+    if (m_items.size() + m_pendingCopies >= maxItems())
         return;
     if (!url.isLocalFile()) {
         m_log.info("Ignoring a drop that is not a local file");
@@ -186,7 +259,7 @@ void FileShelfManager::addFile(const QUrl& url) {
         failCopy(QStringLiteral("%1 contains the shelf folder").arg(quoted(name)));
         return;
     }
-    if (!QDir().mkpath(stagingFolder())) {
+    if (!prepareStagingFolder()) {
         failCopy(QStringLiteral("Cannot create a folder for the copy"));
         return;
     }
@@ -237,7 +310,7 @@ void FileShelfManager::placeCopy(const CopyJob& job, bool ok, const QString& err
         return QDir::cleanPath(item.url.toLocalFile()) == destination;
     };
     const bool replacesItem = std::any_of(m_items.cbegin(), m_items.cend(), sameDestination);
-    if (!replacesItem && m_items.size() >= maxItems) {
+    if (!replacesItem && m_items.size() >= maxItems()) {
         discardStaging();
         return;
     }
@@ -262,8 +335,8 @@ void FileShelfManager::placeCopy(const CopyJob& job, bool ok, const QString& err
         }
         return;
     }
-    m_items.append(
-        ShelfItem::make(QUrl::fromLocalFile(destination), retentionHours, *m_fileTypes, m_clock()));
+    m_items.append(ShelfItem::make(QUrl::fromLocalFile(destination), retentionHours(), *m_fileTypes,
+                                   m_clock()));
     Q_EMIT itemsChanged();
     saveMetadata();
 }
@@ -368,6 +441,28 @@ void FileShelfManager::loadMetadata() {
         m_items.append(ShelfItem::restore(QUrl::fromLocalFile(path), entry.addedAt, entry.expiresAt,
                                           *m_fileTypes));
     }
+    // A list longer than the cap (written by a run with a higher one, or by
+    // hand) keeps its newest entries; the others' copies stay in the folder.
+    const int cap = maxItems();
+    if (m_items.size() > cap) {
+        QList<QDateTime> added;
+        for (const ShelfItem& item : std::as_const(m_items))
+            added.append(item.addedAt);
+        std::sort(added.begin(), added.end(), std::greater<>());
+        const QDateTime oldestKept = added.at(cap - 1);
+        // Entries added at the same moment as the oldest one kept go in
+        // list order, the later ones first.
+        qsizetype sameMoment = std::count(added.cbegin(), added.cbegin() + cap, oldestKept);
+        QList<ShelfItem> kept;
+        for (auto it = m_items.crbegin(); it != m_items.crend(); ++it) {
+            if (it->addedAt > oldestKept || (it->addedAt == oldestKept && sameMoment-- > 0))
+                kept.prepend(*it);
+        }
+        m_log.error("The shelf list holds %ld entries, more than its %d: keeping the newest",
+                    m_items.size(), cap);
+        m_items = kept;
+    }
+
     // The copies of entries that expired while the program was not running go
     // the way the sweep would have sent them.
     for (const QString& path : std::as_const(expiredPaths)) {

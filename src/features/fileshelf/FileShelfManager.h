@@ -17,17 +17,24 @@
 
 class FileTypes;
 class QTimer;
+class UserDefaults;
 
 // The file shelf: keeps copies of dropped files in the folder "FileShelf" of
-// the application folder for a day, at most 20 at a time, and remembers them
-// across runs in ".shelf_metadata.json" inside that folder.
+// the application folder for as many hours as "fileShelfRetentionHours" says
+// (a day by default), at most "fileShelfMaxItems" at a time (20 by default),
+// and remembers them across runs in ".shelf_metadata.json" inside that
+// folder. Both settings are read when they are needed: the life when a copy
+// joins the shelf, the cap at every drop and when the list is loaded.
 //
 // Copies are made on a worker thread, one after the other, and join the shelf
 // on the GUI thread in drop order. The shelf only ever deletes or replaces
 // what lies directly inside its own folder: names beginning with ".shelf_"
 // belong to the shelf itself, a list entry that points anywhere else is
 // refused, files from inside the shelf folder and folders that contain it are
-// not taken, and a drop never touches the original.
+// not taken, and a drop never touches the original. Copies are made in the
+// staging folder ".shelf_incoming", which must be a real folder directly
+// inside the shelf folder: a link or a file in its place is moved aside,
+// never followed or emptied.
 class FileShelfManager final : public QObject, public FeatureModule, public DropReceiver {
     Q_OBJECT
     Q_PROPERTY(bool isEnabled READ isEnabled WRITE setIsEnabled NOTIFY isEnabledChanged)
@@ -35,8 +42,10 @@ class FileShelfManager final : public QObject, public FeatureModule, public Drop
     Q_PROPERTY(int pendingCopies READ pendingCopies NOTIFY pendingCopiesChanged)
 
 public:
-    static constexpr int maxItems = 20;
-    static constexpr int retentionHours = 24;
+    static constexpr int defaultMaxItems = 20;
+    static constexpr int defaultRetentionHours = 24;
+    static inline const QString maxItemsKey = QStringLiteral("fileShelfMaxItems");
+    static inline const QString retentionHoursKey = QStringLiteral("fileShelfRetentionHours");
     static constexpr int cleanupIntervalSeconds = 300;
     static inline const QString folderName = QStringLiteral("FileShelf");
     static inline const QString metadataFileName = QStringLiteral(".shelf_metadata.json");
@@ -46,8 +55,11 @@ public:
 
     // `storageDirectory` empty: the folder "FileShelf" of the application
     // folder. The folder is created and the stored list loaded at once.
+    // Without settings the shelf keeps the default cap and life.
     explicit FileShelfManager(FileTypes* fileTypes, const QString& storageDirectory = {},
                               QObject* parent = nullptr);
+    FileShelfManager(FileTypes* fileTypes, UserDefaults* defaults,
+                     const QString& storageDirectory = {}, QObject* parent = nullptr);
     ~FileShelfManager() override;
 
     QString featureID() const override { return QStringLiteral("fileShelf"); }
@@ -63,6 +75,13 @@ public:
     // Ends the sweep; copies still in progress are dropped when they finish.
     void stop() override;
 
+    // How many items the shelf keeps, from "fileShelfMaxItems" now: a whole
+    // number from 5 to 50; nothing stored, 0 or less gives 20.
+    int maxItems() const;
+    // How long a new copy stays, from "fileShelfRetentionHours" now: a whole
+    // number of hours from 1 to 72; nothing stored, 0 or less gives 24.
+    int retentionHours() const;
+
     // The kept files, oldest first.
     const QList<ShelfItem>& items() const { return m_items; }
     // Copies started by addFile() that have not yet joined the shelf.
@@ -73,8 +92,9 @@ public:
     const QTimer* cleanupTimer() const { return m_cleanupTimer; }
 
     // Copies a local file or folder onto the shelf under its own name,
-    // replacing the copy of that name. Ignored while 20 items (counting copies
-    // in progress) are kept, and for addresses that are not local files.
+    // replacing the copy of that name. Ignored while maxItems() items
+    // (counting copies in progress) are kept, and for addresses that are not
+    // local files.
     void addFile(const QUrl& url);
     // Deletes the item's copy and takes it off the shelf. An item no longer
     // on the shelf deletes nothing.
@@ -115,10 +135,17 @@ private:
     bool deleteKeptCopy(const QString& path, QString* error = nullptr) const;
     QString shelfCanonicalPath() const;
     QString stagingFolder() const;
+    // The staging folder, made when missing; false when it cannot be had.
+    bool prepareStagingFolder();
+    // Deletes copies left in the staging folder by a run that ended early.
+    void clearStagingFolder();
+    // Something that is not a real folder has the staging folder's name.
+    bool moveStagingAside();
     void setPendingCopies(int value);
     void failCopy(const QString& description) const;
 
     FileTypes* m_fileTypes;
+    UserDefaults* m_defaults = nullptr;
     QString m_storageDirectory;
     QString m_metadataPath;
     bool m_isEnabled = true;

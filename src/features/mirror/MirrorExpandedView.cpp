@@ -213,6 +213,7 @@ MirrorExpandedView::MirrorExpandedView(MirrorManager* manager, Workspace* worksp
     pages->addWidget(m_permissionView);
 
     connect(m_manager, &MirrorManager::hasPermissionChanged, this, &MirrorExpandedView::syncPage);
+    connect(m_manager, &MirrorManager::hasCameraChanged, this, &MirrorExpandedView::syncPage);
     connect(m_manager, &MirrorManager::latestFrameChanged, this, &MirrorExpandedView::syncFrame);
     connect(m_manager, &MirrorManager::isMirroredChanged, this, [this] {
         syncFrame();
@@ -272,15 +273,16 @@ QWidget* MirrorExpandedView::makePermissionView() {
                                       NotchColors::tertiary(), devicePixelRatioF()));
     column->addWidget(symbol, 0, Qt::AlignHCenter);
 
-    column->addWidget(textLabel(QStringLiteral("Camera Access Required"),
-                                systemFont(14, QFont::DemiBold), Qt::white, notice),
-                      0, Qt::AlignHCenter);
+    // The texts follow the manager (syncPage): access, or no camera at all.
+    m_noticeTitle = textLabel(QString(), systemFont(14, QFont::DemiBold), Qt::white, notice);
+    m_noticeTitle->setObjectName(QStringLiteral("noticeTitle"));
+    column->addWidget(m_noticeTitle, 0, Qt::AlignHCenter);
 
-    auto* body = textLabel(QStringLiteral("Grant camera access to use the Mirror widget."),
-                           systemFont(12), NotchColors::secondary(), notice);
-    body->setAlignment(Qt::AlignHCenter);
-    body->setWordWrap(true);
-    column->addWidget(body);
+    m_noticeText = textLabel(QString(), systemFont(12), NotchColors::secondary(), notice);
+    m_noticeText->setObjectName(QStringLiteral("noticeText"));
+    m_noticeText->setAlignment(Qt::AlignHCenter);
+    m_noticeText->setWordWrap(true);
+    column->addWidget(m_noticeText);
 
     auto* open = new QPushButton(QStringLiteral("Open System Settings"), notice);
     open->setObjectName(QStringLiteral("openSettingsButton"));
@@ -294,6 +296,7 @@ QWidget* MirrorExpandedView::makePermissionView() {
             m_workspace->openSettingsPane(Workspace::SettingsPane::camera);
     });
     column->addWidget(open, 0, Qt::AlignHCenter);
+    m_openSettingsButton = open;
     column->addStretch(1);
     return notice;
 }
@@ -325,7 +328,14 @@ void MirrorExpandedView::leaveScreen() {
 }
 
 void MirrorExpandedView::syncPage() {
-    const bool granted = m_manager->hasPermission();
+    const bool present = m_manager->hasCamera();
+    const bool granted = present && m_manager->hasPermission();
+    // Without a camera there is no access to ask for, and nothing to open.
+    m_noticeTitle->setText(present ? QStringLiteral("Camera Access Required")
+                                   : QStringLiteral("No camera detected"));
+    m_noticeText->setText(present ? QStringLiteral("Grant camera access to use the Mirror widget.")
+                                  : QStringLiteral("Connect a camera to use the Mirror widget."));
+    m_openSettingsButton->setVisible(present);
     m_permissionView->setVisible(!granted);
     m_cameraPreview->setVisible(granted);
 }

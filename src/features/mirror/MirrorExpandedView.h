@@ -13,7 +13,8 @@ class Workspace;
 // to right while mirroring is on, with a round button in the bottom-right
 // corner that switches the flip; until the first frame it shows a spinner and
 // "Starting camera...". Without access it shows a notice with a button that
-// opens the camera privacy settings.
+// opens the camera privacy settings; on a machine without a camera the notice
+// says "No camera detected" and offers no button.
 //
 // The camera runs only while the panel is on screen: showing the panel starts
 // the capture, hiding or destroying it stops the capture, unless another
@@ -41,6 +42,9 @@ private:
     Workspace* m_workspace;
     QWidget* m_cameraPreview = nullptr;
     QWidget* m_permissionView = nullptr;
+    QLabel* m_noticeTitle = nullptr;
+    QLabel* m_noticeText = nullptr;
+    QWidget* m_openSettingsButton = nullptr;
     QWidget* m_waiting = nullptr;
     QAbstractButton* m_mirrorButton = nullptr;
     // The manager whose capture this panel counts in while on screen.

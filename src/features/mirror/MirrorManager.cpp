@@ -35,6 +35,8 @@ void MirrorManager::setIsMirrored(bool mirrored) {
 void MirrorManager::startSession() {
     if (m_isSessionRunning || m_pendingRequest != 0 || !m_camera)
         return;
+    // Asked at every start: a camera plugged in since shows at the next one.
+    setHasCamera(m_camera->hasCamera());
     switch (m_camera->authorizationStatus()) {
     case CameraDevice::AuthorizationStatus::notDetermined: {
         const quint64 request = ++m_lastRequest;
@@ -107,6 +109,13 @@ void MirrorManager::setHasPermission(bool granted) {
         return;
     m_hasPermission = granted;
     Q_EMIT hasPermissionChanged(granted);
+}
+
+void MirrorManager::setHasCamera(bool present) {
+    if (m_hasCamera == present)
+        return;
+    m_hasCamera = present;
+    Q_EMIT hasCameraChanged(present);
 }
 
 void MirrorManager::setLatestFrame(const QImage& frame) {

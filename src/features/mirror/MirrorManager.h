@@ -22,8 +22,10 @@ class CameraDevice;
 //            stopSession() ends it and clears the picture; frames that still
 //            come after that are dropped.
 //
-// A capture that cannot be set up (no camera) leaves the manager idle with
-// hasPermission true; the next startSession() tries again. A capture that
+// A machine without a camera leaves the manager idle with hasCamera false
+// (learnt by startSession(), which asks again each time). A capture that
+// cannot be set up leaves the manager idle with hasPermission true; the next
+// startSession() tries again. A capture that
 // fails while running returns the manager to idle the same way.
 class MirrorManager final : public QObject, public FeatureModule {
     Q_OBJECT
@@ -31,6 +33,7 @@ class MirrorManager final : public QObject, public FeatureModule {
     Q_PROPERTY(QImage latestFrame READ latestFrame NOTIFY latestFrameChanged)
     Q_PROPERTY(bool isMirrored READ isMirrored WRITE setIsMirrored NOTIFY isMirroredChanged)
     Q_PROPERTY(bool hasPermission READ hasPermission NOTIFY hasPermissionChanged)
+    Q_PROPERTY(bool hasCamera READ hasCamera NOTIFY hasCameraChanged)
 
 public:
     // Touches no device and asks for nothing.
@@ -55,6 +58,9 @@ public:
     void setIsMirrored(bool mirrored);
     // Whether camera access was granted, as last learnt by startSession().
     bool hasPermission() const { return m_hasPermission; }
+    // Whether the machine has a camera, as last learnt by startSession();
+    // true until then.
+    bool hasCamera() const { return m_hasCamera; }
     // True from a successful set-up of the capture until stopSession().
     bool isSessionRunning() const { return m_isSessionRunning; }
 
@@ -69,6 +75,7 @@ Q_SIGNALS:
     void latestFrameChanged();
     void isMirroredChanged(bool mirrored);
     void hasPermissionChanged(bool hasPermission);
+    void hasCameraChanged(bool hasCamera);
 
 private:
     void accessAnswered(quint64 request, bool granted);
@@ -76,6 +83,7 @@ private:
     void frameCaptured(const QImage& frame);
     void captureFailed();
     void setHasPermission(bool granted);
+    void setHasCamera(bool present);
     void setLatestFrame(const QImage& frame);
 
     QPointer<CameraDevice> m_camera;
@@ -83,6 +91,7 @@ private:
     QImage m_latestFrame;
     bool m_isMirrored = true;
     bool m_hasPermission = false;
+    bool m_hasCamera = true;
     bool m_isSessionRunning = false;
     quint64 m_lastRequest = 0;
     // The request whose answer may start the capture; 0 when none may.

@@ -3,11 +3,16 @@
 #include "support/AppFolder.h"
 #include "support/JsonCodec.h"
 #include "support/TextTrim.h"
+#include "support/UserDefaults.h"
 
 #include <algorithm>
 
 TodoManager::TodoManager(QObject* parent)
     : TodoManager(AppFolder::filePath(fileName), {}, {}, parent) {}
+
+TodoManager::TodoManager(UserDefaults* defaults, QObject* parent) : TodoManager(parent) {
+    m_defaults = defaults;
+}
 
 TodoManager::TodoManager(const QString& storagePath, IDSource makeID, Clock now, QObject* parent)
     : QObject(parent), m_storagePath(storagePath),
@@ -21,6 +26,10 @@ void TodoManager::setIsEnabled(bool enabled) {
         return;
     m_isEnabled = enabled;
     Q_EMIT isEnabledChanged(enabled);
+}
+
+bool TodoManager::swipeActionsEnabled() const {
+    return !m_defaults || m_defaults->boolValue(swipeActionsEnabledKey).value_or(true);
 }
 
 void TodoManager::addItem(const QString& title) {

@@ -12,6 +12,8 @@
 
 #include <functional>
 
+class UserDefaults;
+
 // The user's tasks in the order they were added, each with a done mark, kept
 // in "todo_items.json" in the application folder. The list is read once at
 // creation and the whole file is rewritten after every change. The switch
@@ -29,9 +31,12 @@ public:
     using Clock = std::function<QDateTime()>;
 
     static inline const QString fileName = QStringLiteral("todo_items.json");
+    static inline const QString swipeActionsEnabledKey = QStringLiteral("todoSwipeActionsEnabled");
 
     // The file in the application folder, random identifiers, the system clock.
     explicit TodoManager(QObject* parent = nullptr);
+    // The same, with the settings that swipeActionsEnabled() reads.
+    explicit TodoManager(UserDefaults* defaults, QObject* parent = nullptr);
     // A file of the caller's choice; `makeID` and `now` give each new task its
     // identifier and creation time (empty functions take the defaults).
     TodoManager(const QString& storagePath, IDSource makeID, Clock now, QObject* parent = nullptr);
@@ -44,6 +49,12 @@ public:
     // To-dos have no timer or observer: nothing to start or stop.
     void start() override {}
     void stop() override {}
+
+    // Whether the to-do list offers its swipe actions (a swipe to the right
+    // marks a task done or open, one to the left deletes it). Read from
+    // "todoSwipeActionsEnabled" at every call, so the list asks when a swipe
+    // begins: a stored Boolean, else true (also without settings).
+    bool swipeActionsEnabled() const;
 
     // Oldest first; new tasks are appended.
     const QList<TodoItem>& items() const { return m_items; }
@@ -69,6 +80,7 @@ private:
     void saveItems();
 
     const Log m_log{QStringLiteral("TodoManager")};
+    UserDefaults* m_defaults = nullptr;
     const QString m_storagePath;
     const IDSource m_makeID;
     const Clock m_now;

@@ -98,6 +98,10 @@ CameraDevice::AuthorizationStatus QtCameraDevice::authorizationStatus() const {
     return status;
 }
 
+bool QtCameraDevice::hasCamera() const {
+    return !QMediaDevices::videoInputs().isEmpty();
+}
+
 void QtCameraDevice::requestAccess(std::function<void(bool granted)> done) {
     if (!done)
         return;

@@ -51,6 +51,7 @@ public:
     static int preferredFormat(const QList<FormatOffer>& offers);
 
     AuthorizationStatus authorizationStatus() const override;
+    bool hasCamera() const override;
     void requestAccess(std::function<void(bool granted)> done) override;
 
     bool startCapture() override;

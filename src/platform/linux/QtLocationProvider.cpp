@@ -21,7 +21,7 @@ QtLocationProvider::QtLocationProvider(SourceFactory factory, int timeoutMs, QOb
     : LocationProvider(parent), m_factory(std::move(factory)), m_timeoutMs(timeoutMs),
       m_timeout(new QTimer(this)) {
     m_timeout->setSingleShot(true);
-    connect(m_timeout, &QTimer::timeout, this, [this] { conclude(m_request, std::nullopt); });
+    connect(m_timeout, &QTimer::timeout, this, [this] { timedOut(m_request); });
 }
 
 QtLocationProvider::~QtLocationProvider() {
@@ -61,7 +61,7 @@ void QtLocationProvider::requestWhenInUseAuthorization() {
                 case QGeoPositionInfoSource::NoError:
                     return;
                 case QGeoPositionInfoSource::UpdateTimeoutError:
-                    conclude(request, std::nullopt);
+                    timedOut(request);
                     return;
                 case QGeoPositionInfoSource::AccessError:
                     logger().info("Position access refused");
@@ -76,6 +76,19 @@ void QtLocationProvider::requestWhenInUseAuthorization() {
             });
     m_timeout->start(m_timeoutMs);
     source->requestUpdate(m_timeoutMs);
+}
+
+void QtLocationProvider::timedOut(quint64 request) {
+    if (request != m_request)
+        return; // a newer request took over
+    // A service that never answers is as good as none (GeoClue without a
+    // system bus does just that); one that answered before keeps its word.
+    if (m_status == AuthorizationStatus::notDetermined) {
+        logger().info("No location service answered");
+        conclude(request, AuthorizationStatus::restricted);
+    } else {
+        conclude(request, std::nullopt);
+    }
 }
 
 void QtLocationProvider::conclude(quint64 request, std::optional<AuthorizationStatus> outcome) {

@@ -18,7 +18,8 @@ class QTimer;
 //   the source refused access (AccessError) denied
 //   no positioning source on the machine,
 //   or any other error of the source       restricted (nothing the user can grant)
-//   no answer within the timeout           unchanged
+//   no answer within the timeout           restricted while nothing answered
+//                                          before in this run, else unchanged
 //
 // A request never blocks: the source is asked for one update and its answer
 // arrives later. Starting a new request drops the pending one, whose late
@@ -43,6 +44,8 @@ public:
 private:
     // The pending request found its answer; none means it ended without one.
     void conclude(quint64 request, std::optional<AuthorizationStatus> outcome);
+    // The pending request ended without an answer.
+    void timedOut(quint64 request);
     void releaseSource();
 
     SourceFactory m_factory;
