@@ -343,20 +343,28 @@ void PomodoroTest::startAsksForNotificationsAndStopPauses() {
 
 void PomodoroTest::tickPaceFollowsTheViews() {
     Timer t;
+    t.now = t.now.addMSecs(250);
     t.manager.startTimer();
-    QCOMPARE(t.manager.findChild<QTimer*>()->interval(), 1000);
+    // Unwatched: once a second, just after the second turns.
+    QTimer* timer = t.manager.findChild<QTimer*>();
+    QCOMPARE(t.manager.tickInterval(), 1000);
+    QCOMPARE(timer->interval(), 1000 - 250 + PomodoroManager::secondTurnLagMs);
+    QCOMPARE(timer->timerType(), Qt::PreciseTimer);
     t.advance(3);
-    // A view appearing shows the time as it is now and ticks twice a second.
+    // A view appearing shows the time as it is now and checks twice a second.
     t.manager.addViewer();
     QCOMPARE(t.state().timeRemaining, 1497.0);
-    QCOMPARE(t.manager.findChild<QTimer*>()->interval(), 500);
+    QCOMPARE(t.manager.tickInterval(), 500);
+    QCOMPARE(timer->interval(), 500);
     t.manager.addViewer();
     t.manager.removeViewer();
-    QCOMPARE(t.manager.findChild<QTimer*>()->interval(), 500);
+    QCOMPARE(timer->interval(), 500);
     t.manager.removeViewer();
-    QCOMPARE(t.manager.findChild<QTimer*>()->interval(), 1000);
+    QCOMPARE(t.manager.tickInterval(), 1000);
+    QCOMPARE(timer->interval(), 1000 - 250 + PomodoroManager::secondTurnLagMs);
     t.manager.removeViewer(); // one too many changes nothing
     QCOMPARE(t.manager.viewerCount(), 0);
+    QCOMPARE(t.manager.findChildren<QTimer*>().size(), 1);
 }
 
 void PomodoroTest::realTimerEndsAShortPhase() {

@@ -44,7 +44,7 @@ struct Page {
     QStringList sections() const {
         QStringList titles;
         for (const QGroupBox* box : view->findChildren<QGroupBox*>())
-            titles.append(box->title());
+            titles.append(box->title().replace("&&", "&")); // "&&" shows as "&"
         return titles;
     }
 };
@@ -249,6 +249,9 @@ void FeatureSettingsTest::focusTimerAndClockRows() {
     page.view = std::make_unique<FeatureSettingsView>(managers, page.context());
     page.view->show();
     QCOMPARE(page.sections(), (QStringList{"System", "Productivity", "Time & Calendar"}));
+    // The "&" of a section title is shown, not taken for a shortcut marker.
+    QCOMPARE(page.view->findChild<QGroupBox*>("Time & Calendar")->title(),
+             QString("Time && Calendar"));
 
     // The focus timer: off by default, its lengths shown only while it is on.
     QCheckBox* focus = page.toggle("pomodoroEnabled");

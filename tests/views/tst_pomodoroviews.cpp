@@ -83,6 +83,7 @@ private Q_SLOTS:
     void facesRenderTheProgress_data();
     void facesRenderTheProgress();
     void idleFacesShowNoProgress();
+    void progressMovesOnlyWhenItShows();
     void ringAndDialFitThePanel_data();
     void ringAndDialFitThePanel();
     void phaseColours_data();
@@ -199,6 +200,32 @@ void PomodoroViewsTest::idleFacesShowNoProgress() {
     QCOMPARE(countNear(image, t.theme.accentColor(), 4), 0);
 }
 
+void PomodoroViewsTest::progressMovesOnlyWhenItShows() {
+    Timer t;
+    t.manager.setWorkDuration(0.1); // 6 s: each tick moves the ring by pixels
+    auto panel = t.panel();
+    PomodoroFaceView* face = panel->face();
+    t.manager.startTimer();
+    t.advance(0.5);
+    t.manager.tick();
+    QVERIFY(face->isAnimating());
+    face->advanceAnimations(0.25);
+    QCOMPARE(face->shownProgress(), 0.5 / 6 / 2);
+    face->advanceAnimations(0.25);
+    QVERIFY(!face->isAnimating());
+
+    // In a 25-minute phase half a second moves the ring by a fraction of a
+    // pixel: no animation runs for it.
+    t.manager.resetTimer();
+    t.manager.setWorkDuration(25);
+    t.manager.startTimer();
+    face->advanceAnimations(1);
+    t.advance(0.5);
+    t.manager.tick();
+    QVERIFY(!face->isAnimating());
+    QCOMPARE(face->shownProgress(), 0.5 / 1500);
+}
+
 void PomodoroViewsTest::ringAndDialFitThePanel_data() {
     QTest::addColumn<int>("height");
     QTest::addColumn<double>("side");
@@ -294,8 +321,9 @@ void PomodoroViewsTest::contextMenuSwitchesTheFace() {
     QCoreApplication::sendEvent(panel.get(), &event);
     QVERIFY(panel->contextMenu()->actions().at(2)->isChecked());
     const QList<QAction*> entries = panel->contextMenu()->actions();
-    QCOMPARE(std::count_if(entries.begin(), entries.end(), [](QAction* a) { return a->isChecked(); }),
-             1);
+    QCOMPARE(
+        std::count_if(entries.begin(), entries.end(), [](QAction* a) { return a->isChecked(); }),
+        1);
     panel->contextMenu()->close();
 }
 

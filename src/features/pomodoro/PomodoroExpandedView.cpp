@@ -9,6 +9,7 @@
 #include "support/UserDefaults.h"
 #include "views/components/SymbolButton.h"
 
+#include <QActionGroup>
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QMenu>
@@ -142,13 +143,17 @@ void PomodoroExpandedView::contextMenuEvent(QContextMenuEvent* event) {
     m_menu->setAttribute(Qt::WA_DeleteOnClose);
     const QString stored =
         m_defaults->stringValue(PomodoroTimerStyles::settingKey).value_or(QStringLiteral("ring"));
+    // One face at a time: only the stored one is ticked, and a value that
+    // names none ticks nothing.
+    auto* faces = new QActionGroup(m_menu);
+    faces->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
     for (PomodoroTimerStyle style : PomodoroTimerStyles::allCases()) {
         const QString raw = PomodoroTimerStyles::rawValue(style);
         QAction* entry = m_menu->addAction(PomodoroTimerStyles::title(style));
         entry->setData(raw);
-        // Only the stored face is ticked: a value that names none ticks nothing.
         entry->setCheckable(true);
         entry->setChecked(raw == stored);
+        faces->addAction(entry);
         UserDefaults* defaults = m_defaults;
         connect(entry, &QAction::triggered, defaults,
                 [defaults, raw] { defaults->setString(PomodoroTimerStyles::settingKey, raw); });

@@ -90,14 +90,34 @@ void PomodoroFaceView::setState(const PomodoroState& state) {
         m_fromProgress = m_shownProgress;
         m_targetProgress = target;
         m_elapsed = 0;
-        m_frameClock.start();
-        m_animation.start();
+        if (std::abs(target - m_shownProgress) * progressTravel() < 0.5) {
+            // Less than half a pixel to go: nothing to animate.
+            m_shownProgress = target;
+            m_animation.stop();
+        } else {
+            m_frameClock.start();
+            m_animation.start();
+        }
     }
     update();
 }
 
 double PomodoroFaceView::dialSize() const {
     return std::min(m_maxSize, faceCap);
+}
+
+double PomodoroFaceView::progressTravel() const {
+    switch (m_style) {
+    case PomodoroTimerStyle::digital:
+        return std::min(barMaxWidth, double(width()));
+    case PomodoroTimerStyle::ring:
+        return M_PI * dialSize();
+    case PomodoroTimerStyle::analog:
+        return M_PI * std::max(0.0, dialSize() - 20);
+    case PomodoroTimerStyle::minimal:
+        break;
+    }
+    return 0;
 }
 
 int PomodoroFaceView::timeTextSize() const {

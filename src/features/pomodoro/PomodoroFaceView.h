@@ -11,7 +11,8 @@
 // (time, phase and a progress bar), ring (an arc around the time), analog (a
 // dial with a hand and the elapsed part) or minimal (large thin time and
 // phase). The bar, the arc and the hand move linearly over half a second to
-// each new progress; a timer runs only while they move.
+// each new progress; a timer runs only while they move, and a step of less
+// than half a pixel is taken at once.
 class PomodoroFaceView final : public QWidget {
     Q_OBJECT
 public:
@@ -54,6 +55,8 @@ private:
     void paintAnalog(QPainter& painter) const;
     void paintMinimal(QPainter& painter) const;
     void frame();
+    // How far, in pixels, the moving part of the face travels over a whole phase.
+    double progressTravel() const;
 
     PomodoroTimerStyle m_style = PomodoroTimerStyle::ring;
     QColor m_phaseColor;

@@ -154,12 +154,30 @@ void PomodoroManager::startTimer() {
     m_targetEndDate = now().addMSecs(remainingMs);
     m_state.isRunning = true;
 
-    delete m_timer;
-    m_timer = new QTimer(this);
-    m_timer->setInterval(tickInterval());
-    connect(m_timer, &QTimer::timeout, this, &PomodoroManager::tick);
-    m_timer->start();
+    if (!m_timer) {
+        m_timer = new QTimer(this);
+        m_timer->setSingleShot(true);
+        connect(m_timer, &QTimer::timeout, this, [this] {
+            tick();
+            armTimer(); // unless the tick ended the phase
+        });
+    }
+    armTimer();
     publish(before);
+}
+
+void PomodoroManager::armTimer() {
+    if (!m_timer)
+        return;
+    if (m_viewers > 0) {
+        m_timer->setTimerType(Qt::CoarseTimer);
+        m_timer->start(tickIntervalMs);
+        return;
+    }
+    // Unwatched, the check lands just after the turn of each second, where the
+    // clock's own tick wakes the program anyway.
+    m_timer->setTimerType(Qt::PreciseTimer);
+    m_timer->start(unwatchedTickIntervalMs - int(now().time().msec()) + secondTurnLagMs);
 }
 
 void PomodoroManager::pauseTimer() {
@@ -169,8 +187,13 @@ void PomodoroManager::pauseTimer() {
 }
 
 void PomodoroManager::halt() {
-    delete m_timer;
-    m_timer = nullptr;
+    if (m_timer) {
+        // The phase may end inside the timer's own timeout: let it go later.
+        m_timer->stop();
+        m_timer->setParent(nullptr);
+        m_timer->deleteLater();
+        m_timer = nullptr;
+    }
     m_targetEndDate.reset();
     m_state.isRunning = false;
 }
@@ -250,17 +273,17 @@ void PomodoroManager::sendNotification(PomodoroPhase endedPhase) {
 void PomodoroManager::addViewer() {
     const bool first = m_viewers == 0;
     ++m_viewers;
-    if (m_timer && m_timer->interval() != tickInterval())
-        m_timer->setInterval(tickInterval());
-    // The countdown may have run on at the slower pace: show it as it is now.
-    if (first)
+    if (first) {
+        armTimer();
+        // The countdown may have run on at the slower pace: show it as it is now.
         tick();
+    }
 }
 
 void PomodoroManager::removeViewer() {
     if (m_viewers == 0)
         return;
     --m_viewers;
-    if (m_timer && m_timer->interval() != tickInterval())
-        m_timer->setInterval(tickInterval());
+    if (m_viewers == 0)
+        armTimer();
 }

@@ -50,9 +50,11 @@ public:
     static inline const QString phaseEndSound = QStringLiteral("Glass");
 
     // While a view shows the countdown the end date is checked twice a
-    // second; with none on screen once a second is enough.
+    // second; with none on screen once a second is enough, just after the
+    // second turns (as the clock ticks), so the two share one wake-up.
     static constexpr int tickIntervalMs = 500;
     static constexpr int unwatchedTickIntervalMs = 1000;
+    static constexpr int secondTurnLagMs = 5;
 
     using Clock = std::function<QDateTime()>;
 
@@ -102,6 +104,7 @@ public:
     void resetTimer();
 
     bool isTicking() const { return m_timer != nullptr; }
+    // The pace of the checks: tickIntervalMs or unwatchedTickIntervalMs.
     int tickInterval() const;
     std::optional<QDateTime> targetEndDate() const { return m_targetEndDate; }
 
@@ -121,6 +124,8 @@ Q_SIGNALS:
 private:
     // Stops the countdown without announcing it.
     void halt();
+    // Schedules the next check at the pace the views ask for.
+    void armTimer();
     void phaseCompleted();
     void advancePhase();
     void sendNotification(PomodoroPhase endedPhase);

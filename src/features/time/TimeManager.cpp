@@ -6,12 +6,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-namespace {
-// A tick lands this long after the second turns, so the seconds shown
-// never lag a whole second nor fall on the wrong side of the turn.
-constexpr int kTickLagMs = 5;
-} // namespace
-
 const QList<TimeManager::City>& TimeManager::cityTable() {
     static const QList<City> table = {
         {"Honolulu", "Pacific/Honolulu"},
@@ -88,7 +82,7 @@ void TimeManager::scheduleNextTick() {
     if (!m_timer)
         return;
     const int intoSecond = int(now().time().msec());
-    m_timer->start(1000 - intoSecond + kTickLagMs);
+    m_timer->start(1000 - intoSecond + secondTurnLagMs);
 }
 
 void TimeManager::tick() {

@@ -30,6 +30,9 @@ public:
     };
 
     static constexpr int nearbyZoneCount = 5;
+    // A tick lands this long after the second turns, so the seconds shown
+    // never lag a whole second nor fall on the wrong side of the turn.
+    static constexpr int secondTurnLagMs = 5;
 
     using Clock = std::function<QDateTime()>;
     using ZoneSource = std::function<QTimeZone()>;
