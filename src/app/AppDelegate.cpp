@@ -13,7 +13,9 @@
 #include "features/media/MediaManager.h"
 #include "features/mirror/MirrorManager.h"
 #include "features/notes/NotesManager.h"
+#include "features/pomodoro/PomodoroManager.h"
 #include "features/theme/ThemeManager.h"
+#include "features/time/TimeManager.h"
 #include "features/todo/TodoManager.h"
 #include "features/updatechecker/UpdateChecker.h"
 #include "models/NotchState.h"
@@ -80,8 +82,11 @@ AppDelegate::AppDelegate(UserDefaults* defaults, const Platform& platform, QObje
         new MediaManager(platform.nowPlaying, platform.scripts, nullptr, this);
     m_managers.fileShelfManager = new FileShelfManager(platform.fileTypes, defaults, {}, this);
     m_managers.clipboardManager = new ClipboardManager(defaults, platform.pasteboard, {}, this);
+    m_managers.pomodoroManager =
+        new PomodoroManager(defaults, platform.notifier, platform.sounds, {}, this);
     m_managers.todoManager = new TodoManager(defaults, this);
     m_managers.notesManager = new NotesManager(this);
+    m_managers.timeManager = new TimeManager({}, {}, this);
     m_managers.themeManager = new ThemeManager(defaults, this);
     m_managers.mirrorManager = new MirrorManager(platform.camera, this);
     m_managers.hoverLayoutManager = new HoverLayoutManager(defaults, this);

@@ -6,6 +6,8 @@
 #include "features/media/MediaManager.h"
 #include "features/mirror/MirrorManager.h"
 #include "features/notes/NotesManager.h"
+#include "features/pomodoro/PomodoroManager.h"
+#include "features/time/TimeManager.h"
 #include "features/todo/TodoManager.h"
 #include "models/NotchState.h"
 #include "support/UserDefaults.h"
@@ -23,10 +25,14 @@ QList<Switch> switches(const Managers& m) {
                  [shelf = m.fileShelfManager](bool on) { shelf->setIsEnabled(on); }});
     rows.append({QStringLiteral("clipboardEnabled"), false,
                  [c = m.clipboardManager](bool on) { c->setIsEnabled(on); }});
+    rows.append({QStringLiteral("pomodoroEnabled"), false,
+                 [pomodoro = m.pomodoroManager](bool on) { pomodoro->setIsEnabled(on); }});
     rows.append({QStringLiteral("todoEnabled"), false,
                  [todo = m.todoManager](bool on) { todo->setIsEnabled(on); }});
     rows.append({QStringLiteral("notesEnabled"), false,
                  [notes = m.notesManager](bool on) { notes->setIsEnabled(on); }});
+    rows.append({QStringLiteral("timeEnabled"), true,
+                 [time = m.timeManager](bool on) { time->setIsEnabled(on); }});
     rows.append({QStringLiteral("mirrorEnabled"), false,
                  [mirror = m.mirrorManager](bool on) { mirror->setIsEnabled(on); }});
     rows.append({NotchState::clickWidgetNavigatesToPanelKey, true,
@@ -45,6 +51,8 @@ void startAllFeatures(const Managers& managers) {
     // request, clocks. Media and the stock ticker start through their switches.
     managers.fileShelfManager->start();
     managers.clipboardManager->start();
+    managers.pomodoroManager->start(); // asks for notification permission
+    managers.timeManager->start();
 }
 
 void stopFeatures(const Managers& managers) {
@@ -54,6 +62,8 @@ void stopFeatures(const Managers& managers) {
     managers.mediaManager->stop();
     managers.fileShelfManager->stop();
     managers.clipboardManager->stop();
+    managers.pomodoroManager->stop();
+    managers.timeManager->stop();
     managers.mirrorManager->stopSession();
 }
 

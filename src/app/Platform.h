@@ -7,11 +7,13 @@ class FileTypes;
 class InputMonitor;
 class LocationProvider;
 class LoginItem;
+class Notifier;
 class NowPlayingService;
 class Pasteboard;
 class ScreenProvider;
 class ScriptBridge;
 class SharingServices;
+class SoundPlayer;
 class Workspace;
 
 // The platform layers of one run: the Linux ones in the program, fakes in tests.
@@ -29,4 +31,6 @@ struct Platform {
     SharingServices* sharing = nullptr;
     NowPlayingService* nowPlaying = nullptr;
     ScriptBridge* scripts = nullptr;
+    Notifier* notifier = nullptr;
+    SoundPlayer* sounds = nullptr;
 };

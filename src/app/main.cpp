@@ -2,8 +2,10 @@
 #include "app/InstanceLock.h"
 #include "app/Platform.h"
 #include "app/QuitSignals.h"
+#include "platform/linux/CanberraSoundPlayer.h"
 #include "platform/linux/DesktopSharingServices.h"
 #include "platform/linux/DesktopWorkspace.h"
+#include "platform/linux/FreedesktopNotifier.h"
 #include "platform/linux/LocalCalendarStore.h"
 #include "platform/linux/MimeFileTypes.h"
 #include "platform/linux/MprisNowPlayingService.h"
@@ -56,6 +58,8 @@ int main(int argc, char** argv) {
     DesktopSharingServices sharing;
     MprisNowPlayingService nowPlaying;
     MprisScriptBridge scripts;
+    FreedesktopNotifier notifier;
+    CanberraSoundPlayer sounds;
 
     Platform platform;
     platform.screens = &screens;
@@ -71,6 +75,8 @@ int main(int argc, char** argv) {
     platform.sharing = &sharing;
     platform.nowPlaying = &nowPlaying;
     platform.scripts = &scripts;
+    platform.notifier = &notifier;
+    platform.sounds = &sounds;
 
     AppDelegate delegate(&defaults, platform);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate,

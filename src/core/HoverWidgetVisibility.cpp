@@ -5,6 +5,8 @@
 #include "features/media/MediaManager.h"
 #include "features/mirror/MirrorManager.h"
 #include "features/notes/NotesManager.h"
+#include "features/pomodoro/PomodoroManager.h"
+#include "features/time/TimeManager.h"
 
 #include <functional>
 #include <memory>
@@ -48,6 +50,19 @@ const QList<Row>& rows() {
          [](const Managers& m, QObject* context, const std::function<void()>& onChange) {
              if (m.fileShelfManager)
                  QObject::connect(m.fileShelfManager, &FileShelfManager::isEnabledChanged, context,
+                                  [onChange](bool) { onChange(); });
+         }},
+        {"pomodoro",
+         [](const Managers& m) { return m.pomodoroManager && m.pomodoroManager->isEnabled(); },
+         [](const Managers& m, QObject* context, const std::function<void()>& onChange) {
+             if (m.pomodoroManager)
+                 QObject::connect(m.pomodoroManager, &PomodoroManager::isEnabledChanged, context,
+                                  [onChange](bool) { onChange(); });
+         }},
+        {"time", [](const Managers& m) { return m.timeManager && m.timeManager->isEnabled(); },
+         [](const Managers& m, QObject* context, const std::function<void()>& onChange) {
+             if (m.timeManager)
+                 QObject::connect(m.timeManager, &TimeManager::isEnabledChanged, context,
                                   [onChange](bool) { onChange(); });
          }},
         {"mirror",

@@ -5,6 +5,8 @@
 #include "features/media/MediaManager.h"
 #include "features/mirror/MirrorManager.h"
 #include "features/notes/NotesManager.h"
+#include "features/pomodoro/PomodoroManager.h"
+#include "features/time/TimeManager.h"
 #include "features/todo/TodoManager.h"
 #include "settings/SettingsSlider.h"
 
@@ -79,6 +81,31 @@ FeatureSettingsRow optionSlider(const QString& section, const QString& switchKey
         });
 }
 
+// A focus-timer slider under its switch, bound to one of the timer's lengths.
+FeatureSettingsRow pomodoroSlider(const QString& key, const QString& title,
+                                  SettingsSlider::Range range, double fallback,
+                                  const QString& suffix, int textWidth,
+                                  double (PomodoroManager::*read)() const,
+                                  void (PomodoroManager::*write)(double)) {
+    return FeatureSettingsRow::option(
+        QStringLiteral("Productivity"), QStringLiteral("pomodoroEnabled"),
+        [](const Managers& m) { return m.pomodoroManager != nullptr; },
+        [=](const Managers& m, const SettingsContext&, QWidget* parent) -> QWidget* {
+            PomodoroManager* timer = m.pomodoroManager;
+            auto* row = new SettingsSlider(
+                title, kSliderTitleWidth, range, fallback, SettingsSlider::wholeNumberText(suffix),
+                textWidth, [timer, read] { return (timer->*read)(); },
+                [timer, write](double value) { (timer->*write)(value); }, parent);
+            row->setObjectName(key);
+            QObject::connect(m.defaults, &UserDefaults::changed, row,
+                             [row, key](const QString& changed) {
+                                 if (changed == key)
+                                     row->refresh();
+                             });
+            return row;
+        });
+}
+
 } // namespace
 
 QList<FeatureSettingsRow> FeatureSettingsView::standardRows() {
@@ -143,6 +170,14 @@ QList<FeatureSettingsRow> FeatureSettingsView::standardRows() {
         // "Productivity": Focus Timer, Todo List, Quick Notes, Stock Ticker,
         // then the focus timer's options.
         FeatureSettingsRow::featureSwitch(
+            QStringLiteral("Productivity"), QStringLiteral("pomodoroEnabled"),
+            QStringLiteral("Focus Timer"), false,
+            [](const Managers& m) { return m.pomodoroManager != nullptr; },
+            [](const Managers& m, bool on) {
+                m.pomodoroManager->setIsEnabled(on);
+                on ? m.pomodoroManager->start() : m.pomodoroManager->stop();
+            }),
+        FeatureSettingsRow::featureSwitch(
             QStringLiteral("Productivity"), QStringLiteral("todoEnabled"),
             QStringLiteral("Todo List"), false,
             [](const Managers& m) { return m.todoManager != nullptr; },
@@ -152,7 +187,31 @@ QList<FeatureSettingsRow> FeatureSettingsView::standardRows() {
             QStringLiteral("Quick Notes"), false,
             [](const Managers& m) { return m.notesManager != nullptr; },
             [](const Managers& m, bool on) { m.notesManager->setIsEnabled(on); }),
+        // then Stock Ticker, then the focus timer's lengths:
+        pomodoroSlider(PomodoroManager::workMinutesKey, QStringLiteral("Work"), {5, 60, 5, 0},
+                       PomodoroManager::defaultWorkMinutes, QStringLiteral("m"), 36,
+                       &PomodoroManager::workDuration, &PomodoroManager::setWorkDuration),
+        pomodoroSlider(PomodoroManager::shortBreakMinutesKey, QStringLiteral("Break"),
+                       {1, 15, 1, 0}, PomodoroManager::defaultShortBreakMinutes,
+                       QStringLiteral("m"), 36, &PomodoroManager::shortBreakDuration,
+                       &PomodoroManager::setShortBreakDuration),
+        pomodoroSlider(PomodoroManager::longBreakMinutesKey, QStringLiteral("Long Break"),
+                       {5, 30, 5, 0}, PomodoroManager::defaultLongBreakMinutes, QStringLiteral("m"),
+                       36, &PomodoroManager::longBreakDuration,
+                       &PomodoroManager::setLongBreakDuration),
+        pomodoroSlider(PomodoroManager::sessionsBeforeLongBreakKey, QStringLiteral("Sessions"),
+                       {2, 8, 1, 0}, PomodoroManager::defaultSessionsBeforeLongBreak, QString(), 28,
+                       &PomodoroManager::sessionsBeforeLongBreak,
+                       &PomodoroManager::setSessionsBeforeLongBreak),
         // "Time & Calendar": World Clock.
+        FeatureSettingsRow::featureSwitch(
+            QStringLiteral("Time & Calendar"), QStringLiteral("timeEnabled"),
+            QStringLiteral("World Clock"), true,
+            [](const Managers& m) { return m.timeManager != nullptr; },
+            [](const Managers& m, bool on) {
+                m.timeManager->setIsEnabled(on);
+                on ? m.timeManager->start() : m.timeManager->stop();
+            }),
         // "Calendar & Weather": Calendar (calendar), Weather (location), then
         // the weather options.
     };

@@ -77,7 +77,9 @@ QLabel* symbol(const QString& name, int side, const QColor& color, QWidget* pare
 }
 
 QGroupBox* section(const QString& title, QWidget* parent) {
-    auto* box = new QGroupBox(title, parent);
+    // The title is shown as it stands: "&" marks no shortcut.
+    auto* box =
+        new QGroupBox(QString(title).replace(QLatin1Char('&'), QStringLiteral("&&")), parent);
     auto* layout = new QVBoxLayout(box);
     layout->setSpacing(6);
     return box;

@@ -38,7 +38,8 @@ QLabel* footer(const QString& text, QWidget* parent);
 QLabel* symbol(const QString& name, int side, const QColor& color, QWidget* parent);
 void setSymbol(QLabel* label, const QString& name, int side, const QColor& color);
 
-// A titled group of rows; an empty title draws no header.
+// A titled group of rows; an empty title draws no header. The title is
+// plain text ("&" is shown, not taken for a shortcut marker).
 QGroupBox* section(const QString& title, QWidget* parent);
 // The group's vertical layout.
 QVBoxLayout* sectionLayout(QGroupBox* section);

@@ -4,6 +4,8 @@
 #include "features/fileshelf/FileShelfHoverIndicator.h"
 #include "features/mirror/MirrorCollapsedView.h"
 #include "features/notes/NotesCollapsedView.h"
+#include "features/pomodoro/PomodoroCollapsedView.h"
+#include "features/time/TimeHoverIndicator.h"
 #include "views/MediaHoverIndicator.h"
 #include "views/NotchCollapsedView.h"
 
@@ -62,6 +64,15 @@ HoverWidgetViews HoverWidgetViews::production() {
                    return new FileShelfHoverIndicator(m.fileShelfManager, parent);
                },
                ActivePanel::fileShelf});
+    views.add(QStringLiteral("pomodoro"), {[](const Managers& m, QWidget* parent) -> QWidget* {
+                                               return new PomodoroCollapsedView(m.pomodoroManager,
+                                                                                parent);
+                                           },
+                                           ActivePanel::pomodoro});
+    views.add(QStringLiteral("time"), {[](const Managers& m, QWidget* parent) -> QWidget* {
+                                           return new TimeHoverIndicator(m.timeManager, parent);
+                                       },
+                                       ActivePanel::time});
     views.add(QStringLiteral("mirror"), {[](const Managers&, QWidget* parent) -> QWidget* {
                                              return new MirrorCollapsedView(parent);
                                          },

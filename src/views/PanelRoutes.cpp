@@ -4,6 +4,8 @@
 #include "features/fileshelf/FileShelfView.h"
 #include "features/mirror/MirrorExpandedView.h"
 #include "features/notes/NotesExpandedView.h"
+#include "features/pomodoro/PomodoroExpandedView.h"
+#include "features/time/TimeExpandedView.h"
 #include "features/todo/TodoExpandedView.h"
 #include "views/ExpandedPanelView.h"
 #include "views/MediaPanelView.h"
@@ -32,8 +34,14 @@ PanelRoutes PanelRoutes::production() {
     routes.add(ActivePanel::fileShelf, [](const Managers& m, QWidget* parent) -> QWidget* {
         return new FileShelfView(m.fileShelfManager, m.workspace, m.sharingServices, parent);
     });
+    routes.add(ActivePanel::time, [](const Managers& m, QWidget* parent) -> QWidget* {
+        return new TimeExpandedView(m.timeManager, parent);
+    });
     routes.add(ActivePanel::clipboard, [](const Managers& m, QWidget* parent) -> QWidget* {
         return new ClipboardHistoryView(m.clipboardManager, parent);
+    });
+    routes.add(ActivePanel::pomodoro, [](const Managers& m, QWidget* parent) -> QWidget* {
+        return new PomodoroExpandedView(m.pomodoroManager, m.themeManager, m.defaults, parent);
     });
     routes.add(ActivePanel::todo, [](const Managers& m, QWidget* parent) -> QWidget* {
         return new TodoExpandedView(m.todoManager, parent);

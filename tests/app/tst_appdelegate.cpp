@@ -4,18 +4,23 @@
 #include "core/notchwindow/NotchPanel.h"
 #include "core/notchwindow/NotchWindowController.h"
 #include "fakes/FakeFileTypes.h"
+#include "fakes/FakeNotifier.h"
 #include "fakes/FakeNowPlayingService.h"
 #include "fakes/FakePasteboard.h"
 #include "fakes/FakePlatform.h"
 #include "fakes/FakeScreenProvider.h"
+#include "fakes/FakeSoundPlayer.h"
 #include "features/clipboard/ClipboardManager.h"
 #include "features/fileshelf/FileShelfManager.h"
 #include "features/media/MediaManager.h"
+#include "features/pomodoro/PomodoroManager.h"
+#include "features/time/TimeManager.h"
 #include "features/updatechecker/UpdateChecker.h"
 #include "models/NotchState.h"
 #include "support/LocalHttpServer.h"
 #include "support/TestEnvironment.h"
 #include "support/UserDefaults.h"
+#include "views/NotchCollapsedView.h"
 
 #include <QDragEnterEvent>
 #include <QMenu>
@@ -34,6 +39,8 @@ struct Fixture {
     FakePasteboard pasteboard;
     FakeFileTypes fileTypes;
     FakeNowPlayingService nowPlaying;
+    FakeNotifier notifier;
+    FakeSoundPlayer sounds;
     std::unique_ptr<AppDelegate> delegate;
     std::function<void()> onComplete;
     int alerts = 0;
@@ -54,6 +61,8 @@ struct Fixture {
         platform.pasteboard = &pasteboard;
         platform.fileTypes = &fileTypes;
         platform.nowPlaying = &nowPlaying;
+        platform.notifier = &notifier;
+        platform.sounds = &sounds;
         delegate = std::make_unique<AppDelegate>(&defaults, platform);
         // No request leaves the machine: the update site is a closed local port.
         delegate->managers().updateChecker->setUpdateSite("http://127.0.0.1:9");
@@ -93,6 +102,7 @@ private Q_SLOTS:
     void showNotchExpands();
     void settingsWindowIsReusedUntilClosed();
     void fileDragOverTheNotchOpensTheShelf();
+    void clocksAndFocusTimerJoinTheLaunch();
     void hoverSwipesSkipTracks();
     void bugReportCarriesVersionAndSystem();
     void checkForUpdatesRetitlesAndOpensDownload();
@@ -358,6 +368,46 @@ void AppDelegateTest::hoverSwipesSkipTracks() {
     QCOMPARE(f.nowPlaying.commands,
              (QList<NowPlayingService::Command>{NowPlayingService::Command::nextTrack,
                                                 NowPlayingService::Command::previousTrack}));
+}
+
+void AppDelegateTest::clocksAndFocusTimerJoinTheLaunch() {
+    Fixture off(true);
+    off.delegate->applicationDidFinishLaunching();
+    const Managers& m = off.delegate->managers();
+    QVERIFY(m.timeManager->isEnabled());
+    QVERIFY(m.timeManager->isTicking());
+    QVERIFY(!m.pomodoroManager->isEnabled());
+    // The focus timer asks for notifications at every launch, switched on or not.
+    QCOMPARE(off.notifier.requestedOptions.size(), 1);
+
+    Fixture on(true);
+    on.defaults.setBool("pomodoroEnabled", true);
+    on.defaults.setBool("timeEnabled", false);
+    on.delegate->applicationDidFinishLaunching();
+    const Managers& n = on.delegate->managers();
+    QVERIFY(n.pomodoroManager->isEnabled());
+    QVERIFY(!n.timeManager->isEnabled());
+    QVERIFY(!n.timeManager->isTicking());
+
+    // Collapsed, the running timer checks its end once a second; the hover
+    // bar showing its widget quickens it, and collapsing slows it again.
+    n.pomodoroManager->startTimer();
+    QCOMPARE(n.pomodoroManager->tickInterval(), 1000);
+    n.notchState->setExpandedState(NotchExpandedState::hovering);
+    auto* bar = on.controller()->window()->findChild<NotchCollapsedView*>();
+    QVERIFY(bar);
+    QVERIFY(bar->widgetView("pomodoro"));
+    QVERIFY(!bar->widgetView("time")); // switched off
+    QCOMPARE(n.pomodoroManager->tickInterval(), 500);
+    n.notchState->setExpandedState(NotchExpandedState::collapsed);
+    QTRY_COMPARE_WITH_TIMEOUT(n.pomodoroManager->tickInterval(), 1000, 5000);
+
+    on.delegate->applicationWillTerminate();
+    QVERIFY(!n.pomodoroManager->isTicking());
+    QVERIFY(!n.pomodoroManager->state().isRunning);
+    QCOMPARE(n.pomodoroManager->state().phase, PomodoroPhase::work);
+    off.delegate->applicationWillTerminate();
+    QVERIFY(!m.timeManager->isTicking());
 }
 
 void AppDelegateTest::bugReportCarriesVersionAndSystem() {

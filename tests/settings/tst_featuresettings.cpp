@@ -1,12 +1,18 @@
 #include "fakes/FakeCalendarStore.h"
 #include "fakes/FakeCameraDevice.h"
 #include "fakes/FakeLocationProvider.h"
+#include "fakes/FakeNotifier.h"
+#include "fakes/FakeSoundPlayer.h"
+#include "features/pomodoro/PomodoroManager.h"
+#include "features/time/TimeManager.h"
 #include "settings/FeatureSettingsView.h"
+#include "settings/SettingsSlider.h"
 #include "settings/SettingsTestFixture.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QPushButton>
+#include <QSlider>
 
 namespace {
 
@@ -38,7 +44,7 @@ struct Page {
     QStringList sections() const {
         QStringList titles;
         for (const QGroupBox* box : view->findChildren<QGroupBox*>())
-            titles.append(box->title());
+            titles.append(box->title().replace("&&", "&")); // "&&" shows as "&"
         return titles;
     }
 };
@@ -83,6 +89,7 @@ private Q_SLOTS:
     void deniedPermissionReplacesTheSwitch_data();
     void deniedPermissionReplacesTheSwitch();
     void noCameraIsNotADenial();
+    void focusTimerAndClockRows();
 };
 
 void FeatureSettingsTest::standardPageHasTheModuleSwitches() {
@@ -252,6 +259,79 @@ void FeatureSettingsTest::deniedPermissionReplacesTheSwitch() {
     page.view->show();
     QVERIFY(page.toggle(key)->isVisible());
     QVERIFY(!denied->isVisible());
+}
+
+void FeatureSettingsTest::focusTimerAndClockRows() {
+    Page page;
+    FakeNotifier notifier;
+    FakeSoundPlayer sounds;
+    PomodoroManager pomodoro(&page.f.defaults, &notifier, &sounds);
+    pomodoro.setIsEnabled(false);
+    TimeManager time;
+    time.start();
+    Managers managers = page.f.managers();
+    managers.pomodoroManager = &pomodoro;
+    managers.timeManager = &time;
+    page.view = std::make_unique<FeatureSettingsView>(managers, page.context());
+    page.view->show();
+    QCOMPARE(page.sections(), (QStringList{"System", "Productivity", "Time & Calendar"}));
+    // The "&" of a section title is shown, not taken for a shortcut marker.
+    QCOMPARE(page.view->findChild<QGroupBox*>("Time & Calendar")->title(),
+             QString("Time && Calendar"));
+
+    // The focus timer: off by default, its lengths shown only while it is on.
+    QCheckBox* focus = page.toggle("pomodoroEnabled");
+    QCOMPARE(focus->text(), QString("Focus Timer"));
+    QVERIFY(!focus->isChecked());
+    const QStringList keys = {"pomodoroWorkMinutes", "pomodoroShortBreakMinutes",
+                              "pomodoroLongBreakMinutes", "pomodoroSessionsBeforeLongBreak"};
+    QList<SettingsSlider*> sliders;
+    for (const QString& key : keys) {
+        sliders.append(page.view->findChild<SettingsSlider*>(key));
+        QVERIFY(sliders.last());
+        QVERIFY(!sliders.last()->isVisible());
+    }
+    clickSwitch(focus);
+    QCOMPARE(page.f.defaults.boolValue("pomodoroEnabled"), std::optional<bool>(true));
+    QVERIFY(pomodoro.isEnabled());
+    QCOMPARE(notifier.requestedOptions.size(), 1);
+    QStringList titles, values;
+    for (SettingsSlider* slider : sliders) {
+        QVERIFY(slider->isVisible());
+        titles.append(slider->findChild<QLabel*>("titleLabel")->text());
+        values.append(slider->valueLabel()->text());
+    }
+    QCOMPARE(titles, (QStringList{"Work", "Break", "Long Break", "Sessions"}));
+    QCOMPARE(values, (QStringList{"25m", "5m", "15m", "4"}));
+
+    // A step of the work slider is five minutes, taken at the next phase.
+    QTest::keyClick(sliders[0]->slider(), Qt::Key_Right);
+    QCOMPARE(page.f.defaults.numberValue("pomodoroWorkMinutes"), std::optional<double>(30));
+    QCOMPARE(pomodoro.workDuration(), 30.0);
+    QCOMPARE(sliders[0]->valueLabel()->text(), QString("30m"));
+    QTest::keyClick(sliders[3]->slider(), Qt::Key_End);
+    QCOMPARE(pomodoro.sessionsPerCycle(), 8);
+    pomodoro.setShortBreakDuration(12); // written elsewhere: the slider follows
+    QCOMPARE(sliders[1]->valueLabel()->text(), QString("12m"));
+
+    // Switching it off pauses a running phase.
+    pomodoro.startTimer();
+    clickSwitch(focus);
+    QVERIFY(!pomodoro.isEnabled());
+    QVERIFY(!pomodoro.state().isRunning);
+    QCOMPARE(pomodoro.state().phase, PomodoroPhase::work);
+    QVERIFY(!sliders[0]->isVisible());
+
+    // The clock: on by default; off stops the ticking, on starts it again.
+    QCheckBox* clock = page.toggle("timeEnabled");
+    QCOMPARE(clock->text(), QString("World Clock"));
+    QVERIFY(clock->isChecked());
+    clickSwitch(clock);
+    QVERIFY(!time.isEnabled());
+    QVERIFY(!time.isTicking());
+    clickSwitch(clock);
+    QVERIFY(time.isEnabled());
+    QVERIFY(time.isTicking());
 }
 
 TARVELO_TEST_MAIN(FeatureSettingsTest)

@@ -1,0 +1,153 @@
+#include "features/time/TimeManager.h"
+
+#include <QLocale>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdlib>
+
+const QList<TimeManager::City>& TimeManager::cityTable() {
+    static const QList<City> table = {
+        {"Honolulu", "Pacific/Honolulu"},
+        {"Anchorage", "America/Anchorage"},
+        {"Los Angeles", "America/Los_Angeles"},
+        {"Denver", "America/Denver"},
+        {"Chicago", "America/Chicago"},
+        {"New York", "America/New_York"},
+        {"Halifax", "America/Halifax"},
+        {"São Paulo", "America/Sao_Paulo"},
+        {"Azores", "Atlantic/Azores"},
+        {"London", "Europe/London"},
+        {"Paris", "Europe/Paris"},
+        {"Cairo", "Africa/Cairo"},
+        {"Istanbul", "Europe/Istanbul"},
+        {"Moscow", "Europe/Moscow"},
+        {"Dubai", "Asia/Dubai"},
+        {"Karachi", "Asia/Karachi"},
+        {"Kolkata", "Asia/Kolkata"},
+        {"Dhaka", "Asia/Dhaka"},
+        {"Bangkok", "Asia/Bangkok"},
+        {"Singapore", "Asia/Singapore"},
+        {"Tokyo", "Asia/Tokyo"},
+        {"Sydney", "Australia/Sydney"},
+        {"Auckland", "Pacific/Auckland"},
+    };
+    return table;
+}
+
+TimeManager::TimeManager(Clock clock, ZoneSource localZone, QObject* parent)
+    : QObject(parent), m_clock(std::move(clock)), m_localZone(std::move(localZone)),
+      m_currentTime(now()) {}
+
+TimeManager::~TimeManager() {
+    delete m_timer;
+}
+
+void TimeManager::setIsEnabled(bool enabled) {
+    if (m_isEnabled == enabled)
+        return;
+    m_isEnabled = enabled;
+    Q_EMIT isEnabledChanged(enabled);
+}
+
+QDateTime TimeManager::now() const {
+    return m_clock ? m_clock() : QDateTime::currentDateTimeUtc();
+}
+
+QTimeZone TimeManager::localZone() const {
+    return m_localZone ? m_localZone() : QTimeZone::systemTimeZone();
+}
+
+void TimeManager::start() {
+    if (!m_isEnabled)
+        return;
+    delete m_timer;
+    m_timer = new QTimer(this);
+    m_timer->setSingleShot(true);
+    m_timer->setTimerType(Qt::PreciseTimer);
+    connect(m_timer, &QTimer::timeout, this, [this] {
+        tick();
+        scheduleNextTick();
+    });
+    tick();
+    scheduleNextTick();
+}
+
+void TimeManager::stop() {
+    delete m_timer;
+    m_timer = nullptr;
+}
+
+void TimeManager::scheduleNextTick() {
+    if (!m_timer)
+        return;
+    const int intoSecond = int(now().time().msec());
+    m_timer->start(1000 - intoSecond + secondTurnLagMs);
+}
+
+void TimeManager::tick() {
+    const QDateTime time = now();
+    if (time == m_currentTime)
+        return;
+    m_currentTime = time;
+    Q_EMIT currentTimeChanged(m_currentTime);
+}
+
+QString TimeManager::localFormat(const QString& format) const {
+    return QLocale().toString(m_currentTime.toTimeZone(localZone()), format);
+}
+
+QString TimeManager::compactTimeString() const {
+    return localFormat(WorldClockEntry::shortTimeFormat());
+}
+
+QString TimeManager::localTimeString() const {
+    return localFormat(QStringLiteral("h:mm:ss Ap"));
+}
+
+QString TimeManager::localDateString() const {
+    return localFormat(QStringLiteral("dddd, MMMM d"));
+}
+
+QString TimeManager::localTimezoneString() const {
+    const QTimeZone zone = localZone();
+    QString name = zone.displayName(QTimeZone::StandardTime, QTimeZone::LongName, QLocale());
+    if (name.isEmpty())
+        name = QString::fromUtf8(zone.id());
+    return name + QStringLiteral(" (") +
+           WorldClockEntry::offsetLabel(zone.offsetFromUtc(m_currentTime)) + QStringLiteral(")");
+}
+
+QList<WorldClockEntry> TimeManager::surroundingTimezones() const {
+    const int localOffset = localZone().offsetFromUtc(m_currentTime);
+    struct Candidate {
+        WorldClockEntry entry;
+        int offset;
+    };
+    QList<Candidate> candidates;
+    for (const City& city : cityTable()) {
+        const QByteArray id(city.zoneId);
+        const QTimeZone zone(id);
+        if (!zone.isValid())
+            continue;
+        const int offset = zone.offsetFromUtc(m_currentTime);
+        if (offset == localOffset)
+            continue;
+        candidates.append(
+            {WorldClockEntry{QString::fromLatin1(id), QString::fromUtf8(city.name), zone}, offset});
+    }
+    const auto distance = [localOffset](const Candidate& c) {
+        return std::llabs(static_cast<long long>(c.offset) - localOffset);
+    };
+    std::stable_sort(
+        candidates.begin(), candidates.end(),
+        [&](const Candidate& a, const Candidate& b) { return distance(a) < distance(b); });
+    if (candidates.size() > nearbyZoneCount)
+        candidates.resize(nearbyZoneCount);
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const Candidate& a, const Candidate& b) { return a.offset < b.offset; });
+    QList<WorldClockEntry> entries;
+    for (const Candidate& c : candidates)
+        entries.append(c.entry);
+    return entries;
+}

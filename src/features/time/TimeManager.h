@@ -1,0 +1,97 @@
+#pragma once
+
+#include "models/WorldClockEntry.h"
+#include "protocols/FeatureModule.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QTimeZone>
+
+#include <functional>
+
+class QTimer;
+
+// The clock: the current time, renewed once a second while started, and its
+// texts for the hover bar and the clock panel. The panel also shows up to
+// five zones from a fixed table of cities whose offsets lie nearest the local
+// one. Every text uses the user's current locale and the local time zone;
+// nothing is stored.
+class TimeManager final : public QObject, public FeatureModule {
+    Q_OBJECT
+    Q_PROPERTY(bool isEnabled READ isEnabled WRITE setIsEnabled NOTIFY isEnabledChanged)
+    Q_PROPERTY(QDateTime currentTime READ currentTime NOTIFY currentTimeChanged)
+
+public:
+    struct City {
+        const char* name; // UTF-8
+        const char* zoneId;
+    };
+
+    static constexpr int nearbyZoneCount = 5;
+    // A tick lands this long after the second turns, so the seconds shown
+    // never lag a whole second nor fall on the wrong side of the turn.
+    static constexpr int secondTurnLagMs = 5;
+
+    using Clock = std::function<QDateTime()>;
+    using ZoneSource = std::function<QTimeZone()>;
+
+    // Without a clock, the system clock; without a zone source, the
+    // system's time zone as it is at each use.
+    explicit TimeManager(Clock clock = {}, ZoneSource localZone = {}, QObject* parent = nullptr);
+    ~TimeManager() override;
+
+    QString featureID() const override { return QStringLiteral("time"); }
+    QString featureName() const override { return QStringLiteral("World Clock"); }
+    QString iconName() const override { return QStringLiteral("clock"); }
+    bool isEnabled() const override { return m_isEnabled; }
+    void setIsEnabled(bool enabled) override;
+
+    // When switched on: takes the time now and ticks once a second, each
+    // tick just after the second turns.
+    void start() override;
+    // Ends the ticking; the time stays at its last value.
+    void stop() override;
+    bool isTicking() const { return m_timer != nullptr; }
+
+    QDateTime currentTime() const { return m_currentTime; }
+    QTimeZone localZone() const;
+
+    // "h:mm a" for the hover bar.
+    QString compactTimeString() const;
+    // "h:mm:ss a".
+    QString localTimeString() const;
+    // "EEEE, MMMM d": weekday, month and day.
+    QString localDateString() const;
+    // The local zone's name for the locale (its identifier when it has
+    // none), then its offset label in brackets.
+    QString localTimezoneString() const;
+
+    // Up to five cities of the table whose offsets are nearest the local one
+    // (those at the local offset left out), lowest offset first; computed
+    // afresh at every call.
+    QList<WorldClockEntry> surroundingTimezones() const;
+
+    // The fixed city table, roughly west to east.
+    static const QList<City>& cityTable();
+
+public Q_SLOTS:
+    // Sets the current time to now.
+    void tick();
+
+Q_SIGNALS:
+    void isEnabledChanged(bool enabled);
+    void currentTimeChanged(const QDateTime& time);
+
+private:
+    QDateTime now() const;
+    QString localFormat(const QString& format) const;
+    void scheduleNextTick();
+
+    Clock m_clock;
+    ZoneSource m_localZone;
+    bool m_isEnabled = true;
+    QDateTime m_currentTime;
+    QTimer* m_timer = nullptr;
+};
