@@ -1,5 +1,6 @@
 #pragma once
 
+class CalendarManager;
 class ClipboardManager;
 class FileShelfManager;
 class NotesManager;
@@ -10,6 +11,7 @@ class MirrorManager;
 class NotchState;
 class PanelOrderManager;
 class PluginRegistry;
+class ScriptBridge;
 class SharingServices;
 class ThemeManager;
 class UpdateChecker;
@@ -30,10 +32,12 @@ struct Managers {
     // Platform layers that panels use directly.
     Workspace* workspace = nullptr;
     SharingServices* sharingServices = nullptr;
+    ScriptBridge* calendarScripts = nullptr;
 
     // Feature managers, in the order the app delegate creates them.
     MediaManager* mediaManager = nullptr;
     FileShelfManager* fileShelfManager = nullptr;
+    CalendarManager* calendarManager = nullptr;
     ClipboardManager* clipboardManager = nullptr;
     TodoManager* todoManager = nullptr;
     NotesManager* notesManager = nullptr;

@@ -29,4 +29,6 @@ struct Platform {
     SharingServices* sharing = nullptr;
     NowPlayingService* nowPlaying = nullptr;
     ScriptBridge* scripts = nullptr;
+    // Hands the user over to the calendar application.
+    ScriptBridge* calendarScripts = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 #include "app/Platform.h"
+#include "platform/linux/DesktopCalendarBridge.h"
 #include "platform/linux/DesktopSharingServices.h"
 #include "platform/linux/DesktopWorkspace.h"
 #include "platform/linux/LocalCalendarStore.h"
@@ -63,6 +64,7 @@ int main(int argc, char** argv) {
     DesktopSharingServices sharing;
     MprisNowPlayingService nowPlaying;
     MprisScriptBridge scripts;
+    DesktopCalendarBridge calendarScripts;
 
     Platform platform;
     platform.screens = &screens;
@@ -78,6 +80,7 @@ int main(int argc, char** argv) {
     platform.sharing = &sharing;
     platform.nowPlaying = &nowPlaying;
     platform.scripts = &scripts;
+    platform.calendarScripts = &calendarScripts;
 
     AppDelegate delegate(&defaults, platform);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate,

@@ -3,11 +3,13 @@
 #include "core/notchwindow/NotchDropContainerView.h"
 #include "core/notchwindow/NotchPanel.h"
 #include "core/notchwindow/NotchWindowController.h"
+#include "fakes/FakeCalendarStore.h"
 #include "fakes/FakeFileTypes.h"
 #include "fakes/FakeNowPlayingService.h"
 #include "fakes/FakePasteboard.h"
 #include "fakes/FakePlatform.h"
 #include "fakes/FakeScreenProvider.h"
+#include "features/calendar/CalendarManager.h"
 #include "features/clipboard/ClipboardManager.h"
 #include "features/fileshelf/FileShelfManager.h"
 #include "features/media/MediaManager.h"
@@ -34,6 +36,7 @@ struct Fixture {
     FakePasteboard pasteboard;
     FakeFileTypes fileTypes;
     FakeNowPlayingService nowPlaying;
+    FakeCalendarStore calendarStore;
     std::unique_ptr<AppDelegate> delegate;
     std::function<void()> onComplete;
     int alerts = 0;
@@ -54,6 +57,8 @@ struct Fixture {
         platform.pasteboard = &pasteboard;
         platform.fileTypes = &fileTypes;
         platform.nowPlaying = &nowPlaying;
+        calendarStore.setStatus(CalendarStore::AuthorizationStatus::fullAccess);
+        platform.calendarStore = &calendarStore;
         delegate = std::make_unique<AppDelegate>(&defaults, platform);
         // No request leaves the machine: the update site is a closed local port.
         delegate->managers().updateChecker->setUpdateSite("http://127.0.0.1:9");
@@ -87,6 +92,7 @@ private Q_SLOTS:
     void normalLaunchCreatesWindowAndAppliesSwitches();
     void switchOfWrongTypeReadsAsDefault();
     void featuresStartOnceAndStopAtTermination();
+    void calendarStartsWhateverItsSwitchSays();
     void noScreenAlertRetriesAndQuits();
     void requireRealNotchHidesAndShowsPanel();
     void statusMenuHasItsItems();
@@ -211,6 +217,30 @@ void AppDelegateTest::featuresStartOnceAndStopAtTermination() {
     QVERIFY(n.clipboardManager->isPolling());
     on.delegate->applicationWillTerminate();
     QVERIFY(!n.clipboardManager->isPolling());
+}
+
+void AppDelegateTest::calendarStartsWhateverItsSwitchSays() {
+    Fixture on(true);
+    CalendarStore::Event event;
+    event.title = QStringLiteral("Review");
+    event.startDate = QDateTime::currentDateTime().addSecs(600);
+    event.endDate = event.startDate.addSecs(600);
+    on.calendarStore.setEvents({event});
+    on.delegate->applicationDidFinishLaunching();
+    CalendarManager* calendar = on.delegate->managers().calendarManager;
+    QVERIFY(calendar->isEnabled());
+    QVERIFY(calendar->isObserving());
+    QTRY_COMPARE(calendar->events().size(), 1);
+    // The hover bar counts the calendar widget once there is a next event.
+    QVERIFY(on.controller()->visibleWidgetIDs().contains("calendar"));
+    on.delegate->applicationWillTerminate();
+    QVERIFY(!calendar->isObserving());
+
+    Fixture off(true);
+    off.defaults.setBool("calendarEnabled", false);
+    off.delegate->applicationDidFinishLaunching();
+    QVERIFY(!off.delegate->managers().calendarManager->isEnabled());
+    QVERIFY(off.delegate->managers().calendarManager->isObserving());
 }
 
 void AppDelegateTest::noScreenAlertRetriesAndQuits() {

@@ -1,6 +1,7 @@
 #include "fakes/FakeCalendarStore.h"
 #include "fakes/FakeCameraDevice.h"
 #include "fakes/FakeLocationProvider.h"
+#include "features/calendar/CalendarManager.h"
 #include "settings/FeatureSettingsView.h"
 #include "settings/SettingsTestFixture.h"
 
@@ -82,6 +83,7 @@ private Q_SLOTS:
     void optionsFollowTheirSwitch();
     void deniedPermissionReplacesTheSwitch_data();
     void deniedPermissionReplacesTheSwitch();
+    void calendarSwitchStartsAndStopsTheCalendar();
 };
 
 void FeatureSettingsTest::standardPageHasTheModuleSwitches() {
@@ -226,6 +228,30 @@ void FeatureSettingsTest::deniedPermissionReplacesTheSwitch() {
     page.view->show();
     QVERIFY(page.toggle(key)->isVisible());
     QVERIFY(!denied->isVisible());
+}
+
+void FeatureSettingsTest::calendarSwitchStartsAndStopsTheCalendar() {
+    Page page;
+    page.calendarStore.setStatus(CalendarStore::AuthorizationStatus::fullAccess);
+    CalendarManager calendar(&page.calendarStore);
+    Managers managers = page.f.managers();
+    managers.calendarManager = &calendar;
+    page.view = std::make_unique<FeatureSettingsView>(managers, page.context());
+    page.view->show();
+    QVERIFY(page.sections().contains("Calendar & Weather"));
+    QCheckBox* toggle = page.toggle(QStringLiteral("calendarEnabled"));
+    QCOMPARE(toggle->text(), QString("Calendar"));
+    QVERIFY(toggle->isChecked()); // on by default
+
+    clickSwitch(toggle);
+    QVERIFY(!calendar.isEnabled());
+    QVERIFY(!calendar.isObserving());
+    QCOMPARE(page.f.defaults.boolValue(QStringLiteral("calendarEnabled")),
+             std::optional<bool>(false));
+    clickSwitch(toggle);
+    QVERIFY(calendar.isEnabled());
+    QVERIFY(calendar.isObserving());
+    QCOMPARE(page.calendarStore.fetches.size(), 1);
 }
 
 TARVELO_TEST_MAIN(FeatureSettingsTest)
