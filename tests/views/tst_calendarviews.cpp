@@ -156,7 +156,10 @@ void CalendarViewsTest::rowsShowTimeLocationAndRelativeStart() {
     CalendarExpandedView view(&c.manager, &c.scripts);
     const QList<EventRow*> rows = view.rows();
     QCOMPARE(rowTitles(view), (QStringList{"Stand-up", "Call", "Lunch"}));
-    QCOMPARE(textOf(rows[2], "time"), QLocale().toString(QTime(12, 30), QLocale::ShortFormat));
+    QCOMPARE(textOf(rows[2], "time"), QString("12:30 PM"));
+    QLocale::setDefault(QLocale::c());
+    QCOMPARE(EventRow::timeText(rows[2]->event()), QString("12:30")); // no seconds
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     QCOMPARE(textOf(rows[2], "location"), QString("Canteen"));
     QCOMPARE(textOf(rows[2], "locationDot"), QString("\u00B7"));
     // An empty location shows neither the dot nor the location.

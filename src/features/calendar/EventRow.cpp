@@ -55,7 +55,12 @@ QFont EventRow::font(int pixelSize, QFont::Weight weight) {
 QString EventRow::timeText(const CalendarEventModel& event) {
     if (event.isAllDay)
         return QStringLiteral("All Day");
-    return QLocale().toString(event.startDate.toLocalTime().time(), QLocale::ShortFormat);
+    const QLocale locale;
+    // Qt's C locale writes seconds into its short format; no user's does.
+    const QString format = locale.language() == QLocale::C
+                               ? QStringLiteral("HH:mm")
+                               : locale.timeFormat(QLocale::ShortFormat);
+    return locale.toString(event.startDate.toLocalTime().time(), format);
 }
 
 EventRow::EventRow(const CalendarEventModel& event, const QDateTime& now, bool highlighted,
