@@ -6,6 +6,8 @@
 
 #include <QLocale>
 
+#include <clocale>
+
 namespace {
 
 using Result = ScriptBridge::Result;
@@ -73,6 +75,8 @@ private Q_SLOTS:
 void CalendarActionsTest::initTestCase() {
     qputenv("TZ", "Europe/Berlin");
     tzset();
+    // GNOME Calendar reads its --date in the dates of the C library's locale.
+    setlocale(LC_TIME, "C");
 }
 
 void CalendarActionsTest::scriptsAreBuiltAsWritten_data() {
@@ -153,7 +157,7 @@ void CalendarActionsTest::desktopOpensTheInstalledApplication_data() {
     QTest::addColumn<QStringList>("launch");
     const QStringList all{"korganizer", "evolution", "gnome-calendar"};
     QTest::newRow("GNOME Calendar first")
-        << all << false << QStringList{"/usr/bin/gnome-calendar", "--date", "2024-03-05"};
+        << all << false << QStringList{"/usr/bin/gnome-calendar", "--date", "03/05/24"};
     QTest::newRow("Evolution") << QStringList{"evolution", "korganizer"} << false
                                << QStringList{"/usr/bin/evolution",
                                               "calendar:///?startdate=20240305"};

@@ -6,10 +6,28 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <ctime>
+
 namespace {
 const Log& log() {
     static const Log instance(QStringLiteral("DesktopCalendarBridge"));
     return instance;
+}
+
+// The day as the C library's locale writes dates ("%x"), which is the form
+// GLib's date parser reads back in the same locale.
+QString localeDate(const QDate& day) {
+    std::tm time{};
+    time.tm_year = day.year() - 1900;
+    time.tm_mon = day.month() - 1;
+    time.tm_mday = day.day();
+    time.tm_hour = 12;
+    time.tm_isdst = -1;
+    char buffer[64];
+    const size_t length = std::strftime(buffer, sizeof buffer, "%x", &time);
+    if (length == 0)
+        return day.toString(QStringLiteral("MM/dd/yyyy"));
+    return QString::fromLocal8Bit(buffer, qsizetype(length));
 }
 } // namespace
 
@@ -18,7 +36,7 @@ QList<DesktopCalendarBridge::Application> DesktopCalendarBridge::applications() 
         {QStringLiteral("gnome-calendar"),
          {},
          [](const QDate& day) {
-             return QStringList{QStringLiteral("--date"), day.toString(Qt::ISODate)};
+             return QStringList{QStringLiteral("--date"), localeDate(day)};
          },
          std::nullopt},
         {QStringLiteral("evolution"),

@@ -45,7 +45,8 @@ public:
     static constexpr qint64 applicationNotFoundError = -10814;
     static constexpr qint64 launchFailedError = -10810;
 
-    // GNOME Calendar, Evolution's calendar, KOrganizer, in that order.
+    // GNOME Calendar (its --date in the date form of the C library's
+    // locale), Evolution's calendar, KOrganizer, in that order.
     static QList<Application> applications();
 
     explicit DesktopCalendarBridge(QObject* parent = nullptr);
