@@ -7,9 +7,9 @@ PACKAGES="
 cmake make g++ pkg-config
 qt6-base-dev qt6-svg-dev qt6-multimedia-dev qt6-positioning-dev
 gstreamer1.0-plugins-base
-libxcb-xinput-dev libpulse-dev libical-dev
 pulseaudio pulseaudio-utils
 libcanberra-dev libcanberra-pulse sound-theme-freedesktop
+libxcb-xinput-dev libpulse-dev libical-dev libicu-dev
 bootstrap-icons
 xvfb xauth dbus-daemon
 "

@@ -8,6 +8,7 @@
 #include "core/PluginRegistry.h"
 #include "core/notchwindow/NotchPanel.h"
 #include "core/notchwindow/NotchWindowController.h"
+#include "features/calendar/CalendarManager.h"
 #include "features/clipboard/ClipboardManager.h"
 #include "features/fileshelf/FileShelfManager.h"
 #include "features/media/MediaManager.h"
@@ -78,9 +79,11 @@ AppDelegate::AppDelegate(UserDefaults* defaults, const Platform& platform, QObje
     m_managers.updateChecker = new UpdateChecker(nullptr, this);
     m_managers.workspace = platform.workspace;
     m_managers.sharingServices = platform.sharing;
+    m_managers.calendarScripts = platform.calendarScripts;
     m_managers.mediaManager =
         new MediaManager(platform.nowPlaying, platform.scripts, nullptr, this);
     m_managers.fileShelfManager = new FileShelfManager(platform.fileTypes, defaults, {}, this);
+    m_managers.calendarManager = new CalendarManager(platform.calendarStore, this);
     m_managers.clipboardManager = new ClipboardManager(defaults, platform.pasteboard, {}, this);
     m_managers.pomodoroManager =
         new PomodoroManager(defaults, platform.notifier, platform.sounds, {}, this);

@@ -1,6 +1,7 @@
 #include "app/FeatureLifecycle.h"
 
 #include "app/Managers.h"
+#include "features/calendar/CalendarManager.h"
 #include "features/clipboard/ClipboardManager.h"
 #include "features/fileshelf/FileShelfManager.h"
 #include "features/media/MediaManager.h"
@@ -23,6 +24,8 @@ QList<Switch> switches(const Managers& m) {
                  [media = m.mediaManager](bool on) { media->setIsEnabled(on); }});
     rows.append({QStringLiteral("fileShelfEnabled"), true,
                  [shelf = m.fileShelfManager](bool on) { shelf->setIsEnabled(on); }});
+    rows.append({QStringLiteral("calendarEnabled"), true,
+                 [calendar = m.calendarManager](bool on) { calendar->setIsEnabled(on); }});
     rows.append({QStringLiteral("clipboardEnabled"), false,
                  [c = m.clipboardManager](bool on) { c->setIsEnabled(on); }});
     rows.append({QStringLiteral("pomodoroEnabled"), false,
@@ -50,6 +53,7 @@ void startAllFeatures(const Managers& managers) {
     // clipboard, system monitor, weather, the focus timer's notification
     // request, clocks. Media and the stock ticker start through their switches.
     managers.fileShelfManager->start();
+    managers.calendarManager->start();
     managers.clipboardManager->start();
     managers.pomodoroManager->start(); // asks for notification permission
     managers.timeManager->start();
@@ -61,6 +65,7 @@ void stopFeatures(const Managers& managers) {
     // clocks, mirror.
     managers.mediaManager->stop();
     managers.fileShelfManager->stop();
+    managers.calendarManager->stop();
     managers.clipboardManager->stop();
     managers.pomodoroManager->stop();
     managers.timeManager->stop();

@@ -1,5 +1,6 @@
 #pragma once
 
+class CalendarManager;
 class ClipboardManager;
 class FileShelfManager;
 class NotesManager;
@@ -11,6 +12,7 @@ class NotchState;
 class PanelOrderManager;
 class PluginRegistry;
 class PomodoroManager;
+class ScriptBridge;
 class SharingServices;
 class ThemeManager;
 class TimeManager;
@@ -32,10 +34,12 @@ struct Managers {
     // Platform layers that panels use directly.
     Workspace* workspace = nullptr;
     SharingServices* sharingServices = nullptr;
+    ScriptBridge* calendarScripts = nullptr;
 
     // Feature managers, in the order the app delegate creates them.
     MediaManager* mediaManager = nullptr;
     FileShelfManager* fileShelfManager = nullptr;
+    CalendarManager* calendarManager = nullptr;
     ClipboardManager* clipboardManager = nullptr;
     PomodoroManager* pomodoroManager = nullptr;
     TodoManager* todoManager = nullptr;

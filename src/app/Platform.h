@@ -33,4 +33,6 @@ struct Platform {
     ScriptBridge* scripts = nullptr;
     Notifier* notifier = nullptr;
     SoundPlayer* sounds = nullptr;
+    // Hands the user over to the calendar application.
+    ScriptBridge* calendarScripts = nullptr;
 };

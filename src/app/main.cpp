@@ -1,6 +1,7 @@
 #include "app/AppDelegate.h"
 #include "app/InstanceLock.h"
 #include "app/Platform.h"
+#include "platform/linux/DesktopCalendarBridge.h"
 #include "app/QuitSignals.h"
 #include "platform/linux/CanberraSoundPlayer.h"
 #include "platform/linux/DesktopSharingServices.h"
@@ -58,6 +59,7 @@ int main(int argc, char** argv) {
     DesktopSharingServices sharing;
     MprisNowPlayingService nowPlaying;
     MprisScriptBridge scripts;
+    DesktopCalendarBridge calendarScripts;
     FreedesktopNotifier notifier;
     CanberraSoundPlayer sounds;
 
@@ -75,6 +77,7 @@ int main(int argc, char** argv) {
     platform.sharing = &sharing;
     platform.nowPlaying = &nowPlaying;
     platform.scripts = &scripts;
+    platform.calendarScripts = &calendarScripts;
     platform.notifier = &notifier;
     platform.sounds = &sounds;
 

@@ -1,6 +1,7 @@
 #include "core/HoverWidgetVisibility.h"
 
 #include "app/Managers.h"
+#include "features/calendar/CalendarManager.h"
 #include "features/fileshelf/FileShelfManager.h"
 #include "features/media/MediaManager.h"
 #include "features/mirror/MirrorManager.h"
@@ -51,6 +52,17 @@ const QList<Row>& rows() {
              if (m.fileShelfManager)
                  QObject::connect(m.fileShelfManager, &FileShelfManager::isEnabledChanged, context,
                                   [onChange](bool) { onChange(); });
+         }},
+        {"calendar",
+         [](const Managers& m) {
+             return m.calendarManager && m.calendarManager->nextUpcomingEvent().has_value();
+         },
+         [](const Managers& m, QObject* context, const std::function<void()>& onChange) {
+             // The answer also moves with the clock (an event ends), which the
+             // hover bar picks up each time it is laid out.
+             if (m.calendarManager)
+                 QObject::connect(m.calendarManager, &CalendarManager::eventsChanged, context,
+                                  onChange);
          }},
         {"pomodoro",
          [](const Managers& m) { return m.pomodoroManager && m.pomodoroManager->isEnabled(); },

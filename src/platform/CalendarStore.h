@@ -1,10 +1,16 @@
 #pragma once
 
+#include <QColor>
+#include <QDateTime>
+#include <QList>
 #include <QObject>
+#include <QString>
+#include <QUrl>
 
 #include <functional>
+#include <optional>
 
-// The user's calendars and the permission to read them.
+// The user's calendars, the permission to read them, and their events.
 class CalendarStore : public QObject {
     Q_OBJECT
 public:
@@ -19,6 +25,34 @@ public:
     };
     Q_ENUM(AuthorizationStatus)
 
+    // The calendar an event belongs to.
+    struct Calendar {
+        QString title;
+        // None when the calendar has no colour of its own.
+        std::optional<QColor> color;
+
+        bool operator==(const Calendar&) const = default;
+    };
+
+    // One event as the store has it; each occurrence of a repeating event is
+    // an event of its own.
+    struct Event {
+        // Unique among the events of one answer; none when the event has no
+        // identifier.
+        std::optional<QString> identifier;
+        // None when the event has no title; an empty title stays empty.
+        std::optional<QString> title;
+        QDateTime startDate;
+        QDateTime endDate;
+        bool isAllDay = false;
+        std::optional<QString> location;
+        std::optional<QUrl> url;
+        std::optional<Calendar> calendar;
+
+        bool operator==(const Event&) const = default;
+    };
+    using EventsHandler = std::function<void(const QList<Event>& events)>;
+
     using QObject::QObject;
 
     virtual AuthorizationStatus authorizationStatus() const = 0;
@@ -26,4 +60,15 @@ public:
     // the GUI thread, once the answer is known (read it from
     // authorizationStatus()). done is dropped when the store is destroyed first.
     virtual void requestFullAccess(std::function<void()> done) = 0;
+
+    // The events of all calendars that overlap [start, end), in the store's
+    // order. Returns at once; done runs later on the GUI thread, never inside
+    // this call, and is dropped when the store is destroyed first. Without
+    // access, or when nothing can be read, the answer is an empty list.
+    virtual void fetchEvents(const QDateTime& start, const QDateTime& end, EventsHandler done) = 0;
+
+Q_SIGNALS:
+    // Something in the calendars changed: events, calendars, their titles or
+    // colours. Posted only while something is connected to it.
+    void changed();
 };

@@ -1,5 +1,6 @@
 #include "settings/FeatureSettingsView.h"
 
+#include "features/calendar/CalendarManager.h"
 #include "features/clipboard/ClipboardManager.h"
 #include "features/fileshelf/FileShelfManager.h"
 #include "features/media/MediaManager.h"
@@ -154,7 +155,8 @@ QList<FeatureSettingsRow> FeatureSettingsView::standardRows() {
             QStringLiteral("clipboardMaxAgeHours"), QStringLiteral("Max Age"), {1, 72, 1, 0}, 24,
             SettingsSlider::wholeNumberText(QStringLiteral("h")), 36),
         // "System": Battery Monitor, System Monitor, then its modules:
-        moduleRow("sysMonCPU", "Show CPU"), moduleRow("sysMonMemory", "Show Memory"),
+        moduleRow("sysMonCPU", "Show CPU"),
+        moduleRow("sysMonMemory", "Show Memory"),
         moduleRow("sysMonNetwork", "Show Network"),
         moduleRow("sysMonTemperature", "Show Temperature"),
         // then Mirror (camera).
@@ -214,6 +216,15 @@ QList<FeatureSettingsRow> FeatureSettingsView::standardRows() {
             }),
         // "Calendar & Weather": Calendar (calendar), Weather (location), then
         // the weather options.
+        FeatureSettingsRow::featureSwitch(
+            QStringLiteral("Calendar & Weather"), QStringLiteral("calendarEnabled"),
+            QStringLiteral("Calendar"), true,
+            [](const Managers& m) { return m.calendarManager != nullptr; },
+            [](const Managers& m, bool on) {
+                m.calendarManager->setIsEnabled(on);
+                on ? m.calendarManager->start() : m.calendarManager->stop();
+            },
+            FeatureSettingsRow::Permission::calendar),
     };
 }
 

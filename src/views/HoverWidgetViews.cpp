@@ -1,6 +1,7 @@
 #include "views/HoverWidgetViews.h"
 
 #include "app/Managers.h"
+#include "features/calendar/CalendarHoverIndicator.h"
 #include "features/fileshelf/FileShelfHoverIndicator.h"
 #include "features/mirror/MirrorCollapsedView.h"
 #include "features/notes/NotesCollapsedView.h"
@@ -59,6 +60,11 @@ HoverWidgetViews HoverWidgetViews::production() {
                                                                            m.notchState, parent);
                                         },
                                         ActivePanel::media, false});
+    views.add(QStringLiteral("calendar"), {[](const Managers& m, QWidget* parent) -> QWidget* {
+                                               return new CalendarHoverIndicator(m.calendarManager,
+                                                                                 parent);
+                                           },
+                                           ActivePanel::calendar, true, true});
     views.add(QStringLiteral("fileShelf"),
               {[](const Managers& m, QWidget* parent) -> QWidget* {
                    return new FileShelfHoverIndicator(m.fileShelfManager, parent);
@@ -113,8 +119,11 @@ QWidget* HoverWidgetViews::makeWidget(const QString& id, const Managers& manager
         return nullptr;
     NotchState* state = managers.notchState;
     const ActivePanel panel = found->panel;
-    return widgetTapTarget(
+    QWidget* target = widgetTapTarget(
         content, [state, panel] { NotchCollapsedView::expandToPanel(state, panel); }, parent);
+    if (found->shrinks)
+        target->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    return target;
 }
 
 QWidget* HoverWidgetViews::widgetTapTarget(QWidget* content, std::function<void()> onTap,

@@ -28,6 +28,9 @@ public:
         // view has no padding and handles its own taps, calling
         // NotchCollapsedView::expandToPanel() where it opens its panel.
         bool wrapped = true;
+        // A wrapped view that gives up width when its zone is short of room
+        // (its text is then cut); otherwise it keeps its natural width.
+        bool shrinks = false;
     };
 
     static constexpr double tapTargetPadding = 4;

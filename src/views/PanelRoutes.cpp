@@ -1,5 +1,6 @@
 #include "views/PanelRoutes.h"
 
+#include "features/calendar/CalendarExpandedView.h"
 #include "features/clipboard/ClipboardHistoryView.h"
 #include "features/fileshelf/FileShelfView.h"
 #include "features/mirror/MirrorExpandedView.h"
@@ -33,6 +34,9 @@ PanelRoutes PanelRoutes::production() {
     });
     routes.add(ActivePanel::fileShelf, [](const Managers& m, QWidget* parent) -> QWidget* {
         return new FileShelfView(m.fileShelfManager, m.workspace, m.sharingServices, parent);
+    });
+    routes.add(ActivePanel::calendar, [](const Managers& m, QWidget* parent) -> QWidget* {
+        return new CalendarExpandedView(m.calendarManager, m.calendarScripts, parent);
     });
     routes.add(ActivePanel::time, [](const Managers& m, QWidget* parent) -> QWidget* {
         return new TimeExpandedView(m.timeManager, parent);

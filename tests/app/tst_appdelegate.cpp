@@ -3,12 +3,14 @@
 #include "core/notchwindow/NotchDropContainerView.h"
 #include "core/notchwindow/NotchPanel.h"
 #include "core/notchwindow/NotchWindowController.h"
+#include "fakes/FakeCalendarStore.h"
 #include "fakes/FakeFileTypes.h"
 #include "fakes/FakeNotifier.h"
 #include "fakes/FakeNowPlayingService.h"
 #include "fakes/FakePasteboard.h"
 #include "fakes/FakePlatform.h"
 #include "fakes/FakeScreenProvider.h"
+#include "features/calendar/CalendarManager.h"
 #include "fakes/FakeSoundPlayer.h"
 #include "features/clipboard/ClipboardManager.h"
 #include "features/fileshelf/FileShelfManager.h"
@@ -39,6 +41,7 @@ struct Fixture {
     FakePasteboard pasteboard;
     FakeFileTypes fileTypes;
     FakeNowPlayingService nowPlaying;
+    FakeCalendarStore calendarStore;
     FakeNotifier notifier;
     FakeSoundPlayer sounds;
     std::unique_ptr<AppDelegate> delegate;
@@ -61,6 +64,8 @@ struct Fixture {
         platform.pasteboard = &pasteboard;
         platform.fileTypes = &fileTypes;
         platform.nowPlaying = &nowPlaying;
+        calendarStore.setStatus(CalendarStore::AuthorizationStatus::fullAccess);
+        platform.calendarStore = &calendarStore;
         platform.notifier = &notifier;
         platform.sounds = &sounds;
         delegate = std::make_unique<AppDelegate>(&defaults, platform);
@@ -96,6 +101,7 @@ private Q_SLOTS:
     void normalLaunchCreatesWindowAndAppliesSwitches();
     void switchOfWrongTypeReadsAsDefault();
     void featuresStartOnceAndStopAtTermination();
+    void calendarStartsWhateverItsSwitchSays();
     void noScreenAlertRetriesAndQuits();
     void storedRequireRealNotchIsIgnored();
     void statusMenuHasItsItems();
@@ -228,6 +234,30 @@ void AppDelegateTest::featuresStartOnceAndStopAtTermination() {
     QVERIFY(n.clipboardManager->isPolling());
     on.delegate->applicationWillTerminate();
     QVERIFY(!n.clipboardManager->isPolling());
+}
+
+void AppDelegateTest::calendarStartsWhateverItsSwitchSays() {
+    Fixture on(true);
+    CalendarStore::Event event;
+    event.title = QStringLiteral("Review");
+    event.startDate = QDateTime::currentDateTime().addSecs(600);
+    event.endDate = event.startDate.addSecs(600);
+    on.calendarStore.setEvents({event});
+    on.delegate->applicationDidFinishLaunching();
+    CalendarManager* calendar = on.delegate->managers().calendarManager;
+    QVERIFY(calendar->isEnabled());
+    QVERIFY(calendar->isObserving());
+    QTRY_COMPARE(calendar->events().size(), 1);
+    // The hover bar counts the calendar widget once there is a next event.
+    QVERIFY(on.controller()->visibleWidgetIDs().contains("calendar"));
+    on.delegate->applicationWillTerminate();
+    QVERIFY(!calendar->isObserving());
+
+    Fixture off(true);
+    off.defaults.setBool("calendarEnabled", false);
+    off.delegate->applicationDidFinishLaunching();
+    QVERIFY(!off.delegate->managers().calendarManager->isEnabled());
+    QVERIFY(off.delegate->managers().calendarManager->isObserving());
 }
 
 void AppDelegateTest::noScreenAlertRetriesAndQuits() {

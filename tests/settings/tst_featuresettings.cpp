@@ -1,6 +1,7 @@
 #include "fakes/FakeCalendarStore.h"
 #include "fakes/FakeCameraDevice.h"
 #include "fakes/FakeLocationProvider.h"
+#include "features/calendar/CalendarManager.h"
 #include "fakes/FakeNotifier.h"
 #include "fakes/FakeSoundPlayer.h"
 #include "features/pomodoro/PomodoroManager.h"
@@ -88,6 +89,7 @@ private Q_SLOTS:
     void optionsFollowTheirSwitch();
     void deniedPermissionReplacesTheSwitch_data();
     void deniedPermissionReplacesTheSwitch();
+    void calendarSwitchStartsAndStopsTheCalendar();
     void noCameraIsNotADenial();
     void focusTimerAndClockRows();
 };
@@ -261,6 +263,29 @@ void FeatureSettingsTest::deniedPermissionReplacesTheSwitch() {
     QVERIFY(!denied->isVisible());
 }
 
+void FeatureSettingsTest::calendarSwitchStartsAndStopsTheCalendar() {
+    Page page;
+    page.calendarStore.setStatus(CalendarStore::AuthorizationStatus::fullAccess);
+    CalendarManager calendar(&page.calendarStore);
+    Managers managers = page.f.managers();
+    managers.calendarManager = &calendar;
+    page.view = std::make_unique<FeatureSettingsView>(managers, page.context());
+    page.view->show();
+    QVERIFY(page.sections().contains("Calendar & Weather"));
+    QCheckBox* toggle = page.toggle(QStringLiteral("calendarEnabled"));
+    QCOMPARE(toggle->text(), QString("Calendar"));
+    QVERIFY(toggle->isChecked()); // on by default
+
+    clickSwitch(toggle);
+    QVERIFY(!calendar.isEnabled());
+    QVERIFY(!calendar.isObserving());
+    QCOMPARE(page.f.defaults.boolValue(QStringLiteral("calendarEnabled")),
+             std::optional<bool>(false));
+    clickSwitch(toggle);
+    QVERIFY(calendar.isEnabled());
+    QVERIFY(calendar.isObserving());
+    QCOMPARE(page.calendarStore.fetches.size(), 1);
+}
 void FeatureSettingsTest::focusTimerAndClockRows() {
     Page page;
     FakeNotifier notifier;

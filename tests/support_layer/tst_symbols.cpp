@@ -102,7 +102,7 @@ bool isExcluded(const QString& literal) {
     static const QStringList prefixes = {QStringLiteral("com."), QStringLiteral("org.")};
     static const QStringList suffixes = {QStringLiteral(".json"), QStringLiteral(".desktop"),
                                          QStringLiteral(".lock"), QStringLiteral(".com"),
-                                         QStringLiteral(".app")};
+                                         QStringLiteral(".app"),  QStringLiteral(".ics")};
     for (const QString& p : prefixes) {
         if (literal.startsWith(p))
             return true;

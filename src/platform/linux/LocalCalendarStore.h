@@ -1,12 +1,23 @@
 #pragma once
 
 #include "platform/CalendarStore.h"
+#include "platform/linux/LocalCalendarLayout.h"
 
+#include <QMap>
 #include <QStringList>
+#include <QThreadPool>
+#include <QTimer>
 
-// The user's local calendars: the iCalendar files of the folders below. Reading
-// one's own files needs nobody's grant, so access is decided by the folders
-// alone, read afresh on every question:
+#include <memory>
+#include <optional>
+
+class QFileSystemWatcher;
+class QMetaMethod;
+
+// The user's local calendars: the iCalendar files of the folders below
+// (LocalCalendarLayout tells which). Reading one's own files needs nobody's
+// grant, so access is decided by the folders alone, read afresh on every
+// question:
 //
 //   a folder exists but cannot be listed (no read or search
 //   permission, or it is not a folder)                         denied
@@ -15,15 +26,62 @@
 //   otherwise (no folder can ever exist)                       restricted
 //
 // Asking for access changes nothing on disk; it answers the same later.
+//
+// Events are read and their repetitions worked out on one worker thread, never
+// on the GUI thread. Each file is read once and kept until it changes on disk
+// (its size, times or inode differ); a newer fetch stops an older one that is
+// still running, whose answer then never comes.
+//
+// While something is connected to changed(), the folders and files are
+// watched (inotify, so nothing wakes while nothing changes); a burst of
+// changes is looked at once, changeDelay() after the last, and reported only
+// when a calendar file, title or colour really differs.
 class LocalCalendarStore final : public CalendarStore {
     Q_OBJECT
 public:
-    using CalendarStore::CalendarStore;
+    static constexpr int defaultChangeDelayMs = 300;
+    // Watching every event file of a very large vdir would use up the
+    // user's inotify watches; beyond this many, only their folders are
+    // watched (which still sees files written the usual way, by renaming).
+    static constexpr int maximumWatchedFiles = 2000;
+
+    // The folders are those of the environment at the time of creation.
+    explicit LocalCalendarStore(QObject* parent = nullptr);
+    ~LocalCalendarStore() override;
 
     // The usual homes of local iCalendar files: $XDG_DATA_HOME/evolution/calendar
     // and $XDG_DATA_HOME/calendars.
     static QStringList localCalendarFolders();
+    // Evolution's source descriptions: $XDG_CONFIG_HOME/evolution/sources.
+    static QString evolutionSourcesFolder();
 
     AuthorizationStatus authorizationStatus() const override;
     void requestFullAccess(std::function<void()> done) override;
+    void fetchEvents(const QDateTime& start, const QDateTime& end, EventsHandler done) override;
+
+    int changeDelay() const { return m_changeDelay->interval(); }
+    void setChangeDelay(int milliseconds) { m_changeDelay->setInterval(milliseconds); }
+    bool isWatching() const { return m_watcher != nullptr; }
+    QStringList watchedPaths() const;
+    // How many times an event file has been read.
+    int filesRead() const;
+
+protected:
+    void connectNotify(const QMetaMethod& signal) override;
+    void disconnectNotify(const QMetaMethod& signal) override;
+
+private:
+    struct Worker;
+
+    void startWatching();
+    void stopWatching();
+    void lookForChanges();
+    void layoutSeen(const LocalCalendarLayout& layout, bool report);
+
+    std::shared_ptr<Worker> m_worker;
+    QThreadPool m_pool;
+    QFileSystemWatcher* m_watcher = nullptr;
+    QTimer* m_changeDelay;
+    quint64 m_scans = 0;
+    std::optional<QMap<QString, LocalCalendarLayout::Stamp>> m_knownStamps;
 };

@@ -1,0 +1,168 @@
+#include "features/calendar/CalendarExpandedView.h"
+
+#include "extensions/NotchColors.h"
+#include "features/calendar/CalendarActions.h"
+#include "features/calendar/CalendarManager.h"
+#include "features/calendar/EventRow.h"
+#include "support/Symbols.h"
+
+#include <QContextMenuEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int kTitle2Pixels = 17;
+} // namespace
+
+CalendarExpandedView::CalendarExpandedView(CalendarManager* manager, ScriptBridge* calendarScripts,
+                                           QWidget* parent)
+    : QWidget(parent), m_manager(manager), m_calendarScripts(calendarScripts) {
+    setObjectName(QStringLiteral("calendarExpandedView"));
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+
+    m_noEventsView = makeNoEventsView();
+    stack->addWidget(m_noEventsView);
+
+    m_scrollArea = new QScrollArea(this);
+    m_scrollArea->setObjectName(QStringLiteral("eventsList"));
+    m_scrollArea->setFrameShape(QFrame::NoFrame);
+    m_scrollArea->setWidgetResizable(true);
+    m_scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scrollArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_scrollArea->setStyleSheet(QStringLiteral(
+        "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"
+        "QScrollBar:vertical { width: 6px; background: transparent; margin: 0; }"
+        "QScrollBar::handle:vertical { background: rgba(255, 255, 255, 80);"
+        " border-radius: 3px; min-height: 20px; }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
+    m_scrollArea->viewport()->setAutoFillBackground(false);
+    stack->addWidget(m_scrollArea, 1);
+
+    connect(m_manager, &CalendarManager::eventsChanged, this, &CalendarExpandedView::refresh);
+    refresh();
+}
+
+QWidget* CalendarExpandedView::makeNoEventsView() {
+    auto* notice = new QWidget(this);
+    notice->setObjectName(QStringLiteral("noEventsView"));
+    notice->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto* column = new QVBoxLayout(notice);
+    column->setContentsMargins(0, 16, 0, 16);
+    column->setSpacing(6);
+    column->addStretch(1);
+    auto* symbol = new QLabel(notice);
+    symbol->setObjectName(QStringLiteral("noEventsSymbol"));
+    symbol->setPixmap(Symbols::pixmap(QStringLiteral("calendar"),
+                                      QSize(kTitle2Pixels, kTitle2Pixels), NotchColors::tertiary(),
+                                      devicePixelRatioF()));
+    column->addWidget(symbol, 0, Qt::AlignHCenter);
+    auto* text = new QLabel(QStringLiteral("No upcoming events"), notice);
+    text->setObjectName(QStringLiteral("noEventsText"));
+    text->setTextFormat(Qt::PlainText);
+    text->setFont(EventRow::font(EventRow::captionPixels));
+    QPalette palette = text->palette();
+    palette.setColor(QPalette::WindowText, NotchColors::tertiary());
+    text->setPalette(palette);
+    column->addWidget(text, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    notice->installEventFilter(this);
+    return notice;
+}
+
+QLabel* CalendarExpandedView::sectionHeader(const QString& title, QWidget* parent) {
+    auto* header = new QLabel(QLocale().toUpper(title), parent);
+    header->setObjectName(QStringLiteral("sectionHeader"));
+    header->setTextFormat(Qt::PlainText);
+    header->setFont(EventRow::font(EventRow::captionPixels, QFont::DemiBold));
+    header->setContentsMargins(0, 4, 0, 0);
+    QPalette palette = header->palette();
+    palette.setColor(QPalette::WindowText, NotchColors::secondary());
+    header->setPalette(palette);
+    return header;
+}
+
+void CalendarExpandedView::refresh() {
+    const QDateTime now = m_manager->now();
+    QList<CalendarEventModel> inProgress;
+    QList<CalendarEventModel> upcoming;
+    for (const CalendarEventModel& event : m_manager->events()) {
+        const QDateTime current = m_manager->now();
+        if (CalendarManager::isInProgress(event, current))
+            inProgress.append(event);
+        else if (CalendarManager::isUpcoming(event, current))
+            upcoming.append(event);
+    }
+    if (upcoming.size() > maximumUpcomingRows)
+        upcoming.resize(maximumUpcomingRows);
+
+    // A new list widget each time: the old rows go with the old one.
+    auto* list = new QWidget;
+    list->setObjectName(QStringLiteral("eventsColumn"));
+    auto* column = new QVBoxLayout(list);
+    column->setContentsMargins(8, 0, 8, 0);
+    column->setSpacing(4);
+    if (!inProgress.isEmpty()) {
+        column->addWidget(sectionHeader(QStringLiteral("Now"), list));
+        for (const CalendarEventModel& event : std::as_const(inProgress))
+            column->addWidget(new EventRow(event, now, true, m_calendarScripts, list));
+    }
+    if (!upcoming.isEmpty()) {
+        column->addWidget(sectionHeader(QStringLiteral("Upcoming"), list));
+        for (const CalendarEventModel& event : std::as_const(upcoming))
+            column->addWidget(new EventRow(event, now, false, m_calendarScripts, list));
+    }
+    column->addStretch(1);
+    m_scrollArea->setWidget(list); // deletes the previous list
+    list->setAutoFillBackground(false);
+    m_list = list;
+    m_listLayout = column;
+
+    const bool empty = inProgress.isEmpty() && upcoming.isEmpty();
+    m_noEventsView->setVisible(empty);
+    m_scrollArea->setVisible(!empty);
+}
+
+QList<EventRow*> CalendarExpandedView::rows() const {
+    QList<EventRow*> shown;
+    for (int i = 0; m_listLayout && i < m_listLayout->count(); ++i) {
+        if (auto* row = qobject_cast<EventRow*>(m_listLayout->itemAt(i)->widget()))
+            shown.append(row);
+    }
+    return shown;
+}
+
+QStringList CalendarExpandedView::sectionTitles() const {
+    QStringList titles;
+    for (int i = 0; m_listLayout && i < m_listLayout->count(); ++i) {
+        auto* label = qobject_cast<QLabel*>(m_listLayout->itemAt(i)->widget());
+        if (label && label->objectName() == QLatin1String("sectionHeader"))
+            titles.append(label->text());
+    }
+    return titles;
+}
+
+bool CalendarExpandedView::showsNoEventsView() const {
+    return !m_noEventsView->isHidden();
+}
+
+bool CalendarExpandedView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_noEventsView && event->type() == QEvent::ContextMenu) {
+        auto* menuEvent = static_cast<QContextMenuEvent*>(event);
+        menuEvent->accept();
+        if (m_menu)
+            m_menu->close();
+        m_menu = new QMenu(this);
+        m_menu->setAttribute(Qt::WA_DeleteOnClose);
+        ScriptBridge* scripts = m_calendarScripts;
+        m_menu->addAction(QStringLiteral("Create New Event..."), this,
+                          [scripts] { CalendarActions::createNewEvent(scripts, std::nullopt); });
+        m_menu->popup(menuEvent->globalPos());
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,56 @@
+#include "features/calendar/CalendarHoverIndicator.h"
+
+#include "features/calendar/CalendarManager.h"
+#include "support/Symbols.h"
+#include "views/components/ElidedLabel.h"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+
+namespace {
+QColor whiteAt(double opacity) {
+    QColor color(Qt::white);
+    color.setAlphaF(static_cast<float>(opacity));
+    return color;
+}
+} // namespace
+
+CalendarHoverIndicator::CalendarHoverIndicator(CalendarManager* manager, QWidget* parent)
+    : QWidget(parent), m_manager(manager), m_title(new ElidedLabel(this)) {
+    setObjectName(QStringLiteral("calendarHoverIndicator"));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(spacing);
+
+    auto* symbol = new QLabel(this);
+    symbol->setObjectName(QStringLiteral("calendarSymbol"));
+    symbol->setFixedSize(pointSize, pointSize);
+    symbol->setPixmap(Symbols::pixmap(QStringLiteral("calendar"), QSize(pointSize, pointSize),
+                                      whiteAt(0.7), devicePixelRatioF()));
+    row->addWidget(symbol, 0, Qt::AlignVCenter);
+
+    QFont font = QGuiApplication::font();
+    font.setPixelSize(pointSize);
+    font.setWeight(QFont::Medium);
+    m_title->setObjectName(QStringLiteral("calendarTitle"));
+    m_title->setFont(font);
+    m_title->setColor(whiteAt(0.7));
+    m_title->setMaxLines(1);
+    m_title->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    row->addWidget(m_title, 1, Qt::AlignVCenter);
+
+    connect(m_manager, &CalendarManager::eventsChanged, this, &CalendarHoverIndicator::refresh);
+    refresh();
+}
+
+QString CalendarHoverIndicator::title() const {
+    return m_title->text();
+}
+
+void CalendarHoverIndicator::refresh() {
+    const std::optional<CalendarEventModel> next = m_manager->nextUpcomingEvent();
+    m_title->setText(next ? next->title : QString());
+    updateGeometry();
+}

@@ -1,0 +1,145 @@
+#include "features/calendar/EventRow.h"
+
+#include "extensions/NotchColors.h"
+#include "features/calendar/CalendarActions.h"
+#include "support/RelativeDateText.h"
+#include "views/components/ElidedLabel.h"
+
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr double kHighlightOpacity = 0.06;
+constexpr double kHighlightRadius = 6;
+
+QLabel* plainLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+    return label;
+}
+
+} // namespace
+
+ColorDot::ColorDot(const QColor& color, int diameter, QWidget* parent)
+    : QWidget(parent), m_color(color) {
+    setFixedSize(diameter, diameter);
+}
+
+void ColorDot::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(m_color);
+    painter.drawEllipse(QRectF(rect()));
+}
+
+QFont EventRow::font(int pixelSize, QFont::Weight weight) {
+    QFont font = QGuiApplication::font();
+    font.setPixelSize(pixelSize);
+    font.setWeight(weight);
+    return font;
+}
+
+QString EventRow::timeText(const CalendarEventModel& event) {
+    if (event.isAllDay)
+        return QStringLiteral("All Day");
+    const QLocale locale;
+    // Qt's C locale writes seconds into its short format; no user's does.
+    const QString format = locale.language() == QLocale::C
+                               ? QStringLiteral("HH:mm")
+                               : locale.timeFormat(QLocale::ShortFormat);
+    return locale.toString(event.startDate.toLocalTime().time(), format);
+}
+
+EventRow::EventRow(const CalendarEventModel& event, const QDateTime& now, bool highlighted,
+                   ScriptBridge* calendarScripts, QWidget* parent)
+    : QWidget(parent), m_event(event), m_highlighted(highlighted),
+      m_calendarScripts(calendarScripts) {
+    setObjectName(QStringLiteral("eventRow"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(8, 4, 8, 4);
+    row->setSpacing(8);
+
+    auto* dot = new ColorDot(event.calendarColor, 8, this);
+    dot->setObjectName(QStringLiteral("dot"));
+    row->addWidget(dot, 0, Qt::AlignVCenter);
+
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto* title = new ElidedLabel(this);
+    title->setObjectName(QStringLiteral("title"));
+    title->setFont(font(captionPixels));
+    title->setColor(NotchColors::accent());
+    title->setMaxLines(1);
+    title->setText(event.title);
+    texts->addWidget(title);
+
+    auto* line = new QHBoxLayout;
+    line->setSpacing(4);
+    QLabel* time =
+        plainLabel(timeText(event), font(caption2Pixels), NotchColors::secondary(), this);
+    time->setObjectName(QStringLiteral("time"));
+    line->addWidget(time);
+    if (event.location && !event.location->isEmpty()) {
+        QLabel* separator = plainLabel(QStringLiteral("\u00B7"), font(caption2Pixels),
+                                       NotchColors::tertiary(), this);
+        separator->setObjectName(QStringLiteral("locationDot"));
+        line->addWidget(separator);
+        auto* location = new ElidedLabel(this);
+        location->setObjectName(QStringLiteral("location"));
+        location->setFont(font(caption2Pixels));
+        location->setColor(NotchColors::secondary());
+        location->setMaxLines(1);
+        location->setText(*event.location);
+        line->addWidget(location, 1);
+    } else {
+        line->addStretch(1);
+    }
+    texts->addLayout(line);
+    row->addLayout(texts, 1);
+
+    QLabel* relative = plainLabel(RelativeDateText::abbreviated(event.startDate, now),
+                                  font(caption2Pixels), NotchColors::tertiary(), this);
+    relative->setObjectName(QStringLiteral("relativeStart"));
+    row->addWidget(relative, 0, Qt::AlignVCenter);
+}
+
+void EventRow::paintEvent(QPaintEvent*) {
+    if (!m_highlighted)
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    QColor fill(Qt::white);
+    fill.setAlphaF(kHighlightOpacity);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), kHighlightRadius, kHighlightRadius);
+    painter.fillPath(path, fill);
+}
+
+void EventRow::contextMenuEvent(QContextMenuEvent* event) {
+    event->accept();
+    if (m_menu)
+        m_menu->close();
+    m_menu = new QMenu(this);
+    m_menu->setAttribute(Qt::WA_DeleteOnClose);
+    ScriptBridge* scripts = m_calendarScripts;
+    const QDateTime start = m_event.startDate;
+    m_menu->addAction(QStringLiteral("Open in Calendar"), this,
+                      [scripts, start] { CalendarActions::openInCalendar(scripts, start); });
+    m_menu->addSeparator();
+    m_menu->addAction(QStringLiteral("Create New Event..."), this,
+                      [scripts, start] { CalendarActions::createNewEvent(scripts, start); });
+    m_menu->popup(event->globalPos());
+}

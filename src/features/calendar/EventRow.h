@@ -1,0 +1,65 @@
+#pragma once
+
+#include "models/CalendarEventModel.h"
+
+#include <QDateTime>
+#include <QFont>
+#include <QPointer>
+#include <QWidget>
+
+class ElidedLabel;
+class QLabel;
+#include <QMenu>
+class ScriptBridge;
+
+// One event of the calendar panel: its calendar's colour dot, its title over
+// its time (and location), and when it starts relative to `now`. A row of
+// the "Now" section is highlighted. Its context menu opens the event's day in
+// the calendar application or starts a new event there.
+//
+// Child names: "title", "time", "dot" and "location" (only with a location),
+// "relativeStart".
+class EventRow final : public QWidget {
+    Q_OBJECT
+
+public:
+    EventRow(const CalendarEventModel& event, const QDateTime& now, bool highlighted,
+             ScriptBridge* calendarScripts, QWidget* parent = nullptr);
+
+    const CalendarEventModel& event() const { return m_event; }
+    bool isHighlighted() const { return m_highlighted; }
+    // The context menu last opened and still open.
+    QMenu* contextMenu() const { return m_menu; }
+
+    // "All Day", or the start in the user's short time format (hours and
+    // minutes in the C locale).
+    static QString timeText(const CalendarEventModel& event);
+    static QFont font(int pixelSize, QFont::Weight weight = QFont::Normal);
+    static constexpr int captionPixels = 10;
+    static constexpr int caption2Pixels = 10;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    CalendarEventModel m_event;
+    bool m_highlighted;
+    ScriptBridge* m_calendarScripts;
+    QPointer<QMenu> m_menu;
+};
+
+// A filled circle of one colour.
+class ColorDot final : public QWidget {
+    Q_OBJECT
+
+public:
+    ColorDot(const QColor& color, int diameter, QWidget* parent = nullptr);
+    QColor color() const { return m_color; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QColor m_color;
+};
