@@ -110,17 +110,22 @@ void HoverLayoutSettingsView::rebuild() {
     else
         focus = nullptr;
 
+    // One row per placement: a widget stored twice has two rows, told apart
+    // by how often its identifier came before.
+    QHash<QString, int> seen;
     QSet<QString> shown;
     for (const HoverWidgetPosition zone : HoverWidgetPositions::allCases()) {
         QList<QWidget*> rows;
         for (const HoverWidgetPlacement& placement :
              m_managers.hoverLayoutManager->allWidgetsFor(zone)) {
-            QWidget*& row = m_rows[placement.id];
+            const QString key =
+                placement.id + QLatin1Char('#') + QString::number(seen[placement.id]++);
+            QWidget*& row = m_rows[key];
             if (!row)
                 row = widgetRow(placement.id);
             updateRow(row, placement);
             rows.append(row);
-            shown.insert(placement.id);
+            shown.insert(key);
         }
         m_lists[zone]->setRows(rows);
         m_lists[zone]->setVisible(!rows.isEmpty());

@@ -38,6 +38,7 @@ private:
     void updateRow(QWidget* row, const HoverWidgetPlacement& placement);
 
     Managers m_managers;
+    // The row of each placement, by identifier and occurrence.
     QHash<QString, QWidget*> m_rows;
     QHash<HoverWidgetPosition, ReorderableRowList*> m_lists;
     QHash<HoverWidgetPosition, QLabel*> m_emptyLabels;

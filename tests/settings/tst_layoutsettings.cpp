@@ -118,6 +118,7 @@ private Q_SLOTS:
     void hoverResetRestoresDefaults();
     void hoverEditsKeepRowsFocusAndScroll_data();
     void hoverEditsKeepRowsFocusAndScroll();
+    void hoverWidgetStoredTwiceHasTwoRows();
 
     void panelsListedInOrderWithEyes();
     void panelEyeTogglesAndKeepsPlace();
@@ -307,6 +308,28 @@ void LayoutSettingsTest::hoverEditsKeepRowsFocusAndScroll() {
     QCOMPARE(area->verticalScrollBar()->value(), scrolled);
     QCOMPARE(QApplication::focusWidget(), control);
     QCOMPARE(page.row(id), row);
+}
+
+void LayoutSettingsTest::hoverWidgetStoredTwiceHasTwoRows() {
+    SettingsTestFixture f;
+    f.defaults.setData(HoverLayoutManager::storeKey,
+                       R"([{"id":"media","zone":"leftWing","sortOrder":0,"isVisible":true},)"
+                       R"({"id":"media","zone":"leftWing","sortOrder":1,"isVisible":false}])");
+    HoverLayoutManager manager(&f.defaults);
+    Managers managers = f.managers();
+    managers.hoverLayoutManager = &manager;
+    HoverLayoutSettingsView view(managers, f.context());
+    view.show();
+    auto* left = view.findChild<ReorderableRowList*>(QStringLiteral("leftWing"));
+    QCOMPARE(rowNames(left), (QStringList{"media", "media"}));
+    QVERIFY(left->rows()[0] != left->rows()[1]);
+
+    // An edit elsewhere keeps both.
+    QTest::keyClick(left->rows()[0]->findChild<QComboBox*>(QStringLiteral("zonePicker")),
+                    Qt::Key_End);
+    QCOMPARE(rowNames(left), QStringList{"media"});
+    QCOMPARE(rowNames(view.findChild<ReorderableRowList*>(QStringLiteral("bottomRow"))).last(),
+             QStringLiteral("media"));
 }
 
 void LayoutSettingsTest::panelsListedInOrderWithEyes() {
