@@ -6,6 +6,7 @@
 #include "core/NotchDetector.h"
 #include "core/PanelOrderManager.h"
 #include "core/PluginRegistry.h"
+#include "core/gestures/GestureManager.h"
 #include "core/notchwindow/NotchPanel.h"
 #include "core/notchwindow/NotchWindowController.h"
 #include "features/calendar/CalendarManager.h"
@@ -193,6 +194,11 @@ void AppDelegate::setupNotchWindow() {
 
     m_notchWindowController = std::make_unique<NotchWindowController>(
         m_managers, m_platform.screens, m_platform.inputMonitor, m_notchContentFactory);
+    // Panel swipes step through the tabs the expanded panel offers.
+    m_notchWindowController->gestureManager()->setTabPanels(
+        [routes = PanelRoutes::production(), order = m_managers.panelOrderManager] {
+            return routes.tabPanels(*order);
+        });
     m_notchWindowController->showWindow();
     NotchPanel* panel = m_notchWindowController->window();
     logger().info("Notch window created and shown at frame=%s",

@@ -4,12 +4,15 @@
 #include "settings/ReorderableRowList.h"
 #include "settings/SettingsStyle.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSet>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -98,42 +101,67 @@ HoverLayoutSettingsView::HoverLayoutSettingsView(const Managers& managers,
 }
 
 void HoverLayoutSettingsView::rebuild() {
+    // A row changing zones leaves its list for a moment; the keyboard focus
+    // it holds must not hop to another control (which would scroll the page
+    // to it), so it is set aside and given back.
+    QPointer<QWidget> focus = QApplication::focusWidget();
+    if (focus && isAncestorOf(focus))
+        focus->clearFocus();
+    else
+        focus = nullptr;
+
+    // One row per placement: a widget stored twice has two rows, told apart
+    // by how often its identifier came before.
+    QHash<QString, int> seen;
+    QSet<QString> shown;
     for (const HoverWidgetPosition zone : HoverWidgetPositions::allCases()) {
         QList<QWidget*> rows;
         for (const HoverWidgetPlacement& placement :
-             m_managers.hoverLayoutManager->allWidgetsFor(zone))
-            rows.append(widgetRow(placement));
+             m_managers.hoverLayoutManager->allWidgetsFor(zone)) {
+            const QString key =
+                placement.id + QLatin1Char('#') + QString::number(seen[placement.id]++);
+            QWidget*& row = m_rows[key];
+            if (!row)
+                row = widgetRow(placement.id);
+            updateRow(row, placement);
+            rows.append(row);
+            shown.insert(key);
+        }
         m_lists[zone]->setRows(rows);
         m_lists[zone]->setVisible(!rows.isEmpty());
         m_emptyLabels[zone]->setVisible(rows.isEmpty());
     }
+    for (auto it = m_rows.begin(); it != m_rows.end();) {
+        if (shown.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        // Deleted later: it may be sending the signal that led here.
+        it.value()->hide();
+        it.value()->deleteLater();
+        it = m_rows.erase(it);
+    }
+
+    if (focus)
+        focus->setFocus(Qt::OtherFocusReason);
 }
 
-QWidget* HoverLayoutSettingsView::widgetRow(const HoverWidgetPlacement& placement) {
+QWidget* HoverLayoutSettingsView::widgetRow(const QString& id) {
     HoverLayoutManager* manager = m_managers.hoverLayoutManager;
-    const QString id = placement.id;
     auto* row = new QWidget;
     row->setObjectName(id);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(4, 2, 4, 2);
     layout->setSpacing(8);
 
-    const QPalette& colors = palette();
-    QLabel* symbol =
-        SettingsStyle::symbol(HoverLayoutManager::iconName(id), kSymbolSide,
-                              placement.isVisible ? SettingsStyle::accentColor(colors)
-                                                  : SettingsStyle::secondaryColor(colors),
-                              row);
+    auto* symbol = new QLabel(row);
     symbol->setObjectName(QStringLiteral("symbolLabel"));
-    symbol->setFixedWidth(kSymbolColumn);
     symbol->setAlignment(Qt::AlignCenter);
     layout->addWidget(symbol);
 
     // An identifier the catalogue does not know is shown as it is stored.
     QLabel* name = SettingsStyle::label(HoverLayoutManager::widgetName(id), row);
     name->setObjectName(QStringLiteral("nameLabel"));
-    SettingsStyle::setTextColor(name, placement.isVisible ? SettingsStyle::primaryColor(colors)
-                                                          : SettingsStyle::secondaryColor(colors));
     layout->addWidget(name);
     layout->addStretch(1);
 
@@ -142,8 +170,6 @@ QWidget* HoverLayoutSettingsView::widgetRow(const HoverWidgetPlacement& placemen
     zonePicker->setFixedWidth(kPickerWidth);
     for (const HoverWidgetPosition zone : HoverWidgetPositions::allCases())
         zonePicker->addItem(zoneTitle(zone), HoverWidgetPositions::rawValue(zone));
-    zonePicker->setCurrentIndex(
-        static_cast<int>(HoverWidgetPositions::allCases().indexOf(placement.zone)));
     connect(zonePicker, &QComboBox::activated, manager, [manager, id, zonePicker](int index) {
         if (const auto zone =
                 HoverWidgetPositions::fromRawValue(zonePicker->itemData(index).toString()))
@@ -153,11 +179,31 @@ QWidget* HoverLayoutSettingsView::widgetRow(const HoverWidgetPlacement& placemen
 
     auto* visibility = new QCheckBox(row);
     visibility->setObjectName(QStringLiteral("visibilitySwitch"));
-    visibility->setChecked(placement.isVisible);
     // Flips the stored value; the switch always shows the opposite of what
     // it flips, so the stored value ends as the one chosen.
     connect(visibility, &QCheckBox::toggled, manager,
             [manager, id] { manager->toggleVisibility(id); });
     layout->addWidget(visibility);
     return row;
+}
+
+void HoverLayoutSettingsView::updateRow(QWidget* row, const HoverWidgetPlacement& placement) {
+    const QPalette& colors = palette();
+    auto* symbol = row->findChild<QLabel*>(QStringLiteral("symbolLabel"));
+    SettingsStyle::setSymbol(symbol, HoverLayoutManager::iconName(placement.id), kSymbolSide,
+                             placement.isVisible ? SettingsStyle::accentColor(colors)
+                                                 : SettingsStyle::secondaryColor(colors));
+    symbol->setFixedWidth(kSymbolColumn);
+    SettingsStyle::setTextColor(row->findChild<QLabel*>(QStringLiteral("nameLabel")),
+                                placement.isVisible ? SettingsStyle::primaryColor(colors)
+                                                    : SettingsStyle::secondaryColor(colors));
+
+    auto* zonePicker = row->findChild<QComboBox*>(QStringLiteral("zonePicker"));
+    const QSignalBlocker pickerBlocker(zonePicker);
+    zonePicker->setCurrentIndex(
+        static_cast<int>(HoverWidgetPositions::allCases().indexOf(placement.zone)));
+
+    auto* visibility = row->findChild<QCheckBox*>(QStringLiteral("visibilitySwitch"));
+    const QSignalBlocker switchBlocker(visibility);
+    visibility->setChecked(placement.isVisible);
 }

@@ -13,8 +13,10 @@ class ReorderableRowList;
 // The "Hover Bar" settings page: the hover widgets listed by zone (left wing,
 // right wing, bottom row), each with its symbol and name, a zone picker and a
 // visibility switch. Rows are dragged to reorder them within their zone.
-// Every edit goes through HoverLayoutManager, and the page redraws from the
-// manager's placements whenever they change.
+// Every edit goes through HoverLayoutManager, and the page follows the
+// manager's placements whenever they change: each widget keeps its row, which
+// is updated in place and moved to its zone, so the keyboard focus and the
+// scroll position stay where they were.
 //
 // Child widgets carry object names: each zone's list is named after the
 // zone's raw value ("leftWing", ...) and its empty text "<zone>Empty"; a
@@ -32,9 +34,12 @@ public:
 
 private:
     void rebuild();
-    QWidget* widgetRow(const HoverWidgetPlacement& placement);
+    QWidget* widgetRow(const QString& id);
+    void updateRow(QWidget* row, const HoverWidgetPlacement& placement);
 
     Managers m_managers;
+    // The row of each placement, by identifier and occurrence.
+    QHash<QString, QWidget*> m_rows;
     QHash<HoverWidgetPosition, ReorderableRowList*> m_lists;
     QHash<HoverWidgetPosition, QLabel*> m_emptyLabels;
 };

@@ -64,11 +64,17 @@ PanelOrderSettingsView::PanelOrderSettingsView(const Managers& managers,
 }
 
 void PanelOrderSettingsView::rebuild() {
+    const QList<QWidget*> old = m_list->rows();
     QList<QWidget*> rows;
     for (const PanelOrderManager::PanelEntry& entry :
          m_managers.panelOrderManager->allPanelsSorted())
         rows.append(panelRow(entry));
     m_list->setRows(rows);
+    // Deleted later: one of them may be sending the signal that led here.
+    for (QWidget* row : old) {
+        row->hide();
+        row->deleteLater();
+    }
 }
 
 QWidget* PanelOrderSettingsView::panelRow(const PanelOrderManager::PanelEntry& entry) {

@@ -23,17 +23,21 @@ ReorderableRowList::ReorderableRowList(QWidget* parent)
 void ReorderableRowList::setRows(const QList<QWidget*>& rows) {
     endDrag();
     for (QWidget* row : std::as_const(m_rows)) {
-        m_layout->removeWidget(row);
-        row->removeEventFilter(this);
-        row->hide();
-        row->setParent(nullptr);
-        row->deleteLater();
+        if (!rows.contains(row)) {
+            m_layout->removeWidget(row);
+            row->removeEventFilter(this);
+        }
     }
     m_rows = rows;
-    for (QWidget* row : std::as_const(m_rows)) {
-        row->setParent(this);
+    for (int i = 0; i < m_rows.size(); ++i) {
+        QWidget* row = m_rows[i];
+        if (row->parentWidget() != this)
+            row->setParent(this);
         row->installEventFilter(this);
-        m_layout->addWidget(row);
+        if (m_layout->indexOf(row) != i) {
+            m_layout->removeWidget(row);
+            m_layout->insertWidget(i, row);
+        }
         row->show();
     }
 }

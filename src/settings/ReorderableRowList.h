@@ -17,9 +17,11 @@ class ReorderableRowList final : public QWidget {
 public:
     explicit ReorderableRowList(QWidget* parent = nullptr);
 
-    // Replaces the rows, which the list takes. The old rows leave the list at
-    // once and are deleted later, since one of them may be sending the signal
-    // that led here.
+    // Shows these rows in this order and takes them (a row of another list
+    // moves here). Rows already shown stay where they are in the widget tree,
+    // so they keep their state and the keyboard focus. Rows that are no longer
+    // listed leave the list but are not deleted: their owner deletes the ones
+    // it no longer uses.
     void setRows(const QList<QWidget*>& rows);
     const QList<QWidget*>& rows() const { return m_rows; }
 

@@ -6,6 +6,7 @@
 #include "settings/HoverLayoutSettingsView.h"
 #include "settings/PanelOrderSettingsView.h"
 #include "settings/SettingsStyle.h"
+#include "settings/SettingsWheelGuard.h"
 #include "support/Symbols.h"
 
 namespace {
@@ -46,4 +47,6 @@ SettingsView::SettingsView(const Managers& managers, const SettingsContext& cont
                QString::fromUtf8(page.title));
     }
     setCurrentIndex(0);
+    // The wheel scrolls the pages rather than changing the controls it passes.
+    new SettingsWheelGuard(this);
 }

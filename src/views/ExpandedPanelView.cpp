@@ -212,7 +212,7 @@ QWidget* ExpandedPanelView::filePlaceholder(const QString& title, const QString&
 }
 
 QList<ActivePanel> ExpandedPanelView::tabPanels() const {
-    return m_routes.routed(m_managers.panelOrderManager->visiblePanels());
+    return m_routes.tabPanels(*m_managers.panelOrderManager);
 }
 
 QAbstractButton* ExpandedPanelView::tabButton(ActivePanel panel) const {

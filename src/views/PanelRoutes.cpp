@@ -1,5 +1,6 @@
 #include "views/PanelRoutes.h"
 
+#include "core/PanelOrderManager.h"
 #include "features/calendar/CalendarExpandedView.h"
 #include "features/clipboard/ClipboardHistoryView.h"
 #include "features/fileshelf/FileShelfView.h"
@@ -82,6 +83,10 @@ QList<ActivePanel> PanelRoutes::routed(const QList<ActivePanel>& panels) const {
             result.append(panel);
     }
     return result;
+}
+
+QList<ActivePanel> PanelRoutes::tabPanels(const PanelOrderManager& order) const {
+    return routed(order.visiblePanels());
 }
 
 QWidget* PanelRoutes::makePage(ActivePanel panel, const Managers& managers, QWidget* parent) const {

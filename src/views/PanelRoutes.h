@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 
+class PanelOrderManager;
 class QWidget;
 struct Managers;
 
@@ -29,6 +30,9 @@ public:
     bool contains(ActivePanel panel) const;
     // The panels of `panels` that have a row, in the same order.
     QList<ActivePanel> routed(const QList<ActivePanel>& panels) const;
+    // The panels the tab bar offers, and panel swipes step through: the
+    // visible panels of the panel order that have a row, in that order.
+    QList<ActivePanel> tabPanels(const PanelOrderManager& order) const;
     // A new page for `panel`; nullptr when the panel is routed to nothing.
     QWidget* makePage(ActivePanel panel, const Managers& managers, QWidget* parent) const;
 

@@ -22,6 +22,9 @@
 #include "support/LocalHttpServer.h"
 #include "support/TestEnvironment.h"
 #include "support/UserDefaults.h"
+#include "support/WheelInput.h"
+#include "views/ExpandedPanelView.h"
+#include "views/NotchContentView.h"
 #include "views/NotchCollapsedView.h"
 
 #include <QDragEnterEvent>
@@ -110,6 +113,7 @@ private Q_SLOTS:
     void fileDragOverTheNotchOpensTheShelf();
     void clocksAndFocusTimerJoinTheLaunch();
     void hoverSwipesSkipTracks();
+    void panelSwipesStepThroughTheTabs();
     void bugReportCarriesVersionAndSystem();
     void checkForUpdatesRetitlesAndOpensDownload();
 };
@@ -398,6 +402,28 @@ void AppDelegateTest::hoverSwipesSkipTracks() {
     QCOMPARE(f.nowPlaying.commands,
              (QList<NowPlayingService::Command>{NowPlayingService::Command::nextTrack,
                                                 NowPlayingService::Command::previousTrack}));
+}
+
+// A swipe along the top of the expanded panel shows the next tab, never a
+// panel the tab bar does not offer.
+void AppDelegateTest::panelSwipesStepThroughTheTabs() {
+    Fixture f(true);
+    f.delegate->applicationDidFinishLaunching();
+    NotchState* state = f.delegate->managers().notchState;
+    state->setActivePanel(ActivePanel::media);
+    state->setExpandedState(NotchExpandedState::expanded);
+    auto* content = f.controller()->window()->findChild<NotchContentView*>();
+    content->advanceAnimations(10);
+    ExpandedPanelView* panel = content->expandedPanel();
+    QVERIFY(panel);
+    const QList<ActivePanel> tabs = panel->tabPanels();
+    QCOMPARE(tabs.first(), ActivePanel::media);
+    QWidget* tabBar = panel->tabBar();
+    for (int i = 1; i <= tabs.size(); ++i) {
+        f.controller()->gestureManager()->endCooldown(GestureManager::Cooldown::tab);
+        WheelInput::send(tabBar, tabBar->rect().center(), QPoint(-WheelInput::notch, 0));
+        QCOMPARE(state->activePanel(), tabs[i % tabs.size()]);
+    }
 }
 
 void AppDelegateTest::clocksAndFocusTimerJoinTheLaunch() {

@@ -18,8 +18,10 @@ struct Fixture {
     FakeInputMonitor input;
     GestureManager gestures{&state, &panels, &defaults, &input};
     QStringList commands;
+    qint64 now = 0;
 
     Fixture() {
+        gestures.setClock([this] { return now; });
         gestures.setCommands(
             {[this] { commands << "previousTrack"; }, [this] { commands << "nextTrack"; },
              [this] { commands << "previousLocation"; }, [this] { commands << "nextLocation"; }});
@@ -54,6 +56,9 @@ private Q_SLOTS:
     void panelSwitchBlocksTrackSwipes();
     void panelSwitchWithHiddenActivePanelOnlyStartsCooldowns();
     void panelSwitchWithNoVisiblePanelsDoesNothing();
+    void panelSwitchStepsThroughTabs();
+    void listsKeepTheirScrolls_data();
+    void listsKeepTheirScrolls();
     void clickElsewhereCollapsesOnlyExpanded();
     void wheelEventsBecomePoints_data();
     void wheelEventsBecomePoints();
@@ -289,6 +294,70 @@ void GestureTest::panelSwitchWithNoVisiblePanelsDoesNothing() {
     f.gestures.endCooldown(GestureManager::Cooldown::tab);
     f.scroll(20, 0, false, 200);
     QCOMPARE(f.state.activePanel(), ActivePanel::mirror);
+}
+
+void GestureTest::panelSwitchStepsThroughTabs() {
+    Fixture f;
+    // The tab bar offers only some of the visible panels.
+    f.gestures.setTabPanels([] {
+        return QList<ActivePanel>{ActivePanel::media, ActivePanel::clipboard, ActivePanel::notes};
+    });
+    f.state.setExpandedState(NotchExpandedState::expanded);
+    f.state.setActivePanel(ActivePanel::clipboard);
+    f.scroll(-20, 0, false, 200);
+    QCOMPARE(f.state.activePanel(), ActivePanel::notes);
+    f.gestures.endCooldown(GestureManager::Cooldown::tab);
+    f.scroll(-20, 0, false, 200);
+    QCOMPARE(f.state.activePanel(), ActivePanel::media);
+    f.gestures.endCooldown(GestureManager::Cooldown::tab);
+    f.scroll(20, 0, false, 200);
+    QCOMPARE(f.state.activePanel(), ActivePanel::notes);
+}
+
+void GestureTest::listsKeepTheirScrolls_data() {
+    // Scrolls in the expanded panel, in order: "L-20" a 20-point pull up that
+    // a list under the pointer still takes, "E-20" one at a list's top, "M-20"
+    // the same from a momentum run, "F-20" one over no list; "+100" lets
+    // 100 ms pass.
+    QTest::addColumn<QString>("scrolls");
+    QTest::addColumn<bool>("collapses");
+    QTest::newRow("a list that still scrolls takes any pull") << "L-100" << false;
+    QTest::newRow("one notch over no list") << "F-20" << true;
+    QTest::newRow("one notch at a list's top") << "E-20" << false;
+    QTest::newRow("two quick notches at the top") << "E-20 +100 E-20" << false;
+    QTest::newRow("three quick notches at the top") << "E-20 +100 E-20 +100 E-20" << true;
+    QTest::newRow("three slow notches at the top") << "E-20 +400 E-20 +400 E-20" << false;
+    QTest::newRow("the run that scrolled the list home goes on")
+        << "L-20 +50 E-20 +50 E-20 +50 E-20 +50 E-20" << false;
+    QTest::newRow("a notch over no list in that run") << "L-20 +50 F-20" << false;
+    QTest::newRow("after a pause, a new run at the top")
+        << "L-20 +50 E-20 +500 E-20 +100 E-20 +100 E-20" << true;
+    QTest::newRow("a touchpad pull that builds up at the top")
+        << QString("E-6 +10 ").repeated(9).trimmed() << true;
+    QTest::newRow("momentum at the top") << "M-30 +10 M-30 +10 M-30" << false;
+}
+
+void GestureTest::listsKeepTheirScrolls() {
+    QFETCH(QString, scrolls);
+    QFETCH(bool, collapses);
+    Fixture f;
+    f.now = 10000;
+    f.state.setExpandedState(NotchExpandedState::expanded);
+    for (const QString& step : scrolls.split(QLatin1Char(' '))) {
+        if (step.startsWith(QLatin1Char('+'))) {
+            f.now += step.mid(1).toLongLong();
+            continue;
+        }
+        ScrollEvent e;
+        e.deltaY = step.mid(1).toDouble();
+        e.windowHeight = 220;
+        e.listTakesScroll = step.startsWith(QLatin1Char('L'));
+        e.atListEnd = step.startsWith(QLatin1Char('E')) || step.startsWith(QLatin1Char('M'));
+        e.isMomentum = step.startsWith(QLatin1Char('M'));
+        f.gestures.handleScrollWheel(e);
+    }
+    QCOMPARE(f.state.expandedState(),
+             collapses ? NotchExpandedState::collapsed : NotchExpandedState::expanded);
 }
 
 void GestureTest::clickElsewhereCollapsesOnlyExpanded() {

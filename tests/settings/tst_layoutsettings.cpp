@@ -8,6 +8,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QToolButton>
 
@@ -58,9 +60,9 @@ struct HoverPage {
     SettingsTestFixture f;
     std::unique_ptr<HoverLayoutSettingsView> view;
 
-    HoverLayoutSettingsView& make() {
+    HoverLayoutSettingsView& make(int height = 900) {
         view = std::make_unique<HoverLayoutSettingsView>(f.managers(), f.context());
-        view->resize(500, 900);
+        view->resize(500, height);
         view->show();
         return *view;
     }
@@ -114,6 +116,9 @@ private Q_SLOTS:
     void hoverDragReordersWithinZone();
     void hoverVisibilitySwitchFlipsAndKeepsPlace();
     void hoverResetRestoresDefaults();
+    void hoverEditsKeepRowsFocusAndScroll_data();
+    void hoverEditsKeepRowsFocusAndScroll();
+    void hoverWidgetStoredTwiceHasTwoRows();
 
     void panelsListedInOrderWithEyes();
     void panelEyeTogglesAndKeepsPlace();
@@ -252,6 +257,79 @@ void LayoutSettingsTest::hoverResetRestoresDefaults() {
     QCOMPARE(rowNames(page.list("leftWing")), QStringList{"media"});
     QCOMPARE(rowNames(page.list("bottomRow")), kDefaultBottomRow);
     QVERIFY(!page.inRow<QCheckBox>(QStringLiteral("notes"), "visibilitySwitch")->isChecked());
+}
+
+void LayoutSettingsTest::hoverEditsKeepRowsFocusAndScroll_data() {
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<QString>("id");
+    QTest::newRow("tick a box") << "tick"
+                                << "stockTicker";
+    QTest::newRow("untick a box") << "untick"
+                                  << "mirror";
+    QTest::newRow("pick another zone") << "zone"
+                                       << "notes";
+}
+
+// An edit leaves the page where it was: the row is the same widget, the
+// control keeps the keyboard, and the list does not scroll, so the next click
+// lands on the row the user sees under the pointer.
+void LayoutSettingsTest::hoverEditsKeepRowsFocusAndScroll() {
+    QFETCH(QString, edit);
+    QFETCH(QString, id);
+    HoverPage page;
+    page.make(420);
+    page.view->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(page.view.get()));
+    auto* area = page.view->findChild<QScrollArea*>();
+    QTRY_VERIFY(area->verticalScrollBar()->maximum() > 40);
+    area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum() / 2);
+    const int scrolled = area->verticalScrollBar()->value();
+    QWidget* row = page.row(id);
+
+    QWidget* control = nullptr;
+    if (edit == QLatin1String("zone")) {
+        control = page.inRow<QComboBox>(id, "zonePicker");
+        control->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(control, Qt::Key_Home);
+        QCOMPARE(rowNames(page.list("leftWing")), (QStringList{"media", id}));
+    } else {
+        auto* box = page.inRow<QCheckBox>(id, "visibilitySwitch");
+        control = box;
+        const bool wasChecked = box->isChecked();
+        clickSwitch(box);
+        QCOMPARE(box->isChecked(), !wasChecked);
+        const QList<HoverWidgetPlacement> shown =
+            page.f.hoverLayoutManager.widgetsFor(HoverWidgetPosition::bottomRow);
+        QCOMPARE(
+            std::any_of(shown.cbegin(), shown.cend(), [&](const auto& p) { return p.id == id; }),
+            !wasChecked);
+    }
+    QCoreApplication::processEvents();
+    QCOMPARE(area->verticalScrollBar()->value(), scrolled);
+    QCOMPARE(QApplication::focusWidget(), control);
+    QCOMPARE(page.row(id), row);
+}
+
+void LayoutSettingsTest::hoverWidgetStoredTwiceHasTwoRows() {
+    SettingsTestFixture f;
+    f.defaults.setData(HoverLayoutManager::storeKey,
+                       R"([{"id":"media","zone":"leftWing","sortOrder":0,"isVisible":true},)"
+                       R"({"id":"media","zone":"leftWing","sortOrder":1,"isVisible":false}])");
+    HoverLayoutManager manager(&f.defaults);
+    Managers managers = f.managers();
+    managers.hoverLayoutManager = &manager;
+    HoverLayoutSettingsView view(managers, f.context());
+    view.show();
+    auto* left = view.findChild<ReorderableRowList*>(QStringLiteral("leftWing"));
+    QCOMPARE(rowNames(left), (QStringList{"media", "media"}));
+    QVERIFY(left->rows()[0] != left->rows()[1]);
+
+    // An edit elsewhere keeps both.
+    QTest::keyClick(left->rows()[0]->findChild<QComboBox*>(QStringLiteral("zonePicker")),
+                    Qt::Key_End);
+    QCOMPARE(rowNames(left), QStringList{"media"});
+    QCOMPARE(rowNames(view.findChild<ReorderableRowList*>(QStringLiteral("bottomRow"))).last(),
+             QStringLiteral("media"));
 }
 
 void LayoutSettingsTest::panelsListedInOrderWithEyes() {

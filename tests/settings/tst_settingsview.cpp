@@ -1,9 +1,53 @@
 #include "settings/GeneralSettingsView.h"
+#include "settings/SettingsSlider.h"
 #include "settings/SettingsTestFixture.h"
 #include "settings/SettingsView.h"
+#include "settings/SettingsWheelGuard.h"
+#include "support/WheelInput.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QSpinBox>
 #include <QTabBar>
+#include <QVBoxLayout>
+
+namespace {
+
+// What a control shows: a slider's position, a picker's choice, a spin box's value.
+QVariant controlValue(const QWidget* control) {
+    if (const auto* slider = qobject_cast<const QAbstractSlider*>(control))
+        return slider->value();
+    if (const auto* combo = qobject_cast<const QComboBox*>(control))
+        return combo->currentIndex();
+    if (const auto* spin = qobject_cast<const QSpinBox*>(control))
+        return spin->value();
+    return {};
+}
+
+QScrollArea* pageArea(QWidget* control) {
+    for (QWidget* w = control->parentWidget(); w; w = w->parentWidget()) {
+        if (auto* area = qobject_cast<QScrollArea*>(w))
+            return area;
+    }
+    return nullptr;
+}
+
+// A notch over the control in a direction its page can still scroll; returns
+// the page's scroll position before it.
+int notchOverControl(QWidget* control, QScrollArea* area) {
+    area->ensureWidgetVisible(control);
+    QCoreApplication::processEvents();
+    const QScrollBar* bar = area->verticalScrollBar();
+    const int before = bar->value();
+    WheelInput::turn(control, before < bar->maximum() ? -1 : 1);
+    return before;
+}
+
+} // namespace
 
 class SettingsViewTest : public QObject {
     Q_OBJECT
@@ -11,6 +55,10 @@ private Q_SLOTS:
     void tabsInOrderWithSymbols();
     void startsOnGeneralAndKeepsItsSize();
     void changeTakesEffectWhileOpen();
+    void wheelScrollsPagesPastControls_data();
+    void wheelScrollsPagesPastControls();
+    void wheelTakenOnlyByFocusedControl_data();
+    void wheelTakenOnlyByFocusedControl();
 };
 
 void SettingsViewTest::tabsInOrderWithSymbols() {
@@ -63,6 +111,113 @@ void SettingsViewTest::changeTakesEffectWhileOpen() {
     clickSwitch(clickWidget);
     QCOMPARE(f.notchState.clickWidgetNavigatesToPanel(), false);
     QVERIFY(view.isVisible());
+}
+
+void SettingsViewTest::wheelScrollsPagesPastControls_data() {
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QString>("row");
+    QTest::addColumn<QString>("control");
+    QTest::newRow("General: scroll sensitivity slider") << 0 << "scrollSensitivity"
+                                                        << "";
+    QTest::newRow("Hover Bar: zone picker") << 3 << "time"
+                                            << "zonePicker";
+}
+
+// Scrolling a page over its controls scrolls the page and stores nothing;
+// once the user has put the focus on a control, the wheel changes it.
+void SettingsViewTest::wheelScrollsPagesPastControls() {
+    QFETCH(int, tab);
+    QFETCH(QString, row);
+    QFETCH(QString, control);
+    SettingsTestFixture f;
+    SettingsView view(f.managers(), f.context());
+    view.setCurrentIndex(tab);
+    view.show();
+    view.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&view));
+    QWidget* rowWidget = view.currentWidget()->findChild<QWidget*>(row);
+    QVERIFY(rowWidget);
+    QWidget* target = control.isEmpty() ? qobject_cast<SettingsSlider*>(rowWidget)->slider()
+                                        : rowWidget->findChild<QWidget*>(control);
+    QVERIFY(target && target->isVisible());
+    QScrollArea* area = pageArea(target);
+    QVERIFY(area);
+    QTRY_VERIFY(area->verticalScrollBar()->maximum() > 0);
+    QSignalSpy stored(&f.defaults, &UserDefaults::changed);
+    QSignalSpy layout(&f.hoverLayoutManager, &HoverLayoutManager::placementsChanged);
+    const QVariant shown = controlValue(target);
+
+    const int before = notchOverControl(target, area);
+    QVERIFY(area->verticalScrollBar()->value() != before);
+    QCOMPARE(controlValue(target), shown);
+    QVERIFY(!target->hasFocus());
+    QCOMPARE(stored.count(), 0);
+    QCOMPARE(layout.count(), 0);
+
+    target->setFocus(Qt::TabFocusReason);
+    QVERIFY(target->hasFocus());
+    const int scrolled = area->verticalScrollBar()->value();
+    // Towards the middle of its range, whichever end it is at.
+    const bool atStart = controlValue(target).toInt() == 0;
+    WheelInput::turn(target, atStart ? -1 : 1);
+    QVERIFY(controlValue(target) != shown);
+    QCOMPARE(area->verticalScrollBar()->value(), scrolled);
+    QVERIFY(stored.count() + layout.count() > 0);
+}
+
+void SettingsViewTest::wheelTakenOnlyByFocusedControl_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("slider") << "slider";
+    QTest::newRow("picker") << "picker";
+    QTest::newRow("spin box") << "spin";
+}
+
+// Every control that a wheel changes, on any page and made at any time.
+void SettingsViewTest::wheelTakenOnlyByFocusedControl() {
+    QFETCH(QString, kind);
+    QWidget root;
+    root.resize(300, 200);
+    new SettingsWheelGuard(&root);
+    auto* area = new QScrollArea(&root);
+    area->resize(300, 200);
+    area->setWidgetResizable(true);
+    auto* page = new QWidget;
+    auto* rows = new QVBoxLayout(page);
+    rows->addSpacing(150);
+    area->setWidget(page);
+    root.show();
+    root.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&root));
+
+    // Made after the window is shown, as rows that a page adds later.
+    QWidget* control = nullptr;
+    if (kind == QLatin1String("slider")) {
+        auto* slider = new QSlider(Qt::Horizontal);
+        slider->setRange(0, 10);
+        slider->setValue(5);
+        control = slider;
+    } else if (kind == QLatin1String("picker")) {
+        auto* combo = new QComboBox;
+        combo->addItems({"One", "Two", "Three"});
+        combo->setCurrentIndex(1);
+        control = combo;
+    } else {
+        auto* spin = new QSpinBox;
+        spin->setValue(5);
+        control = spin;
+    }
+    rows->addWidget(control);
+    rows->addSpacing(300);
+    QTRY_VERIFY(control->isVisible() && area->verticalScrollBar()->maximum() > 0);
+
+    WheelInput::turn(control, -1);
+    QCOMPARE(controlValue(control), kind == QLatin1String("picker") ? QVariant(1) : QVariant(5));
+    QVERIFY(!control->hasFocus());
+    QVERIFY(area->verticalScrollBar()->value() > 0);
+
+    control->setFocus(Qt::TabFocusReason);
+    WheelInput::turn(control, 1);
+    QVERIFY(controlValue(control) != (kind == QLatin1String("picker") ? QVariant(1) : QVariant(5)));
 }
 
 TARVELO_TEST_MAIN(SettingsViewTest)

@@ -6,9 +6,12 @@
 #include "support/SafeNumber.h"
 #include "support/UserDefaults.h"
 
+#include <QAbstractScrollArea>
+#include <QScrollBar>
 #include <QWheelEvent>
 #include <QWidget>
 
+#include <chrono>
 #include <cmath>
 
 namespace {
@@ -23,6 +26,45 @@ double tuning(const UserDefaults* defaults, const QString& key, double fallback,
     if (!(stored > 0))
         return fallback;
     return SafeNumber::clamp(stored, lower, upper, fallback);
+}
+
+qint64 steadyMilliseconds() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Finds what the scroll areas under the pointer can do with a wheel event, as
+// Qt delivers it: the innermost area that can still move in the event's
+// direction takes it; areas at their end pass it on to the one around them.
+void readScrollAreas(const QWheelEvent& event, const QWidget* window, ScrollEvent& scroll) {
+    const QPoint at = window->mapFromGlobal(event.globalPosition()).toPoint();
+    const QWidget* widget = window->childAt(at);
+    QPoint angle = event.angleDelta();
+    if (angle.isNull())
+        angle = event.pixelDelta();
+    if (angle.isNull())
+        return;
+    // A scroll area scrolls horizontally when the wheel turns more sideways
+    // than up or down; a positive delta moves towards the start.
+    const bool horizontal = std::abs(angle.x()) > std::abs(angle.y());
+    const bool towardsStart = (horizontal ? angle.x() : angle.y()) > 0;
+    for (; widget && widget != window; widget = widget->parentWidget()) {
+        const auto* area = qobject_cast<const QAbstractScrollArea*>(widget);
+        if (!area || !area->isEnabled())
+            continue;
+        const QScrollBar* bar =
+            horizontal ? area->horizontalScrollBar() : area->verticalScrollBar();
+        if (!bar || bar->maximum() <= bar->minimum())
+            continue;
+        const bool canMove =
+            towardsStart ? bar->value() > bar->minimum() : bar->value() < bar->maximum();
+        if (canMove) {
+            scroll.listTakesScroll = true;
+            scroll.atListEnd = false;
+            return;
+        }
+        scroll.atListEnd = true;
+    }
 }
 } // namespace
 
@@ -42,6 +84,7 @@ ScrollEvent ScrollEvent::fromWheelEvent(const QWheelEvent& event, const QWidget*
         scroll.windowHeight = window->height();
         const QPointF inWindow = window->mapFromGlobal(event.globalPosition());
         scroll.locationY = window->height() - inWindow.y();
+        readScrollAreas(event, window, scroll);
     }
     return scroll;
 }
@@ -49,7 +92,7 @@ ScrollEvent ScrollEvent::fromWheelEvent(const QWheelEvent& event, const QWidget*
 GestureManager::GestureManager(NotchState* notchState, PanelOrderManager* panelOrderManager,
                                UserDefaults* defaults, InputMonitor* inputMonitor, QObject* parent)
     : QObject(parent), m_notchState(notchState), m_panelOrderManager(panelOrderManager),
-      m_defaults(defaults) {
+      m_defaults(defaults), m_clock(steadyMilliseconds) {
     if (inputMonitor) {
         connect(inputMonitor, &InputMonitor::clickedElsewhere, this,
                 &GestureManager::handleClickElsewhere);
@@ -77,6 +120,20 @@ void GestureManager::handleClickElsewhere() {
 void GestureManager::handleScrollWheel(const ScrollEvent& event) {
     if (!std::isfinite(event.deltaX) || !std::isfinite(event.deltaY))
         return;
+    const qint64 now = m_clock();
+    if (now - m_lastScrollAt > scrollRunGapMs) {
+        m_runScrolledList = false;
+        m_runPull = 0;
+    }
+    m_lastScrollAt = now;
+    // A list that still scrolls this way takes the scroll, and the run it is
+    // part of never closes the panel, even once the list reaches its end.
+    if (event.listTakesScroll) {
+        m_runScrolledList = true;
+        m_runPull = 0;
+        return;
+    }
+
     const bool reverse =
         m_defaults && m_defaults->boolForKey(QStringLiteral("reverseScrollDirection"));
     const double dy = reverse ? -event.deltaY : event.deltaY;
@@ -90,16 +147,36 @@ void GestureManager::handleScrollWheel(const ScrollEvent& event) {
 
     const NotchExpandedState state = m_notchState->expandedState();
     if (dy > 2) {
+        m_runPull = 0;
         if (state == NotchExpandedState::collapsed || state == NotchExpandedState::hovering)
             m_notchState->setExpandedState(NotchExpandedState::expanded);
         return;
     }
-    if (dy < -t) {
-        if (state == NotchExpandedState::hovering)
+    if (dy < 0 && state == NotchExpandedState::hovering) {
+        if (dy < -t)
             m_notchState->setExpandedState(NotchExpandedState::collapsed);
-        else if (m_notchState->isExpanded() && !event.isMomentum && dy < -3.5 * t)
-            m_notchState->setExpandedState(NotchExpandedState::collapsed);
+        return;
     }
+    if (dy < 0 && m_notchState->isExpanded())
+        pullToCollapse(event, dy, t);
+}
+
+void GestureManager::pullToCollapse(const ScrollEvent& event, double dy, double t) {
+    if (event.isMomentum || m_runScrolledList)
+        return;
+    const double pull = 3.5 * t;
+    if (event.atListEnd) {
+        // Over a list at its top: a quick run of pulls, so that a list
+        // scrolled home does not close the panel with it.
+        m_runPull -= dy;
+        if (m_runPull > listEndPullFactor * pull) {
+            m_runPull = 0;
+            m_notchState->setExpandedState(NotchExpandedState::collapsed);
+        }
+        return;
+    }
+    if (dy < -pull)
+        m_notchState->setExpandedState(NotchExpandedState::collapsed);
 }
 
 void GestureManager::handleHorizontalSwipe(const ScrollEvent& event) {
@@ -159,7 +236,8 @@ void GestureManager::switchToAdjacentPanel(const ScrollEvent& event, double delt
     if (!isCooldownRunning(Cooldown::weather))
         startCooldown(Cooldown::weather, c + 0.2);
 
-    const QList<ActivePanel> panels = m_panelOrderManager->visiblePanels();
+    const QList<ActivePanel> panels =
+        m_tabPanels ? m_tabPanels() : m_panelOrderManager->visiblePanels();
     const qsizetype current = panels.indexOf(m_notchState->activePanel());
     if (current < 0)
         return;

@@ -80,16 +80,15 @@ bool X11InputMonitor::nativeEventFilter(const QByteArray& eventType, void* messa
         return false;
     auto* raw = reinterpret_cast<xcb_input_raw_button_press_event_t*>(event);
     // Left button only; raw events also report presses in our own windows.
-    if (raw->detail != 1 || pointerIsOverOwnWindow())
+    if (raw->detail != 1 || isOverOwnWindow(QCursor::pos()))
         return false;
     Q_EMIT clickedElsewhere();
     return false;
 }
 
-bool X11InputMonitor::pointerIsOverOwnWindow() const {
-    const QPoint position = QCursor::pos();
+bool X11InputMonitor::isOverOwnWindow(const QPoint& position) {
     for (QWindow* window : QGuiApplication::topLevelWindows()) {
-        if (window->isVisible() && window->geometry().contains(position))
+        if (window->isVisible() && window->frameGeometry().contains(position))
             return true;
     }
     return false;

@@ -3,6 +3,7 @@
 #include "platform/InputMonitor.h"
 
 #include <QAbstractNativeEventFilter>
+#include <QPoint>
 
 #include <functional>
 
@@ -20,9 +21,12 @@ public:
 
     bool start() override;
 
+    // Whether a point of the screen lies on one of this program's shown
+    // windows, the frame the window manager draws around it included.
+    static bool isOverOwnWindow(const QPoint& globalPosition);
+
 private:
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
-    bool pointerIsOverOwnWindow() const;
 
     xcb_connection_t* m_connection = nullptr;
     int m_xinputOpcode = -1;
