@@ -36,7 +36,7 @@ PanelRoutes PanelRoutes::production() {
         return new ClipboardHistoryView(m.clipboardManager, parent);
     });
     routes.add(ActivePanel::todo, [](const Managers& m, QWidget* parent) -> QWidget* {
-        return new TodoExpandedView(m.todoManager, parent);
+        return new TodoExpandedView(m.todoManager, m.defaults, parent);
     });
     routes.add(ActivePanel::mirror, [](const Managers& m, QWidget* parent) -> QWidget* {
         return new MirrorExpandedView(m.mirrorManager, m.workspace, parent);
