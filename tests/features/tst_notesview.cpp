@@ -58,7 +58,8 @@ QAction* menuAction(const QMenu* menu, const QString& text) {
     return nullptr;
 }
 
-// A notes file of `count` short notes, written the way the store writes it.
+// A notes file of `count` notes, written the way the store writes it: most
+// of them short, every seventh long enough to take two lines.
 void writeNotes(const QString& path, int count) {
     QByteArray json = "[";
     json.reserve(count * 90);
@@ -67,7 +68,11 @@ void writeNotes(const QString& path, int count) {
             json += ',';
         json += R"({"id":")" +
                 QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toLatin1() +
-                R"(","text":"note number )" + QByteArray::number(i) + R"(","createdAt":1})";
+                R"(","text":")" +
+                (i % 7 ? "note number " + QByteArray::number(i)
+                       : "a longer note about errands that wraps onto a second line " +
+                             QByteArray::number(i)) +
+                R"(","createdAt":1})";
     }
     json += ']';
     QFile file(path);
@@ -396,21 +401,30 @@ void NotesViewTest::manyNotesOpenAtOnce() {
     NotesManager manager(dir.filePath(NotesManager::fileName), {}, {});
     QCOMPARE(manager.items().size(), count);
 
-    // Opening the tab: the view is made, shown and drawn once.
+    // Opening the tab: the view is made and shown, at first narrower than its
+    // place in the panel (as a new page is), and drawn.
     QElapsedTimer clock;
     clock.start();
     NotesExpandedView view(&manager);
-    view.resize(526, 160);
+    view.resize(250, 190);
     view.show();
     QCoreApplication::processEvents();
     view.list()->viewport()->repaint();
+    view.resize(526, 160);
+    QCoreApplication::processEvents();
+    view.list()->viewport()->repaint();
     const qint64 opened = clock.elapsed();
-    QVERIFY2(opened < 1000, qPrintable(QStringLiteral("%1 ms").arg(opened)));
+    QVERIFY2(opened < 500, qPrintable(QStringLiteral("%1 ms").arg(opened)));
     // The rows are drawn, not made of widgets.
     QVERIFY2(view.findChildren<QWidget*>().size() < 60,
              qPrintable(QString::number(view.findChildren<QWidget*>().size())));
-    QCOMPARE(view.list()->indexAt(QPoint(20, 5)).data().toString(),
-             QStringLiteral("note number 0"));
+    QVERIFY(view.list()
+                ->indexAt(QPoint(20, 5))
+                .data()
+                .toString()
+                .startsWith(QStringLiteral("a longer note")));
+    QCOMPARE(view.list()->indexAt(QPoint(20, rowRect(view.list(), 0).bottom() + 5)).data(),
+             QStringLiteral("note number 1"));
 
     // Every note can be scrolled to; a note added goes on top at once.
     view.list()->scrollToBottom();

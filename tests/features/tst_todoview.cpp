@@ -386,7 +386,7 @@ void TodoViewTest::manyTasksOpenAtOnce() {
     QCoreApplication::processEvents();
     view.list()->viewport()->repaint();
     const qint64 opened = clock.elapsed();
-    QVERIFY2(opened < 1000, qPrintable(QStringLiteral("%1 ms").arg(opened)));
+    QVERIFY2(opened < 500, qPrintable(QStringLiteral("%1 ms").arg(opened)));
     QVERIFY(view.findChildren<QWidget*>().size() < 60);
     QCOMPARE(view.list()->indexAt(QPoint(30, 5)).data().toString(), QStringLiteral("task 0"));
 

@@ -6,6 +6,7 @@
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QHash>
 #include <QPainter>
 
 #include <algorithm>
@@ -13,19 +14,49 @@
 
 namespace {
 
-enum class Shape { shortPlain, plain, broken };
+// Characters below this are measured once per font and added up.
+constexpr char16_t kTableEnd = 0x0250;
 
-// Whether the text has a line break, and whether it is short text of the
-// common alphabets whose width a character count can bound.
-Shape shapeOf(const QString& text, qsizetype shortLength) {
-    bool common = text.size() <= shortLength;
+bool isLineBreak(char16_t u) {
+    return u == u'\n' || u == u'\r' || u == 0x0085 || u == 0x2028 || u == 0x2029;
+}
+
+// The advances of the single characters of the Latin range in `font`.
+QList<float> advances(const QFont& font) {
+    static QHash<QString, QList<float>> tables;
+    const auto known = tables.constFind(font.key());
+    if (known != tables.cend())
+        return *known;
+    QList<float> table(kTableEnd, 0.0f);
+    const QFontMetricsF metrics(font);
+    for (char16_t u = 0x20; u < kTableEnd; ++u)
+        table[u] = static_cast<float>(metrics.horizontalAdvance(QChar(u)));
+    tables.insert(font.key(), table);
+    return table;
+}
+
+struct Estimate {
+    bool lineBreak = false;
+    bool latin = true;
+    double width = 0;
+};
+
+// The text's width as the sum of its characters' advances, when all of them
+// are in the table.
+Estimate estimate(const QString& text, const QList<float>& table) {
+    Estimate out;
     for (const QChar c : text) {
         const char16_t u = c.unicode();
-        if (u == u'\n' || u == u'\r' || u == 0x0085 || u == 0x2028 || u == 0x2029)
-            return Shape::broken;
-        common = common && u < 0x0530;
+        if (isLineBreak(u)) {
+            out.lineBreak = true;
+            return out;
+        }
+        if (u < 0x20 || u >= kTableEnd)
+            out.latin = false;
+        else
+            out.width += table.at(u);
     }
-    return common ? Shape::shortPlain : Shape::plain;
+    return out;
 }
 
 } // namespace
@@ -33,8 +64,7 @@ Shape shapeOf(const QString& text, qsizetype shortLength) {
 NoteRowContent::NoteRowContent(QObject* parent) : SwipeRowDelegate(parent) {
     m_font = QGuiApplication::font();
     m_font.setPixelSize(textPixels);
-    // Latin, Greek and Cyrillic letters are no wider than this.
-    m_widestCharacter = std::max(1.0, QFontMetricsF(m_font).maxWidth());
+    m_advances = advances(m_font);
 }
 
 int NoteRowContent::textWidth(int contentWidth) const {
@@ -48,13 +78,22 @@ QStringList NoteRowContent::visibleLines(const QString& text, int contentWidth) 
 int NoteRowContent::lineCount(const QString& text, int width) const {
     if (text.isEmpty())
         return 1;
-    // Most notes are one short line: a long list is laid out from counting
-    // characters, and only the notes that may not fit are measured.
-    const Shape shape = shapeOf(text, static_cast<qsizetype>(width / m_widestCharacter));
-    if (shape == Shape::shortPlain)
-        return 1;
-    if (shape == Shape::plain && QFontMetricsF(m_font).horizontalAdvance(text) <= width)
-        return 1;
+    // A long list is laid out at every width it gets, so most notes are
+    // measured by adding up their characters' advances; only the ones that
+    // cannot be told apart that way are laid out.
+    const Estimate guess = estimate(text, m_advances);
+    if (!guess.lineBreak) {
+        if (guess.latin) {
+            // Kerning moves a line by a few pixels at most, either way.
+            const double slack = 2 + guess.width * 0.03;
+            if (guess.width + slack <= width)
+                return 1;
+            if (guess.width - slack > width)
+                return maxLines;
+        } else if (QFontMetricsF(m_font).horizontalAdvance(text) <= width) {
+            return 1;
+        }
+    }
     return std::max<int>(1, ElidedLabel::layoutLines(text, m_font, width, maxLines).size());
 }
 

@@ -3,6 +3,7 @@
 #include "ui/SwipeRowDelegate.h"
 
 #include <QFont>
+#include <QList>
 #include <QStringList>
 
 // Draws one note in the notes list: its text in white on at most two lines
@@ -39,5 +40,5 @@ private:
     int lineCount(const QString& text, int width) const;
 
     QFont m_font;
-    double m_widestCharacter = 1;
+    QList<float> m_advances;
 };
