@@ -329,10 +329,14 @@ void TodoViewTest::keyboardAndScreenReaderReachTasks() {
     panel.type(QStringLiteral("call Ada"));
     panel.type(QStringLiteral("post letter"));
 
-    // Tab leaves the field for the add button and then the list.
+    // Tab leaves the field for the list (the add button is off while the field is empty).
+    QVERIFY(QTest::qWaitForWindowActive(panel.view.get()));
     QTRY_VERIFY(panel.field()->hasFocus());
-    panel.list()->setFocus(Qt::TabFocusReason);
-    panel.list()->setCurrentIndex(panel.index(1));
+    QTest::keyClick(panel.field(), Qt::Key_Tab);
+    QVERIFY(panel.list()->hasFocus());
+    QTest::keyClick(panel.list(), Qt::Key_Down);
+    QTest::keyClick(panel.list(), Qt::Key_Down);
+    QCOMPARE(panel.list()->currentIndex(), panel.index(1));
     QAccessibleInterface* list = QAccessible::queryAccessibleInterface(panel.list());
     QVERIFY(list);
     QAccessibleInterface* row = nullptr;
