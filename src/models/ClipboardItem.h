@@ -25,10 +25,14 @@ struct ClipboardItem {
     ClipboardContentType contentType = ClipboardContentType::text;
 
     static constexpr int previewLength = 100;
+    // The most characters (UTF-16 code units) of the content that making the
+    // preview looks at.
+    static constexpr qsizetype previewWindow = 4096;
 
     // The content trimmed of white space and line breaks; longer than
     // previewLength characters (as the user sees them), its first
-    // previewLength characters followed by "...".
+    // previewLength characters followed by "...". Costs the preview's length,
+    // not the content's.
     QString preview() const;
 
     friend bool operator==(const ClipboardItem& a, const ClipboardItem& b) { return a.id == b.id; }

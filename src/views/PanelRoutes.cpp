@@ -49,7 +49,7 @@ PanelRoutes PanelRoutes::production() {
         return new PomodoroExpandedView(m.pomodoroManager, m.themeManager, m.defaults, parent);
     });
     routes.add(ActivePanel::todo, [](const Managers& m, QWidget* parent) -> QWidget* {
-        return new TodoExpandedView(m.todoManager, parent);
+        return new TodoExpandedView(m.todoManager, m.defaults, parent);
     });
     routes.add(ActivePanel::mirror, [](const Managers& m, QWidget* parent) -> QWidget* {
         return new MirrorExpandedView(m.mirrorManager, m.workspace, parent);

@@ -2,29 +2,37 @@
 #include "fakes/FakePasteboard.h"
 #include "features/clipboard/ClipboardHistoryView.h"
 #include "features/clipboard/ClipboardItemRow.h"
+#include "features/clipboard/ClipboardListModel.h"
+#include "features/clipboard/ClipboardListView.h"
 #include "features/clipboard/ClipboardManager.h"
-#include "support/Symbols.h"
+#include "support/RowListDriver.h"
 #include "support/TestEnvironment.h"
 #include "support/UserDefaults.h"
 
-#include <QEnterEvent>
+#include <QAccessible>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
-#include <QScrollArea>
+#include <QTimer>
 #include <QToolButton>
 
 #include <memory>
 
 namespace {
 
-// A history on a fake clipboard and the panel showing it.
+using namespace RowListDriver;
+
+// A history on a fake clipboard and the panel showing it, on one clock the
+// test moves.
 struct Fixture {
     explicit Fixture(const QStringList& copies = {})
-        : defaults(testEnvironment().freshSettingsPath()), manager(&defaults, &pasteboard) {
+        : defaults(testEnvironment().freshSettingsPath()),
+          manager(&defaults, &pasteboard, [this] { return now; }) {
         manager.start();
         for (const QString& text : copies)
             copy(text);
         view = std::make_unique<ClipboardHistoryView>(&manager);
+        view->setClock([this] { return now; });
         view->resize(500, 300);
         view->show();
         QVERIFY(QTest::qWaitForWindowExposed(view.get()));
@@ -37,40 +45,31 @@ struct Fixture {
     QLineEdit* searchField() const { return view->findChild<QLineEdit*>("searchField"); }
     QToolButton* clearButton() const { return view->findChild<QToolButton*>("clearSearch"); }
     QWidget* emptyState() const { return view->findChild<QWidget*>("emptyState"); }
-    // The previews shown, with the line breaks of wrapping taken out.
+    ClipboardListView* list() const { return view->list(); }
     QStringList shownPreviews() const {
-        QStringList texts;
-        for (ClipboardItemRow* row : view->rows()) {
-            if (row->isVisible())
-                texts.append(row->findChild<QLabel*>("preview")->text().remove('\n'));
-        }
-        return texts;
+        return list()->isVisible() ? texts(list()) : QStringList();
     }
-    bool showsEmptyState() const {
-        return emptyState()->isVisible() && !view->findChild<QScrollArea*>("list")->isVisible();
+    QString readOut(int row) const {
+        return list()->model()->index(row, 0).data(Qt::AccessibleTextRole).toString();
+    }
+    QUuid idAt(int row) const {
+        return list()->model()->index(row, 0).data(ListRoles::id).toUuid();
+    }
+    bool showsEmptyState() const { return emptyState()->isVisible() && !list()->isVisible(); }
+    // A click on the row's text, away from its buttons.
+    void clickRow(int row) const {
+        const QRect rect = rowRect(list(), row);
+        const QPoint at(rect.left() + 40, rect.top() + 10);
+        hover(list(), at);
+        click(list(), at);
     }
 
+    QDateTime now = QDateTime(QDate(2024, 3, 1), QTime(12, 0), Qt::UTC);
     UserDefaults defaults;
     FakePasteboard pasteboard;
     ClipboardManager manager;
     std::unique_ptr<ClipboardHistoryView> view;
 };
-
-void hover(QWidget* row, bool inside) {
-    if (inside) {
-        const QPointF local(5, 5);
-        QEnterEvent enter(local, local, row->mapToGlobal(local));
-        QApplication::sendEvent(row, &enter);
-    } else {
-        QEvent leave(QEvent::Leave);
-        QApplication::sendEvent(row, &leave);
-    }
-}
-
-// A click on the row's text, away from its buttons.
-void clickRow(ClipboardItemRow* row) {
-    QTest::mouseClick(row, Qt::LeftButton, Qt::NoModifier, QPoint(40, row->height() / 2));
-}
 
 } // namespace
 
@@ -91,6 +90,9 @@ private Q_SLOTS:
     void previewAtMostTwoLines();
     void relativeTime_data();
     void relativeTime();
+    void agesStayCurrentWhileShown();
+    void hugeItemsStayCheap();
+    void keyboardReachesRows();
 };
 
 void ClipboardViewTest::emptyHistory() {
@@ -103,20 +105,23 @@ void ClipboardViewTest::emptyHistory() {
     QVERIFY(bar->geometry().bottom() < f.emptyState()->geometry().top());
     QCOMPARE(f.searchField()->placeholderText(), QStringLiteral("Search clipboard..."));
     QVERIFY(!f.clearButton()->isVisible());
-    QVERIFY(f.view->rows().isEmpty());
+    QCOMPARE(f.list()->model()->rowCount(), 0);
 }
 
 void ClipboardViewTest::rowsShowHistory() {
     Fixture f({"first", "second"});
     QVERIFY(!f.showsEmptyState());
     QCOMPARE(f.shownPreviews(), QStringList({"second", "first"}));
-
-    ClipboardItemRow* row = f.view->rows().first();
-    QCOMPARE(row->findChild<QLabel*>("sourceApp")->text(), QStringLiteral("Editor"));
-    QCOMPARE(row->findChild<QLabel*>("separator")->text(), QString(QChar(0x00B7)));
-    QCOMPARE(row->findChild<QLabel*>("time")->text(), QStringLiteral("in 0 sec."));
-    QCOMPARE(row->findChild<QLabel*>("preview")->textFormat(), Qt::PlainText);
-    QCOMPARE(row->findChild<QLabel*>("sourceApp")->textFormat(), Qt::PlainText);
+    // What a screen reader reads is what the row shows.
+    QCOMPARE(f.readOut(0), QStringLiteral("second, Editor \u00b7 now"));
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(f.list());
+    QCOMPARE(list->text(QAccessible::Name), QStringLiteral("Clipboard history"));
+    QStringList read;
+    for (int i = 0; i < list->childCount(); ++i) {
+        if (list->child(i)->role() == QAccessible::ListItem)
+            read.append(list->child(i)->text(QAccessible::Name));
+    }
+    QCOMPARE(read, QStringList({"second, Editor \u00b7 now", "first, Editor \u00b7 now"}));
 }
 
 void ClipboardViewTest::typeSymbols_data() {
@@ -138,12 +143,9 @@ void ClipboardViewTest::typeSymbols() {
     QFETCH(QString, content);
     QFETCH(QString, symbol);
     Fixture f({content});
-    auto* label = f.view->rows().first()->findChild<QLabel*>("typeSymbol");
-    const QImage expected =
-        Symbols::pixmap(symbol, QSize(12, 12), AppConstants::Theme::secondaryTextColor(),
-                        label->devicePixelRatioF())
-            .toImage();
-    QCOMPARE(label->pixmap().toImage(), expected);
+    const auto type = static_cast<ClipboardContentType>(
+        f.list()->model()->index(0, 0).data(ClipboardListModel::contentTypeRole).toInt());
+    QCOMPARE(ClipboardItemRow::symbolName(type), symbol);
 }
 
 void ClipboardViewTest::searchFilters_data() {
@@ -183,39 +185,52 @@ void ClipboardViewTest::clearButtonShowsAllAgain() {
 
 void ClipboardViewTest::clickingRowCopiesAndMovesItToTop() {
     Fixture f({"one", "two", "three"});
-    ClipboardItemRow* third = f.view->rows().at(2);
-    clickRow(third);
+    const QUuid third = f.idAt(2);
+    f.clickRow(2);
 
     QCOMPARE(f.pasteboard.writes, QStringList({"one"}));
     QCOMPARE(f.shownPreviews(), QStringList({"one", "three", "two"}));
-    QCOMPARE(f.view->rows().first(), third);
     f.manager.checkForChanges();
     QCOMPARE(f.manager.items().size(), 3);
+
+    // The pointer has not moved: it is over the row now third, and the row
+    // that went to the top is no longer highlighted.
+    QCOMPARE(f.list()->hoveredId(), f.idAt(2));
+    QVERIFY(f.list()->hoveredId() != third);
+    QTRY_COMPARE(f.list()->highlight(third), 0.0);
+    QTRY_COMPARE(f.list()->highlight(f.idAt(2)), 1.0);
 }
 
 void ClipboardViewTest::buttonsOnlyWhileHovering() {
     Fixture f({"one", "two"});
-    ClipboardItemRow* row = f.view->rows().at(1);
-    auto* copyButton = row->findChild<QToolButton*>("copy");
-    auto* deleteButton = row->findChild<QToolButton*>("delete");
-    QVERIFY(!copyButton->isVisible() && !deleteButton->isVisible());
+    ClipboardListView* list = f.list();
+    const QRect row = rowRect(list, 1);
+    const auto drawn = [list](const QRect& area) {
+        return list->viewport()->grab().toImage().copy(area);
+    };
+    const QImage bareCopy = drawn(ClipboardItemRow::copyButtonRect(row));
+    const QImage bareBody = drawn(QRect(row.left() + 2, row.top() + 2, 3, 3));
 
-    hover(row, true);
-    QVERIFY(row->isHovering());
-    QVERIFY(copyButton->isVisible() && deleteButton->isVisible());
-    QVERIFY(!f.view->rows().at(0)->findChild<QToolButton*>("copy")->isVisible());
+    hover(list, row.topLeft() + QPoint(40, 10));
+    QCOMPARE(list->hoveredId(), f.idAt(1));
+    // The buttons are drawn, and the highlight fades in behind the row.
+    QVERIFY(drawn(ClipboardItemRow::copyButtonRect(row)) != bareCopy);
+    QTRY_VERIFY(drawn(QRect(row.left() + 2, row.top() + 2, 3, 3)) != bareBody);
+    QCOMPARE(drawn(ClipboardItemRow::copyButtonRect(rowRect(list, 0))), bareCopy);
 
-    // The highlight fades in behind the hovered row.
-    const QRgb before = f.view->grab().toImage().pixel(row->mapTo(f.view.get(), QPoint(3, 10)));
-    QTRY_VERIFY(f.view->grab().toImage().pixel(row->mapTo(f.view.get(), QPoint(3, 10))) != before);
-
-    QTest::mouseClick(copyButton, Qt::LeftButton);
+    // Its copy button copies it back.
+    const QPoint copyButton = ClipboardItemRow::copyButtonRect(row).center();
+    hover(list, copyButton);
+    click(list, copyButton);
     QCOMPARE(f.pasteboard.writes, QStringList({"one"}));
-    QCOMPARE(f.view->rows().first(), row);
+    QCOMPARE(f.shownPreviews(), QStringList({"one", "two"}));
 
-    hover(row, false);
-    QVERIFY(!row->isHovering());
-    QVERIFY(!copyButton->isVisible() && !deleteButton->isVisible());
+    leave(list);
+    QVERIFY(list->hoveredId().isNull());
+    QTRY_COMPARE(drawn(ClipboardItemRow::copyButtonRect(row)), bareCopy);
+    // Without the pointer over the row, the place of its button is just the row.
+    click(list, copyButton);
+    QCOMPARE(f.pasteboard.writes, QStringList({"one", "two"}));
 }
 
 void ClipboardViewTest::deleteRemovesOnlyThatEntry() {
@@ -223,18 +238,15 @@ void ClipboardViewTest::deleteRemovesOnlyThatEntry() {
     QTest::keyClicks(f.searchField(), "apple");
     QCOMPARE(f.shownPreviews(), QStringList({"apple juice", "apple pie"}));
 
-    ClipboardItemRow* row = f.view->rows().first();
-    hover(row, true);
-    QTest::mouseClick(row->findChild<QToolButton*>("delete"), Qt::LeftButton);
+    const QPoint trash = ClipboardItemRow::deleteButtonRect(rowRect(f.list(), 0)).center();
+    hover(f.list(), trash);
+    click(f.list(), trash);
 
     QCOMPARE(f.manager.items().size(), 2);
     QCOMPARE(f.manager.items().at(0).content, QStringLiteral("banana"));
     QCOMPARE(f.manager.items().at(1).content, QStringLiteral("apple pie"));
     QCOMPARE(f.shownPreviews(), QStringList({"apple pie"}));
     QVERIFY(f.pasteboard.writes.isEmpty());
-
-    // The deleted row collapses and is then gone.
-    QTRY_COMPARE(f.view->findChildren<ClipboardItemRow*>().size(), 1);
 
     QTest::mouseClick(f.clearButton(), Qt::LeftButton);
     QCOMPARE(f.shownPreviews(), QStringList({"banana", "apple pie"}));
@@ -253,26 +265,29 @@ void ClipboardViewTest::newCaptureAppearsOnTop() {
 void ClipboardViewTest::previewAtMostTwoLines() {
     Fixture f({"line one\nline two\nline three",
                QStringLiteral("word ").repeated(19) + QStringLiteral("end")});
-    f.view->resize(220, 300);
-    QTRY_VERIFY(f.view->rows().first()->findChild<QLabel*>("preview")->width() < 200);
-
-    for (ClipboardItemRow* row : f.view->rows()) {
-        const QString shown = row->findChild<QLabel*>("preview")->text();
-        QCOMPARE(shown.count('\n'), 1);
-        QVERIFY2(shown.endsWith(QChar(0x2026)), qPrintable(shown));
+    auto* rows = qobject_cast<ClipboardItemRow*>(f.list()->itemDelegate());
+    QVERIFY(rows);
+    for (int row = 0; row < 2; ++row) {
+        const QStringList lines = rows->previewLines(texts(f.list()).at(row), 220);
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(lines.last().endsWith(QChar(0x2026)), qPrintable(lines.join('|')));
     }
-    QCOMPARE(f.view->rows().last()->findChild<QLabel*>("preview")->text(),
-             QStringLiteral("line one\nline two") + QChar(0x2026));
+    QCOMPARE(rows->previewLines(texts(f.list()).at(1), 220),
+             QStringList({"line one", QStringLiteral("line two") + QChar(0x2026)}));
+    QCOMPARE(rows->previewLines(texts(f.list()).at(0), 900),
+             QStringList{f.manager.items().first().preview()});
 
+    // A row is as high as its lines at the list's width.
+    const int twoLines = rowRect(f.list(), 0).height();
     f.view->resize(900, 300);
-    QTRY_COMPARE(f.view->rows().first()->findChild<QLabel*>("preview")->text(),
-                 f.manager.items().first().preview());
+    QTRY_VERIFY(rowRect(f.list(), 0).height() < twoLines);
 }
 
 void ClipboardViewTest::relativeTime_data() {
     QTest::addColumn<qint64>("secondsAgo");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("now") << qint64(0) << "in 0 sec.";
+    QTest::newRow("now") << qint64(0) << "now";
+    QTest::newRow("a second") << qint64(1) << "1 sec. ago";
     QTest::newRow("seconds") << qint64(59) << "59 sec. ago";
     QTest::newRow("a minute") << qint64(60) << "1 min. ago";
     QTest::newRow("minutes") << qint64(3599) << "59 min. ago";
@@ -290,6 +305,88 @@ void ClipboardViewTest::relativeTime() {
     QFETCH(QString, expected);
     const QDateTime now(QDate(2024, 3, 1), QTime(12, 0), Qt::UTC);
     QCOMPARE(ClipboardItemRow::relativeTimeText(now.addSecs(-secondsAgo), now), expected);
+}
+
+void ClipboardViewTest::agesStayCurrentWhileShown() {
+    Fixture f;
+    f.copy(QStringLiteral("older"));
+    f.now = f.now.addSecs(50);
+    f.copy(QStringLiteral("newer"));
+    QCOMPARE(f.readOut(0), QStringLiteral("newer, Editor \u00b7 now"));
+
+    // Time passes with the panel open: every row is told against the same now,
+    // so the newer row never reads older than the one below it.
+    f.now = f.now.addSecs(50);
+    QCOMPARE(f.readOut(0), QStringLiteral("newer, Editor \u00b7 50 sec. ago"));
+    QCOMPARE(f.readOut(1), QStringLiteral("older, Editor \u00b7 1 min. ago"));
+
+    // The rows are drawn again every second while the panel shows, and not
+    // while it is hidden.
+    auto* ages = f.view->findChild<QTimer*>(QStringLiteral("ageTimer"));
+    QVERIFY(ages);
+    QVERIFY(ages->isActive());
+    QCOMPARE(ages->interval(), 1000);
+    struct PaintCounter : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            count += event->type() == QEvent::Paint;
+            return false;
+        }
+    } counter;
+    f.list()->viewport()->installEventFilter(&counter);
+    QMetaObject::invokeMethod(ages, "timeout");
+    QTRY_VERIFY(counter.count > 0);
+    f.view->hide();
+    QVERIFY(!ages->isActive());
+    f.view->show();
+    QVERIFY(ages->isActive());
+}
+
+void ClipboardViewTest::hugeItemsStayCheap() {
+    // Three texts of 8 million characters, one with a word at its very end.
+    Fixture f;
+    QString huge(8'000'000, QLatin1Char('x'));
+    f.copy(huge);
+    huge[4'000] = QLatin1Char(' ');
+    f.copy(huge);
+    f.copy(huge + QStringLiteral(" needle"));
+    QCOMPARE(f.manager.items().size(), 3);
+
+    QElapsedTimer clock;
+    clock.start();
+    ClipboardHistoryView view(&f.manager);
+    view.resize(500, 300);
+    view.show();
+    QCoreApplication::processEvents();
+    for (int width : {300, 700, 420, 520, 380}) {
+        view.resize(width, 300);
+        QCoreApplication::processEvents();
+        view.list()->viewport()->repaint();
+    }
+    const qint64 spent = clock.elapsed();
+    QVERIFY2(spent < 1500, qPrintable(QStringLiteral("%1 ms").arg(spent)));
+    // One bounded preview per entry, whatever the resizes.
+    QCOMPARE(view.model()->previewsMade(), 3);
+    for (const QString& preview : texts(view.list()))
+        QVERIFY(preview.size() <= ClipboardItem::previewLength + 3);
+
+    // The search still looks through the whole texts.
+    QTest::keyClicks(view.findChild<QLineEdit*>("searchField"), QStringLiteral("needle"));
+    QCOMPARE(view.list()->model()->rowCount(), 1);
+    QCOMPARE(view.model()->previewsMade(), 3);
+}
+
+void ClipboardViewTest::keyboardReachesRows() {
+    Fixture f({"one", "two", "three"});
+    f.list()->setFocus(Qt::TabFocusReason);
+    f.list()->setCurrentIndex(f.list()->model()->index(2, 0));
+    QTest::keyClick(f.list(), Qt::Key_Return);
+    QCOMPARE(f.pasteboard.writes, QStringList({"one"}));
+    QCOMPARE(f.shownPreviews(), QStringList({"one", "three", "two"}));
+
+    f.list()->setCurrentIndex(f.list()->model()->index(1, 0));
+    QTest::keyClick(f.list(), Qt::Key_Delete);
+    QCOMPARE(f.shownPreviews(), QStringList({"one", "two"}));
 }
 
 TARVELO_TEST_MAIN(ClipboardViewTest)

@@ -1,23 +1,24 @@
+#include "features/notes/NoteRowContent.h"
 #include "features/notes/NotesCollapsedView.h"
 #include "features/notes/NotesExpandedView.h"
+#include "features/notes/NotesListModel.h"
 #include "features/notes/NotesManager.h"
+#include "support/RowListDriver.h"
 #include "support/Symbols.h"
 #include "support/TestEnvironment.h"
-#include "views/components/ElidedLabel.h"
-#include "views/components/SwipeRow.h"
-#include "views/components/SwipeRowList.h"
+#include "ui/SwipeListView.h"
 #include "views/components/SymbolButton.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QTemporaryDir>
-#include <QWheelEvent>
 
 #include <algorithm>
 #include <memory>
@@ -25,39 +26,7 @@
 
 namespace {
 
-void sendMouseAt(QWidget* target, QEvent::Type type, const QPointF& global,
-                 Qt::MouseButtons buttons) {
-    QMouseEvent event(type, target->mapFromGlobal(global), global, Qt::LeftButton, buttons,
-                      Qt::NoModifier);
-    QApplication::sendEvent(target, &event);
-}
-
-// A left-button drag that starts on `target` (a widget inside a row, which
-// keeps the mouse while the row moves) and goes dx sideways on the screen.
-void drag(QWidget* target, double dx) {
-    const QPointF start =
-        target->mapToGlobal(QPointF(target->width() / 2.0, target->height() / 2.0));
-    sendMouseAt(target, QEvent::MouseButtonPress, start, Qt::LeftButton);
-    for (int step = 1; step <= 4; ++step)
-        sendMouseAt(target, QEvent::MouseMove, start + QPointF(dx * step / 4, 1), Qt::LeftButton);
-    sendMouseAt(target, QEvent::MouseButtonRelease, start + QPointF(dx, 1), Qt::NoButton);
-}
-
-// The texts of the note rows on screen, top to bottom.
-QStringList shownNotes(QWidget& view) {
-    QList<ElidedLabel*> labels;
-    for (ElidedLabel* label : view.findChildren<ElidedLabel*>()) {
-        if (label->isVisibleTo(&view) && label->height() > 0)
-            labels.append(label);
-    }
-    std::sort(labels.begin(), labels.end(), [&](ElidedLabel* a, ElidedLabel* b) {
-        return a->mapTo(&view, QPoint()).y() < b->mapTo(&view, QPoint()).y();
-    });
-    QStringList texts;
-    for (ElidedLabel* label : labels)
-        texts.append(label->text());
-    return texts;
-}
+using namespace RowListDriver;
 
 bool showsText(QWidget& view, const QString& text) {
     for (QLabel* label : view.findChildren<QLabel*>()) {
@@ -74,6 +43,43 @@ void putOnClipboard(const QString& text) {
     QGuiApplication::clipboard()->setMimeData(data);
 }
 
+QStringList menuTexts(const QMenu* menu) {
+    QStringList texts;
+    for (const QAction* action : menu->actions())
+        texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    return texts;
+}
+
+QAction* menuAction(const QMenu* menu, const QString& text) {
+    for (QAction* action : menu->actions()) {
+        if (action->text() == text)
+            return action;
+    }
+    return nullptr;
+}
+
+// A notes file of `count` notes, written the way the store writes it: most
+// of them short, every seventh long enough to take two lines.
+void writeNotes(const QString& path, int count) {
+    QByteArray json = "[";
+    json.reserve(count * 90);
+    for (int i = 0; i < count; ++i) {
+        if (i)
+            json += ',';
+        json += R"({"id":")" +
+                QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toLatin1() +
+                R"(","text":")" +
+                (i % 7 ? "note number " + QByteArray::number(i)
+                       : "a longer note about errands that wraps onto a second line " +
+                             QByteArray::number(i)) +
+                R"(","createdAt":1})";
+    }
+    json += ']';
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(json);
+}
+
 struct Panel {
     QTemporaryDir dir;
     NotesManager manager{dir.filePath(NotesManager::fileName), {}, {}};
@@ -88,9 +94,14 @@ struct Panel {
     SymbolButton* addButton() const {
         return view->findChild<SymbolButton*>(QStringLiteral("addButton"));
     }
-    SwipeRowList* list() const { return view->findChild<SwipeRowList*>(); }
-    SwipeRow* row(int index) const { return list()->row(manager.items().at(index).id); }
-    ElidedLabel* rowText(int index) const { return row(index)->findChild<ElidedLabel*>(); }
+    SwipeListView* list() const { return view->list(); }
+    QModelIndex index(int row) const { return list()->model()->index(row, 0); }
+    double offset(int row) const { return list()->offset(index(row)); }
+    QPoint copyButton(int row) const {
+        return view->rowDelegate()
+            ->buttonRect(SwipeRowDelegate::contentRect(rowRect(list(), row)), index(row))
+            .center();
+    }
     QStringList texts() const {
         QStringList out;
         for (const NoteItem& item : manager.items())
@@ -100,6 +111,13 @@ struct Panel {
     void type(const QString& text) const {
         QTest::keyClicks(field(), text);
         QTest::keyClick(field(), Qt::Key_Return);
+    }
+    QMenu* openMenuOnRow(int row) const {
+        const QPoint at = rowRect(list(), row).center();
+        QContextMenuEvent click(QContextMenuEvent::Mouse, at, list()->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(list()->viewport(), &click);
+        const QList<QMenu*> menus = view->findChildren<QMenu*>();
+        return menus.isEmpty() ? nullptr : menus.last();
     }
 };
 
@@ -121,6 +139,9 @@ private Q_SLOTS:
     void swipeBackClosesWithoutAction();
     void longNoteShowsTwoLinesCutAtTheEnd();
     void storedDuplicateIdsShowOneRow();
+    void manyNotesOpenAtOnce();
+    void pastedLongNoteStaysWhole();
+    void screenReaderReadsRows();
     void hoverWidgetCountsNotes();
 };
 
@@ -133,8 +154,9 @@ void NotesViewTest::typingAddsTrimmedNotesAtTheTop() {
     QTest::keyClicks(panel.field(), QStringLiteral("second"));
     QTest::mouseClick(panel.addButton(), Qt::LeftButton);
     QCOMPARE(panel.texts(), (QStringList{QStringLiteral("second"), QStringLiteral("first note")}));
-    QCOMPARE(shownNotes(*panel.view),
+    QCOMPARE(texts(panel.list()),
              (QStringList{QStringLiteral("second"), QStringLiteral("first note")}));
+    QVERIFY(rowRect(panel.list(), 0).bottom() < rowRect(panel.list(), 1).top());
     QVERIFY(!panel.addButton()->isEnabled());
 }
 
@@ -186,18 +208,15 @@ void NotesViewTest::contextMenuClearsAllNotes() {
     Panel panel;
     panel.type(QStringLiteral("only note"));
 
-    // A right click on the row opens the list's menu.
-    QWidget* onRow = panel.rowText(0);
-    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(5, 5),
-                            onRow->mapToGlobal(QPoint(5, 5)));
-    QApplication::sendEvent(onRow, &click);
-    QMenu* menu = panel.view->findChild<QMenu*>();
+    // A right click on a row: its own actions, then the list's.
+    QMenu* menu = panel.openMenuOnRow(0);
     QVERIFY(menu);
-    QCOMPARE(menu->actions().size(), 1);
-    QCOMPARE(menu->actions().first()->text(), QStringLiteral("Clear All Notes"));
-    QVERIFY(menu->actions().first()->isEnabled());
+    QCOMPARE(menuTexts(menu),
+             (QStringList{QStringLiteral("Copy"), QStringLiteral("Delete"), QStringLiteral("-"),
+                          QStringLiteral("Clear All Notes")}));
+    QVERIFY(menuAction(menu, QStringLiteral("Clear All Notes"))->isEnabled());
 
-    menu->actions().first()->trigger();
+    menuAction(menu, QStringLiteral("Clear All Notes"))->trigger();
     QVERIFY(panel.manager.items().isEmpty());
     QVERIFY(showsText(*panel.view, QStringLiteral("No notes yet")));
     QVERIFY(!panel.list()->isVisible());
@@ -209,6 +228,8 @@ void NotesViewTest::copyReplacesTheClipboard_data() {
     QTest::newRow("revealed Copy action") << QStringLiteral("reveal");
     QTest::newRow("full swipe right") << QStringLiteral("full");
     QTest::newRow("horizontal scroll") << QStringLiteral("scroll");
+    QTest::newRow("Return on the current row") << QStringLiteral("key");
+    QTest::newRow("row menu") << QStringLiteral("menu");
 }
 
 void NotesViewTest::copyReplacesTheClipboard() {
@@ -217,84 +238,109 @@ void NotesViewTest::copyReplacesTheClipboard() {
     panel.type(QStringLiteral("older"));
     panel.type(QStringLiteral("copy me <b>plain</b>"));
     putOnClipboard(QStringLiteral("something else"));
-    SwipeRow* row = panel.row(0);
+    SwipeListView* list = panel.list();
 
     if (way == QLatin1String("button")) {
-        QTest::mouseClick(row->findChild<SymbolButton*>(QStringLiteral("copyButton")),
-                          Qt::LeftButton);
+        click(list, panel.copyButton(0));
+        // The field keeps the keyboard.
+        QCOMPARE(list->offset(panel.index(0)), 0.0);
     } else if (way == QLatin1String("reveal")) {
-        drag(panel.rowText(0), 50);
-        QTRY_COMPARE(row->offset(), SwipeRow::actionWidth);
-        QCOMPARE(row->leadingButton()->text(), QStringLiteral("Copy"));
-        QVERIFY(row->leadingButton()->isVisible());
+        drag(list, 0, 50);
+        QTRY_COMPARE(panel.offset(0), SwipeListView::actionWidth);
+        QCOMPARE(list->action(panel.index(0), SwipeListView::Edge::leading)->label,
+                 QStringLiteral("Copy"));
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("something else"));
-        QTest::mouseClick(row->leadingButton(), Qt::LeftButton);
+        // The revealed action is painted in blue at the row's leading edge.
+        const QRect revealed = list->revealedActionRect();
+        QCOMPARE(revealed.width(), int(SwipeListView::actionWidth));
+        const QColor shown =
+            list->viewport()->grab().toImage().pixelColor(revealed.topLeft() + QPoint(3, 3));
+        QVERIFY2(shown.blue() > 200 && shown.red() < 100, qPrintable(shown.name()));
+        click(list, revealed.center());
     } else if (way == QLatin1String("full")) {
-        drag(panel.rowText(0), 400);
+        drag(list, 0, 400);
+    } else if (way == QLatin1String("scroll")) {
+        // A touchpad swipe, as it arrives at the list.
+        const QPoint at = rowRect(list, 0).center();
+        wheel(list, at, QPoint(150, 4), QPoint(), Qt::ScrollUpdate);
+        wheel(list, at, QPoint(150, 0), QPoint(), Qt::ScrollUpdate);
+        wheel(list, at, QPoint(), QPoint(), Qt::ScrollEnd);
+    } else if (way == QLatin1String("key")) {
+        list->setFocus();
+        list->setCurrentIndex(panel.index(0));
+        QTest::keyClick(list, Qt::Key_Return);
     } else {
-        // A touchpad swipe, as it arrives at the row.
-        const QPointF at(10, 5);
-        for (const auto& [delta, phase] :
-             {std::pair{QPoint(150, 4), Qt::ScrollUpdate},
-              std::pair{QPoint(150, 0), Qt::ScrollUpdate}, std::pair{QPoint(), Qt::ScrollEnd}}) {
-            QWheelEvent scroll(at, row->mapToGlobal(at), delta, QPoint(), Qt::NoButton,
-                               Qt::NoModifier, phase, false);
-            QApplication::sendEvent(row, &scroll);
-        }
+        QMenu* menu = panel.openMenuOnRow(0);
+        QVERIFY(menu);
+        menuAction(menu, QStringLiteral("Copy"))->trigger();
     }
 
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     QCOMPARE(data->text(), QStringLiteral("copy me <b>plain</b>"));
     QVERIFY(!data->hasHtml());
     QCOMPARE(panel.manager.items().size(), 2);
-    QTRY_COMPARE(row->offset(), 0.0);
+    QTRY_COMPARE(panel.offset(0), 0.0);
 }
 
 void NotesViewTest::swipeLeftDeletes_data() {
-    QTest::addColumn<bool>("fullSwipe");
-    QTest::newRow("revealed Delete action") << false;
-    QTest::newRow("full swipe left") << true;
+    QTest::addColumn<QString>("way");
+    QTest::newRow("revealed Delete action") << QStringLiteral("reveal");
+    QTest::newRow("full swipe left") << QStringLiteral("full");
+    QTest::newRow("Delete key") << QStringLiteral("key");
 }
 
 void NotesViewTest::swipeLeftDeletes() {
-    QFETCH(bool, fullSwipe);
+    QFETCH(QString, way);
     Panel panel;
     panel.type(QStringLiteral("keep"));
     panel.type(QStringLiteral("delete me"));
     panel.type(QStringLiteral("keep too"));
-    SwipeRow* row = panel.row(1);
+    SwipeListView* list = panel.list();
 
-    if (fullSwipe) {
-        drag(panel.rowText(1), -400);
-    } else {
-        drag(panel.rowText(1), -50);
-        QTRY_COMPARE(row->offset(), -SwipeRow::actionWidth);
-        QCOMPARE(row->trailingButton()->text(), QStringLiteral("Delete"));
+    if (way == QLatin1String("full")) {
+        drag(list, 1, -400);
+    } else if (way == QLatin1String("reveal")) {
+        drag(list, 1, -50);
+        QTRY_COMPARE(panel.offset(1), -SwipeListView::actionWidth);
+        QCOMPARE(list->action(panel.index(1), SwipeListView::Edge::trailing)->label,
+                 QStringLiteral("Delete"));
         QCOMPARE(panel.manager.items().size(), 3);
-        QTest::mouseClick(row->trailingButton(), Qt::LeftButton);
+        const QRect revealed = list->revealedActionRect();
+        QCOMPARE(revealed.right(), rowRect(list, 1).right());
+        click(list, revealed.center());
+    } else {
+        list->setFocus();
+        list->setCurrentIndex(panel.index(1));
+        QTest::keyClick(list, Qt::Key_Delete);
     }
 
     QCOMPARE(panel.texts(), (QStringList{QStringLiteral("keep too"), QStringLiteral("keep")}));
-    QTRY_COMPARE(shownNotes(*panel.view),
-                 (QStringList{QStringLiteral("keep too"), QStringLiteral("keep")}));
+    QCOMPARE(texts(list), (QStringList{QStringLiteral("keep too"), QStringLiteral("keep")}));
+    QCOMPARE(panel.offset(0), 0.0);
 }
 
 void NotesViewTest::swipeBackClosesWithoutAction() {
     Panel panel;
+    panel.type(QStringLiteral("other"));
     panel.type(QStringLiteral("note"));
     putOnClipboard(QStringLiteral("untouched"));
-    SwipeRow* row = panel.row(0);
+    SwipeListView* list = panel.list();
 
     // Too short a drag slides back.
-    drag(panel.rowText(0), 20);
-    QTRY_COMPARE(row->offset(), 0.0);
-    // An open row closes on a click on its content.
-    drag(panel.rowText(0), -50);
-    QTRY_COMPARE(row->offset(), -SwipeRow::actionWidth);
-    QTest::mouseClick(panel.rowText(0), Qt::LeftButton);
-    QTRY_COMPARE(row->offset(), 0.0);
+    drag(list, 0, 20);
+    QTRY_COMPARE(panel.offset(0), 0.0);
+    // An open row closes on a click on its content...
+    drag(list, 0, -50);
+    QTRY_COMPARE(panel.offset(0), -SwipeListView::actionWidth);
+    click(list, rowRect(list, 0).topLeft() + QPoint(30, 8));
+    QTRY_COMPARE(panel.offset(0), 0.0);
+    // ...and when another row is pressed.
+    drag(list, 0, 50);
+    QTRY_COMPARE(panel.offset(0), SwipeListView::actionWidth);
+    click(list, rowRect(list, 1).topLeft() + QPoint(30, 8));
+    QTRY_COMPARE(panel.offset(0), 0.0);
 
-    QCOMPARE(panel.manager.items().size(), 1);
+    QCOMPARE(panel.manager.items().size(), 2);
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("untouched"));
 }
 
@@ -306,19 +352,27 @@ void NotesViewTest::longNoteShowsTwoLinesCutAtTheEnd() {
     panel.type(longText);
     // A line break cannot be typed into the one-line field; the store can hold one.
     panel.manager.addItem(QStringLiteral("line one\nline two\nline three"));
+    panel.type(QStringLiteral("short"));
 
-    QTRY_VERIFY(panel.rowText(1)->width() > 100);
-    const QStringList lines = panel.rowText(1)->visibleLines();
+    SwipeListView* list = panel.list();
+    const int contentWidth = SwipeRowDelegate::contentRect(rowRect(list, 0)).width();
+    QVERIFY(contentWidth > 100);
+    const QStringList lines =
+        panel.view->rowDelegate()->visibleLines(panel.index(2).data().toString(), contentWidth);
     QCOMPARE(lines.size(), 2);
     QVERIFY(lines.first().startsWith(QStringLiteral("word0 word1")));
     QVERIFY(lines.last().endsWith(QChar(0x2026)));
     QVERIFY(!lines.last().contains(QStringLiteral("word59")));
 
-    const QStringList broken = panel.rowText(0)->visibleLines();
+    const QStringList broken =
+        panel.view->rowDelegate()->visibleLines(panel.index(1).data().toString(), contentWidth);
     QCOMPARE(broken, (QStringList{QStringLiteral("line one"), QStringLiteral("line two…")}));
-    // The row is two lines high, not more.
-    const int lineHeight = QFontMetrics(panel.rowText(0)->font()).lineSpacing();
-    QVERIFY(panel.rowText(1)->height() < 3 * lineHeight);
+    // Two-line rows are two lines high, not more; a short note one line.
+    const int lineHeight = QFontMetrics(panel.view->rowDelegate()->font()).lineSpacing();
+    QVERIFY(rowRect(list, 2).height() < 2 * lineHeight + 20);
+    QVERIFY(rowRect(list, 2).height() >= 2 * lineHeight);
+    QCOMPARE(rowRect(list, 1).height(), rowRect(list, 2).height());
+    QVERIFY(rowRect(list, 0).height() < rowRect(list, 2).height());
 }
 
 void NotesViewTest::storedDuplicateIdsShowOneRow() {
@@ -335,9 +389,91 @@ void NotesViewTest::storedDuplicateIdsShowOneRow() {
     view.resize(526, 160);
     view.show();
 
-    QTRY_COMPARE(shownNotes(view), (QStringList{QStringLiteral("twin"), QStringLiteral("single")}));
+    QCOMPARE(texts(view.list()), (QStringList{QStringLiteral("twin"), QStringLiteral("single")}));
     manager.removeItem(manager.items().first());
-    QTRY_COMPARE(shownNotes(view), QStringList{QStringLiteral("single")});
+    QCOMPARE(texts(view.list()), QStringList{QStringLiteral("single")});
+}
+
+void NotesViewTest::manyNotesOpenAtOnce() {
+    constexpr int count = 100000;
+    QTemporaryDir dir;
+    writeNotes(dir.filePath(NotesManager::fileName), count);
+    NotesManager manager(dir.filePath(NotesManager::fileName), {}, {});
+    QCOMPARE(manager.items().size(), count);
+
+    // Opening the tab: the view is made and shown, at first narrower than its
+    // place in the panel (as a new page is), and drawn.
+    QElapsedTimer clock;
+    clock.start();
+    NotesExpandedView view(&manager);
+    view.resize(250, 190);
+    view.show();
+    QCoreApplication::processEvents();
+    view.list()->viewport()->repaint();
+    view.resize(526, 160);
+    QCoreApplication::processEvents();
+    view.list()->viewport()->repaint();
+    const qint64 opened = clock.elapsed();
+    QVERIFY2(opened < 500, qPrintable(QStringLiteral("%1 ms").arg(opened)));
+    // The rows are drawn, not made of widgets.
+    QVERIFY2(view.findChildren<QWidget*>().size() < 60,
+             qPrintable(QString::number(view.findChildren<QWidget*>().size())));
+    QVERIFY(view.list()
+                ->indexAt(QPoint(20, 5))
+                .data()
+                .toString()
+                .startsWith(QStringLiteral("a longer note")));
+    QCOMPARE(view.list()->indexAt(QPoint(20, rowRect(view.list(), 0).bottom() + 5)).data(),
+             QStringLiteral("note number 1"));
+
+    // Every note can be scrolled to; a note added goes on top at once.
+    view.list()->scrollToBottom();
+    const QRect viewport = view.list()->viewport()->rect();
+    QTRY_COMPARE(view.list()->indexAt(QPoint(20, viewport.bottom() - 3)).data().toString(),
+                 QStringLiteral("note number %1").arg(count - 1));
+    manager.addItem(QStringLiteral("newest"));
+    QCOMPARE(view.list()->model()->rowCount(), count + 1);
+    QCOMPARE(view.list()->model()->index(0, 0).data().toString(), QStringLiteral("newest"));
+}
+
+void NotesViewTest::pastedLongNoteStaysWhole() {
+    Panel panel;
+    QString text;
+    for (int i = 0; text.size() < 100000; ++i)
+        text += QStringLiteral("%1 ").arg(i);
+    text.truncate(100000);
+    text.back() = u'z';
+    QGuiApplication::clipboard()->setText(text);
+
+    panel.field()->setFocus();
+    QTest::keyClick(panel.field(), Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClicks(panel.field(), QStringLiteral("!"));
+    QTest::keyClick(panel.field(), Qt::Key_Return);
+    QCOMPARE(panel.manager.items().first().text.size(), 100001);
+
+    // Read back from the file, as at the next start.
+    NotesManager reloaded(panel.manager.storagePath(), {}, {});
+    QCOMPARE(reloaded.items().size(), 1);
+    QCOMPARE(reloaded.items().first().text, text + QStringLiteral("!"));
+    // The row shows the beginning of it.
+    QVERIFY(panel.index(0).data().toString().startsWith(QStringLiteral("0 1 2 3")));
+}
+
+void NotesViewTest::screenReaderReadsRows() {
+    Panel panel;
+    panel.type(QStringLiteral("first"));
+    panel.type(QStringLiteral("second note"));
+
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(panel.list());
+    QVERIFY(list);
+    QCOMPARE(list->text(QAccessible::Name), QStringLiteral("Notes"));
+    QStringList read;
+    for (int i = 0; i < list->childCount(); ++i) {
+        QAccessibleInterface* row = list->child(i);
+        if (row && row->role() == QAccessible::ListItem)
+            read.append(row->text(QAccessible::Name));
+    }
+    QCOMPARE(read, (QStringList{QStringLiteral("second note"), QStringLiteral("first")}));
 }
 
 void NotesViewTest::hoverWidgetCountsNotes() {

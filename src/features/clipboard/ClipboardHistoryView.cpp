@@ -3,6 +3,8 @@
 #include "app/AppConstants.h"
 #include "extensions/ViewModifiers.h"
 #include "features/clipboard/ClipboardItemRow.h"
+#include "features/clipboard/ClipboardListModel.h"
+#include "features/clipboard/ClipboardListView.h"
 #include "features/clipboard/ClipboardManager.h"
 #include "support/Symbols.h"
 
@@ -10,13 +12,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScrollArea>
-#include <QScrollBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 
 namespace {
 
@@ -72,29 +73,29 @@ ClipboardHistoryView::ClipboardHistoryView(ClipboardManager* clipboardManager, Q
     m_emptyState = makeEmptyState();
     stack->addWidget(m_emptyState);
 
-    m_scrollArea = new QScrollArea(this);
-    m_scrollArea->setObjectName(QStringLiteral("list"));
-    m_scrollArea->setFrameShape(QFrame::NoFrame);
-    m_scrollArea->setWidgetResizable(true);
-    m_scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scrollArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_scrollArea->setStyleSheet(QStringLiteral(
-        "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"
-        "QScrollBar:vertical { width: 6px; background: transparent; margin: 0; }"
-        "QScrollBar::handle:vertical { background: rgba(255, 255, 255, 80);"
-        " border-radius: 3px; min-height: 20px; }"
-        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
-    m_scrollArea->viewport()->setAutoFillBackground(false);
-    auto* list = new QWidget;
-    list->setAutoFillBackground(false);
-    m_listLayout = new QVBoxLayout(list);
-    m_listLayout->setContentsMargins(0, 0, 0, 0);
-    m_listLayout->setSpacing(4);
-    m_listLayout->addStretch(1);
-    m_scrollArea->setWidget(list);
-    list->setAutoFillBackground(false); // setWidget() turns it on
-    stack->addWidget(m_scrollArea, 1);
+    m_model = new ClipboardListModel(this);
+    m_list = new ClipboardListView(this);
+    m_list->setObjectName(QStringLiteral("list"));
+    m_list->setAccessibleName(QStringLiteral("Clipboard history"));
+    m_list->setItemDelegate(new ClipboardItemRow(m_list));
+    m_list->setModel(m_model);
+    stack->addWidget(m_list, 1);
+    connect(m_list, &ClipboardListView::copyRequested, this, [this](const QModelIndex& index) {
+        if (const ClipboardItem* item = m_model->recordAt(index))
+            m_clipboardManager->copyToClipboard(ClipboardItem(*item));
+    });
+    connect(m_list, &ClipboardListView::deleteRequested, this, [this](const QModelIndex& index) {
+        if (const ClipboardItem* item = m_model->recordAt(index))
+            m_clipboardManager->removeItem(ClipboardItem(*item));
+    });
+    connect(m_list, &ClipboardListView::rowMenuRequested, this, &ClipboardHistoryView::showMenu);
+
+    // Ages are told as rows are drawn; while the panel shows, they are drawn
+    // again every second so they never go stale.
+    m_ageTimer = new QTimer(this);
+    m_ageTimer->setObjectName(QStringLiteral("ageTimer"));
+    m_ageTimer->setInterval(ageRefreshMs);
+    connect(m_ageTimer, &QTimer::timeout, this, &ClipboardHistoryView::refreshAges);
 
     setFocusProxy(m_searchField);
     connect(m_clipboardManager, &ClipboardManager::itemsChanged, this,
@@ -185,87 +186,47 @@ QList<ClipboardItem> ClipboardHistoryView::filteredItems() const {
     return matches;
 }
 
-QList<ClipboardItemRow*> ClipboardHistoryView::rows() const {
-    QList<ClipboardItemRow*> shown;
-    for (int i = 0; i < m_listLayout->count(); ++i) {
-        auto* row = qobject_cast<ClipboardItemRow*>(m_listLayout->itemAt(i)->widget());
-        if (row && m_rows.value(row->item().id) == row)
-            shown.append(row);
-    }
-    return shown;
+void ClipboardHistoryView::setClock(Clock clock) {
+    m_model->setClock(std::move(clock));
+    refreshAges();
+}
+
+void ClipboardHistoryView::refreshAges() {
+    m_list->viewport()->update();
+}
+
+void ClipboardHistoryView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    refreshAges();
+    m_ageTimer->start();
+}
+
+void ClipboardHistoryView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    m_ageTimer->stop();
 }
 
 void ClipboardHistoryView::refresh() {
-    const QList<ClipboardItem> items = filteredItems();
-    const bool animate = m_animateRemoval;
-    m_animateRemoval = false;
-
-    // Rows are kept by id, so a row under the pointer stays the same widget.
-    QHash<QUuid, ClipboardItemRow*> kept;
-    QList<QWidget*> order;
-    for (const ClipboardItem& item : items) {
-        ClipboardItemRow* row = m_rows.take(item.id);
-        if (!row) {
-            row = new ClipboardItemRow(
-                item, [this, item] { m_clipboardManager->copyToClipboard(item); },
-                [this, item] {
-                    m_animateRemoval = true;
-                    m_clipboardManager->removeItem(item);
-                    m_animateRemoval = false;
-                },
-                m_scrollArea->widget());
-        } else {
-            row->refreshTime();
-        }
-        kept.insert(item.id, row);
-        order.append(row);
-    }
-
-    // What is left is no longer listed.
-    for (ClipboardItemRow* row : std::as_const(m_rows)) {
-        const int index = m_listLayout->indexOf(row);
-        if (animate && index >= 0 && row->isVisible()) {
-            m_leaving.append({row, index});
-            removeAnimated(row);
-        } else {
-            m_listLayout->removeWidget(row);
-            row->hide();
-            // The row may be the one whose button is being handled.
-            row->deleteLater();
-        }
-    }
-    m_rows = kept;
-
-    m_leaving.removeIf([](const auto& entry) { return entry.first.isNull(); });
-    for (const auto& entry : std::as_const(m_leaving))
-        order.insert(std::min<qsizetype>(entry.second, order.size()), entry.first.data());
-
-    for (QWidget* widget : std::as_const(order))
-        m_listLayout->removeWidget(widget);
-    for (int i = 0; i < order.size(); ++i) {
-        m_listLayout->insertWidget(i, order.at(i));
-        order.at(i)->show();
-    }
-
-    const bool empty = items.isEmpty();
+    m_model->show(filteredItems());
+    const bool empty = m_model->rowCount() == 0;
     m_emptyState->setVisible(empty);
-    m_scrollArea->setVisible(!empty);
+    m_list->setVisible(!empty);
 }
 
-void ClipboardHistoryView::removeAnimated(ClipboardItemRow* row) {
-    row->setAttribute(Qt::WA_TransparentForMouseEvents, true);
-    auto* collapse = new QVariantAnimation(row);
-    collapse->setDuration(removeAnimationMs);
-    collapse->setEasingCurve(QEasingCurve::OutCubic);
-    collapse->setStartValue(row->height());
-    collapse->setEndValue(0);
-    connect(collapse, &QVariantAnimation::valueChanged, row,
-            [row](const QVariant& value) { row->setMaximumHeight(value.toInt()); });
-    connect(collapse, &QVariantAnimation::finished, this, [this, row] {
-        m_leaving.removeIf([row](const auto& entry) { return entry.first == row; });
-        m_listLayout->removeWidget(row);
-        row->hide();
-        row->deleteLater();
+void ClipboardHistoryView::showMenu(const QModelIndex& index, const QPoint& globalPosition) {
+    if (!index.isValid())
+        return;
+    // The row's buttons, for the keyboard and screen readers.
+    const QPersistentModelIndex row(index);
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addAction(QStringLiteral("Copy"), this, [this, row] {
+        if (const ClipboardItem* item = m_model->recordAt(row))
+            m_clipboardManager->copyToClipboard(ClipboardItem(*item));
     });
-    collapse->start();
+    menu->addAction(QStringLiteral("Delete"), this, [this, row] {
+        if (const ClipboardItem* item = m_model->recordAt(row))
+            m_clipboardManager->removeItem(ClipboardItem(*item));
+    });
+    menu->popup(globalPosition);
 }

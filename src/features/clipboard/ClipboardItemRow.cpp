@@ -1,26 +1,31 @@
 #include "features/clipboard/ClipboardItemRow.h"
 
 #include "app/AppConstants.h"
+#include "features/clipboard/ClipboardListModel.h"
+#include "features/clipboard/ClipboardListView.h"
 #include "support/Symbols.h"
+#include "ui/ScrollBarStyle.h"
+#include "views/components/ElidedLabel.h"
 
+#include <QAbstractItemView>
 #include <QCoreApplication>
-#include <QEnterEvent>
+#include <QFontMetricsF>
 #include <QGuiApplication>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTextLayout>
-#include <QToolButton>
-#include <QVBoxLayout>
-#include <QVariantAnimation>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
-constexpr int kMaxPreviewLines = 2;
+constexpr int kSidePadding = 8;
+constexpr int kVerticalPadding = 6;
+constexpr int kSymbolFrame = 18;
+constexpr int kSymbolSide = 12;
+constexpr int kSpacing = 8;
+constexpr int kButtonSide = 16;
+constexpr int kButtonSymbol = 11;
 
 QFont systemFont(int pixelSize) {
     QFont font = QGuiApplication::font();
@@ -28,153 +33,15 @@ QFont systemFont(int pixelSize) {
     return font;
 }
 
-QLabel* plainLabel(const QString& objectName, const QFont& font, const QColor& color,
-                   QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setObjectName(objectName);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    return label;
-}
-
-QToolButton* symbolButton(const QString& objectName, const QString& symbol, const QColor& tint,
-                          int size, QWidget* parent) {
-    auto* button = new QToolButton(parent);
-    button->setObjectName(objectName);
-    button->setAutoRaise(true);
-    button->setFocusPolicy(Qt::NoFocus);
-    button->setCursor(Qt::ArrowCursor);
-    button->setIcon(Symbols::icon(symbol, tint));
-    button->setIconSize(QSize(size, size));
-    button->setStyleSheet(
-        QStringLiteral("QToolButton { border: none; background: transparent; padding: 0; }"));
-    return button;
-}
-
-// `text` broken into at most `maxLines` lines of `width` pixels; the last
-// line ends in an ellipsis when the text goes on.
-QString fitLines(const QString& text, const QFont& font, int width, int maxLines) {
-    if (width <= 0 || text.isEmpty())
-        return text;
-    QString flowing = text;
-    flowing.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    flowing.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    flowing.replace(QLatin1Char('\n'), QChar::LineSeparator);
-
-    QTextLayout layout(flowing, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    const QFontMetrics metrics(font);
-
-    QStringList lines;
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(width);
-        const QString rest = flowing.mid(line.textStart());
-        const QString own = flowing.mid(line.textStart(), line.textLength());
-        const bool last = line.textStart() + line.textLength() >= flowing.size();
-        if (lines.size() == maxLines - 1 && !last) {
-            QString joined = rest;
-            joined.replace(QChar::LineSeparator, QLatin1Char(' '));
-            const QString elided = metrics.elidedText(joined, Qt::ElideRight, width);
-            // A line that fits but has more lines after it still shows that it goes on.
-            lines.append(elided == joined ? own.trimmed() + QChar(0x2026) : elided);
-            break;
-        }
-        QString shown = own;
-        while (!shown.isEmpty() && (shown.back() == QChar::LineSeparator || shown.back().isSpace()))
-            shown.chop(1);
-        lines.append(shown);
-    }
-    layout.endLayout();
-    return lines.join(QLatin1Char('\n'));
+int lineHeight(const QFont& font) {
+    return static_cast<int>(std::ceil(QFontMetricsF(font).lineSpacing()));
 }
 
 } // namespace
 
-ClipboardItemRow::ClipboardItemRow(const ClipboardItem& item, std::function<void()> onCopy,
-                                   std::function<void()> onDelete, QWidget* parent)
-    : QWidget(parent), m_item(item), m_onCopy(std::move(onCopy)), m_onDelete(std::move(onDelete)),
-      m_highlightAnimation(new QVariantAnimation(this)) {
-    setObjectName(QStringLiteral("clipboardItemRow"));
-    setAttribute(Qt::WA_Hover, true);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    const QColor secondary = AppConstants::Theme::secondaryTextColor();
-    const qreal ratio = devicePixelRatioF();
-
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(8, 6, 8, 6);
-    row->setSpacing(8);
-
-    auto* symbol = new QLabel(this);
-    symbol->setObjectName(QStringLiteral("typeSymbol"));
-    symbol->setFixedWidth(18);
-    symbol->setAlignment(Qt::AlignCenter);
-    symbol->setPixmap(
-        Symbols::pixmap(symbolName(item.contentType), QSize(12, 12), secondary, ratio));
-    row->addWidget(symbol, 0, Qt::AlignVCenter);
-
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    m_preview = plainLabel(QStringLiteral("preview"), systemFont(11), Qt::white, this);
-    m_preview->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    m_preview->setText(item.preview());
-    m_preview->installEventFilter(this);
-    texts->addWidget(m_preview);
-
-    auto* meta = new QHBoxLayout;
-    meta->setSpacing(4);
-    auto* app = plainLabel(QStringLiteral("sourceApp"), systemFont(9), secondary, this);
-    app->setText(item.sourceAppName);
-    meta->addWidget(app);
-    auto* dot = plainLabel(QStringLiteral("separator"), QGuiApplication::font(), secondary, this);
-    dot->setText(QString(QChar(0x00B7)));
-    meta->addWidget(dot);
-    m_time = plainLabel(QStringLiteral("time"), systemFont(9), secondary, this);
-    meta->addWidget(m_time);
-    meta->addStretch(1);
-    texts->addLayout(meta);
-    row->addLayout(texts, 1);
-
-    QColor copyTint(Qt::white);
-    copyTint.setAlphaF(0.7);
-    QColor deleteTint(255, 59, 48);
-    deleteTint.setAlphaF(0.7);
-    m_copyButton =
-        symbolButton(QStringLiteral("copy"), QStringLiteral("doc.on.doc"), copyTint, 11, this);
-    m_deleteButton =
-        symbolButton(QStringLiteral("delete"), QStringLiteral("trash"), deleteTint, 11, this);
-    m_copyButton->hide();
-    m_deleteButton->hide();
-    row->addWidget(m_copyButton, 0, Qt::AlignVCenter);
-    row->addWidget(m_deleteButton, 0, Qt::AlignVCenter);
-    connect(m_copyButton, &QToolButton::clicked, this, [this] {
-        if (m_onCopy)
-            m_onCopy();
-    });
-    connect(m_deleteButton, &QToolButton::clicked, this, [this] {
-        if (m_onDelete)
-            m_onDelete();
-    });
-
-    m_highlightAnimation->setDuration(hoverAnimationMs);
-    m_highlightAnimation->setEasingCurve(QEasingCurve::OutCubic);
-    connect(m_highlightAnimation, &QVariantAnimation::valueChanged, this,
-            [this](const QVariant& value) {
-                m_highlight = value.toDouble();
-                update();
-            });
-
-    refreshTime();
-}
-
-void ClipboardItemRow::refreshTime() {
-    m_time->setText(relativeTimeText(m_item.timestamp, QDateTime::currentDateTimeUtc()));
-}
+ClipboardItemRow::ClipboardItemRow(QObject* parent)
+    : QStyledItemDelegate(parent), m_previewFont(systemFont(11)), m_metaFont(systemFont(9)),
+      m_dotFont(QGuiApplication::font()) {}
 
 QString ClipboardItemRow::symbolName(ClipboardContentType type) {
     switch (type) {
@@ -193,9 +60,10 @@ QString ClipboardItemRow::symbolName(ClipboardContentType type) {
 }
 
 QString ClipboardItemRow::relativeTimeText(const QDateTime& date, const QDateTime& now) {
-    // Whole seconds between the two; the capture times are never far apart
-    // from now, but nothing here relies on that.
+    // Whole seconds between the two; less than one either way is now.
     const qint64 seconds = date.secsTo(now);
+    if (seconds == 0)
+        return QCoreApplication::translate("ClipboardItemRow", "now");
     const bool past = seconds > 0;
     const qint64 span = past ? seconds : -seconds;
 
@@ -210,7 +78,7 @@ QString ClipboardItemRow::relativeTimeText(const QDateTime& date, const QDateTim
         {3600, "%1 hr.", "%1 hr."},          {60, "%1 min.", "%1 min."},
         {1, "%1 sec.", "%1 sec."},
     };
-    QString amount = QCoreApplication::translate("ClipboardItemRow", "%1 sec.").arg(0);
+    QString amount;
     for (const Unit& unit : units) {
         if (span >= unit.seconds) {
             const qint64 count = span / unit.seconds;
@@ -224,66 +92,145 @@ QString ClipboardItemRow::relativeTimeText(const QDateTime& date, const QDateTim
                 : QCoreApplication::translate("ClipboardItemRow", "in %1").arg(amount);
 }
 
-void ClipboardItemRow::enterEvent(QEnterEvent* event) {
-    QWidget::enterEvent(event);
-    setHovering(true);
+QRect ClipboardItemRow::bodyRect(const QRect& rowRect) {
+    return rowRect.adjusted(0, 0, 0, -rowSpacing);
 }
 
-void ClipboardItemRow::leaveEvent(QEvent* event) {
-    QWidget::leaveEvent(event);
-    setHovering(false);
+QRect ClipboardItemRow::innerRect(const QRect& rowRect) {
+    return bodyRect(rowRect).adjusted(kSidePadding, kVerticalPadding, -kSidePadding,
+                                      -kVerticalPadding);
 }
 
-void ClipboardItemRow::setHovering(bool hovering) {
-    if (m_isHovering == hovering)
-        return;
-    m_isHovering = hovering;
-    m_copyButton->setVisible(hovering);
-    m_deleteButton->setVisible(hovering);
-    m_highlightAnimation->stop();
-    m_highlightAnimation->setStartValue(m_highlight);
-    m_highlightAnimation->setEndValue(hovering ? 1.0 : 0.0);
-    m_highlightAnimation->start();
-    refreshTime();
-    Q_EMIT isHoveringChanged(hovering);
+QRect ClipboardItemRow::deleteButtonRect(const QRect& rowRect) {
+    const QRect inner = innerRect(rowRect);
+    return {inner.right() + 1 - kButtonSide, inner.center().y() - kButtonSide / 2, kButtonSide,
+            kButtonSide};
 }
 
-void ClipboardItemRow::mousePressEvent(QMouseEvent* event) {
-    m_pressed = event->button() == Qt::LeftButton;
-    event->accept();
+QRect ClipboardItemRow::copyButtonRect(const QRect& rowRect) {
+    return deleteButtonRect(rowRect).translated(-(kButtonSide + kSpacing), 0);
 }
 
-void ClipboardItemRow::mouseReleaseEvent(QMouseEvent* event) {
-    const bool click = m_pressed && event->button() == Qt::LeftButton &&
-                       rect().contains(event->position().toPoint());
-    m_pressed = false;
-    event->accept();
-    // The copy may reorder or rebuild the list; nothing here runs after it.
-    if (click && m_onCopy)
-        m_onCopy();
+QRect ClipboardItemRow::textRect(const QRect& rowRect) {
+    // The buttons' place stays free, so the preview does not reflow on hover.
+    const QRect inner = innerRect(rowRect);
+    const int left = inner.left() + kSymbolFrame + kSpacing;
+    const int right = copyButtonRect(rowRect).left() - kSpacing;
+    return {left, inner.top(), std::max(1, right - left), inner.height()};
 }
 
-void ClipboardItemRow::paintEvent(QPaintEvent*) {
-    if (m_highlight <= 0)
-        return;
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    QColor fill(Qt::white);
-    fill.setAlphaF(0.08 * std::min(1.0, m_highlight));
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
-    painter.fillPath(path, fill);
+int ClipboardItemRow::metaHeight() const {
+    return std::max(lineHeight(m_metaFont), lineHeight(m_dotFont));
 }
 
-bool ClipboardItemRow::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_preview && event->type() == QEvent::Resize)
-        fitPreview();
-    return QWidget::eventFilter(watched, event);
+QStringList ClipboardItemRow::previewLines(const QString& preview, int rowWidth) const {
+    const int width = textRect(QRect(0, 0, rowWidth, 100)).width();
+    return ElidedLabel::layoutLines(preview, m_previewFont, width, maxPreviewLines);
 }
 
-void ClipboardItemRow::fitPreview() {
-    const QString fitted =
-        fitLines(m_item.preview(), m_preview->font(), m_preview->width(), kMaxPreviewLines);
-    if (m_preview->text() != fitted)
-        m_preview->setText(fitted);
+QSize ClipboardItemRow::sizeHint(const QStyleOptionViewItem& option,
+                                 const QModelIndex& index) const {
+    const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
+    const int width = view ? ScrollBarStyle::rowWidth(view) : option.rect.width();
+    const int lines =
+        std::max<int>(1, previewLines(index.data(Qt::DisplayRole).toString(), width).size());
+    const int texts = lines * lineHeight(m_previewFont) + 2 + metaHeight();
+    return {width, std::max(texts, kButtonSide) + 2 * kVerticalPadding + rowSpacing};
+}
+
+void ClipboardItemRow::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                             const QModelIndex& index) const {
+    const auto* view = qobject_cast<const ClipboardListView*>(option.widget);
+    const auto* model = dynamic_cast<const ClipboardListModel*>(index.model());
+    const QUuid id = index.data(ListRoles::id).toUuid();
+    const QColor secondary = AppConstants::Theme::secondaryTextColor();
+    const QRect row = option.rect;
+
+    painter->save();
+    painter->setClipRect(row);
+    painter->setRenderHint(QPainter::Antialiasing, true);
+    painter->setRenderHint(QPainter::TextAntialiasing, true);
+
+    const double highlight = view ? view->highlight(id) : 0.0;
+    if (highlight > 0) {
+        QColor fill(Qt::white);
+        fill.setAlphaF(0.08 * std::min(1.0, highlight));
+        QPainterPath path;
+        path.addRoundedRect(QRectF(bodyRect(row)), cornerRadius, cornerRadius);
+        painter->fillPath(path, fill);
+    }
+    if (option.state & QStyle::State_HasFocus) {
+        QColor ring(Qt::white);
+        ring.setAlphaF(0.35);
+        painter->setPen(QPen(ring, 1));
+        painter->drawRoundedRect(QRectF(bodyRect(row)).adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius,
+                                 cornerRadius);
+    }
+
+    const QRect inner = innerRect(row);
+    const auto type =
+        static_cast<ClipboardContentType>(index.data(ClipboardListModel::contentTypeRole).toInt());
+    Symbols::paint(*painter,
+                   QRectF(inner.left() + (kSymbolFrame - kSymbolSide) / 2.0,
+                          inner.center().y() - kSymbolSide / 2.0 + 0.5, kSymbolSide, kSymbolSide),
+                   symbolName(type), secondary);
+
+    // The preview over the source and age, centred as a block.
+    const QRect texts = textRect(row);
+    const QStringList lines = previewLines(index.data(Qt::DisplayRole).toString(), row.width());
+    const QFontMetricsF previewMetrics(m_previewFont);
+    const double blockHeight = lines.size() * lineHeight(m_previewFont) + 2 + metaHeight();
+    double top = texts.top() + (texts.height() - blockHeight) / 2;
+    painter->setFont(m_previewFont);
+    painter->setPen(Qt::white);
+    for (const QString& line : lines) {
+        painter->drawText(QPointF(texts.left(), top + previewMetrics.ascent()), line);
+        top += lineHeight(m_previewFont);
+    }
+    top += 2;
+    const QDateTime now = model ? model->now() : QDateTime::currentDateTimeUtc();
+    const QString age =
+        relativeTimeText(index.data(ClipboardListModel::timestampRole).toDateTime(), now);
+    const QFontMetricsF metaMetrics(m_metaFont);
+    const QFontMetricsF dotMetrics(m_dotFont);
+    const double baseline = top + std::max(metaMetrics.ascent(), dotMetrics.ascent());
+    double x = texts.left();
+    const double right = texts.right() + 1;
+    painter->setPen(secondary);
+    painter->setFont(m_metaFont);
+    const QString app =
+        metaMetrics.elidedText(index.data(ClipboardListModel::sourceAppRole).toString(),
+                               Qt::ElideRight, std::max(0.0, right - x - 60));
+    painter->drawText(QPointF(x, baseline), app);
+    x += metaMetrics.horizontalAdvance(app) + 4;
+    painter->setFont(m_dotFont);
+    const QString dot(QChar(0x00B7));
+    painter->drawText(QPointF(x, baseline), dot);
+    x += dotMetrics.horizontalAdvance(dot) + 4;
+    painter->setFont(m_metaFont);
+    painter->drawText(QPointF(x, baseline),
+                      metaMetrics.elidedText(age, Qt::ElideRight, std::max(0.0, right - x)));
+
+    if (view && !id.isNull() && id == view->hoveredId()) {
+        QColor copyTint(Qt::white);
+        copyTint.setAlphaF(0.7);
+        QColor deleteTint(255, 59, 48);
+        deleteTint.setAlphaF(0.7);
+        const auto symbolIn = [](const QRect& button) {
+            return QRectF(button.center().x() - kButtonSymbol / 2.0 + 0.5,
+                          button.center().y() - kButtonSymbol / 2.0 + 0.5, kButtonSymbol,
+                          kButtonSymbol);
+        };
+        Symbols::paint(*painter, symbolIn(copyButtonRect(row)), QStringLiteral("doc.on.doc"),
+                       copyTint);
+        Symbols::paint(*painter, symbolIn(deleteButtonRect(row)), QStringLiteral("trash"),
+                       deleteTint);
+    }
+    painter->restore();
+}
+
+bool ClipboardItemRow::editorEvent(QEvent*, QAbstractItemModel*, const QStyleOptionViewItem&,
+                                   const QModelIndex&) {
+    // The list handles the pointer and keys itself.
+    return false;
 }

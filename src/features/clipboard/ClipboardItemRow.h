@@ -1,66 +1,53 @@
 #pragma once
 
-#include "models/ClipboardItem.h"
+#include "models/ClipboardContentType.h"
 
 #include <QDateTime>
-#include <QWidget>
+#include <QFont>
+#include <QStyledItemDelegate>
 
-#include <functional>
-
-class QLabel;
-class QToolButton;
-class QVariantAnimation;
-
-// One entry of the clipboard panel: the symbol of its content type, its
-// preview (at most two lines), its source application and capture time, and,
-// while the pointer is over it, a copy and a delete button. A click anywhere
-// outside the buttons copies the entry back.
-class ClipboardItemRow final : public QWidget {
+// Draws one entry of the clipboard panel: the symbol of its content type,
+// its preview (at most two lines), its source application and capture time
+// (told against the model's clock as the row is drawn), and, while the row
+// is hovered in a ClipboardListView, a copy and a delete button on the
+// highlighted row.
+class ClipboardItemRow final : public QStyledItemDelegate {
     Q_OBJECT
-    Q_PROPERTY(bool isHovering READ isHovering NOTIFY isHoveringChanged)
 
 public:
     static constexpr int hoverAnimationMs = 150;
     static constexpr double cornerRadius = 6;
+    static constexpr int rowSpacing = 4;
+    static constexpr int maxPreviewLines = 2;
 
-    ClipboardItemRow(const ClipboardItem& item, std::function<void()> onCopy,
-                     std::function<void()> onDelete, QWidget* parent = nullptr);
-
-    const ClipboardItem& item() const { return m_item; }
-    bool isHovering() const { return m_isHovering; }
-
-    // Renews the capture time shown, relative to now.
-    void refreshTime();
+    explicit ClipboardItemRow(QObject* parent = nullptr);
 
     // The symbol shown for a content type.
     static QString symbolName(ClipboardContentType type);
-    // `date` relative to `now`, in abbreviated units ("5 min. ago", "in 0 sec.").
+    // `date` relative to `now`, in abbreviated units ("5 min. ago"); "now"
+    // within the same second.
     static QString relativeTimeText(const QDateTime& date, const QDateTime& now);
 
-Q_SIGNALS:
-    void isHoveringChanged(bool isHovering);
+    // Parts of a row drawn in `rowRect`: the row itself without the gap below it,
+    // and its two buttons.
+    static QRect bodyRect(const QRect& rowRect);
+    static QRect copyButtonRect(const QRect& rowRect);
+    static QRect deleteButtonRect(const QRect& rowRect);
+    // The preview as a row `rowWidth` wide shows it.
+    QStringList previewLines(const QString& preview, int rowWidth) const;
 
-protected:
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override;
 
 private:
-    void setHovering(bool hovering);
-    void fitPreview();
+    static QRect innerRect(const QRect& rowRect);
+    static QRect textRect(const QRect& rowRect);
+    int metaHeight() const;
 
-    ClipboardItem m_item;
-    std::function<void()> m_onCopy;
-    std::function<void()> m_onDelete;
-    bool m_isHovering = false;
-    bool m_pressed = false;
-    double m_highlight = 0; // 0..1, follows isHovering
-    QVariantAnimation* m_highlightAnimation;
-    QLabel* m_preview;
-    QLabel* m_time;
-    QToolButton* m_copyButton;
-    QToolButton* m_deleteButton;
+    QFont m_previewFont;
+    QFont m_metaFont;
+    QFont m_dotFont;
 };

@@ -7,6 +7,7 @@
 #include "platform/SharingServices.h"
 #include "platform/Workspace.h"
 #include "support/Symbols.h"
+#include "ui/ScrollBarStyle.h"
 
 #include <QClipboard>
 #include <QDragEnterEvent>
@@ -122,6 +123,7 @@ void FileShelfView::rebuild() {
     m_scrollArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_scrollArea->setWidgetResizable(true);
     m_scrollArea->viewport()->setAutoFillBackground(false);
+    ScrollBarStyle::apply(m_scrollArea);
     auto* gridHost = new QWidget(m_scrollArea);
     gridHost->setAutoFillBackground(false);
     m_grid = new QGridLayout(gridHost);

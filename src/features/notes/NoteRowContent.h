@@ -1,26 +1,44 @@
 #pragma once
 
-#include "models/NoteItem.h"
+#include "ui/SwipeRowDelegate.h"
 
-#include <QWidget>
+#include <QFont>
+#include <QList>
+#include <QStringList>
 
-#include <functional>
-
-class ElidedLabel;
-class SymbolButton;
-
-// One note in the notes list: its text on at most two lines beside a copy
-// button.
-class NoteRowContent final : public QWidget {
+// Draws one note in the notes list: its text in white on at most two lines
+// (the rest cut with "…") beside a copy button ("doc.on.doc" in the secondary
+// colour, tooltip "Copy to clipboard"). No hover effect; the button is always
+// shown.
+class NoteRowContent final : public SwipeRowDelegate {
     Q_OBJECT
 
 public:
-    NoteRowContent(const NoteItem& item, std::function<void()> onCopy, QWidget* parent = nullptr);
+    static constexpr int maxLines = 2;
+    static constexpr int textPixels = 12;
+    static constexpr int buttonSide = 11;
+    static constexpr int padding = 4;
+    static constexpr int verticalPadding = 3;
+    static constexpr int spacing = 8;
 
-    const NoteItem& item() const { return m_item; }
+    explicit NoteRowContent(QObject* parent = nullptr);
+
+    const QFont& font() const { return m_font; }
+    // The lines a row shows for `text` with its content `contentWidth` wide.
+    QStringList visibleLines(const QString& text, int contentWidth) const;
+
+    QRect buttonRect(const QRect& contentRect, const QModelIndex& index) const override;
+    QString buttonToolTip(const QModelIndex& index) const override;
+
+protected:
+    void paintContent(QPainter* painter, const QRect& rect, const QModelIndex& index,
+                      const QStyleOptionViewItem& option) const override;
+    int contentHeight(int width, const QModelIndex& index) const override;
 
 private:
-    const NoteItem m_item;
-    ElidedLabel* m_text;
-    SymbolButton* m_copyButton;
+    int textWidth(int contentWidth) const;
+    int lineCount(const QString& text, int width) const;
+
+    QFont m_font;
+    QList<float> m_advances;
 };

@@ -1,11 +1,17 @@
 #include "features/todo/TodoRowContent.h"
 
 #include "extensions/NotchColors.h"
+#include "support/Symbols.h"
+#include "ui/FadeTracker.h"
+#include "ui/RecordListModel.h"
 #include "views/components/ElidedLabel.h"
-#include "views/components/SymbolButton.h"
 
-#include <QHBoxLayout>
-#include <QVariantAnimation>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -19,62 +25,66 @@ QColor mix(const QColor& from, const QColor& to, double t) {
 
 } // namespace
 
-TodoRowContent::TodoRowContent(const TodoItem& item, std::function<void()> onToggle,
-                               QWidget* parent)
-    : QWidget(parent), m_item(item),
-      m_checkButton(new SymbolButton(QStringLiteral("circle"), 14, NotchColors::secondary(), this)),
-      m_title(new ElidedLabel(this)), m_fade(new QVariantAnimation(this)) {
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(4, 3, 4, 3);
-    row->setSpacing(8);
-
-    m_checkButton->setObjectName(QStringLiteral("checkButton"));
-    row->addWidget(m_checkButton, 0, Qt::AlignVCenter);
-    connect(m_checkButton, &QAbstractButton::clicked, this, [onToggle = std::move(onToggle)] {
-        if (onToggle)
-            onToggle();
-    });
-
-    QFont font = m_title->font();
-    font.setPixelSize(12);
-    m_title->setFont(font);
-    m_title->setMaxLines(1);
-    m_title->setText(m_item.title);
-    row->addWidget(m_title, 1, Qt::AlignVCenter);
-
-    m_fade->setDuration(toggleMs);
-    m_fade->setEasingCurve(QEasingCurve::InOutQuad);
-    connect(m_fade, &QVariantAnimation::valueChanged, this,
-            [this](const QVariant& value) { applyLook(value.toDouble()); });
-    applyLook(m_item.isCompleted ? 1 : 0);
+TodoRowContent::Look TodoRowContent::look(double done) {
+    Look look;
+    look.symbol = done >= 0.5 ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle");
+    look.checkTint = mix(NotchColors::secondary(), NotchColors::systemGreen(), done);
+    look.titleColor = mix(Qt::white, NotchColors::tertiary(), done);
+    look.strikeColor = NotchColors::tertiary();
+    look.strikeColor.setAlphaF(look.strikeColor.alphaF() * done);
+    return look;
 }
 
-void TodoRowContent::setItem(const TodoItem& item) {
-    const bool markChanged = item.isCompleted != m_item.isCompleted;
-    m_item = item;
-    m_title->setText(item.title);
-    if (!markChanged)
-        return;
-    const double target = item.isCompleted ? 1 : 0;
-    const double from = m_fade->state() == QAbstractAnimation::Running
-                            ? m_fade->currentValue().toDouble()
-                            : 1 - target;
-    m_fade->stop();
-    if (!isVisible()) {
-        applyLook(target);
-        return;
+TodoRowContent::TodoRowContent(const FadeTracker* fades, QObject* parent)
+    : SwipeRowDelegate(parent), m_fades(fades) {
+    m_font = QGuiApplication::font();
+    m_font.setPixelSize(textPixels);
+}
+
+double TodoRowContent::doneAmount(const QModelIndex& index) const {
+    const double resting = index.data(Qt::CheckStateRole).toInt() == Qt::Checked ? 1.0 : 0.0;
+    if (!m_fades)
+        return resting;
+    return m_fades->value(index.data(ListRoles::id).toUuid(), resting);
+}
+
+int TodoRowContent::contentHeight(int, const QModelIndex&) const {
+    const int line = static_cast<int>(std::ceil(QFontMetricsF(m_font).lineSpacing()));
+    return std::max(line, checkSide) + 2 * verticalPadding;
+}
+
+QRect TodoRowContent::buttonRect(const QRect& contentRect, const QModelIndex&) const {
+    const QRect inner = contentRect.adjusted(padding, verticalPadding, -padding, -verticalPadding);
+    return {inner.left(), inner.center().y() - checkSide / 2, checkSide, checkSide};
+}
+
+QRect TodoRowContent::titleRect(const QRect& contentRect) const {
+    const QRect inner = contentRect.adjusted(padding, verticalPadding, -padding, -verticalPadding);
+    return inner.adjusted(checkSide + spacing, 0, 0, 0);
+}
+
+QString TodoRowContent::visibleTitle(const QString& title, int contentWidth) const {
+    const int width = std::max(1, contentWidth - 2 * padding - checkSide - spacing);
+    const QStringList lines = ElidedLabel::layoutLines(title, m_font, width, 1);
+    return lines.isEmpty() ? QString() : lines.first();
+}
+
+void TodoRowContent::paintContent(QPainter* painter, const QRect& rect, const QModelIndex& index,
+                                  const QStyleOptionViewItem&) const {
+    const Look look = TodoRowContent::look(doneAmount(index));
+    Symbols::paint(*painter, buttonRect(rect, index), look.symbol, look.checkTint);
+
+    const QRect area = titleRect(rect);
+    const QString title = visibleTitle(index.data(Qt::DisplayRole).toString(), rect.width());
+    const QFontMetricsF metrics(m_font);
+    const double baseline = area.top() + (area.height() - metrics.height()) / 2 + metrics.ascent();
+    painter->setFont(m_font);
+    painter->setPen(look.titleColor);
+    painter->drawText(QPointF(area.left(), baseline), title);
+    if (look.strikeColor.alpha() > 0) {
+        const double y = baseline - metrics.strikeOutPos();
+        painter->setPen(QPen(look.strikeColor, std::max(1.0, metrics.lineWidth())));
+        painter->drawLine(QPointF(area.left(), y),
+                          QPointF(area.left() + metrics.horizontalAdvance(title), y));
     }
-    m_fade->setStartValue(from);
-    m_fade->setEndValue(target);
-    m_fade->start();
-}
-
-void TodoRowContent::applyLook(double done) {
-    m_checkButton->setSymbol(done >= 0.5 ? QStringLiteral("checkmark.circle.fill")
-                                         : QStringLiteral("circle"));
-    m_checkButton->setTint(mix(NotchColors::secondary(), NotchColors::systemGreen(), done));
-    m_title->setColor(mix(Qt::white, NotchColors::tertiary(), done));
-    QColor strike = NotchColors::tertiary();
-    strike.setAlphaF(strike.alphaF() * done);
-    m_title->setStrikeColor(strike);
 }

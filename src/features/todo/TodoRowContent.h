@@ -1,36 +1,56 @@
 #pragma once
 
-#include "models/TodoItem.h"
+#include "ui/SwipeRowDelegate.h"
 
-#include <QWidget>
+#include <QColor>
+#include <QFont>
+#include <QString>
 
-#include <functional>
+class FadeTracker;
 
-class ElidedLabel;
-class QVariantAnimation;
-class SymbolButton;
-
-// One task in the to-do list: a check button and the title on one line. An
-// open task shows an empty circle and a white title; a done task a green
-// check mark and its title in the tertiary colour, struck through. A change
-// of the mark while on screen fades from one look to the other.
-class TodoRowContent final : public QWidget {
+// Draws one task in the to-do list: a check button and the title on one line
+// (the rest cut with "…"). An open task shows an empty circle and a white
+// title; a done task a green check mark and its title in the tertiary colour,
+// struck through. While the tracker fades a task's mark, the row blends from
+// one look to the other.
+class TodoRowContent final : public SwipeRowDelegate {
     Q_OBJECT
 
 public:
     static constexpr int toggleMs = 200;
+    static constexpr int textPixels = 12;
+    static constexpr int checkSide = 14;
+    static constexpr int padding = 4;
+    static constexpr int verticalPadding = 3;
+    static constexpr int spacing = 8;
 
-    TodoRowContent(const TodoItem& item, std::function<void()> onToggle, QWidget* parent = nullptr);
+    // The look of a row: 0 open, 1 done, between while fading.
+    struct Look {
+        QString symbol;
+        QColor checkTint;
+        QColor titleColor;
+        QColor strikeColor;
+    };
+    static Look look(double done);
 
-    const TodoItem& item() const { return m_item; }
-    void setItem(const TodoItem& item);
+    explicit TodoRowContent(const FadeTracker* fades, QObject* parent = nullptr);
+
+    const QFont& font() const { return m_font; }
+    // How done the row looks now.
+    double doneAmount(const QModelIndex& index) const;
+    // The title as the row shows it with its content `contentWidth` wide.
+    QString visibleTitle(const QString& title, int contentWidth) const;
+
+    QRect buttonRect(const QRect& contentRect, const QModelIndex& index) const override;
+
+protected:
+    void paintContent(QPainter* painter, const QRect& rect, const QModelIndex& index,
+                      const QStyleOptionViewItem& option) const override;
+    int contentHeight(int width, const QModelIndex& index) const override;
 
 private:
-    // 0 draws the open look, 1 the done look.
-    void applyLook(double done);
+    QRect titleRect(const QRect& contentRect) const;
 
-    TodoItem m_item;
-    SymbolButton* m_checkButton;
-    ElidedLabel* m_title;
-    QVariantAnimation* m_fade;
+    const FadeTracker* m_fades;
+    QFont m_font;
 };

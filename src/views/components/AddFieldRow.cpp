@@ -7,6 +7,8 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 
+#include <limits>
+
 namespace {
 const QColor kMint(102, 212, 207);
 } // namespace
@@ -25,6 +27,8 @@ AddFieldRow::AddFieldRow(const QString& placeholder, std::function<bool(const QS
     padding->setContentsMargins(8, 5, 8, 5);
     m_field->setParent(glass);
     m_field->setFrame(false);
+    // Whatever is typed or pasted is kept whole (a line edit stops at 32767 by default).
+    m_field->setMaxLength(std::numeric_limits<int>::max());
     m_field->setPlaceholderText(placeholder);
     QFont font = m_field->font();
     font.setPixelSize(12);
