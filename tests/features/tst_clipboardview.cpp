@@ -343,12 +343,14 @@ void ClipboardViewTest::agesStayCurrentWhileShown() {
 }
 
 void ClipboardViewTest::hugeItemsStayCheap() {
-    // Three texts of 8 million characters, one with a word at its very end.
+    // Three texts as large as the history keeps (a million characters), one
+    // with a word at its very end.
     Fixture f;
-    QString huge(8'000'000, QLatin1Char('x'));
+    QString huge(1'000'000, QLatin1Char('x'));
     f.copy(huge);
     huge[4'000] = QLatin1Char(' ');
     f.copy(huge);
+    huge.chop(7);
     f.copy(huge + QStringLiteral(" needle"));
     QCOMPARE(f.manager.items().size(), 3);
 

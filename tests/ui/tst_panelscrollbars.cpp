@@ -64,6 +64,7 @@ void PanelScrollBarsTest::thinBarOnEveryPanel() {
         for (int i = 0; i < 30; ++i) {
             pasteboard.copy(QStringLiteral("copied %1").arg(i));
             clipboard.checkForChanges();
+            pasteboard.answerReads();
         }
         view = std::make_unique<ClipboardHistoryView>(&clipboard);
     } else {

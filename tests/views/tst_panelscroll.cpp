@@ -94,6 +94,7 @@ struct Fixture {
             case ActivePanel::clipboard:
                 pasteboard.copy(text);
                 clipboard.checkForChanges();
+                pasteboard.answerReads();
                 break;
             case ActivePanel::fileShelf: {
                 const QString path = dir.filePath(QStringLiteral("sources/%1.txt").arg(i));
