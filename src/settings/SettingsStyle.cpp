@@ -57,6 +57,12 @@ QLabel* label(const QString& text, QWidget* parent) {
     return result;
 }
 
+QString literalTitle(const QString& text) {
+    QString result = text;
+    result.replace(u'&', QStringLiteral("&&"));
+    return result;
+}
+
 QLabel* footer(const QString& text, QWidget* parent) {
     QLabel* result = label(text, parent);
     result->setWordWrap(true);
@@ -77,7 +83,7 @@ QLabel* symbol(const QString& name, int side, const QColor& color, QWidget* pare
 }
 
 QGroupBox* section(const QString& title, QWidget* parent) {
-    auto* box = new QGroupBox(title, parent);
+    auto* box = new QGroupBox(literalTitle(title), parent);
     auto* layout = new QVBoxLayout(box);
     layout->setSpacing(6);
     return box;

@@ -4,11 +4,18 @@
 #include "settings/FeatureSettingsView.h"
 #include "settings/SettingsTestFixture.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QPushButton>
 
 namespace {
+
+// The title a group box or check box shows (and a screen reader reads).
+QString shownTitle(QWidget* widget) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+    return accessible ? accessible->text(QAccessible::Name) : QString();
+}
 
 using Permission = FeatureSettingsRow::Permission;
 
@@ -37,8 +44,8 @@ struct Page {
     QCheckBox* toggle(const QString& key) const { return view->findChild<QCheckBox*>(key); }
     QStringList sections() const {
         QStringList titles;
-        for (const QGroupBox* box : view->findChildren<QGroupBox*>())
-            titles.append(box->title());
+        for (QGroupBox* box : view->findChildren<QGroupBox*>())
+            titles.append(shownTitle(box));
         return titles;
     }
 };
@@ -78,6 +85,7 @@ private Q_SLOTS:
     void standardPageHasTheModuleSwitches();
     void moduleSwitchesReadAnythingButFalseAsOn();
     void switchWritesKeyThenActs();
+    void titlesShowAmpersandsAsTheyStand();
     void rowsWithoutTheirManagerAreLeftOut();
     void optionsFollowTheirSwitch();
     void deniedPermissionReplacesTheSwitch_data();
@@ -140,6 +148,17 @@ void FeatureSettingsTest::switchWritesKeyThenActs() {
     page.f.defaults.setBool(key, false);
     QVERIFY(!toggle->isChecked());
     QCOMPARE(recorder.calls.size(), 2);
+}
+
+void FeatureSettingsTest::titlesShowAmpersandsAsTheyStand() {
+    Page page;
+    page.make({FeatureSettingsRow::featureSwitch(
+                  QStringLiteral("Time & Calendar"), QStringLiteral("rockEnabled"),
+                  QStringLiteral("Rock & Roll"), true, [](const Managers&) { return true; },
+                  [](const Managers&, bool) {})})
+        .show();
+    QCOMPARE(page.sections(), QStringList{"Time & Calendar"});
+    QCOMPARE(shownTitle(page.toggle(QStringLiteral("rockEnabled"))), QStringLiteral("Rock & Roll"));
 }
 
 void FeatureSettingsTest::rowsWithoutTheirManagerAreLeftOut() {
