@@ -154,6 +154,7 @@ private Q_SLOTS:
     void windowFollowsTheHoverBarWhileHovering();
     void notchStaysCoveredWhileTheWindowChanges_data();
     void notchStaysCoveredWhileTheWindowChanges();
+    void outlineMovesWithTheWindowToAnotherScreen();
 };
 
 void NotchWindowControllerTest::startsOverTheNotch() {
@@ -418,6 +419,21 @@ void NotchWindowControllerTest::notchStaysCoveredWhileTheWindowChanges() {
     QCOMPARE(watch.holes, QStringList());
     // Afterwards the window covers exactly the notch.
     QCOMPARE(f.covered(), f.notchOnScreen());
+}
+
+void NotchWindowControllerTest::outlineMovesWithTheWindowToAnotherScreen() {
+    ViewsFixture f;
+    if (!f.panel()->usesShapeMask())
+        QSKIP("a compositor is running: the panel is translucent, not masked");
+    f.state.setExpandedState(NotchExpandedState::expanded);
+    f.settle();
+    // The notch screen becomes a narrower one: the panel keeps its size and
+    // moves; the mask moves with it.
+    f.screens.reconfigure({FakeScreenProvider::screen("DP-2", {0, 0, 1280, 800}, 25)});
+    QTRY_COMPARE(f.panel()->geometry(), QRect(640 - 283, 0, 566, 220));
+    const QRegion notch(f.view->surfaceOutline().toFillPolygon().toPolygon());
+    QVERIFY(!notch.isEmpty());
+    QCOMPARE(f.panel()->mask(), notch);
 }
 
 TARVELO_TEST_MAIN(NotchWindowControllerTest)

@@ -50,17 +50,20 @@ void NotchPanel::setCoreFrame(const QRectF& frame) {
     // The X server applies the mask and the geometry one request after the
     // other, and the mask counts from the window's corner. So the mask first
     // covers the outline both where it stands in this window and where it
-    // will stand in the new one; then the window changes; then the mask keeps
-    // only the new place. At no moment is a piece of the notch uncovered.
-    // What the wider mask briefly adds beside the notch has never been
-    // painted, so the screen keeps showing what lies below it.
+    // will stand in the new one (the views keep it in place on the screen
+    // when the window grows or shrinks about it); then the window changes;
+    // then the views hand over the outline for the new size, and the mask
+    // keeps only that. At no moment is a piece of the notch uncovered. What
+    // the wider mask briefly adds beside the notch has never been painted, so
+    // the screen keeps showing what lies below it.
     const QPainterPath before = m_outline;
     const QPainterPath after = before.translated(geometry().topLeft() - rect.topLeft());
     applyMask(regionOf(before) | regionOf(after));
     setGeometry(rect);
-    // The views hand over their outline as they are laid out for the new size.
+    // Moved without a new size (to another screen), the views keep their
+    // outline where it was in the window.
     if (m_outline == before)
-        setVisibleOutline(after);
+        setVisibleOutline(before);
 }
 
 void NotchPanel::makeKey() {
