@@ -242,6 +242,8 @@ QPixmap haloPixmap(const QString& name, const QSize& size, const QColor& tint, c
     if (glyph.isNull() || ringGlyph.isNull())
         return {};
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        return {};
     image.fill(Qt::transparent);
     QPainter painter(&image);
     for (int dy = -ring; dy <= ring; ++dy) {
