@@ -356,14 +356,17 @@ void AppDelegate::setupStatusBar() {
 
     m_statusBarItem = new QSystemTrayIcon(this);
     m_statusBarItem->setToolTip(QStringLiteral("Tarvelo"));
-    m_statusBarItem->setIcon(menuSymbol(QStringLiteral("rectangle.topthird.inset.filled")));
+    // Trays are dark or light: a white glyph ringed in black reads on both.
+    m_statusBarItem->setIcon(
+        Symbols::haloIcon(QStringLiteral("rectangle.topthird.inset.filled"), Qt::white, Qt::black));
     m_statusBarItem->setContextMenu(m_menu.get());
-    if (QSystemTrayIcon::isSystemTrayAvailable()) {
-        m_statusBarItem->show();
+    // Shown even while no tray runs (one started after the program at login):
+    // Qt docks it as soon as a tray appears.
+    m_statusBarItem->show();
+    if (QSystemTrayIcon::isSystemTrayAvailable())
         logger().info("Tray icon set");
-    } else {
+    else
         logger().error("No system tray available — tray icon will be invisible");
-    }
 }
 
 void AppDelegate::showNotch() {

@@ -34,6 +34,7 @@ public:
     QWidget* onboardingWindow() const { return m_onboardingWindow; }
     QWidget* settingsWindow() const { return m_settingsWindow; }
     QMenu* statusMenu() const { return m_menu.get(); }
+    QSystemTrayIcon* statusBarItem() const { return m_statusBarItem; }
     QAction* updateMenuItem() const { return m_updateMenuItem; }
 
     // The start-up alert; tests answer it without a modal loop.

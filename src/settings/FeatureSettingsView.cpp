@@ -230,7 +230,7 @@ QList<FeatureSettingsRow> FeatureSettingsView::standardRows() {
 
 QCheckBox* FeatureSettingsView::moduleToggle(UserDefaults* defaults, const QString& key,
                                              const QString& title, QWidget* parent) {
-    auto* toggle = new QCheckBox(title, parent);
+    auto* toggle = new QCheckBox(SettingsStyle::literalTitle(title), parent);
     toggle->setObjectName(key);
     const auto show = [toggle, defaults, key] {
         const QSignalBlocker blocker(toggle);
@@ -302,7 +302,7 @@ QWidget* FeatureSettingsView::switchRow(const FeatureSettingsRow& row, QWidget* 
     auto* layout = new QVBoxLayout(container);
     layout->setContentsMargins(0, 0, 0, 0);
 
-    auto* toggle = new QCheckBox(row.title, container);
+    auto* toggle = new QCheckBox(SettingsStyle::literalTitle(row.title), container);
     toggle->setObjectName(row.key);
     toggle->setChecked(switchIsOn(row));
     const QString key = row.key;

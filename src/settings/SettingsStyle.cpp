@@ -57,6 +57,12 @@ QLabel* label(const QString& text, QWidget* parent) {
     return result;
 }
 
+QString literalTitle(const QString& text) {
+    QString result = text;
+    result.replace(u'&', QStringLiteral("&&"));
+    return result;
+}
+
 QLabel* footer(const QString& text, QWidget* parent) {
     QLabel* result = label(text, parent);
     result->setWordWrap(true);
@@ -77,9 +83,7 @@ QLabel* symbol(const QString& name, int side, const QColor& color, QWidget* pare
 }
 
 QGroupBox* section(const QString& title, QWidget* parent) {
-    // The title is shown as it stands: "&" marks no shortcut.
-    auto* box =
-        new QGroupBox(QString(title).replace(QLatin1Char('&'), QStringLiteral("&&")), parent);
+    auto* box = new QGroupBox(literalTitle(title), parent);
     auto* layout = new QVBoxLayout(box);
     layout->setSpacing(6);
     return box;

@@ -32,14 +32,17 @@ void setTextColor(QWidget* widget, const QColor& color);
 
 // A label that never reads its text as rich text.
 QLabel* label(const QString& text, QWidget* parent);
+// A text as a group box, check box or button must be given it to show it as
+// it stands: such titles take "&" as a shortcut mark, so each is doubled.
+QString literalTitle(const QString& text);
 // A wrapped caption in the secondary colour, under a section.
 QLabel* footer(const QString& text, QWidget* parent);
 // A symbol drawn side x side points in a colour.
 QLabel* symbol(const QString& name, int side, const QColor& color, QWidget* parent);
 void setSymbol(QLabel* label, const QString& name, int side, const QColor& color);
 
-// A titled group of rows; an empty title draws no header. The title is
-// plain text ("&" is shown, not taken for a shortcut marker).
+// A titled group of rows, the title shown as it stands; an empty title draws
+// no header.
 QGroupBox* section(const QString& title, QWidget* parent);
 // The group's vertical layout.
 QVBoxLayout* sectionLayout(QGroupBox* section);

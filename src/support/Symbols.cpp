@@ -225,36 +225,79 @@ QImage render(QSvgRenderer& renderer, const QSize& pixels, const QColor& tint) {
     return image;
 }
 
+QColor faded(QColor colour) {
+    colour.setAlphaF(colour.alphaF() * 0.5f);
+    return colour;
+}
+
+// The glyph inset by the ring's width, over copies of itself in the ring's
+// colour shifted by up to that width in every direction.
+QPixmap haloPixmap(const QString& name, const QSize& size, const QColor& tint, const QColor& halo) {
+    const int ring = std::max(1, int(std::lround(std::min(size.width(), size.height()) / 22.0)));
+    const QSize inner(size.width() - 2 * ring, size.height() - 2 * ring);
+    if (inner.width() < 1 || inner.height() < 1)
+        return Symbols::pixmap(name, size, tint, 1.0);
+    const QPixmap ringGlyph = Symbols::pixmap(name, inner, halo, 1.0);
+    const QPixmap glyph = Symbols::pixmap(name, inner, tint, 1.0);
+    if (glyph.isNull() || ringGlyph.isNull())
+        return {};
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        return {};
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    for (int dy = -ring; dy <= ring; ++dy) {
+        for (int dx = -ring; dx <= ring; ++dx) {
+            if (dx * dx + dy * dy <= ring * ring + 1)
+                painter.drawPixmap(ring + dx, ring + dy, ringGlyph);
+        }
+    }
+    painter.drawPixmap(ring, ring, glyph);
+    painter.end();
+    return QPixmap::fromImage(std::move(image));
+}
+
 class SymbolIconEngine final : public QIconEngine {
 public:
-    SymbolIconEngine(QString name, QColor tint) : m_name(std::move(name)), m_tint(tint) {}
+    SymbolIconEngine(QString name, QColor tint, QColor halo = {})
+        : m_name(std::move(name)), m_tint(tint), m_halo(halo) {}
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
-        if (painter)
-            Symbols::paint(*painter, rect, m_name, tintFor(mode));
+        if (!painter)
+            return;
+        if (!m_halo.isValid()) {
+            Symbols::paint(*painter, rect, m_name, tintFor(m_tint, mode));
+            return;
+        }
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        const QSize pixels(int(std::lround(rect.width() * ratio)),
+                           int(std::lround(rect.height() * ratio)));
+        const QPixmap image = pixmap(pixels, mode, QIcon::Off);
+        if (!image.isNull())
+            painter->drawPixmap(rect, image, QRectF(QPointF(0, 0), image.size()));
     }
 
     // QIcon asks in device pixels and sets the pixel ratio on the result.
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State) override {
-        return Symbols::pixmap(m_name, size, tintFor(mode), 1.0);
+        if (m_halo.isValid())
+            return haloPixmap(m_name, size, tintFor(m_tint, mode), tintFor(m_halo, mode));
+        return Symbols::pixmap(m_name, size, tintFor(m_tint, mode), 1.0);
     }
 
-    QIconEngine* clone() const override { return new SymbolIconEngine(m_name, m_tint); }
+    QIconEngine* clone() const override { return new SymbolIconEngine(m_name, m_tint, m_halo); }
     QString key() const override { return QStringLiteral("TarveloSymbol"); }
-    QString iconName() override { return m_name; }
+    // A ringed glyph exists only as drawn here: no theme icon may stand in for it.
+    QString iconName() override { return m_halo.isValid() ? QString() : m_name; }
     bool isNull() override { return false; }
 
 private:
-    QColor tintFor(QIcon::Mode mode) const {
-        if (mode != QIcon::Disabled)
-            return m_tint;
-        QColor faded = m_tint;
-        faded.setAlphaF(m_tint.alphaF() * 0.5f);
-        return faded;
+    static QColor tintFor(const QColor& colour, QIcon::Mode mode) {
+        return mode == QIcon::Disabled ? faded(colour) : colour;
     }
 
     QString m_name;
     QColor m_tint;
+    QColor m_halo;
 };
 
 } // namespace
@@ -323,4 +366,8 @@ void Symbols::paint(QPainter& painter, const QRectF& rect, const QString& name,
 
 QIcon Symbols::icon(const QString& name, const QColor& tint) {
     return QIcon(new SymbolIconEngine(name, tint));
+}
+
+QIcon Symbols::haloIcon(const QString& name, const QColor& tint, const QColor& halo) {
+    return QIcon(new SymbolIconEngine(name, tint, halo.isValid() ? halo : QColor(Qt::black)));
 }

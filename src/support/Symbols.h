@@ -38,4 +38,9 @@ void paint(QPainter& painter, const QRectF& rect, const QString& name, const QCo
 // disabled mode draws the tint at half its opacity.
 QIcon icon(const QString& name, const QColor& tint);
 
+// The symbol in `tint`, ringed by a thin line of `halo`: it reads on light
+// and dark backgrounds alike, as an icon whose background is someone else's
+// must (a tray's, say). The glyph is inset so that its ring fits the size.
+QIcon haloIcon(const QString& name, const QColor& tint, const QColor& halo);
+
 } // namespace Symbols

@@ -199,12 +199,15 @@ QMenu* MediaPanelView::contextMenu() const {
 }
 
 void MediaPanelView::contextMenuEvent(QContextMenuEvent* event) {
-    event->accept();
     if (m_menu)
         m_menu->close();
     const std::optional<QString> openText = MediaMenus::openInAppText(*m_media);
-    if (!openText)
+    if (!openText) {
+        // Nothing of its own to offer: the panel around it offers its menu.
+        event->ignore();
         return;
+    }
+    event->accept();
     m_menu = new QMenu(this);
     m_menu->setAttribute(Qt::WA_DeleteOnClose);
     QAction* open = m_menu->addAction(*openText);

@@ -17,7 +17,8 @@ struct MediaInfo;
 // The expanded notch's media page: the track (cover, title, artist, album),
 // a read-only progress bar, the elapsed and total time and the three
 // transport buttons; "No media playing" while nothing plays. Its context menu
-// opens the playing application. It keeps no state: everything shown follows
+// opens the playing application; with no application to open, the menu of the
+// panel around it shows instead. It keeps no state: everything shown follows
 // the media and theme managers.
 class MediaPanelView final : public QWidget {
     Q_OBJECT

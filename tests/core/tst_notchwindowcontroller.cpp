@@ -6,8 +6,10 @@
 #include "fakes/FakePlatform.h"
 #include "fakes/FakeScreenProvider.h"
 #include "models/NotchState.h"
+#include "support/MediaTestFixture.h"
 #include "support/TestEnvironment.h"
 #include "support/UserDefaults.h"
+#include "views/NotchContentView.h"
 
 #include <QElapsedTimer>
 #include <QEnterEvent>
@@ -62,6 +64,83 @@ struct Fixture {
 QRectF hanging(double width, double height) {
     return QRectF(960 - width / 2, 1080 - height, width, height);
 }
+
+// The panel with the real notch views in it, and a player that can start and
+// stop while the pointer rests on the notch.
+struct ViewsFixture {
+    MediaTestFixture media;
+    NotchState state{&media.defaults};
+    HoverLayoutManager hover{&media.defaults};
+    PanelOrderManager panels{&media.defaults};
+    FakeScreenProvider screens;
+    FakeInputMonitor input;
+    std::unique_ptr<NotchWindowController> controller;
+    NotchContentView* view = nullptr;
+
+    ViewsFixture() {
+        media.defaults.setString("animationSpeed", "fast");
+        screens.setScreens({FakeScreenProvider::screen("DP-1", {0, 0, 1920, 1080}, 25)});
+        state.setNotchSize(QSizeF(180, 25));
+        Managers m;
+        m.defaults = &media.defaults;
+        m.notchState = &state;
+        m.themeManager = &media.theme;
+        m.hoverLayoutManager = &hover;
+        m.panelOrderManager = &panels;
+        m.mediaManager = &media.manager;
+        controller = std::make_unique<NotchWindowController>(
+            m, &screens, &input, [this](const Managers& managers, NotchPanel*) {
+                view = new NotchContentView(managers);
+                return view;
+            });
+        controller->showWindow();
+    }
+    NotchPanel* panel() const { return controller->window(); }
+    QRectF frame() const { return panel()->coreFrame(); }
+    void settle() {
+        view->advanceAnimations(10);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    // What the window covers of the screen: its mask within its rectangle.
+    QRegion covered() const {
+        return (panel()->mask() & panel()->rect()).translated(panel()->geometry().topLeft());
+    }
+    // The notch the views draw, on the screen: centred, hanging from the top.
+    QRegion notchOnScreen() const {
+        const QSizeF size = view->displayedSize();
+        const QPainterPath notch = view->displayedShape().path(
+            QRectF(960 - size.width() / 2, 0, size.width(), size.height()));
+        return QRegion(notch.toFillPolygon().toPolygon());
+    }
+};
+
+// Checks, at every move and resize of the panel, that the notch the views
+// draw (centred on the screen, hanging from its top) is covered by the
+// window: a piece left uncovered is a piece the screen shows missing.
+class CoverageWatch final : public QObject {
+public:
+    explicit CoverageWatch(ViewsFixture& f) : m_f(f) { f.panel()->installEventFilter(this); }
+    ~CoverageWatch() override { m_f.panel()->removeEventFilter(this); }
+    int checks = 0;
+    QStringList holes;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Move || event->type() == QEvent::Resize) {
+            ++checks;
+            const QRegion missing = m_f.notchOnScreen() - m_f.covered();
+            if (!missing.isEmpty()) {
+                holes.append(QStringLiteral("%1: %2 px of the notch uncovered")
+                                 .arg(event->type() == QEvent::Move ? "move" : "resize")
+                                 .arg(missing.boundingRect().width()));
+            }
+        }
+        return false;
+    }
+
+private:
+    ViewsFixture& m_f;
+};
 } // namespace
 
 Q_DECLARE_METATYPE(NotchExpandedState)
@@ -88,6 +167,10 @@ private Q_SLOTS:
     void keyboardFocusForTypingPanels();
     void screenChangeReframesAndUpdatesState();
     void missingScreenLogsAndKeepsFrame();
+    void windowFollowsTheHoverBarWhileHovering();
+    void notchStaysCoveredWhileTheWindowChanges_data();
+    void notchStaysCoveredWhileTheWindowChanges();
+    void outlineMovesWithTheWindowToAnotherScreen();
 };
 
 void NotchWindowControllerTest::startsOverTheNotch() {
@@ -318,6 +401,101 @@ void NotchWindowControllerTest::missingScreenLogsAndKeepsFrame() {
     QTRY_VERIFY(
         log.contains("updateWindowFrame: cachedScreenInfo.screen is nil — cannot update frame"));
     QCOMPARE(f.controller->window()->geometry(), before);
+}
+
+void NotchWindowControllerTest::windowFollowsTheHoverBarWhileHovering() {
+    ViewsFixture f;
+    f.controller->mouseEntered();
+    f.settle();
+    const QRectF idle = f.frame();
+    QCOMPARE(idle.size(), f.view->displayedSize());
+
+    // A player starts while the pointer rests on the notch: the media widget
+    // joins the hover bar and the window widens with it at once.
+    f.media.serve(MediaTestFixture::Track());
+    const QSizeF playing = f.view->targetSize();
+    QVERIFY(playing.width() > idle.width());
+    QCOMPARE(f.frame(), hanging(playing.width(), playing.height()));
+    QCOMPARE(f.view->displayedSize(), playing);
+    QCOMPARE(f.covered(), f.notchOnScreen());
+
+    // It stops: the window narrows after the views have had their time.
+    QSignalSpy done(f.controller.get(), &NotchWindowController::pendingShrinkFinished);
+    f.media.serveNothing();
+    QCOMPARE(f.frame(), hanging(playing.width(), playing.height()));
+    QVERIFY(done.wait(2000));
+    QCOMPARE(f.frame(), idle);
+
+    // A widget that goes and comes back within the delay: the newer, wider
+    // frame stays.
+    f.media.serve(MediaTestFixture::Track());
+    f.media.serveNothing();
+    f.media.serve(MediaTestFixture::Track());
+    QVERIFY(done.wait(2000));
+    QCOMPARE(f.frame(), hanging(playing.width(), playing.height()));
+
+    // Only while hovering: expanded, the hover bar's width changes nothing.
+    f.state.setExpandedState(NotchExpandedState::expanded);
+    f.media.serveNothing();
+    QCOMPARE(f.frame(), hanging(566, 220));
+}
+
+void NotchWindowControllerTest::notchStaysCoveredWhileTheWindowChanges_data() {
+    QTest::addColumn<NotchExpandedState>("from");
+    QTest::addColumn<QString>("change");
+    QTest::newRow("hover bar opens") << NotchExpandedState::collapsed << "hovering";
+    QTest::newRow("hover bar closes") << NotchExpandedState::hovering << "collapsed";
+    QTest::newRow("panel expands") << NotchExpandedState::hovering << "expanded";
+    QTest::newRow("panel closes") << NotchExpandedState::expanded << "collapsed";
+    QTest::newRow("player starts while hovering") << NotchExpandedState::hovering << "play";
+    QTest::newRow("player stops while hovering") << NotchExpandedState::hovering << "stop";
+}
+
+void NotchWindowControllerTest::notchStaysCoveredWhileTheWindowChanges() {
+    QFETCH(NotchExpandedState, from);
+    QFETCH(QString, change);
+    ViewsFixture f;
+    if (!f.panel()->usesShapeMask())
+        QSKIP("a compositor is running: the panel is translucent, not masked");
+    if (change == "stop")
+        f.media.serve(MediaTestFixture::Track());
+    QSignalSpy done(f.controller.get(), &NotchWindowController::pendingShrinkFinished);
+    f.state.setExpandedState(from);
+    f.settle();
+    QVERIFY(!f.controller->isAnimatingCollapse());
+
+    CoverageWatch watch(f);
+    if (change == "play")
+        f.media.serve(MediaTestFixture::Track());
+    else if (change == "stop")
+        f.media.serveNothing();
+    else
+        f.state.setExpandedState(change == "hovering"   ? NotchExpandedState::hovering
+                                 : change == "expanded" ? NotchExpandedState::expanded
+                                                        : NotchExpandedState::collapsed);
+    // A shrink waits for the views: they finish their animation first.
+    f.settle();
+    if (f.controller->isAnimatingCollapse())
+        QVERIFY(done.wait(2000));
+    QVERIFY(watch.checks > 0); // the window did change
+    QCOMPARE(watch.holes, QStringList());
+    // Afterwards the window covers exactly the notch.
+    QCOMPARE(f.covered(), f.notchOnScreen());
+}
+
+void NotchWindowControllerTest::outlineMovesWithTheWindowToAnotherScreen() {
+    ViewsFixture f;
+    if (!f.panel()->usesShapeMask())
+        QSKIP("a compositor is running: the panel is translucent, not masked");
+    f.state.setExpandedState(NotchExpandedState::expanded);
+    f.settle();
+    // The notch screen becomes a narrower one: the panel keeps its size and
+    // moves; the mask moves with it.
+    f.screens.reconfigure({FakeScreenProvider::screen("DP-2", {0, 0, 1280, 800}, 25)});
+    QTRY_COMPARE(f.panel()->geometry(), QRect(640 - 283, 0, 566, 220));
+    const QRegion notch(f.view->surfaceOutline().toFillPolygon().toPolygon());
+    QVERIFY(!notch.isEmpty());
+    QCOMPARE(f.panel()->mask(), notch);
 }
 
 TARVELO_TEST_MAIN(NotchWindowControllerTest)

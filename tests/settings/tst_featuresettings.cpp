@@ -10,12 +10,19 @@
 #include "settings/SettingsSlider.h"
 #include "settings/SettingsTestFixture.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QPushButton>
 #include <QSlider>
 
 namespace {
+
+// The title a group box or check box shows (and a screen reader reads).
+QString shownTitle(QWidget* widget) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+    return accessible ? accessible->text(QAccessible::Name) : QString();
+}
 
 using Permission = FeatureSettingsRow::Permission;
 
@@ -44,8 +51,8 @@ struct Page {
     QCheckBox* toggle(const QString& key) const { return view->findChild<QCheckBox*>(key); }
     QStringList sections() const {
         QStringList titles;
-        for (const QGroupBox* box : view->findChildren<QGroupBox*>())
-            titles.append(box->title().replace("&&", "&")); // "&&" shows as "&"
+        for (QGroupBox* box : view->findChildren<QGroupBox*>())
+            titles.append(shownTitle(box));
         return titles;
     }
 };
@@ -85,6 +92,7 @@ private Q_SLOTS:
     void standardPageHasTheModuleSwitches();
     void moduleSwitchesReadAnythingButFalseAsOn();
     void switchWritesKeyThenActs();
+    void titlesShowAmpersandsAsTheyStand();
     void rowsWithoutTheirManagerAreLeftOut();
     void optionsFollowTheirSwitch();
     void deniedPermissionReplacesTheSwitch_data();
@@ -150,6 +158,17 @@ void FeatureSettingsTest::switchWritesKeyThenActs() {
     page.f.defaults.setBool(key, false);
     QVERIFY(!toggle->isChecked());
     QCOMPARE(recorder.calls.size(), 2);
+}
+
+void FeatureSettingsTest::titlesShowAmpersandsAsTheyStand() {
+    Page page;
+    page.make({FeatureSettingsRow::featureSwitch(
+                  QStringLiteral("Time & Calendar"), QStringLiteral("rockEnabled"),
+                  QStringLiteral("Rock & Roll"), true, [](const Managers&) { return true; },
+                  [](const Managers&, bool) {})})
+        .show();
+    QCOMPARE(page.sections(), QStringList{"Time & Calendar"});
+    QCOMPARE(shownTitle(page.toggle(QStringLiteral("rockEnabled"))), QStringLiteral("Rock & Roll"));
 }
 
 void FeatureSettingsTest::rowsWithoutTheirManagerAreLeftOut() {

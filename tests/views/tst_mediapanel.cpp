@@ -1,5 +1,9 @@
+#include "app/Managers.h"
+#include "core/PanelOrderManager.h"
 #include "extensions/NotchColors.h"
 #include "features/media/MediaArtworkView.h"
+#include "models/NotchState.h"
+#include "views/ExpandedPanelView.h"
 #include "views/MediaPanelView.h"
 #include "views/components/AnimatedSlider.h"
 #include "views/components/ElidedLabel.h"
@@ -88,6 +92,8 @@ private Q_SLOTS:
     void tint();
     void contextMenu_data();
     void contextMenu();
+    void withNothingToOpenTheExpandedPanelsMenuShows_data();
+    void withNothingToOpenTheExpandedPanelsMenuShows();
 };
 
 void MediaPanelTest::showsTheTrack() {
@@ -320,6 +326,56 @@ void MediaPanelTest::contextMenu() {
     QCOMPARE(menu->actions().first()->text(), item);
     menu->actions().first()->trigger();
     QCOMPARE(p.media.service.openedApplications, QStringList{"org.example.player"});
+}
+
+void MediaPanelTest::withNothingToOpenTheExpandedPanelsMenuShows_data() {
+    QTest::addColumn<bool>("served");
+    QTest::newRow("nothing playing") << false;
+    QTest::newRow("a track without an application name") << true;
+}
+
+void MediaPanelTest::withNothingToOpenTheExpandedPanelsMenuShows() {
+    // Like every other panel, the media panel offers "Settings..." when it has
+    // nothing of its own to offer.
+    QFETCH(bool, served);
+    MediaTestFixture media;
+    NotchState state(&media.defaults);
+    PanelOrderManager order(&media.defaults);
+    Managers managers;
+    managers.defaults = &media.defaults;
+    managers.notchState = &state;
+    managers.panelOrderManager = &order;
+    managers.themeManager = &media.theme;
+    managers.mediaManager = &media.manager;
+    PanelRoutes routes;
+    routes.add(ActivePanel::media, [](const Managers& m, QWidget* parent) {
+        return new MediaPanelView(m.mediaManager, m.themeManager, parent);
+    });
+    int opened = 0;
+    ExpandedPanelView panel(managers, routes, [&opened] { ++opened; });
+    panel.resize(566, 220);
+    panel.show();
+    if (served)
+        media.serve(Track().from(QStringLiteral("org.example.player"), QString()));
+
+    // A secondary click on the panel's text.
+    auto* page = panel.currentPage();
+    QVERIFY(qobject_cast<MediaPanelView*>(page));
+    QWidget* target = served ? static_cast<QWidget*>(page->findChild<ElidedLabel*>("title"))
+                             : page->findChild<QLabel*>("emptyText");
+    QVERIFY(target && target->isVisible());
+    const QPoint position = target->rect().center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, position, target->mapToGlobal(position));
+    QCoreApplication::sendEvent(target, &event);
+
+    QVERIFY(!static_cast<MediaPanelView*>(page)->contextMenu());
+    auto* menu = panel.findChild<QMenu*>();
+    QVERIFY(menu);
+    QCOMPARE(menu->actions().size(), 1);
+    QCOMPARE(menu->actions().first()->text(), QStringLiteral("Settings..."));
+    menu->actions().first()->trigger();
+    QCOMPARE(opened, 1);
+    menu->close();
 }
 
 TARVELO_TEST_MAIN(MediaPanelTest)

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QTimer>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -96,6 +97,22 @@ bool isHairline(QRgb pixel) {
     return qAlpha(pixel) == 255 && qRed(pixel) > 0 && qRed(pixel) < 40;
 }
 
+// The view in the notch panel, as the program shows it: a window that does
+// not take the keyboard when shown.
+struct Hosted {
+    NotchPanel panel{nullptr};
+    NotchContentView* view;
+
+    Hosted(Fixture& fixture, PanelRoutes routes, QSize size) {
+        auto* layout = new QVBoxLayout(&panel);
+        layout->setContentsMargins(0, 0, 0, 0);
+        view = new NotchContentView(fixture.managers(), std::move(routes), HoverWidgetViews());
+        layout->addWidget(view);
+        panel.resize(size);
+        panel.show();
+    }
+};
+
 QStringList tabLabels(const ExpandedPanelView& panel) {
     QList<QAbstractButton*> tabs = panel.tabBar()->findChildren<QAbstractButton*>();
     std::sort(tabs.begin(), tabs.end(),
@@ -134,6 +151,9 @@ private Q_SLOTS:
     void contextMenuOpensSettings();
     void idleOnceEverythingSettles();
     void keepsThePanelMaskedToTheOutline();
+    void maskedEdgesFadeIntoBlack_data();
+    void maskedEdgesFadeIntoBlack();
+    void tooltipsShowWithoutTheKeyboard();
 };
 
 void NotchContentViewTest::collapsedSurfaceIsTheBareNotch() {
@@ -537,6 +557,68 @@ void NotchContentViewTest::keepsThePanelMaskedToTheOutline() {
     QVERIFY(panel.mask().contains(QPoint(150, 60)));
     QVERIFY(panel.mask().contains(QPoint(view->surfaceRect().left() + 2, 0)));
     QVERIFY(!panel.mask().contains(QPoint(view->surfaceRect().left() + 2, 30)));
+}
+
+void NotchContentViewTest::maskedEdgesFadeIntoBlack_data() {
+    QTest::addColumn<NotchExpandedState>("state");
+    QTest::newRow("collapsed") << NotchExpandedState::collapsed;
+    QTest::newRow("hovering") << NotchExpandedState::hovering;
+    QTest::newRow("expanded") << NotchExpandedState::expanded;
+}
+
+void NotchContentViewTest::maskedEdgesFadeIntoBlack() {
+    // Without a compositor the mask is hard-edged and the outline's soft edge
+    // shows inside it: those pixels must be shades of the notch (black, and
+    // the faint hairline), never a blend with a light window background.
+    QFETCH(NotchExpandedState, state);
+    Fixture fixture;
+    Hosted hosted(fixture, PanelRoutes(), QSize(600, 240));
+    if (!hosted.panel.usesShapeMask())
+        QSKIP("a compositor is running: the panel is translucent, not masked");
+    fixture.state.setExpandedState(state);
+    settle(*hosted.view);
+
+    const QImage image = hosted.panel.grab().toImage();
+    const QRegion mask = hosted.panel.mask();
+    const QPainterPath outline = hosted.view->surfaceOutline();
+    int edgePixels = 0;
+    for (const QRect& rect : mask) {
+        for (int y = rect.top(); y <= rect.bottom(); ++y) {
+            for (int x = rect.left(); x <= rect.right(); ++x) {
+                if (outline.contains(QRectF(x, y, 1, 1)))
+                    continue; // wholly inside: whatever the views draw
+                ++edgePixels;
+                const QColor pixel = image.pixelColor(x, y);
+                QVERIFY2(
+                    std::max({pixel.red(), pixel.green(), pixel.blue()}) < 60,
+                    qPrintable(QStringLiteral("(%1, %2) is %3").arg(x).arg(y).arg(pixel.name())));
+            }
+        }
+    }
+    QVERIFY(edgePixels > 0);
+}
+
+void NotchContentViewTest::tooltipsShowWithoutTheKeyboard() {
+    // The panel never takes the keyboard for the media panel; its tab labels
+    // still show when the pointer rests on a tab.
+    Fixture fixture;
+    Hosted hosted(fixture, labelRoutes({ActivePanel::media, ActivePanel::weather}),
+                  QSize(600, 240));
+    QVERIFY(QTest::qWaitForWindowExposed(&hosted.panel));
+    fixture.state.setExpandedState(NotchExpandedState::expanded);
+    settle(*hosted.view);
+    // Another window has the keyboard.
+    QWidget other;
+    other.show();
+    QApplication::setActiveWindow(&other);
+    QTRY_VERIFY(other.isActiveWindow());
+    QVERIFY(!hosted.panel.isActiveWindow());
+
+    QAbstractButton* tab = hosted.view->expandedPanel()->tabButton(ActivePanel::weather);
+    QTest::mouseMove(tab, tab->rect().center());
+    QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), 3000);
+    QCOMPARE(QToolTip::text(), QStringLiteral("Weather"));
+    QToolTip::hideText();
 }
 
 TARVELO_TEST_MAIN(NotchContentViewTest)

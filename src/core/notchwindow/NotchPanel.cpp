@@ -2,11 +2,20 @@
 
 #include "platform/ScreenProvider.h"
 #include "platform/linux/X11Compositor.h"
+#include "platform/linux/X11WindowGravity.h"
 
 #include <QApplication>
 #include <QEnterEvent>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QWheelEvent>
 #include <QWindow>
+
+namespace {
+QRegion regionOf(const QPainterPath& outline) {
+    return QRegion(outline.toFillPolygon().toPolygon());
+}
+} // namespace
 
 NotchPanel::NotchPanel(ScreenProvider* screens, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
@@ -17,6 +26,9 @@ NotchPanel::NotchPanel(ScreenProvider* screens, QWidget* parent)
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_TranslucentBackground, m_translucent);
     setAttribute(Qt::WA_NoSystemBackground, m_translucent);
+    // Masked, the panel paints its whole rectangle black itself.
+    setAttribute(Qt::WA_OpaquePaintEvent, !m_translucent);
+    setAttribute(Qt::WA_AlwaysShowToolTips);
     setAutoFillBackground(false);
     setMouseTracking(true);
     setFocusPolicy(Qt::NoFocus);
@@ -29,10 +41,29 @@ QRectF NotchPanel::coreFrame() const {
 void NotchPanel::setCoreFrame(const QRectF& frame) {
     const QRectF qtFrame = m_screens ? m_screens->toQt(frame) : frame;
     const QRect rect = qtFrame.toAlignedRect();
-    if (rect != geometry())
+    if (rect == geometry())
+        return;
+    if (!usesShapeMask() || m_outline.isEmpty()) {
         setGeometry(rect);
-    if (!m_outline.isEmpty())
-        setVisibleOutline(m_outline);
+        return;
+    }
+    // The X server applies the mask and the geometry one request after the
+    // other, and the mask counts from the window's corner. So the mask first
+    // covers the outline both where it stands in this window and where it
+    // will stand in the new one (the views keep it in place on the screen
+    // when the window grows or shrinks about it); then the window changes;
+    // then the views hand over the outline for the new size, and the mask
+    // keeps only that. At no moment is a piece of the notch uncovered. What
+    // the wider mask briefly adds beside the notch has never been painted, so
+    // the screen keeps showing what lies below it.
+    const QPainterPath before = m_outline;
+    const QPainterPath after = before.translated(geometry().topLeft() - rect.topLeft());
+    applyMask(regionOf(before) | regionOf(after));
+    setGeometry(rect);
+    // Moved without a new size (to another screen), the views keep their
+    // outline where it was in the window.
+    if (m_outline == before)
+        setVisibleOutline(before);
 }
 
 void NotchPanel::makeKey() {
@@ -59,12 +90,30 @@ void NotchPanel::setVisibleOutline(const QPainterPath& outline) {
         clearMask();
         return;
     }
-    setMask(QRegion(outline.toFillPolygon().toPolygon()));
+    applyMask(regionOf(outline));
+}
+
+void NotchPanel::applyMask(const QRegion& region) {
+    if (region != mask())
+        setMask(region);
 }
 
 void NotchPanel::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     watchWindowHandle();
+    // The panel grows and shrinks about a fixed centre: its last frame stays
+    // where it is on the screen until the next one is painted.
+    if (windowHandle() && winId() != m_steadyWindow &&
+        X11WindowGravity::keepContentsInPlace(windowHandle()))
+        m_steadyWindow = winId();
+}
+
+void NotchPanel::paintEvent(QPaintEvent* event) {
+    if (m_translucent)
+        return;
+    // The views draw the notch with soft edges; what they blend into is black.
+    QPainter painter(this);
+    painter.fillRect(event->rect(), Qt::black);
 }
 
 void NotchPanel::watchWindowHandle() {

@@ -11,7 +11,10 @@ class ScreenProvider;
 // The notch panel: a frameless window above the top bar, on every desktop,
 // that takes no keyboard focus when shown. It is placed with core (bottom-left)
 // geometry. Without a compositor it is masked to the notch outline, so its
-// corners stay clear and clicks there reach the windows below.
+// corners stay clear and clicks there reach the windows below; inside the mask
+// it is black, so the outline's soft edge fades into the notch, not into a
+// light window background. It shows tooltips whether or not it has the
+// keyboard.
 class NotchPanel final : public QWidget {
     Q_OBJECT
 public:
@@ -19,6 +22,9 @@ public:
 
     // The panel's frame in core coordinates.
     QRectF coreFrame() const;
+    // Moves and resizes the panel. The visible outline keeps its place on the
+    // screen throughout: the notch views centre it on the panel, which grows
+    // and shrinks about the same centre.
     void setCoreFrame(const QRectF& frame);
 
     // Keyboard focus: taken for the panels that accept typing, given up otherwise.
@@ -42,12 +48,15 @@ protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void watchWindowHandle();
+    void applyMask(const QRegion& region);
 
     ScreenProvider* m_screens;
     bool m_translucent = false;
     bool m_watching = false;
+    WId m_steadyWindow = 0;
     QPainterPath m_outline;
 };

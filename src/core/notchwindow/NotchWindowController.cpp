@@ -102,6 +102,16 @@ void NotchWindowController::observeStateChanges() {
     connect(state, &NotchState::expandedStateChanged, this,
             &NotchWindowController::updateWindowFrame);
     connect(state, &NotchState::activePanelChanged, this, &NotchWindowController::updateKeyWindow);
+    // The hover bar's width follows the widgets that have something to show
+    // and the stored layout; the window follows it while hovering.
+    HoverWidgetVisibility::observe(m_managers, this, [this] { hoverWidthChanged(); });
+    connect(m_managers.hoverLayoutManager, &HoverLayoutManager::placementsChanged, this,
+            &NotchWindowController::hoverWidthChanged);
+}
+
+void NotchWindowController::hoverWidthChanged() {
+    if (m_managers.notchState->expandedState() == NotchExpandedState::hovering)
+        updateWindowFrame(NotchExpandedState::hovering);
 }
 
 void NotchWindowController::updateKeyWindow(ActivePanel panel) {
@@ -182,13 +192,17 @@ void NotchWindowController::updateWindowFrame(NotchExpandedState state) {
     const QRectF current = m_window->coreFrame();
     const bool shrinking =
         size.width() < current.width() - 1 || size.height() < current.height() - 1;
+    const quint64 generation = ++m_frameGeneration;
     if (shrinking) {
         m_isAnimatingCollapse = true;
         const int delay = SafeNumber::roundToInt(shrinkDelaySeconds() * 1000, 320);
-        QTimer::singleShot(delay, this, [this, state, frame] {
-            if (m_managers.notchState->expandedState() == state)
-                m_window->setCoreFrame(frame);
-            m_isAnimatingCollapse = false;
+        QTimer::singleShot(delay, this, [this, state, frame, generation] {
+            // A newer frame (a newer state, or a new hover width) wins.
+            if (generation == m_frameGeneration) {
+                if (m_managers.notchState->expandedState() == state)
+                    m_window->setCoreFrame(frame);
+                m_isAnimatingCollapse = false;
+            }
             Q_EMIT pendingShrinkFinished();
         });
     } else {

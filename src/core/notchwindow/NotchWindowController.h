@@ -21,9 +21,10 @@ class QWidget;
 class ScreenProvider;
 
 // Owns the notch panel: follows the pointer in and out, sizes and centres the
-// panel for every state (growing at once, shrinking after the views'
-// animation), gives it the keyboard for the panels that take typing, and
-// measures the notch again when the screens change.
+// panel for every state and, while hovering, for every change of the hover
+// bar's width (growing at once, shrinking after the views' animation), gives
+// it the keyboard for the panels that take typing, and measures the notch
+// again when the screens change.
 class NotchWindowController final : public QObject {
     Q_OBJECT
 public:
@@ -75,6 +76,7 @@ private:
     void observeScreenChanges();
     void updateKeyWindow(ActivePanel panel);
     void screensChanged();
+    void hoverWidthChanged();
 
     Managers m_managers;
     ScreenProvider* m_screens;
@@ -85,5 +87,7 @@ private:
     QTimer* m_collapseDebounceTimer = nullptr;
     QTimer* m_hoverTimer = nullptr;
     bool m_isAnimatingCollapse = false;
+    // Counts frame updates: a delayed shrink applies only if no newer update came.
+    quint64 m_frameGeneration = 0;
     std::function<QPoint()> m_cursorLocator;
 };

@@ -1,0 +1,103 @@
+#include "app/AppDelegate.h"
+#include "fakes/FakeFileTypes.h"
+#include "fakes/FakeNowPlayingService.h"
+#include "fakes/FakePasteboard.h"
+#include "fakes/FakePlatform.h"
+#include "fakes/FakeScreenProvider.h"
+#include "support/TestEnvironment.h"
+#include "support/UserDefaults.h"
+
+#include <QPainter>
+#include <QSystemTrayIcon>
+
+#include <memory>
+
+Q_DECLARE_METATYPE(QColor)
+
+namespace {
+struct Fixture {
+    UserDefaults defaults{testEnvironment().freshSettingsPath()};
+    FakeScreenProvider screens;
+    FakeInputMonitor input;
+    FakeWorkspace workspace;
+    FakeAppActivation activation;
+    FakePasteboard pasteboard;
+    FakeFileTypes fileTypes;
+    FakeNowPlayingService nowPlaying;
+    std::unique_ptr<AppDelegate> delegate;
+
+    Fixture() {
+        screens.setScreens({FakeScreenProvider::screen("DP-1", {0, 0, 1920, 1080}, 25)});
+        Platform platform;
+        platform.screens = &screens;
+        platform.inputMonitor = &input;
+        platform.workspace = &workspace;
+        platform.activation = &activation;
+        platform.pasteboard = &pasteboard;
+        platform.fileTypes = &fileTypes;
+        platform.nowPlaying = &nowPlaying;
+        delegate = std::make_unique<AppDelegate>(&defaults, platform);
+    }
+};
+
+// How far the icon, laid over a tray of this colour, stands out from it at most.
+int strongestContrast(const QPixmap& icon, const QColor& tray) {
+    QImage shown(icon.size(), QImage::Format_ARGB32);
+    shown.fill(tray);
+    QPainter(&shown).drawPixmap(0, 0, icon);
+    int strongest = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x)
+            strongest = std::max(strongest, std::abs(qGray(shown.pixel(x, y)) - qGray(tray.rgb())));
+    }
+    return strongest;
+}
+} // namespace
+
+class StatusBarItemTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void shownBeforeAnyTrayRuns();
+    void iconReadsOnEveryTray_data();
+    void iconReadsOnEveryTray();
+};
+
+void StatusBarItemTest::shownBeforeAnyTrayRuns() {
+    // No tray here (as at login, before the desktop's panel is up): the icon
+    // is shown all the same, so that it docks once a tray appears.
+    QVERIFY(!QSystemTrayIcon::isSystemTrayAvailable());
+    LogCapture log;
+    Fixture f;
+    f.delegate->setupStatusBar();
+    QVERIFY(f.delegate->statusBarItem());
+    QVERIFY(f.delegate->statusBarItem()->isVisible());
+    QCOMPARE(f.delegate->statusBarItem()->contextMenu(), f.delegate->statusMenu());
+    QVERIFY(log.contains("No system tray available — tray icon will be invisible"));
+    QVERIFY(!log.contains("Tray icon set"));
+}
+
+void StatusBarItemTest::iconReadsOnEveryTray_data() {
+    QTest::addColumn<QColor>("tray");
+    QTest::addColumn<int>("size");
+    QTest::newRow("dark, 16") << QColor(Qt::black) << 16;
+    QTest::newRow("dark, 22") << QColor(40, 40, 40) << 22;
+    QTest::newRow("light, 22") << QColor(Qt::white) << 22;
+    QTest::newRow("light, 32") << QColor(235, 235, 235) << 32;
+}
+
+void StatusBarItemTest::iconReadsOnEveryTray() {
+    QFETCH(QColor, tray);
+    QFETCH(int, size);
+    Fixture f;
+    f.delegate->setupStatusBar();
+    const QIcon icon = f.delegate->statusBarItem()->icon();
+    // A tray looks a named icon up in the icon theme, which has none of ours:
+    // it must take the pixmaps.
+    QCOMPARE(icon.name(), QString());
+    const QPixmap pixmap = icon.pixmap(QSize(size, size));
+    QCOMPARE(pixmap.size(), QSize(size, size));
+    QVERIFY2(strongestContrast(pixmap, tray) > 180, qPrintable(tray.name()));
+}
+
+TARVELO_TEST_MAIN(StatusBarItemTest)
+#include "tst_statusbaritem.moc"
