@@ -2,6 +2,7 @@
 
 #include "features/calendar/CalendarManager.h"
 #include "support/Symbols.h"
+#include "ui/Accessibility.h"
 #include "views/components/ElidedLabel.h"
 
 #include <QGuiApplication>
@@ -52,5 +53,7 @@ QString CalendarHoverIndicator::title() const {
 void CalendarHoverIndicator::refresh() {
     const std::optional<CalendarEventModel> next = m_manager->nextUpcomingEvent();
     m_title->setText(next ? next->title : QString());
+    Accessibility::setName(this, next ? QStringLiteral("Next event: ") + next->title
+                                      : QStringLiteral("Calendar"));
     updateGeometry();
 }

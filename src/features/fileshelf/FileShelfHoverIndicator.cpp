@@ -2,6 +2,7 @@
 
 #include "features/fileshelf/FileShelfManager.h"
 #include "support/Symbols.h"
+#include "ui/Accessibility.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -47,5 +48,8 @@ void FileShelfHoverIndicator::showCount() {
     const qsizetype count = m_manager->items().size();
     m_count->setText(count > 0 ? QString::number(count) : QString());
     m_count->setVisible(count > 0);
+    Accessibility::setName(this, count == 0   ? QStringLiteral("File Shelf")
+                                 : count == 1 ? QStringLiteral("File Shelf: 1 file")
+                                              : QStringLiteral("File Shelf: %1 files").arg(count));
     adjustSize();
 }

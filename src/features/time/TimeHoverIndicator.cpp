@@ -2,6 +2,7 @@
 
 #include "features/time/TimeManager.h"
 #include "support/Symbols.h"
+#include "ui/Accessibility.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -48,6 +49,8 @@ QString TimeHoverIndicator::timeText() const {
 void TimeHoverIndicator::showTime() {
     // The text changes once a minute; the other ticks leave the label alone.
     const QString text = m_manager->compactTimeString();
-    if (text != m_time->text())
+    if (text != m_time->text()) {
         m_time->setText(text);
+        Accessibility::setName(this, QStringLiteral("Clock: ") + text);
+    }
 }
