@@ -50,6 +50,7 @@ private Q_SLOTS:
     void garbageGivesNoValue_data();
     void garbageGivesNoValue();
     void missingFilesGiveNoValue();
+    void readsTheRunningKernel();
 };
 
 void HostStatisticsTest::readsTheKernelCounters() {
@@ -116,6 +117,16 @@ void HostStatisticsTest::missingFilesGiveNoValue() {
     // A list without interfaces (all loopback) is a list, empty.
     tree.write("proc/net/dev", kNetDev.left(kNetDev.indexOf("  eth0")));
     QCOMPARE(tree.host.interfaceBytes(), std::optional(QList<HostStatistics::InterfaceBytes>()));
+}
+
+void HostStatisticsTest::readsTheRunningKernel() {
+    // The kernel's own files report a size of 0 and are read as they come.
+    const ProcHostStatistics host;
+    QVERIFY(host.processorTicks());
+    QVERIFY(host.physicalMemory() > 0);
+    const auto used = host.memoryInUse();
+    QVERIFY(used && *used > 0 && *used < host.physicalMemory());
+    QVERIFY(host.interfaceBytes());
 }
 
 TARVELO_TEST_MAIN(HostStatisticsTest)

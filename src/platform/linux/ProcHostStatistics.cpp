@@ -71,8 +71,11 @@ ProcHostStatistics::MemoryInfo ProcHostStatistics::readMemoryInfo() const {
     QFile file(path("proc/meminfo"));
     if (!file.open(QIODevice::ReadOnly))
         return info;
-    while (!file.atEnd() && (!info.total || !info.available)) {
+    // Kernel files report a size of 0, so the end shows only as an empty read.
+    while (!info.total || !info.available) {
         const QByteArray line = file.readLine(256);
+        if (line.isEmpty())
+            break;
         std::optional<std::uint64_t>* target = nullptr;
         if (line.startsWith("MemTotal:"))
             target = &info.total;
