@@ -7,6 +7,7 @@
 #include "features/mirror/MirrorCollapsedView.h"
 #include "features/notes/NotesCollapsedView.h"
 #include "features/pomodoro/PomodoroCollapsedView.h"
+#include "features/systemmonitor/SystemStatsHoverIndicator.h"
 #include "features/time/TimeHoverIndicator.h"
 #include "ui/Accessibility.h"
 #include "views/MediaHoverIndicator.h"
@@ -77,6 +78,11 @@ HoverWidgetViews HoverWidgetViews::production() {
                                                                                 parent);
                                            },
                                            ActivePanel::pomodoro});
+    views.add(QStringLiteral("systemStats"),
+              {[](const Managers& m, QWidget* parent) -> QWidget* {
+                   return new SystemStatsHoverIndicator(m.systemMonitorManager, m.defaults, parent);
+               },
+               ActivePanel::systemMonitor});
     views.add(QStringLiteral("time"), {[](const Managers& m, QWidget* parent) -> QWidget* {
                                            return new TimeHoverIndicator(m.timeManager, parent);
                                        },
