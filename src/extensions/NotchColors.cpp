@@ -45,6 +45,9 @@ QColor systemRed() {
 QColor systemGreen() {
     return QColor(48, 209, 88);
 }
+QColor systemYellow() {
+    return QColor(255, 214, 10);
+}
 QColor systemOrange() {
     return QColor(255, 159, 10);
 }
