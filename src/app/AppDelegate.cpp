@@ -9,9 +9,11 @@
 #include "core/gestures/GestureManager.h"
 #include "core/notchwindow/NotchPanel.h"
 #include "core/notchwindow/NotchWindowController.h"
+#include "features/battery/BatteryManager.h"
 #include "features/calendar/CalendarManager.h"
 #include "features/clipboard/ClipboardManager.h"
 #include "features/fileshelf/FileShelfManager.h"
+#include "features/hud/HUDManager.h"
 #include "features/media/MediaManager.h"
 #include "features/mirror/MirrorManager.h"
 #include "features/notes/NotesManager.h"
@@ -81,10 +83,14 @@ AppDelegate::AppDelegate(UserDefaults* defaults, const Platform& platform, QObje
     m_managers.workspace = platform.workspace;
     m_managers.sharingServices = platform.sharing;
     m_managers.calendarScripts = platform.calendarScripts;
+    m_managers.systemActions = platform.systemActions;
     m_managers.mediaManager =
         new MediaManager(platform.nowPlaying, platform.scripts, nullptr, this);
     m_managers.fileShelfManager = new FileShelfManager(platform.fileTypes, defaults, {}, this);
+    m_managers.hudManager =
+        new HUDManager(m_managers.notchState, platform.audioOutput, platform.backlight, this);
     m_managers.calendarManager = new CalendarManager(platform.calendarStore, this);
+    m_managers.batteryManager = new BatteryManager(platform.powerSource, this);
     m_managers.clipboardManager = new ClipboardManager(defaults, platform.pasteboard, {}, this);
     m_managers.pomodoroManager =
         new PomodoroManager(defaults, platform.notifier, platform.sounds, {}, this);
@@ -341,6 +347,10 @@ void AppDelegate::setupStatusBar() {
     m_sysInfoTempItem = row(QStringLiteral("CPU Temp: --"), QStringLiteral("thermometer.medium"));
     info->addSeparator();
     m_sysInfoBatteryItem = row(QStringLiteral("Battery: --"), QStringLiteral("battery.100"));
+    // The battery row follows each reading of the battery, whether or not
+    // the system monitor samples.
+    connect(m_managers.batteryManager, &BatteryManager::infoUpdated, this,
+            &AppDelegate::updateBatteryMenuItem, Qt::UniqueConnection);
     m_menu->addSeparator();
 
     QAction* settings =
@@ -364,6 +374,21 @@ void AppDelegate::setupStatusBar() {
     } else {
         logger().error("No system tray available — tray icon will be invisible");
     }
+}
+
+void AppDelegate::updateBatteryMenuItem() {
+    if (!m_sysInfoBatteryItem)
+        return;
+    const BatteryManager* battery = m_managers.batteryManager;
+    if (!battery->hasBattery()) {
+        m_sysInfoBatteryItem->setText(QStringLiteral("Power: AC (no battery)"));
+        m_sysInfoBatteryItem->setIcon(menuSymbol(QStringLiteral("powerplug.fill")));
+        return;
+    }
+    m_sysInfoBatteryItem->setText(QStringLiteral("Battery: %1% — %2")
+                                      .arg(battery->batteryLevel())
+                                      .arg(battery->statusString()));
+    m_sysInfoBatteryItem->setIcon(menuSymbol(battery->batteryIcon()));
 }
 
 void AppDelegate::showNotch() {

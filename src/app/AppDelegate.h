@@ -35,6 +35,7 @@ public:
     QWidget* settingsWindow() const { return m_settingsWindow; }
     QMenu* statusMenu() const { return m_menu.get(); }
     QAction* updateMenuItem() const { return m_updateMenuItem; }
+    QAction* sysInfoBatteryItem() const { return m_sysInfoBatteryItem; }
 
     // The start-up alert; tests answer it without a modal loop.
     void setNoScreenAlert(std::function<AlertResponse()> alert) {
@@ -72,6 +73,8 @@ public:
     void reportBug();
     void checkForUpdates();
     void quitApp();
+    // Retitles the System Info battery row from the battery as it is now.
+    void updateBatteryMenuItem();
 
     // The mail address of a bug report, in full.
     static QUrl bugReportUrl();

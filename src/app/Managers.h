@@ -1,10 +1,12 @@
 #pragma once
 
+class BatteryManager;
 class CalendarManager;
 class ClipboardManager;
 class FileShelfManager;
 class NotesManager;
 class TodoManager;
+class HUDManager;
 class HoverLayoutManager;
 class MediaManager;
 class MirrorManager;
@@ -14,6 +16,7 @@ class PluginRegistry;
 class PomodoroManager;
 class ScriptBridge;
 class SharingServices;
+class SystemActions;
 class ThemeManager;
 class TimeManager;
 class UpdateChecker;
@@ -35,11 +38,14 @@ struct Managers {
     Workspace* workspace = nullptr;
     SharingServices* sharingServices = nullptr;
     ScriptBridge* calendarScripts = nullptr;
+    SystemActions* systemActions = nullptr;
 
     // Feature managers, in the order the app delegate creates them.
     MediaManager* mediaManager = nullptr;
     FileShelfManager* fileShelfManager = nullptr;
+    HUDManager* hudManager = nullptr;
     CalendarManager* calendarManager = nullptr;
+    BatteryManager* batteryManager = nullptr;
     ClipboardManager* clipboardManager = nullptr;
     PomodoroManager* pomodoroManager = nullptr;
     TodoManager* todoManager = nullptr;

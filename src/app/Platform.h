@@ -1,6 +1,8 @@
 #pragma once
 
 class AppActivation;
+class AudioOutput;
+class Backlight;
 class CalendarStore;
 class CameraDevice;
 class FileTypes;
@@ -10,10 +12,12 @@ class LoginItem;
 class Notifier;
 class NowPlayingService;
 class Pasteboard;
+class PowerSource;
 class ScreenProvider;
 class ScriptBridge;
 class SharingServices;
 class SoundPlayer;
+class SystemActions;
 class Workspace;
 
 // The platform layers of one run: the Linux ones in the program, fakes in tests.
@@ -35,4 +39,9 @@ struct Platform {
     SoundPlayer* sounds = nullptr;
     // Hands the user over to the calendar application.
     ScriptBridge* calendarScripts = nullptr;
+    // Output volume, display brightness, power sources, session actions.
+    AudioOutput* audioOutput = nullptr;
+    Backlight* backlight = nullptr;
+    PowerSource* powerSource = nullptr;
+    SystemActions* systemActions = nullptr;
 };

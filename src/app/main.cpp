@@ -5,17 +5,21 @@
 #include "app/QuitSignals.h"
 #include "platform/linux/CanberraSoundPlayer.h"
 #include "platform/linux/DesktopSharingServices.h"
+#include "platform/linux/DesktopSystemActions.h"
 #include "platform/linux/DesktopWorkspace.h"
 #include "platform/linux/FreedesktopNotifier.h"
 #include "platform/linux/LocalCalendarStore.h"
 #include "platform/linux/MimeFileTypes.h"
 #include "platform/linux/MprisNowPlayingService.h"
 #include "platform/linux/MprisScriptBridge.h"
+#include "platform/linux/PulseAudioOutput.h"
 #include "platform/linux/QtAppActivation.h"
 #include "platform/linux/QtCameraDevice.h"
 #include "platform/linux/QtLocationProvider.h"
 #include "platform/linux/QtPasteboard.h"
 #include "platform/linux/QtScreenProvider.h"
+#include "platform/linux/SysfsBacklight.h"
+#include "platform/linux/UPowerPowerSource.h"
 #include "platform/linux/X11InputMonitor.h"
 #include "platform/linux/XdgAutostartLoginItem.h"
 #include "support/Log.h"
@@ -62,6 +66,10 @@ int main(int argc, char** argv) {
     DesktopCalendarBridge calendarScripts;
     FreedesktopNotifier notifier;
     CanberraSoundPlayer sounds;
+    PulseAudioOutput audioOutput;
+    SysfsBacklight backlight;
+    UPowerPowerSource powerSource;
+    DesktopSystemActions systemActions(&workspace);
 
     Platform platform;
     platform.screens = &screens;
@@ -80,6 +88,10 @@ int main(int argc, char** argv) {
     platform.calendarScripts = &calendarScripts;
     platform.notifier = &notifier;
     platform.sounds = &sounds;
+    platform.audioOutput = &audioOutput;
+    platform.backlight = &backlight;
+    platform.powerSource = &powerSource;
+    platform.systemActions = &systemActions;
 
     AppDelegate delegate(&defaults, platform);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate,

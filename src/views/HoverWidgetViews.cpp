@@ -1,6 +1,7 @@
 #include "views/HoverWidgetViews.h"
 
 #include "app/Managers.h"
+#include "features/battery/BatteryHoverIndicator.h"
 #include "features/calendar/CalendarHoverIndicator.h"
 #include "features/fileshelf/FileShelfHoverIndicator.h"
 #include "features/mirror/MirrorCollapsedView.h"
@@ -60,6 +61,11 @@ HoverWidgetViews HoverWidgetViews::production() {
                                                                            m.notchState, parent);
                                         },
                                         ActivePanel::media, false});
+    views.add(QStringLiteral("battery"), {[](const Managers& m, QWidget* parent) -> QWidget* {
+                                              return new BatteryHoverIndicator(m.batteryManager,
+                                                                               parent);
+                                          },
+                                          ActivePanel::battery});
     views.add(QStringLiteral("calendar"), {[](const Managers& m, QWidget* parent) -> QWidget* {
                                                return new CalendarHoverIndicator(m.calendarManager,
                                                                                  parent);
