@@ -45,10 +45,25 @@ void HudOverlayView::advanceAnimations(double seconds) {
     m_levelBar->advanceAnimations(seconds);
 }
 
+QString HudOverlayView::accessibleText(HUDType type, double hudValue) {
+    const int percent = SafeNumber::roundToInt(hudValue * 100, 0);
+    switch (type) {
+    case HUDType::volume:
+        return hudValue > 0 ? QStringLiteral("Volume %1%").arg(percent) : QStringLiteral("Muted");
+    case HUDType::brightness:
+        return QStringLiteral("Brightness %1%").arg(percent);
+    case HUDType::keyboardBacklight:
+        return QStringLiteral("Keyboard backlight %1%").arg(percent);
+    }
+    return QString();
+}
+
 void HudOverlayView::refresh() {
     if (const auto type = m_state->hudType())
         m_type = *type;
     m_levelBar->setValue(m_state->hudValue());
+    // The symbol and the level are painted: say them for assistive tools.
+    setAccessibleName(accessibleText(m_type, m_state->hudValue()));
     update();
 }
 

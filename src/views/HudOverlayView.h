@@ -27,6 +27,9 @@ public:
 
     // The symbol for one kind of change at the given level.
     static QString hudIconName(HUDType type, double hudValue);
+    // What the overlay says to assistive tools: "Volume 65%", "Muted",
+    // "Brightness 80%".
+    static QString accessibleText(HUDType type, double hudValue);
     // The outline the veil is cut to, whatever the notch's state.
     static NotchShape outline();
 

@@ -156,6 +156,7 @@ void HudOverlayTest::halfFilledBarAtHalfLevel() {
     fixture.state.setHudValue(0);
     fixture.settle();
     QCOMPARE(hud->iconName(), QStringLiteral("speaker.slash.fill"));
+    QCOMPARE(hud->accessibleName(), QStringLiteral("Muted"));
     QVERIFY(isTrackOverPage(render(*fixture.view).pixel(205, y)));
 }
 
@@ -287,6 +288,7 @@ void HudOverlayTest::volumeAndBrightnessChangesShowTheOverlay() {
     QVERIFY(fixture.view->hudOverlay()->isVisible());
     QCOMPARE(fixture.view->hudOverlay()->iconName(), QStringLiteral("speaker.wave.2.fill"));
     QCOMPARE(fixture.view->hudOverlay()->levelBar()->value(), 0.6);
+    QCOMPARE(fixture.view->hudOverlay()->accessibleName(), QStringLiteral("Volume 60%"));
     QVERIFY(hud.isHidePending());
 
     // The backlight is polled: a new level shows within a poll or two.
@@ -295,6 +297,7 @@ void HudOverlayTest::volumeAndBrightnessChangesShowTheOverlay() {
     fixture.settle();
     QCOMPARE(fixture.view->hudOverlay()->iconName(), QStringLiteral("sun.max.fill"));
     QCOMPARE(fixture.view->hudOverlay()->levelBar()->value(), 0.85);
+    QCOMPARE(fixture.view->hudOverlay()->accessibleName(), QStringLiteral("Brightness 85%"));
 
     // Two seconds after the last change the overlay goes (shortened here).
     hud.setHideDelayMs(100);
