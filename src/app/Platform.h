@@ -4,6 +4,7 @@ class AppActivation;
 class CalendarStore;
 class CameraDevice;
 class FileTypes;
+class Geocoder;
 class InputMonitor;
 class LocationProvider;
 class LoginItem;
@@ -24,6 +25,8 @@ struct Platform {
     AppActivation* activation = nullptr;
     LoginItem* loginItem = nullptr;
     LocationProvider* location = nullptr;
+    // Names places; without one the app delegate asks OpenStreetMap's Nominatim.
+    Geocoder* geocoder = nullptr;
     CalendarStore* calendarStore = nullptr;
     CameraDevice* camera = nullptr;
     Pasteboard* pasteboard = nullptr;
