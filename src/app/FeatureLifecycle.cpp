@@ -8,8 +8,10 @@
 #include "features/mirror/MirrorManager.h"
 #include "features/notes/NotesManager.h"
 #include "features/pomodoro/PomodoroManager.h"
+#include "features/stockticker/StockTickerManager.h"
 #include "features/time/TimeManager.h"
 #include "features/todo/TodoManager.h"
+#include "features/weather/WeatherManager.h"
 #include "models/NotchState.h"
 #include "support/UserDefaults.h"
 
@@ -28,12 +30,17 @@ QList<Switch> switches(const Managers& m) {
                  [calendar = m.calendarManager](bool on) { calendar->setIsEnabled(on); }});
     rows.append({QStringLiteral("clipboardEnabled"), false,
                  [c = m.clipboardManager](bool on) { c->setIsEnabled(on); }});
+    rows.append({QStringLiteral("weatherEnabled"), false,
+                 [weather = m.weatherManager](bool on) { weather->setIsEnabled(on); }});
     rows.append({QStringLiteral("pomodoroEnabled"), false,
                  [pomodoro = m.pomodoroManager](bool on) { pomodoro->setIsEnabled(on); }});
     rows.append({QStringLiteral("todoEnabled"), false,
                  [todo = m.todoManager](bool on) { todo->setIsEnabled(on); }});
     rows.append({QStringLiteral("notesEnabled"), false,
                  [notes = m.notesManager](bool on) { notes->setIsEnabled(on); }});
+    // Setting the stock ticker's switch starts or stops its quote refresh.
+    rows.append({QStringLiteral("stockTickerEnabled"), false,
+                 [stocks = m.stockTickerManager](bool on) { stocks->setIsEnabled(on); }});
     rows.append({QStringLiteral("timeEnabled"), true,
                  [time = m.timeManager](bool on) { time->setIsEnabled(on); }});
     rows.append({QStringLiteral("mirrorEnabled"), false,
@@ -55,6 +62,7 @@ void startAllFeatures(const Managers& managers) {
     managers.fileShelfManager->start();
     managers.calendarManager->start();
     managers.clipboardManager->start();
+    managers.weatherManager->start();  // whatever its switch says
     managers.pomodoroManager->start(); // asks for notification permission
     managers.timeManager->start();
 }
@@ -67,7 +75,9 @@ void stopFeatures(const Managers& managers) {
     managers.fileShelfManager->stop();
     managers.calendarManager->stop();
     managers.clipboardManager->stop();
+    managers.weatherManager->stop();
     managers.pomodoroManager->stop();
+    managers.stockTickerManager->stop();
     managers.timeManager->stop();
     managers.mirrorManager->stopSession();
 }

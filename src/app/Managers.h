@@ -14,10 +14,13 @@ class PluginRegistry;
 class PomodoroManager;
 class ScriptBridge;
 class SharingServices;
+class StockTickerManager;
 class ThemeManager;
 class TimeManager;
 class UpdateChecker;
 class UserDefaults;
+class WeatherManager;
+class WebServices;
 class Workspace;
 
 // The shared objects of one run, created once by the app delegate and handed
@@ -35,15 +38,19 @@ struct Managers {
     Workspace* workspace = nullptr;
     SharingServices* sharingServices = nullptr;
     ScriptBridge* calendarScripts = nullptr;
+    // The web services and the program's one network manager.
+    WebServices* webServices = nullptr;
 
     // Feature managers, in the order the app delegate creates them.
     MediaManager* mediaManager = nullptr;
     FileShelfManager* fileShelfManager = nullptr;
     CalendarManager* calendarManager = nullptr;
     ClipboardManager* clipboardManager = nullptr;
+    WeatherManager* weatherManager = nullptr;
     PomodoroManager* pomodoroManager = nullptr;
     TodoManager* todoManager = nullptr;
     NotesManager* notesManager = nullptr;
+    StockTickerManager* stockTickerManager = nullptr;
     TimeManager* timeManager = nullptr;
     MirrorManager* mirrorManager = nullptr;
 };

@@ -7,7 +7,9 @@
 #include "features/mirror/MirrorManager.h"
 #include "features/notes/NotesManager.h"
 #include "features/pomodoro/PomodoroManager.h"
+#include "features/stockticker/StockTickerManager.h"
 #include "features/time/TimeManager.h"
+#include "features/weather/WeatherManager.h"
 
 #include <functional>
 #include <memory>
@@ -43,6 +45,25 @@ const QList<Row>& rows() {
                                   if (hasTitle == *hadTitle)
                                       return;
                                   *hadTitle = hasTitle;
+                                  onChange();
+                              });
+         }},
+        {"weather",
+         [](const Managers& m) {
+             return m.weatherManager && !m.weatherManager->weather().locationName.isEmpty();
+         },
+         [](const Managers& m, QObject* context, const std::function<void()>& onChange) {
+             if (!m.weatherManager)
+                 return;
+             // Only a place name appearing or going away changes the answer.
+             auto hadName =
+                 std::make_shared<bool>(!m.weatherManager->weather().locationName.isEmpty());
+             QObject::connect(m.weatherManager, &WeatherManager::weatherChanged, context,
+                              [onChange, hadName](const WeatherData& weather) {
+                                  const bool hasName = !weather.locationName.isEmpty();
+                                  if (hasName == *hadName)
+                                      return;
+                                  *hadName = hasName;
                                   onChange();
                               });
          }},
@@ -89,6 +110,15 @@ const QList<Row>& rows() {
              if (m.notesManager)
                  QObject::connect(m.notesManager, &NotesManager::isEnabledChanged, context,
                                   [onChange](bool) { onChange(); });
+         }},
+        {"stockTicker",
+         [](const Managers& m) {
+             return m.stockTickerManager && m.stockTickerManager->isEnabled();
+         },
+         [](const Managers& m, QObject* context, const std::function<void()>& onChange) {
+             if (m.stockTickerManager)
+                 QObject::connect(m.stockTickerManager, &StockTickerManager::isEnabledChanged,
+                                  context, [onChange](bool) { onChange(); });
          }},
     };
     return table;

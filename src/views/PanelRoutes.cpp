@@ -7,8 +7,10 @@
 #include "features/mirror/MirrorExpandedView.h"
 #include "features/notes/NotesExpandedView.h"
 #include "features/pomodoro/PomodoroExpandedView.h"
+#include "features/stockticker/StockTickerExpandedView.h"
 #include "features/time/TimeExpandedView.h"
 #include "features/todo/TodoExpandedView.h"
+#include "features/weather/WeatherExpandedView.h"
 #include "views/ExpandedPanelView.h"
 #include "views/MediaPanelView.h"
 
@@ -45,6 +47,9 @@ PanelRoutes PanelRoutes::production() {
     routes.add(ActivePanel::clipboard, [](const Managers& m, QWidget* parent) -> QWidget* {
         return new ClipboardHistoryView(m.clipboardManager, parent);
     });
+    routes.add(ActivePanel::weather, [](const Managers& m, QWidget* parent) -> QWidget* {
+        return new WeatherExpandedView(m.weatherManager, {}, parent);
+    });
     routes.add(ActivePanel::pomodoro, [](const Managers& m, QWidget* parent) -> QWidget* {
         return new PomodoroExpandedView(m.pomodoroManager, m.themeManager, m.defaults, parent);
     });
@@ -56,6 +61,9 @@ PanelRoutes PanelRoutes::production() {
     });
     routes.add(ActivePanel::notes, [](const Managers& m, QWidget* parent) -> QWidget* {
         return new NotesExpandedView(m.notesManager, parent);
+    });
+    routes.add(ActivePanel::stockTicker, [](const Managers& m, QWidget* parent) -> QWidget* {
+        return new StockTickerExpandedView(m.stockTickerManager, parent);
     });
     routes.add(ActivePanel::settings, [](const Managers&, QWidget* parent) {
         return ExpandedPanelView::filePlaceholder(QStringLiteral("Settings"),
