@@ -58,12 +58,13 @@ void applyFeatureDefaults(const Managers& managers) {
 void startAllFeatures(const Managers& managers) {
     // In order: file shelf, volume and brightness display, calendar, battery,
     // clipboard, system monitor, weather, the focus timer's notification
-    // request, clocks. Media and the stock ticker start through their switches.
+    // request, stocks, clocks. Media starts through its switch.
     managers.fileShelfManager->start();
     managers.calendarManager->start();
     managers.clipboardManager->start();
-    managers.weatherManager->start();  // whatever its switch says
-    managers.pomodoroManager->start(); // asks for notification permission
+    managers.weatherManager->start();     // whatever its switch says
+    managers.pomodoroManager->start();    // asks for notification permission
+    managers.stockTickerManager->start(); // whatever its switch says
     managers.timeManager->start();
 }
 

@@ -121,7 +121,7 @@ private Q_SLOTS:
     void featuresStartOnceAndStopAtTermination();
     void calendarStartsWhateverItsSwitchSays();
     void weatherStartsWhateverItsSwitchSays();
-    void stockTickerRefreshesOnlyWhileSwitchedOn();
+    void stockTickerStartsWhateverItsSwitchSays();
     void onlineFeaturesShareOneNetworkManager();
     void noScreenAlertRetriesAndQuits();
     void storedRequireRealNotchIsIgnored();
@@ -305,13 +305,16 @@ void AppDelegateTest::weatherStartsWhateverItsSwitchSays() {
     QVERIFY(on.controller()->visibleWidgetIDs().contains("weather"));
 }
 
-void AppDelegateTest::stockTickerRefreshesOnlyWhileSwitchedOn() {
+void AppDelegateTest::stockTickerStartsWhateverItsSwitchSays() {
     Fixture off(true);
     off.delegate->applicationDidFinishLaunching();
     StockTickerManager* stocks = off.delegate->managers().stockTickerManager;
     QVERIFY(!stocks->isEnabled());
-    QCOMPARE(stocks->refreshTimer(), nullptr);
+    // Off: the quotes are refreshed all the same, but the hover bar has no ticker.
+    QVERIFY(stocks->refreshTimer() && stocks->refreshTimer()->isActive());
     QVERIFY(!off.controller()->visibleWidgetIDs().contains("stockTicker"));
+    off.delegate->applicationWillTerminate();
+    QCOMPARE(stocks->refreshTimer(), nullptr);
 
     Fixture on(true);
     on.defaults.setBool("stockTickerEnabled", true);
