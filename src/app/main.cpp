@@ -1,9 +1,9 @@
 #include "app/AppDelegate.h"
 #include "app/InstanceLock.h"
 #include "app/Platform.h"
-#include "platform/linux/DesktopCalendarBridge.h"
 #include "app/QuitSignals.h"
 #include "platform/linux/CanberraSoundPlayer.h"
+#include "platform/linux/DesktopCalendarBridge.h"
 #include "platform/linux/DesktopSharingServices.h"
 #include "platform/linux/DesktopWorkspace.h"
 #include "platform/linux/FreedesktopNotifier.h"
@@ -20,6 +20,7 @@
 #include "platform/linux/XdgAutostartLoginItem.h"
 #include "support/Log.h"
 #include "support/UserDefaults.h"
+#include "support/WebServices.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -82,6 +83,8 @@ int main(int argc, char** argv) {
     platform.sounds = &sounds;
 
     AppDelegate delegate(&defaults, platform);
+    // Artwork comes through the program's one network manager too.
+    nowPlaying.setNetwork(delegate.managers().webServices->network());
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate,
                      &AppDelegate::applicationWillTerminate);
     QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);
