@@ -18,20 +18,25 @@
 #include "features/mirror/MirrorManager.h"
 #include "features/notes/NotesManager.h"
 #include "features/pomodoro/PomodoroManager.h"
+#include "features/stockticker/StockTickerManager.h"
 #include "features/systemmonitor/SystemMonitorManager.h"
 #include "features/theme/ThemeManager.h"
 #include "features/time/TimeManager.h"
 #include "features/todo/TodoManager.h"
 #include "features/updatechecker/UpdateChecker.h"
+#include "features/weather/WeatherManager.h"
 #include "models/NotchState.h"
 #include "models/SystemMetrics.h"
 #include "platform/AppActivation.h"
 #include "platform/ScreenProvider.h"
 #include "platform/Workspace.h"
+#include "platform/linux/NominatimGeocoder.h"
 #include "settings/SettingsView.h"
+#include "support/BoundedFetch.h"
 #include "support/Log.h"
 #include "support/Symbols.h"
 #include "support/UserDefaults.h"
+#include "support/WebServices.h"
 #include "views/HoverWidgetViews.h"
 #include "views/NotchContentView.h"
 #include "views/OnboardingView.h"
@@ -40,6 +45,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMessageBox>
+#include <QNetworkAccessManager>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSysInfo>
@@ -81,13 +87,17 @@ AppDelegate::AppDelegate(UserDefaults* defaults, const Platform& platform, QObje
     : QObject(parent), m_defaults(defaults), m_platform(platform) {
     m_managers.defaults = defaults;
     m_managers.notchState = new NotchState(defaults, this);
-    m_managers.updateChecker = new UpdateChecker(nullptr, this);
+    // Every web request of the program goes through this one manager.
+    auto* network = new QNetworkAccessManager(this);
+    network->setTransferTimeout(BoundedFetch::transferTimeoutMs);
+    m_managers.webServices = new WebServices(defaults, network, this);
+    m_managers.updateChecker = new UpdateChecker(network, this);
     m_managers.workspace = platform.workspace;
     m_managers.sharingServices = platform.sharing;
     m_managers.calendarScripts = platform.calendarScripts;
     m_managers.systemActions = platform.systemActions;
     m_managers.mediaManager =
-        new MediaManager(platform.nowPlaying, platform.scripts, nullptr, this);
+        new MediaManager(platform.nowPlaying, platform.scripts, network, this);
     m_managers.fileShelfManager = new FileShelfManager(platform.fileTypes, defaults, {}, this);
     m_managers.hudManager =
         new HUDManager(m_managers.notchState, platform.audioOutput, platform.backlight, this);
@@ -103,10 +113,15 @@ AppDelegate::AppDelegate(UserDefaults* defaults, const Platform& platform, QObje
     m_managers.clipboardManager = new ClipboardManager(defaults, platform.pasteboard, {}, this);
     m_managers.systemMonitorManager =
         new SystemMonitorManager(platform.hostStatistics, platform.smc, {}, {}, this);
+    Geocoder* geocoder =
+        platform.geocoder ? platform.geocoder : new NominatimGeocoder(m_managers.webServices, this);
+    m_managers.weatherManager =
+        new WeatherManager(defaults, platform.location, geocoder, m_managers.webServices, {}, this);
     m_managers.pomodoroManager =
         new PomodoroManager(defaults, platform.notifier, platform.sounds, {}, this);
     m_managers.todoManager = new TodoManager(defaults, this);
     m_managers.notesManager = new NotesManager(this);
+    m_managers.stockTickerManager = new StockTickerManager(m_managers.webServices, this);
     m_managers.timeManager = new TimeManager({}, {}, this);
     m_managers.themeManager = new ThemeManager(defaults, this);
     m_managers.mirrorManager = new MirrorManager(platform.camera, this);

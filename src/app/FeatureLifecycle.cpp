@@ -10,9 +10,11 @@
 #include "features/mirror/MirrorManager.h"
 #include "features/notes/NotesManager.h"
 #include "features/pomodoro/PomodoroManager.h"
+#include "features/stockticker/StockTickerManager.h"
 #include "features/systemmonitor/SystemMonitorManager.h"
 #include "features/time/TimeManager.h"
 #include "features/todo/TodoManager.h"
+#include "features/weather/WeatherManager.h"
 #include "models/NotchState.h"
 #include "support/UserDefaults.h"
 
@@ -37,12 +39,17 @@ QList<Switch> switches(const Managers& m) {
                  [c = m.clipboardManager](bool on) { c->setIsEnabled(on); }});
     rows.append({QStringLiteral("systemMonitorEnabled"), false,
                  [monitor = m.systemMonitorManager](bool on) { monitor->setIsEnabled(on); }});
+    rows.append({QStringLiteral("weatherEnabled"), false,
+                 [weather = m.weatherManager](bool on) { weather->setIsEnabled(on); }});
     rows.append({QStringLiteral("pomodoroEnabled"), false,
                  [pomodoro = m.pomodoroManager](bool on) { pomodoro->setIsEnabled(on); }});
     rows.append({QStringLiteral("todoEnabled"), false,
                  [todo = m.todoManager](bool on) { todo->setIsEnabled(on); }});
     rows.append({QStringLiteral("notesEnabled"), false,
                  [notes = m.notesManager](bool on) { notes->setIsEnabled(on); }});
+    // Setting the stock ticker's switch starts or stops its quote refresh.
+    rows.append({QStringLiteral("stockTickerEnabled"), false,
+                 [stocks = m.stockTickerManager](bool on) { stocks->setIsEnabled(on); }});
     rows.append({QStringLiteral("timeEnabled"), true,
                  [time = m.timeManager](bool on) { time->setIsEnabled(on); }});
     rows.append({QStringLiteral("mirrorEnabled"), false,
@@ -60,14 +67,16 @@ void applyFeatureDefaults(const Managers& managers) {
 void startAllFeatures(const Managers& managers) {
     // In order: file shelf, volume and brightness display, calendar, battery,
     // clipboard, system monitor, weather, the focus timer's notification
-    // request, clocks. Media and the stock ticker start through their switches.
+    // request, stocks, clocks. Media starts through its switch.
     managers.fileShelfManager->start();
     managers.hudManager->start();
     managers.calendarManager->start();
     managers.batteryManager->start();
     managers.clipboardManager->start();
     managers.systemMonitorManager->start();
-    managers.pomodoroManager->start(); // asks for notification permission
+    managers.weatherManager->start();     // whatever its switch says
+    managers.pomodoroManager->start();    // asks for notification permission
+    managers.stockTickerManager->start(); // whatever its switch says
     managers.timeManager->start();
 }
 
@@ -82,7 +91,9 @@ void stopFeatures(const Managers& managers) {
     managers.batteryManager->stop();
     managers.clipboardManager->stop();
     managers.systemMonitorManager->stop();
+    managers.weatherManager->stop();
     managers.pomodoroManager->stop();
+    managers.stockTickerManager->stop();
     managers.timeManager->stop();
     managers.mirrorManager->stopSession();
 }

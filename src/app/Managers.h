@@ -18,10 +18,13 @@ class ScriptBridge;
 class SharingServices;
 class SystemMonitorManager;
 class SystemActions;
+class StockTickerManager;
 class ThemeManager;
 class TimeManager;
 class UpdateChecker;
 class UserDefaults;
+class WeatherManager;
+class WebServices;
 class Workspace;
 
 // The shared objects of one run, created once by the app delegate and handed
@@ -40,6 +43,8 @@ struct Managers {
     SharingServices* sharingServices = nullptr;
     ScriptBridge* calendarScripts = nullptr;
     SystemActions* systemActions = nullptr;
+    // The web services and the program's one network manager.
+    WebServices* webServices = nullptr;
 
     // Feature managers, in the order the app delegate creates them.
     MediaManager* mediaManager = nullptr;
@@ -49,9 +54,11 @@ struct Managers {
     BatteryManager* batteryManager = nullptr;
     ClipboardManager* clipboardManager = nullptr;
     SystemMonitorManager* systemMonitorManager = nullptr;
+    WeatherManager* weatherManager = nullptr;
     PomodoroManager* pomodoroManager = nullptr;
     TodoManager* todoManager = nullptr;
     NotesManager* notesManager = nullptr;
+    StockTickerManager* stockTickerManager = nullptr;
     TimeManager* timeManager = nullptr;
     MirrorManager* mirrorManager = nullptr;
 };

@@ -7,6 +7,7 @@ class CalendarStore;
 class CameraDevice;
 class FileTypes;
 class HostStatistics;
+class Geocoder;
 class InputMonitor;
 class LocationProvider;
 class LoginItem;
@@ -30,6 +31,8 @@ struct Platform {
     AppActivation* activation = nullptr;
     LoginItem* loginItem = nullptr;
     LocationProvider* location = nullptr;
+    // Names places; without one the app delegate asks OpenStreetMap's Nominatim.
+    Geocoder* geocoder = nullptr;
     CalendarStore* calendarStore = nullptr;
     CameraDevice* camera = nullptr;
     Pasteboard* pasteboard = nullptr;

@@ -26,6 +26,7 @@
 #include "platform/linux/XdgAutostartLoginItem.h"
 #include "support/Log.h"
 #include "support/UserDefaults.h"
+#include "support/WebServices.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -100,6 +101,8 @@ int main(int argc, char** argv) {
     platform.systemActions = &systemActions;
 
     AppDelegate delegate(&defaults, platform);
+    // Artwork comes through the program's one network manager too.
+    nowPlaying.setNetwork(delegate.managers().webServices->network());
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate,
                      &AppDelegate::applicationWillTerminate);
     QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);

@@ -7,9 +7,11 @@
 #include "features/mirror/MirrorManager.h"
 #include "features/notes/NotesManager.h"
 #include "features/pomodoro/PomodoroManager.h"
+#include "features/stockticker/StockTickerManager.h"
 #include "features/systemmonitor/SystemMonitorDisplay.h"
 #include "features/systemmonitor/SystemMonitorManager.h"
 #include "features/time/TimeManager.h"
+#include "features/weather/WeatherManager.h"
 #include "support/UserDefaults.h"
 
 #include <functional>
@@ -51,6 +53,25 @@ const QList<Row>& rows() {
          }},
         // Every machine has something to show: the level, or "AC".
         {"battery", [](const Managers& m) { return m.batteryManager != nullptr; }, {}},
+        {"weather",
+         [](const Managers& m) {
+             return m.weatherManager && !m.weatherManager->weather().locationName.isEmpty();
+         },
+         [](const Managers& m, QObject* context, const std::function<void()>& onChange) {
+             if (!m.weatherManager)
+                 return;
+             // Only a place name appearing or going away changes the answer.
+             auto hadName =
+                 std::make_shared<bool>(!m.weatherManager->weather().locationName.isEmpty());
+             QObject::connect(m.weatherManager, &WeatherManager::weatherChanged, context,
+                              [onChange, hadName](const WeatherData& weather) {
+                                  const bool hasName = !weather.locationName.isEmpty();
+                                  if (hasName == *hadName)
+                                      return;
+                                  *hadName = hasName;
+                                  onChange();
+                              });
+         }},
         {"fileShelf",
          [](const Managers& m) { return m.fileShelfManager && m.fileShelfManager->isEnabled(); },
          [](const Managers& m, QObject* context, const std::function<void()>& onChange) {
@@ -112,6 +133,15 @@ const QList<Row>& rows() {
              if (m.notesManager)
                  QObject::connect(m.notesManager, &NotesManager::isEnabledChanged, context,
                                   [onChange](bool) { onChange(); });
+         }},
+        {"stockTicker",
+         [](const Managers& m) {
+             return m.stockTickerManager && m.stockTickerManager->isEnabled();
+         },
+         [](const Managers& m, QObject* context, const std::function<void()>& onChange) {
+             if (m.stockTickerManager)
+                 QObject::connect(m.stockTickerManager, &StockTickerManager::isEnabledChanged,
+                                  context, [onChange](bool) { onChange(); });
          }},
     };
     return table;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 
 // The machine's position service and the user's permission to use it.
 class LocationProvider : public QObject {
@@ -24,8 +25,19 @@ public:
     // at once; the outcome is announced by authorizationChanged().
     virtual void requestWhenInUseAuthorization() = 0;
 
+    // Starts reporting positions through locationUpdated() until
+    // stopUpdatingLocation(); starting again while started changes nothing.
+    virtual void startUpdatingLocation() = 0;
+    virtual void stopUpdatingLocation() = 0;
+    // Asks for one position, answered by locationUpdated() or locationFailed().
+    virtual void requestLocation() = 0;
+
 Q_SIGNALS:
     // The status changed. Always delivered later on the GUI thread, never from
     // inside the call that caused it.
     void authorizationChanged();
+    // A position fix, in degrees; delivered like authorizationChanged().
+    void locationUpdated(double latitude, double longitude);
+    // The service could not give a position; delivered like authorizationChanged().
+    void locationFailed(const QString& description);
 };

@@ -19,8 +19,9 @@ class QWidget;
 // A row that needs a permission shows, while that permission is denied or
 // restricted, a notice with an "Open Settings" button in place of the switch.
 //
-// An option row shows the widget `makeOption` builds. It is shown while the
-// switch named by `key` is on, or always when that switch is not on the page.
+// An option row shows the widget `makeOption` builds, indented unless
+// `indented` is false. It is shown while the switch named by `key` is on, or
+// always when that switch is not on the page.
 struct FeatureSettingsRow {
     enum class Permission { none, camera, calendar, location };
 
@@ -37,6 +38,7 @@ struct FeatureSettingsRow {
     Presence isPresent; // empty: always present
     Apply apply;
     OptionFactory makeOption;
+    bool indented = true;
 
     bool isOption() const { return bool(makeOption); }
     bool presentIn(const Managers& managers) const { return !isPresent || isPresent(managers); }
@@ -57,12 +59,14 @@ struct FeatureSettingsRow {
     }
 
     static FeatureSettingsRow option(const QString& section, const QString& switchKey,
-                                     Presence isPresent, OptionFactory makeOption) {
+                                     Presence isPresent, OptionFactory makeOption,
+                                     bool indented = true) {
         FeatureSettingsRow row;
         row.section = section;
         row.key = switchKey;
         row.isPresent = std::move(isPresent);
         row.makeOption = std::move(makeOption);
+        row.indented = indented;
         return row;
     }
 };

@@ -8,10 +8,14 @@
 #include "features/mirror/MirrorManager.h"
 #include "features/notes/NotesManager.h"
 #include "features/pomodoro/PomodoroManager.h"
+#include "features/stockticker/StockTickerManager.h"
 #include "features/systemmonitor/SystemMonitorManager.h"
 #include "features/time/TimeManager.h"
 #include "features/todo/TodoManager.h"
+#include "features/weather/WeatherManager.h"
+#include "settings/SegmentedPicker.h"
 #include "settings/SettingsSlider.h"
+#include "settings/WeatherCitiesView.h"
 
 #include "platform/CalendarStore.h"
 #include "platform/CameraDevice.h"
@@ -207,7 +211,13 @@ QList<FeatureSettingsRow> FeatureSettingsView::standardRows() {
             QStringLiteral("Quick Notes"), false,
             [](const Managers& m) { return m.notesManager != nullptr; },
             [](const Managers& m, bool on) { m.notesManager->setIsEnabled(on); }),
-        // then Stock Ticker, then the focus timer's lengths:
+        // then Stock Ticker (its own switch starts and stops the quotes),
+        FeatureSettingsRow::featureSwitch(
+            QStringLiteral("Productivity"), QStringLiteral("stockTickerEnabled"),
+            QStringLiteral("Stock Ticker"), false,
+            [](const Managers& m) { return m.stockTickerManager != nullptr; },
+            [](const Managers& m, bool on) { m.stockTickerManager->setIsEnabled(on); }),
+        // then the focus timer's lengths:
         pomodoroSlider(PomodoroManager::workMinutesKey, QStringLiteral("Work"), {5, 60, 5, 0},
                        PomodoroManager::defaultWorkMinutes, QStringLiteral("m"), 36,
                        &PomodoroManager::workDuration, &PomodoroManager::setWorkDuration),
@@ -243,6 +253,66 @@ QList<FeatureSettingsRow> FeatureSettingsView::standardRows() {
                 on ? m.calendarManager->start() : m.calendarManager->stop();
             },
             FeatureSettingsRow::Permission::calendar),
+        FeatureSettingsRow::featureSwitch(
+            QStringLiteral("Calendar & Weather"), QStringLiteral("weatherEnabled"),
+            QStringLiteral("Weather"), false,
+            [](const Managers& m) { return m.weatherManager != nullptr; },
+            [](const Managers& m, bool on) {
+                m.weatherManager->setIsEnabled(on);
+                on ? m.weatherManager->start() : m.weatherManager->stop();
+            },
+            FeatureSettingsRow::Permission::location),
+        // The weather block: the unit (not indented), the refresh interval,
+        // the saved cities and the city search.
+        FeatureSettingsRow::option(
+            QStringLiteral("Calendar & Weather"), QStringLiteral("weatherEnabled"),
+            [](const Managers& m) { return m.weatherManager != nullptr; },
+            [](const Managers& m, const SettingsContext&, QWidget* parent) -> QWidget* {
+                auto* picker =
+                    new SegmentedPicker(QStringLiteral("Temperature"),
+                                        {{QStringLiteral("°F"), QStringLiteral("fahrenheit")},
+                                         {QStringLiteral("°C"), QStringLiteral("celsius")}},
+                                        parent);
+                const QString key = WeatherManager::temperatureUnitKey;
+                picker->setObjectName(key);
+                UserDefaults* defaults = m.defaults;
+                const auto show = [picker, defaults, key] {
+                    picker->setSelection(defaults->stringForKey(key, QStringLiteral("fahrenheit")));
+                };
+                show();
+                QObject::connect(
+                    picker, &SegmentedPicker::picked, defaults,
+                    [defaults, key](const QString& value) { defaults->setString(key, value); });
+                QObject::connect(defaults, &UserDefaults::changed, picker,
+                                 [show, key](const QString& changed) {
+                                     if (changed == key)
+                                         show();
+                                 });
+                return picker;
+            },
+            false),
+        FeatureSettingsRow::option(
+            QStringLiteral("Calendar & Weather"), QStringLiteral("weatherEnabled"),
+            [](const Managers& m) { return m.weatherManager != nullptr; },
+            [](const Managers& m, const SettingsContext&, QWidget* parent) -> QWidget* {
+                const QString key = WeatherManager::updateIntervalKey;
+                SettingsSlider* slider = SettingsSlider::forKey(
+                    m.defaults, key, QStringLiteral("Refresh"), kSliderTitleWidth, {5, 60, 5, 0}, 5,
+                    SettingsSlider::wholeNumberText(QStringLiteral("m")), 36, parent);
+                // The refresh timer follows a new interval at once.
+                QObject::connect(m.defaults, &UserDefaults::changed, slider,
+                                 [weather = m.weatherManager, key](const QString& changed) {
+                                     if (changed == key)
+                                         weather->restartTimer();
+                                 });
+                return slider;
+            }),
+        FeatureSettingsRow::option(
+            QStringLiteral("Calendar & Weather"), QStringLiteral("weatherEnabled"),
+            [](const Managers& m) { return m.weatherManager != nullptr; },
+            [](const Managers& m, const SettingsContext&, QWidget* parent) -> QWidget* {
+                return new WeatherCitiesView(m.weatherManager, m.webServices, parent);
+            }),
     };
 }
 
@@ -294,7 +364,7 @@ FeatureSettingsView::FeatureSettingsView(const Managers& managers, const Setting
         if (row.isOption()) {
             auto* indented = new QWidget(box);
             auto* indent = new QHBoxLayout(indented);
-            indent->setContentsMargins(kOptionIndent, 0, 0, 0);
+            indent->setContentsMargins(row.indented ? kOptionIndent : 0, 0, 0, 0);
             QWidget* option = row.makeOption(m_managers, m_context, indented);
             if (!option) {
                 delete indented;

@@ -24,13 +24,13 @@ bool isWeb(const QUrl& url) {
 }
 
 // Runs `done` on the GUI thread, later, if `context` still exists then.
-void deliver(QPointer<QObject> context, std::function<void(const QByteArray&)> done,
-             QByteArray bytes) {
+template <typename Result>
+void deliver(QPointer<QObject> context, std::function<void(const Result&)> done, Result result) {
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
-        [context, done = std::move(done), bytes = std::move(bytes)] {
+        [context, done = std::move(done), result = std::move(result)] {
             if (context)
-                done(bytes);
+                done(result);
         },
         Qt::QueuedConnection);
 }
@@ -49,50 +49,99 @@ QByteArray readLocalFile(const QString& path, qint64 limit) {
     return bytes;
 }
 
-void fetchWeb(QNetworkAccessManager* network, const QUrl& url, QObject* context,
-              std::function<void(const QByteArray&)> done, qint64 limit, int timeLimitMs) {
-    QNetworkRequest request(url);
-    request.setTransferTimeout(std::min(transferTimeoutMs, timeLimitMs));
-    QNetworkReply* reply = network->get(request);
+// Whether the reply carries a server's answer: a status, and no failure
+// below the HTTP level (a connection that broke off, a timeout).
+bool isAnswer(const QNetworkReply* reply) {
+    if (!reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
+        return false;
+    const QNetworkReply::NetworkError error = reply->error();
+    const bool contentError =
+        error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError;
+    const bool serverError =
+        error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError;
+    return error == QNetworkReply::NoError || contentError || serverError;
+}
+
+Reply failure(const QString& reason) {
+    Reply reply;
+    reply.error = reason;
+    return reply;
+}
+
+} // namespace
+
+void get(QNetworkAccessManager* network, const Request& request, QObject* context,
+         std::function<void(const Reply&)> done) {
+    if (!context || !done)
+        return;
     QPointer<QObject> guard(context);
+    if (!network || !request.url.isValid() || !isWeb(request.url) || request.limit < 0 ||
+        request.timeLimitMs <= 0) {
+        deliver<Reply>(guard, std::move(done),
+                       failure(QStringLiteral("The address cannot be requested.")));
+        return;
+    }
+
+    QNetworkRequest outgoing(request.url);
+    for (const auto& [name, value] : request.headers)
+        outgoing.setRawHeader(name, value);
+    outgoing.setTransferTimeout(std::min(transferTimeoutMs, request.timeLimitMs));
+    outgoing.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                          QNetworkRequest::UserVerifiedRedirectPolicy);
+    outgoing.setMaximumRedirectsAllowed(maxRedirects);
+    QNetworkReply* reply = network->get(outgoing);
+
+    const qint64 limit = request.limit;
     auto finished = std::make_shared<bool>(false);
-    auto finish = [reply, guard, done, finished](const QByteArray& bytes) {
+    auto finish = [reply, guard, done, finished](const Reply& result) {
         if (*finished)
             return;
         *finished = true;
         reply->deleteLater();
-        deliver(guard, done, bytes);
+        deliver<Reply>(guard, done, result);
     };
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
-                     [reply, limit, finish](qint64 received, qint64 total) {
-                         if (received > limit || total > limit) {
-                             finish({});
-                             reply->abort();
-                         }
-                     });
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, limit, finish] {
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (reply->error() != QNetworkReply::NoError || status < 200 || status >= 300) {
-            finish({});
+    QObject::connect(reply, &QNetworkReply::redirected, reply, [reply, finish](const QUrl& target) {
+        if (target.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0) {
+            Q_EMIT reply->redirectAllowed();
             return;
         }
-        const QByteArray bytes = reply->read(limit + 1);
-        finish(bytes.size() > limit ? QByteArray() : bytes);
+        finish(failure(QStringLiteral("A redirect to a plain address was refused.")));
+        reply->abort();
+    });
+    QObject::connect(
+        reply, &QNetworkReply::downloadProgress, reply,
+        [reply, limit, finish](qint64 received, qint64 total) {
+            if (received > limit || total > limit) {
+                finish(failure(QStringLiteral("The reply is larger than %1 bytes.").arg(limit)));
+                reply->abort();
+            }
+        });
+    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, limit, finish] {
+        if (!isAnswer(reply)) {
+            finish(failure(reply->errorString()));
+            return;
+        }
+        Reply result;
+        result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        result.body = reply->read(limit + 1);
+        if (result.body.size() > limit) {
+            finish(failure(QStringLiteral("The reply is larger than %1 bytes.").arg(limit)));
+            return;
+        }
+        finish(result);
     });
     // The idle timeout never fires for a server that sends a byte now and
     // then: the whole transfer has a deadline of its own.
     auto* deadline = new QTimer(reply);
     deadline->setSingleShot(true);
     QObject::connect(deadline, &QTimer::timeout, reply, [reply, finish] {
-        finish({});
+        finish(failure(QStringLiteral("The request timed out.")));
         reply->abort();
     });
-    deadline->start(timeLimitMs);
+    deadline->start(request.timeLimitMs);
     // A reply whose owner is gone is not needed any more.
     QObject::connect(context, &QObject::destroyed, reply, [reply] { reply->abort(); });
 }
-
-} // namespace
 
 bool isFetchable(const QUrl& url, Sources sources) {
     if (!url.isValid())
@@ -109,18 +158,25 @@ void fetch(QNetworkAccessManager* network, const QUrl& url, QObject* context,
            int timeLimitMs) {
     if (!context || !done)
         return;
+    QPointer<QObject> guard(context);
     if (!isFetchable(url, sources) || limit < 0 || timeLimitMs <= 0 || (isWeb(url) && !network)) {
-        deliver(context, std::move(done), {});
+        deliver<QByteArray>(guard, std::move(done), {});
         return;
     }
     if (isWeb(url)) {
-        fetchWeb(network, url, context, std::move(done), limit, timeLimitMs);
+        Request request;
+        request.url = url;
+        request.limit = limit;
+        request.timeLimitMs = timeLimitMs;
+        get(network, request, context, [done = std::move(done)](const Reply& reply) {
+            const bool ok = reply.status && *reply.status >= 200 && *reply.status < 300;
+            done(ok ? reply.body : QByteArray());
+        });
         return;
     }
-    QPointer<QObject> guard(context);
     const QString path = url.toLocalFile();
     QThreadPool::globalInstance()->start([guard, done = std::move(done), path, limit]() mutable {
-        deliver(guard, std::move(done), readLocalFile(path, limit));
+        deliver<QByteArray>(guard, std::move(done), readLocalFile(path, limit));
     });
 }
 

@@ -4,6 +4,7 @@
 #include "support/Log.h"
 #include "support/SafeNumber.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -367,6 +368,22 @@ void UserDefaults::setData(const QString& key, const QByteArray& value) {
 void UserDefaults::remove(const QString& key) {
     m_settings->remove(key);
     Q_EMIT changed(key);
+}
+
+QString UserDefaults::moveAside(const QString& key) {
+    if (!m_settings->contains(key))
+        return {};
+    const QString stamp =
+        QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString target = key + QStringLiteral(".unreadable-") + stamp;
+    for (int n = 2; m_settings->contains(target); ++n)
+        target = key + QStringLiteral(".unreadable-") + stamp + u'-' + QString::number(n);
+    m_settings->setValue(target, m_settings->value(key));
+    m_settings->remove(key);
+    logger().error("Moved unreadable setting %{public}s aside to %{public}s", key, target);
+    Q_EMIT changed(target);
+    Q_EMIT changed(key);
+    return target;
 }
 
 void UserDefaults::sync() {

@@ -52,6 +52,10 @@ public:
     void setString(const QString& key, const QString& value);
     void setData(const QString& key, const QByteArray& value);
     void remove(const QString& key);
+    // Keeps a stored value that its reader cannot use: moves it, exactly as it
+    // stands, to the key "<key>.unreadable-<time>", logs the move and returns
+    // the new key (empty when the key held nothing).
+    QString moveAside(const QString& key);
 
     // Writes pending changes to the file now.
     void sync();

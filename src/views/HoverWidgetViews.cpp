@@ -8,8 +8,10 @@
 #include "features/mirror/MirrorCollapsedView.h"
 #include "features/notes/NotesCollapsedView.h"
 #include "features/pomodoro/PomodoroCollapsedView.h"
+#include "features/stockticker/StockTickerCycleView.h"
 #include "features/systemmonitor/SystemStatsHoverIndicator.h"
 #include "features/time/TimeHoverIndicator.h"
+#include "features/weather/WeatherHoverIndicator.h"
 #include "ui/Accessibility.h"
 #include "views/MediaHoverIndicator.h"
 #include "views/NotchCollapsedView.h"
@@ -69,6 +71,11 @@ HoverWidgetViews HoverWidgetViews::production() {
                                                                                parent);
                                           },
                                           ActivePanel::battery});
+    views.add(QStringLiteral("weather"), {[](const Managers& m, QWidget* parent) -> QWidget* {
+                                              return new WeatherHoverIndicator(m.weatherManager,
+                                                                               parent);
+                                          },
+                                          ActivePanel::weather});
     views.add(QStringLiteral("calendar"), {[](const Managers& m, QWidget* parent) -> QWidget* {
                                                return new CalendarHoverIndicator(m.calendarManager,
                                                                                  parent);
@@ -101,6 +108,11 @@ HoverWidgetViews HoverWidgetViews::production() {
                                             return new NotesCollapsedView(m.notesManager, parent);
                                         },
                                         ActivePanel::notes});
+    views.add(QStringLiteral("stockTicker"),
+              {[](const Managers& m, QWidget* parent) -> QWidget* {
+                   return new StockTickerCycleView(m.stockTickerManager, parent);
+               },
+               ActivePanel::stockTicker});
     return views;
 }
 

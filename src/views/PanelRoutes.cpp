@@ -8,9 +8,11 @@
 #include "features/mirror/MirrorExpandedView.h"
 #include "features/notes/NotesExpandedView.h"
 #include "features/pomodoro/PomodoroExpandedView.h"
+#include "features/stockticker/StockTickerExpandedView.h"
 #include "features/systemmonitor/SystemMonitorPanelView.h"
 #include "features/time/TimeExpandedView.h"
 #include "features/todo/TodoExpandedView.h"
+#include "features/weather/WeatherExpandedView.h"
 #include "views/ExpandedPanelView.h"
 #include "views/MediaPanelView.h"
 
@@ -54,6 +56,9 @@ PanelRoutes PanelRoutes::production() {
     routes.add(ActivePanel::systemMonitor, [](const Managers& m, QWidget* parent) -> QWidget* {
         return SystemMonitorPanelView::scrolling(m.systemMonitorManager, m.defaults, parent);
     });
+    routes.add(ActivePanel::weather, [](const Managers& m, QWidget* parent) -> QWidget* {
+        return new WeatherExpandedView(m.weatherManager, {}, parent);
+    });
     routes.add(ActivePanel::pomodoro, [](const Managers& m, QWidget* parent) -> QWidget* {
         return new PomodoroExpandedView(m.pomodoroManager, m.themeManager, m.defaults, parent);
     });
@@ -65,6 +70,9 @@ PanelRoutes PanelRoutes::production() {
     });
     routes.add(ActivePanel::notes, [](const Managers& m, QWidget* parent) -> QWidget* {
         return new NotesExpandedView(m.notesManager, parent);
+    });
+    routes.add(ActivePanel::stockTicker, [](const Managers& m, QWidget* parent) -> QWidget* {
+        return new StockTickerExpandedView(m.stockTickerManager, parent);
     });
     routes.add(ActivePanel::settings, [](const Managers&, QWidget* parent) {
         return ExpandedPanelView::filePlaceholder(QStringLiteral("Settings"),

@@ -7,7 +7,9 @@
 #include "fakes/FakeBacklight.h"
 #include "fakes/FakeCalendarStore.h"
 #include "fakes/FakeFileTypes.h"
+#include "fakes/FakeGeocoder.h"
 #include "fakes/FakeHostStatistics.h"
+#include "fakes/FakeLocationProvider.h"
 #include "fakes/FakeNotifier.h"
 #include "fakes/FakeNowPlayingService.h"
 #include "fakes/FakePasteboard.h"
@@ -24,13 +26,16 @@
 #include "features/hud/HUDManager.h"
 #include "features/media/MediaManager.h"
 #include "features/pomodoro/PomodoroManager.h"
+#include "features/stockticker/StockTickerManager.h"
 #include "features/systemmonitor/SystemMonitorManager.h"
 #include "features/time/TimeManager.h"
 #include "features/updatechecker/UpdateChecker.h"
+#include "features/weather/WeatherManager.h"
 #include "models/NotchState.h"
 #include "support/LocalHttpServer.h"
 #include "support/TestEnvironment.h"
 #include "support/UserDefaults.h"
+#include "support/WebServices.h"
 #include "support/WheelInput.h"
 #include "views/ExpandedPanelView.h"
 #include "views/NotchCollapsedView.h"
@@ -39,6 +44,7 @@
 #include <QDragEnterEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QNetworkAccessManager>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QUrlQuery>
@@ -56,6 +62,8 @@ struct Fixture {
     FakeCalendarStore calendarStore;
     FakeNotifier notifier;
     FakeSoundPlayer sounds;
+    FakeLocationProvider location;
+    FakeGeocoder geocoder;
     FakeHostStatistics hostStatistics;
     FakeSmcConnection smc;
     FakeAudioOutput audio;
@@ -86,6 +94,13 @@ struct Fixture {
         platform.calendarStore = &calendarStore;
         platform.notifier = &notifier;
         platform.sounds = &sounds;
+        platform.location = &location;
+        platform.geocoder = &geocoder;
+        // No web request leaves the machine: every service is a closed local port.
+        for (const auto service :
+             {WebServices::Service::forecast, WebServices::Service::geocoding,
+              WebServices::Service::quotes, WebServices::Service::reverseGeocoding})
+            defaults.setString(WebServices::addressKey(service), "http://127.0.0.1:9");
         platform.hostStatistics = &hostStatistics;
         platform.smc = &smc;
         platform.audioOutput = &audio;
@@ -127,6 +142,9 @@ private Q_SLOTS:
     void switchOfWrongTypeReadsAsDefault();
     void featuresStartOnceAndStopAtTermination();
     void calendarStartsWhateverItsSwitchSays();
+    void weatherStartsWhateverItsSwitchSays();
+    void stockTickerStartsWhateverItsSwitchSays();
+    void onlineFeaturesShareOneNetworkManager();
     void overlayAndBatteryJoinTheLaunch();
     void overlayAndBatteryStaySwitchedOff();
     void noScreenAlertRetriesAndQuits();
@@ -138,6 +156,7 @@ private Q_SLOTS:
     void clocksAndFocusTimerJoinTheLaunch();
     void systemMonitorJoinsTheLaunchAndTheMenu();
     void hoverSwipesSkipTracks();
+    void weatherPanelSwipesCycleCities();
     void panelSwipesStepThroughTheTabs();
     void bugReportCarriesVersionAndSystem();
     void checkForUpdatesRetitlesAndOpensDownload();
@@ -289,6 +308,61 @@ void AppDelegateTest::calendarStartsWhateverItsSwitchSays() {
     QVERIFY(off.delegate->managers().calendarManager->isObserving());
 }
 
+void AppDelegateTest::weatherStartsWhateverItsSwitchSays() {
+    Fixture off(true);
+    off.delegate->applicationDidFinishLaunching();
+    WeatherManager* weather = off.delegate->managers().weatherManager;
+    QVERIFY(!weather->isEnabled()); // off by default, started all the same
+    QVERIFY(weather->refreshTimer() && weather->refreshTimer()->isActive());
+    QCOMPARE(off.location.locationRequests(), 1);
+    // A place name puts the weather widget in the hover bar's sums.
+    QVERIFY(!off.controller()->visibleWidgetIDs().contains("weather"));
+    off.delegate->applicationWillTerminate();
+    QCOMPARE(weather->refreshTimer(), nullptr);
+
+    Fixture on(true);
+    on.defaults.setBool("weatherEnabled", true);
+    on.delegate->applicationDidFinishLaunching();
+    WeatherManager* shown = on.delegate->managers().weatherManager;
+    QVERIFY(shown->isEnabled());
+    shown->appendSavedLocation({QUuid::createUuid(), "Oslo", 59.9, 10.7});
+    shown->cycleToNextLocation(); // names the place at once
+    QVERIFY(on.controller()->visibleWidgetIDs().contains("weather"));
+}
+
+void AppDelegateTest::stockTickerStartsWhateverItsSwitchSays() {
+    Fixture off(true);
+    off.delegate->applicationDidFinishLaunching();
+    StockTickerManager* stocks = off.delegate->managers().stockTickerManager;
+    QVERIFY(!stocks->isEnabled());
+    // Off: the quotes are refreshed all the same, but the hover bar has no ticker.
+    QVERIFY(stocks->refreshTimer() && stocks->refreshTimer()->isActive());
+    QVERIFY(!off.controller()->visibleWidgetIDs().contains("stockTicker"));
+    off.delegate->applicationWillTerminate();
+    QCOMPARE(stocks->refreshTimer(), nullptr);
+
+    Fixture on(true);
+    on.defaults.setBool("stockTickerEnabled", true);
+    on.delegate->applicationDidFinishLaunching();
+    StockTickerManager* running = on.delegate->managers().stockTickerManager;
+    QVERIFY(running->isEnabled());
+    QCOMPARE(running->findChildren<QTimer*>().size(), 1);
+    QCOMPARE(running->refreshTimer()->interval(), 60000);
+    QVERIFY(on.controller()->visibleWidgetIDs().contains("stockTicker"));
+    on.delegate->applicationWillTerminate();
+    QCOMPARE(running->refreshTimer(), nullptr);
+}
+
+void AppDelegateTest::onlineFeaturesShareOneNetworkManager() {
+    Fixture f(true);
+    const Managers& m = f.delegate->managers();
+    QVERIFY(m.webServices && m.webServices->network());
+    QCOMPARE(f.delegate->findChildren<QNetworkAccessManager*>().size(), 1);
+    QVERIFY(m.webServices->network()->transferTimeout() > 0);
+    f.delegate->applicationDidFinishLaunching();
+    // Nothing made a network manager of its own.
+    QCOMPARE(f.delegate->findChildren<QNetworkAccessManager*>().size(), 1);
+}
 void AppDelegateTest::overlayAndBatteryJoinTheLaunch() {
     Fixture f(true);
     f.power.setSources(
@@ -485,6 +559,37 @@ void AppDelegateTest::hoverSwipesSkipTracks() {
     QCOMPARE(f.nowPlaying.commands,
              (QList<NowPlayingService::Command>{NowPlayingService::Command::nextTrack,
                                                 NowPlayingService::Command::previousTrack}));
+}
+
+// Below the tab bar, a sideways swipe on the weather panel steps through the
+// places, both ways, with a cooldown between city swipes.
+void AppDelegateTest::weatherPanelSwipesCycleCities() {
+    Fixture f(true);
+    f.delegate->applicationDidFinishLaunching();
+    WeatherManager* weather = f.delegate->managers().weatherManager;
+    weather->appendSavedLocation({QUuid::createUuid(), "Oslo", 59.9, 10.7});
+    weather->appendSavedLocation({QUuid::createUuid(), "Lima", -12.05, -77.04});
+    NotchState* state = f.delegate->managers().notchState;
+    state->setActivePanel(ActivePanel::weather);
+    state->setExpandedState(NotchExpandedState::expanded);
+    auto* content = f.controller()->window()->findChild<NotchContentView*>();
+    content->advanceAnimations(10);
+    QWidget* page = content->expandedPanel()->currentPage();
+    QVERIFY(page);
+    const QPoint below(page->width() / 2, page->height() - 10);
+    GestureManager* gestures = f.controller()->gestureManager();
+    WheelInput::send(page, below, QPoint(-WheelInput::notch, 0));
+    QCOMPARE(weather->currentLocationIndex(), qint64(1));
+    QCOMPARE(weather->weather().locationName, QString("Oslo"));
+    WheelInput::send(page, below, QPoint(-WheelInput::notch, 0)); // within the cooldown
+    QCOMPARE(weather->currentLocationIndex(), qint64(1));
+    gestures->endCooldown(GestureManager::Cooldown::weather);
+    WheelInput::send(page, below, QPoint(WheelInput::notch, 0));
+    QCOMPARE(weather->currentLocationIndex(), qint64(0));
+    gestures->endCooldown(GestureManager::Cooldown::weather);
+    WheelInput::send(page, below, QPoint(WheelInput::notch, 0));
+    QCOMPARE(weather->currentLocationIndex(), qint64(2));
+    QCOMPARE(state->activePanel(), ActivePanel::weather);
 }
 
 // A swipe along the top of the expanded panel shows the next tab, never a

@@ -387,7 +387,15 @@ void LocalCalendarStoreTest::changesAreReportedOnlyWhileObservedAndOnlyWhenReal(
 
     // Once nobody listens, the folders are no longer watched.
     QObject::disconnect(&store, &CalendarStore::changed, nullptr, nullptr);
-    QVERIFY(!store.isWatching());
+    QTRY_VERIFY(!store.isWatching());
+
+    // The same when the one listener lets go through its connection handle,
+    // as the calendar feature does when it stops.
+    const QMetaObject::Connection listener =
+        QObject::connect(&store, &CalendarStore::changed, &store, [] {});
+    QVERIFY(store.isWatching());
+    QObject::disconnect(listener);
+    QTRY_VERIFY(!store.isWatching());
 }
 
 TARVELO_TEST_MAIN(LocalCalendarStoreTest)

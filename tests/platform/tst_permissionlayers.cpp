@@ -50,8 +50,13 @@ public:
     }
     int minimumUpdateInterval() const override { return 0; }
     Error error() const override { return m_answer == Answer::error ? m_error : NoError; }
-    void startUpdates() override {}
-    void stopUpdates() override {}
+    void startUpdates() override {
+        ++updateStarts;
+        QTimer::singleShot(0, this, [this] { fire(); });
+    }
+    void stopUpdates() override { ++updateStops; }
+    int updateStarts = 0;
+    int updateStops = 0;
 
 private:
     Answer m_answer;
@@ -87,6 +92,7 @@ private Q_SLOTS:
     void locationTimeoutKeepsAnEarlierAnswer();
     void locationNewerRequestDropsTheOlder();
     void defaultLocationSourceDoesNotBlock();
+    void positionsAndFailuresAreAnnounced();
     void calendarStatusFollowsTheFolders_data();
     void calendarStatusFollowsTheFolders();
     void calendarRequestAnswersLater();
@@ -194,6 +200,49 @@ void PermissionLayersTest::locationNewerRequestDropsTheOlder() {
     QCOMPARE(changed.count(), 1);
     QCOMPARE(provider.authorizationStatus(), LocationStatus::authorizedAlways);
     QTRY_VERIFY(!made.at(0) && !made.at(1)); // finished sources are released
+}
+
+void PermissionLayersTest::positionsAndFailuresAreAnnounced() {
+    ScriptedSource::Answer answer = ScriptedSource::Answer::position;
+    QList<QPointer<ScriptedSource>> made;
+    QtLocationProvider provider(
+        [&](QObject* parent) {
+            auto* source =
+                new ScriptedSource(answer, QGeoPositionInfoSource::AccessError, false, parent);
+            made.append(source);
+            return source;
+        },
+        1000, nullptr);
+    QSignalSpy positions(&provider, &LocationProvider::locationUpdated);
+    QSignalSpy failures(&provider, &LocationProvider::locationFailed);
+
+    // One position for one request, announced later.
+    provider.requestLocation();
+    QCOMPARE(positions.count(), 0);
+    QTRY_COMPARE(positions.count(), 1);
+    QCOMPARE(positions.first().at(0).toDouble(), 52.52);
+    QCOMPARE(positions.first().at(1).toDouble(), 13.40);
+    QCOMPARE(provider.authorizationStatus(), LocationStatus::authorizedAlways);
+
+    // Updates run on a source of their own until stopped.
+    provider.startUpdatingLocation();
+    provider.startUpdatingLocation(); // already started: nothing more
+    QCOMPARE(made.size(), 2);
+    QTRY_COMPARE(positions.count(), 2);
+    QVERIFY(provider.isUpdating());
+    ScriptedSource* updates = made.at(1);
+    QCOMPARE(updates->updateStarts, 1);
+    provider.stopUpdatingLocation();
+    QVERIFY(!provider.isUpdating());
+    QTRY_VERIFY(!made.at(1)); // released
+
+    // A refusal is a failure with its reason, and the status follows it.
+    answer = ScriptedSource::Answer::error;
+    provider.requestLocation();
+    QTRY_COMPARE(failures.count(), 1);
+    QCOMPARE(failures.first().at(0).toString(), QString("Access to the position was refused."));
+    QCOMPARE(provider.authorizationStatus(), LocationStatus::denied);
+    QCOMPARE(positions.count(), 2);
 }
 
 void PermissionLayersTest::defaultLocationSourceDoesNotBlock() {

@@ -1,5 +1,6 @@
 #include "fakes/FakeCalendarStore.h"
 #include "fakes/FakeCameraDevice.h"
+#include "fakes/FakeGeocoder.h"
 #include "fakes/FakeHostStatistics.h"
 #include "fakes/FakeLocationProvider.h"
 #include "fakes/FakeNotifier.h"
@@ -8,15 +9,23 @@
 #include "features/battery/BatteryManager.h"
 #include "features/calendar/CalendarManager.h"
 #include "features/pomodoro/PomodoroManager.h"
+#include "features/stockticker/StockTickerManager.h"
 #include "features/systemmonitor/SystemMonitorManager.h"
 #include "features/time/TimeManager.h"
+#include "features/weather/CitySearch.h"
+#include "features/weather/WeatherManager.h"
 #include "settings/FeatureSettingsView.h"
+#include "settings/SegmentedPicker.h"
 #include "settings/SettingsSlider.h"
 #include "settings/SettingsTestFixture.h"
+#include "settings/WeatherCitiesView.h"
+#include "support/WebTestFixture.h"
 
 #include <QAccessible>
 #include <QCheckBox>
+#include <QDir>
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
 
@@ -104,6 +113,12 @@ private Q_SLOTS:
     void calendarSwitchStartsAndStopsTheCalendar();
     void noCameraIsNotADenial();
     void focusTimerAndClockRows();
+    void stockTickerSwitchRunsTheQuoteRefresh();
+    void weatherBlockFollowsItsSwitch();
+    void savedCityRowsDeleteTheirCity();
+    void citySearch_data();
+    void citySearch();
+    void citySearchAddsAMatch();
     void batterySwitchStartsAndStopsThePoll();
     void systemMonitorSwitchSamplesAfresh();
 };
@@ -384,6 +399,240 @@ void FeatureSettingsTest::focusTimerAndClockRows() {
     QVERIFY(time.isTicking());
 }
 
+namespace {
+
+// The page with the weather manager and the stock ticker, their web services
+// pointed at a local server.
+struct OnlinePage {
+    Page page;
+    WebTestFixture web;
+    FakeLocationProvider location;
+    FakeGeocoder geocoder;
+    WeatherManager weather{&page.f.defaults, &location, &geocoder, &web.services};
+    StockTickerManager stocks{
+        &web.services,
+        QDir(testEnvironment().root()).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces)),
+        {},
+        {}};
+
+    FeatureSettingsView& make() {
+        weather.setIsEnabled(page.f.defaults.boolForKey("weatherEnabled", false));
+        stocks.setIsEnabled(page.f.defaults.boolForKey("stockTickerEnabled", false));
+        Managers managers = page.f.managers();
+        managers.weatherManager = &weather;
+        managers.stockTickerManager = &stocks;
+        managers.webServices = &web.services;
+        page.view = std::make_unique<FeatureSettingsView>(managers, page.context());
+        page.view->show();
+        return *page.view;
+    }
+    WeatherCitiesView* cities() const { return page.view->findChild<WeatherCitiesView*>(); }
+    // Types into the search field and presses Return.
+    void search(const QString& text) const {
+        QLineEdit* field = cities()->searchField();
+        field->clear();
+        QTest::keyClicks(field, text);
+        QTest::keyClick(field, Qt::Key_Return);
+    }
+};
+
+QByteArray matches(int count) {
+    QByteArray results;
+    for (int i = 0; i < count; ++i)
+        results += (i ? "," : "") + QByteArray(R"({"name":"Place )") + QByteArray::number(i) +
+                   R"(","latitude":)" + QByteArray::number(10 + i) +
+                   R"(,"longitude":20,"country":"Land"})";
+    return R"({"results":[)" + results + "]}";
+}
+
+} // namespace
+
+void FeatureSettingsTest::stockTickerSwitchRunsTheQuoteRefresh() {
+    OnlinePage p;
+    p.make();
+    QCheckBox* toggle = p.page.toggle("stockTickerEnabled");
+    QCOMPARE(toggle->text(), QString("Stock Ticker"));
+    QVERIFY(!toggle->isChecked());
+    QVERIFY(p.page.sections().contains("Productivity"));
+    QCOMPARE(p.stocks.refreshTimer(), nullptr);
+    clickSwitch(toggle);
+    QCOMPARE(p.page.f.defaults.boolValue("stockTickerEnabled"), std::optional<bool>(true));
+    QVERIFY(p.stocks.isEnabled());
+    QCOMPARE(p.stocks.findChildren<QTimer*>().size(), 1);
+    clickSwitch(toggle);
+    QVERIFY(!p.stocks.isEnabled());
+    QCOMPARE(p.stocks.refreshTimer(), nullptr);
+}
+
+void FeatureSettingsTest::weatherBlockFollowsItsSwitch() {
+    OnlinePage p;
+    p.page.f.defaults.setDouble("weatherUpdateIntervalMinutes", 5);
+    p.make();
+    QCheckBox* toggle = p.page.toggle("weatherEnabled");
+    QCOMPARE(toggle->text(), QString("Weather"));
+    QVERIFY(!toggle->isChecked());
+    auto* picker = p.page.view->findChild<SegmentedPicker*>("temperatureUnit");
+    auto* refresh = p.page.view->findChild<SettingsSlider*>("weatherUpdateIntervalMinutes");
+    QVERIFY(picker && refresh && p.cities());
+    QVERIFY(!picker->isVisible() && !refresh->isVisible() && !p.cities()->isVisible());
+
+    // On: the manager starts (a refresh timer, a position asked for) and the block shows.
+    clickSwitch(toggle);
+    QVERIFY(p.weather.isEnabled());
+    QVERIFY(p.weather.refreshTimer());
+    QCOMPARE(p.location.locationRequests(), 1);
+    QVERIFY(picker->isVisible() && refresh->isVisible() && p.cities()->isVisible());
+    QCOMPARE(picker->selection(), QString("fahrenheit"));
+    // The unit picker stands at the page's edge; the slider is indented.
+    QVERIFY(picker->mapTo(p.page.view.get(), QPoint()).x() <
+            refresh->mapTo(p.page.view.get(), QPoint()).x());
+    QTest::mouseClick(picker->button("celsius"), Qt::LeftButton);
+    QCOMPARE(p.page.f.defaults.stringValue("temperatureUnit"), std::optional<QString>("celsius"));
+
+    // The slider reschedules the refresh at once: 5 minutes up makes 10.
+    QCOMPARE(refresh->valueLabel()->text(), QString("5m"));
+    QTest::keyClick(refresh->slider(), Qt::Key_Right);
+    QCOMPARE(p.page.f.defaults.numberValue("weatherUpdateIntervalMinutes"),
+             std::optional<double>(10));
+    QCOMPARE(p.weather.refreshTimer()->interval(), 600000);
+
+    // Shown also while the position is denied.
+    p.page.view->hide();
+    p.page.location.setStatus(LocationProvider::AuthorizationStatus::denied);
+    p.page.view->show();
+    QVERIFY(p.page.view->findChild<QWidget*>("weatherEnabledDenied")->isVisible());
+    QVERIFY(p.cities()->isVisible());
+
+    // Off: the timer and the updates end.
+    p.page.view->hide();
+    p.page.location.setStatus(LocationProvider::AuthorizationStatus::notDetermined);
+    p.page.view->show();
+    clickSwitch(toggle);
+    QCOMPARE(p.weather.refreshTimer(), nullptr);
+    QVERIFY(!p.cities()->isVisible());
+}
+
+void FeatureSettingsTest::savedCityRowsDeleteTheirCity() {
+    OnlinePage p;
+    p.page.f.defaults.setBool("weatherEnabled", true);
+    for (const char* name : {"Oslo", "Lima", "Pune"})
+        p.weather.appendSavedLocation({QUuid::createUuid(), name, 1, 2});
+    p.make();
+    QList<QWidget*> rows = p.cities()->savedRows();
+    QCOMPARE(rows.size(), 3);
+    QTest::mouseClick(rows.at(1)->findChild<QAbstractButton*>("removeCityButton"), Qt::LeftButton);
+    QCOMPARE(p.weather.savedLocations().size(), 2);
+    QCOMPARE(p.weather.savedLocations().at(1).name, QString("Pune"));
+    const auto stored =
+        SavedLocation::decodeList(*p.page.f.defaults.dataValue("weather_savedLocations"));
+    QCOMPARE(stored->size(), 2);
+    QTRY_COMPARE(p.cities()->savedRows().size(), 2);
+    QVERIFY(p.cities()->savedRows().first()->findChild<QAbstractButton*>()->accessibleName() ==
+            QString("Remove Oslo"));
+}
+
+void FeatureSettingsTest::citySearch_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QByteArray>("name"); // the query's name as sent; empty: nothing sent
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QStringList>("rows");
+    QTest::newRow("only spaces") << "   " << QByteArray() << QByteArray() << QStringList();
+    QTest::newRow("trimmed") << "  Paris " << QByteArray("Paris")
+                             << QByteArray(R"({"results":[{"name":"Paris","latitude":48.85,)"
+                                           R"("longitude":2.35,"admin1":"Île-de-France",)"
+                                           R"("country":"France"}]})")
+                             << QStringList{QString::fromUtf8("Paris, Île-de-France, France")};
+    QTest::newRow("space") << "New York" << QByteArray("New%20York") << matches(3)
+                           << QStringList{"Place 0, Land", "Place 1, Land", "Place 2, Land"};
+    QTest::newRow("more than five are all shown")
+        << "Springfield" << QByteArray("Springfield") << matches(7)
+        << QStringList{"Place 0, Land", "Place 1, Land", "Place 2, Land", "Place 3, Land",
+                       "Place 4, Land", "Place 5, Land", "Place 6, Land"};
+    QTest::newRow("accents and query characters")
+        << QString::fromUtf8("Zürich&count=50#x") << QByteArray("Z%C3%BCrich%26count%3D50%23x")
+        << QByteArray("{}") << QStringList();
+    QTest::newRow("no results member")
+        << "Atlantis" << QByteArray("Atlantis") << QByteArray(R"({"generationtime_ms":0.3})")
+        << QStringList();
+    QTest::newRow("error page") << "Rome" << QByteArray("Rome") << QByteArray("<html>502</html>")
+                                << QStringList();
+}
+
+void FeatureSettingsTest::citySearch() {
+    QFETCH(QString, typed);
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, reply);
+    QFETCH(QStringList, rows);
+    OnlinePage p;
+    QVERIFY(p.web.listening);
+    p.page.f.defaults.setBool("weatherEnabled", true);
+    p.web.server.setResponse("/v1/search", LocalHttpServer::Response::json(reply, 200, 100));
+    p.make();
+    QLineEdit* field = p.cities()->searchField();
+    QCOMPARE(field->placeholderText(), QString("Add city..."));
+    for (const QChar c : typed) {
+        if (c.unicode() < 0x80)
+            QTest::keyClick(field, c.toLatin1());
+        else
+            field->insert(c); // a key the test's keyboard does not have
+    }
+    QCOMPARE(p.cities()->searchButton()->isEnabled(), !name.isEmpty());
+    QTest::keyClick(field, Qt::Key_Return);
+    if (name.isEmpty()) {
+        QTest::qWait(50);
+        QVERIFY(p.web.server.requests().isEmpty());
+        return;
+    }
+    // While it runs the button is off.
+    QVERIFY(p.cities()->search()->isSearching());
+    QVERIFY(!p.cities()->searchButton()->isEnabled());
+    QTRY_VERIFY(!p.cities()->search()->isSearching());
+    QCOMPARE(p.web.server.requests().size(), 1);
+    QCOMPARE(p.web.server.requests().first().target,
+             "/v1/search?name=" + name + "&count=5&language=en");
+    QStringList shown;
+    for (QWidget* row : p.cities()->resultRows())
+        shown.append(row->toolTip());
+    QCOMPARE(shown, rows);
+    QCOMPARE(field->text(), typed); // the text stays after a search
+    QVERIFY(p.cities()->searchButton()->isEnabled());
+}
+
+void FeatureSettingsTest::citySearchAddsAMatch() {
+    OnlinePage p;
+    QVERIFY(p.web.listening);
+    p.page.f.defaults.setBool("weatherEnabled", true);
+    p.web.server.setResponse("/v1/search", LocalHttpServer::Response::json(matches(2)));
+    p.make();
+    for (int round = 0; round < 2; ++round) {
+        p.search("Place");
+        QTRY_COMPARE(p.cities()->resultRows().size(), 2);
+        QTest::mouseClick(p.cities()->resultRows().at(1), Qt::LeftButton);
+        QCOMPARE(p.weather.savedLocations().size(), round + 1);
+        QCOMPARE(p.weather.savedLocations().last().name, QString("Place 1, Land"));
+        QCOMPARE(p.weather.savedLocations().last().latitude, 11.0);
+        QCOMPARE(p.cities()->searchField()->text(), QString());
+        QTRY_VERIFY(p.cities()->resultRows().isEmpty());
+        QTRY_COMPARE(p.cities()->savedRows().size(), round + 1);
+    }
+    // The same place twice: two cities with their own identities, both stored.
+    QVERIFY(p.weather.savedLocations().at(0).id != p.weather.savedLocations().at(1).id);
+    QCOMPARE(
+        SavedLocation::decodeList(*p.page.f.defaults.dataValue("weather_savedLocations"))->size(),
+        2);
+    // Nothing is fetched for the new city until it is shown.
+    QVERIFY(p.web.requestsFor("/v1/forecast").isEmpty());
+
+    // A new search empties the earlier matches at once; a late reply of an
+    // older search does not replace the newer one's.
+    p.web.server.queueResponse("/v1/search", LocalHttpServer::Response::json(matches(4), 200, 300));
+    p.web.server.queueResponse("/v1/search", LocalHttpServer::Response::json(matches(1)));
+    p.search("slow");
+    p.search("quick");
+    QTRY_COMPARE(p.cities()->resultRows().size(), 1);
+    QTest::qWait(450);
+    QCOMPARE(p.cities()->resultRows().size(), 1);
+}
 void FeatureSettingsTest::batterySwitchStartsAndStopsThePoll() {
     Page page;
     FakePowerSource power;

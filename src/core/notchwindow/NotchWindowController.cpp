@@ -10,6 +10,7 @@
 #include "core/notchwindow/NotchDropContainerView.h"
 #include "core/notchwindow/NotchPanel.h"
 #include "features/media/MediaManager.h"
+#include "features/weather/WeatherManager.h"
 #include "models/NotchState.h"
 #include "platform/ScreenProvider.h"
 #include "support/Log.h"
@@ -56,6 +57,10 @@ NotchWindowController::NotchWindowController(const Managers& managers, ScreenPro
     if (MediaManager* media = m_managers.mediaManager) {
         commands.previousTrack = [media] { media->previousTrack(); };
         commands.nextTrack = [media] { media->nextTrack(); };
+    }
+    if (WeatherManager* weather = m_managers.weatherManager) {
+        commands.previousLocation = [weather] { weather->cycleToPreviousLocation(); };
+        commands.nextLocation = [weather] { weather->cycleToNextLocation(); };
     }
     m_gestureManager->setCommands(commands);
     connect(m_window.get(), &NotchPanel::scrolled, this, [this](QWheelEvent* event) {

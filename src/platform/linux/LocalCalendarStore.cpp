@@ -201,9 +201,17 @@ void LocalCalendarStore::connectNotify(const QMetaMethod& signal) {
 }
 
 void LocalCalendarStore::disconnectNotify(const QMetaMethod& signal) {
-    if ((!signal.isValid() || signal == QMetaMethod::fromSignal(&CalendarStore::changed)) &&
-        m_watcher && !isSignalConnected(QMetaMethod::fromSignal(&CalendarStore::changed)))
-        stopWatching();
+    if (signal.isValid() && signal != QMetaMethod::fromSignal(&CalendarStore::changed))
+        return;
+    // Qt may call this with its connection lock held, where asking who still
+    // listens would deadlock: look once the disconnection is over.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_watcher && !isSignalConnected(QMetaMethod::fromSignal(&CalendarStore::changed)))
+                stopWatching();
+        },
+        Qt::QueuedConnection);
 }
 
 void LocalCalendarStore::startWatching() {

@@ -86,6 +86,10 @@ bool MprisNowPlayingService::hasFunction(Function) const {
     return isAvailable();
 }
 
+void MprisNowPlayingService::setNetwork(QNetworkAccessManager* network) {
+    m_network = network;
+}
+
 QNetworkAccessManager* MprisNowPlayingService::network() {
     if (!m_network)
         m_network = new QNetworkAccessManager(this);

@@ -7,6 +7,7 @@
 #include <QDBusConnection>
 #include <QHash>
 #include <QList>
+#include <QPointer>
 
 #include <functional>
 
@@ -39,6 +40,9 @@ public:
                                     const QDBusConnection& bus = QDBusConnection::sessionBus(),
                                     QObject* parent = nullptr);
     ~MprisNowPlayingService() override;
+
+    // Fetches artwork through the program's network manager from now on.
+    void setNetwork(QNetworkAccessManager* network);
 
     static QString bundleIdentifierFor(const QString& busName);
 
@@ -101,7 +105,7 @@ private:
     QNetworkAccessManager* network();
 
     QDBusConnection m_bus;
-    QNetworkAccessManager* m_network;
+    QPointer<QNetworkAccessManager> m_network;
     QHash<QString, Player> m_players;
     quint64 m_sequence = 0;
     quint64 m_artworkRequests = 0;

@@ -5,10 +5,24 @@
 #include <QGeoPositionInfoSource>
 #include <QTimer>
 
+#include <cmath>
+
 namespace {
 const Log& logger() {
     static const Log log(QStringLiteral("LocationProvider"));
     return log;
+}
+
+using Status = LocationProvider::AuthorizationStatus;
+
+// The status an error of the source stands for, and its description.
+std::pair<Status, QString> describe(QGeoPositionInfoSource::Error error) {
+    if (error == QGeoPositionInfoSource::AccessError)
+        return {Status::denied, QStringLiteral("Access to the position was refused.")};
+    if (error == QGeoPositionInfoSource::ClosedError)
+        return {Status::restricted, QStringLiteral("The position service closed.")};
+    return {Status::restricted,
+            QStringLiteral("The position service failed (error %1).").arg(static_cast<int>(error))};
 }
 } // namespace
 
@@ -26,10 +40,24 @@ QtLocationProvider::QtLocationProvider(SourceFactory factory, int timeoutMs, QOb
 
 QtLocationProvider::~QtLocationProvider() {
     releaseSource();
+    stopUpdatingLocation();
 }
 
 LocationProvider::AuthorizationStatus QtLocationProvider::authorizationStatus() const {
     return m_status;
+}
+
+QtLocationProvider::Answer QtLocationProvider::positionAnswer(const QGeoPositionInfo& info) {
+    Answer answer;
+    answer.status = AuthorizationStatus::authorizedAlways;
+    const QGeoCoordinate coordinate = info.coordinate();
+    if (coordinate.isValid() && std::isfinite(coordinate.latitude()) &&
+        std::isfinite(coordinate.longitude())) {
+        answer.hasPosition = true;
+        answer.latitude = coordinate.latitude();
+        answer.longitude = coordinate.longitude();
+    }
+    return answer;
 }
 
 void QtLocationProvider::requestWhenInUseAuthorization() {
@@ -45,7 +73,13 @@ void QtLocationProvider::requestWhenInUseAuthorization() {
         }
         // Answered later, like every other request.
         QMetaObject::invokeMethod(
-            this, [this, request] { conclude(request, AuthorizationStatus::restricted); },
+            this,
+            [this, request] {
+                Answer answer;
+                answer.status = AuthorizationStatus::restricted;
+                answer.failure = QStringLiteral("There is no position service on this machine.");
+                conclude(request, answer);
+            },
             Qt::QueuedConnection);
         return;
     }
@@ -53,8 +87,9 @@ void QtLocationProvider::requestWhenInUseAuthorization() {
 
     // The source may answer from inside requestUpdate(); conclude() defers the
     // announcement, so the caller never hears back before this call returns.
-    connect(source, &QGeoPositionInfoSource::positionUpdated, this,
-            [this, request] { conclude(request, AuthorizationStatus::authorizedAlways); });
+    connect(
+        source, &QGeoPositionInfoSource::positionUpdated, this,
+        [this, request](const QGeoPositionInfo& info) { conclude(request, positionAnswer(info)); });
     connect(source, &QGeoPositionInfoSource::errorOccurred, this,
             [this, request](QGeoPositionInfoSource::Error error) {
                 switch (error) {
@@ -63,19 +98,68 @@ void QtLocationProvider::requestWhenInUseAuthorization() {
                 case QGeoPositionInfoSource::UpdateTimeoutError:
                     timedOut(request);
                     return;
-                case QGeoPositionInfoSource::AccessError:
-                    logger().info("Position access refused");
-                    conclude(request, AuthorizationStatus::denied);
-                    return;
                 default:
-                    logger().info("Positioning source failed with error %d",
-                                  static_cast<int>(error));
-                    conclude(request, AuthorizationStatus::restricted);
-                    return;
+                    break;
                 }
+                const auto [status, description] = describe(error);
+                logger().info("Positioning source failed with error %d", static_cast<int>(error));
+                Answer answer;
+                answer.status = status;
+                answer.failure = description;
+                conclude(request, answer);
             });
     m_timeout->start(m_timeoutMs);
     source->requestUpdate(m_timeoutMs);
+}
+
+void QtLocationProvider::requestLocation() {
+    requestWhenInUseAuthorization();
+}
+
+void QtLocationProvider::startUpdatingLocation() {
+    if (m_updates)
+        return;
+    QGeoPositionInfoSource* source = m_factory ? m_factory(this) : nullptr;
+    if (!source) {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                Answer answer;
+                answer.status = AuthorizationStatus::restricted;
+                answer.failure = QStringLiteral("There is no position service on this machine.");
+                announce(answer);
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    m_updates = source;
+    connect(source, &QGeoPositionInfoSource::positionUpdated, this,
+            [this](const QGeoPositionInfo& info) { announce(positionAnswer(info)); });
+    connect(source, &QGeoPositionInfoSource::errorOccurred, this,
+            [this](QGeoPositionInfoSource::Error error) {
+                if (error == QGeoPositionInfoSource::NoError)
+                    return;
+                Answer answer;
+                if (error == QGeoPositionInfoSource::UpdateTimeoutError) {
+                    answer.failure = QStringLiteral("No position arrived in time.");
+                } else {
+                    const auto [status, description] = describe(error);
+                    answer.status = status;
+                    answer.failure = description;
+                }
+                announce(answer);
+            });
+    source->startUpdates();
+}
+
+void QtLocationProvider::stopUpdatingLocation() {
+    if (!m_updates)
+        return;
+    QGeoPositionInfoSource* source = m_updates;
+    m_updates = nullptr;
+    source->stopUpdates();
+    source->disconnect(this);
+    source->deleteLater();
 }
 
 void QtLocationProvider::timedOut(quint64 request) {
@@ -83,29 +167,35 @@ void QtLocationProvider::timedOut(quint64 request) {
         return; // a newer request took over
     // A service that never answers is as good as none (GeoClue without a
     // system bus does just that); one that answered before keeps its word.
+    Answer answer;
+    answer.failure = QStringLiteral("No position arrived in time.");
     if (m_status == AuthorizationStatus::notDetermined) {
         logger().info("No location service answered");
-        conclude(request, AuthorizationStatus::restricted);
-    } else {
-        conclude(request, std::nullopt);
+        answer.status = AuthorizationStatus::restricted;
     }
+    conclude(request, answer);
 }
 
-void QtLocationProvider::conclude(quint64 request, std::optional<AuthorizationStatus> outcome) {
+void QtLocationProvider::conclude(quint64 request, const Answer& answer) {
     if (request != m_request)
         return;  // a newer request took over
     ++m_request; // further answers of this request are ignored
     releaseSource();
-    if (!outcome)
-        return;
-    const AuthorizationStatus status = *outcome;
+    announce(answer);
+}
+
+void QtLocationProvider::announce(const Answer& answer) {
     QMetaObject::invokeMethod(
         this,
-        [this, status] {
-            if (status == m_status)
-                return;
-            m_status = status;
-            Q_EMIT authorizationChanged();
+        [this, answer] {
+            if (answer.hasPosition)
+                Q_EMIT locationUpdated(answer.latitude, answer.longitude);
+            else if (!answer.failure.isEmpty())
+                Q_EMIT locationFailed(answer.failure);
+            if (answer.status && *answer.status != m_status) {
+                m_status = *answer.status;
+                Q_EMIT authorizationChanged();
+            }
         },
         Qt::QueuedConnection);
 }

@@ -5,13 +5,15 @@
 #include <QPointer>
 
 #include <functional>
+#include <optional>
 
+class QGeoPositionInfo;
 class QGeoPositionInfoSource;
 class QTimer;
 
 // The position through Qt Positioning (GeoClue2 on a desktop). Linux keeps no
 // per-program permission that could be read without asking, so the status is
-// what the last request in this run found out:
+// what the last answer of the source in this run found out:
 //
 //   no request yet                         notDetermined
 //   the source delivered a position        authorizedAlways
@@ -21,14 +23,16 @@ class QTimer;
 //   no answer within the timeout           restricted while nothing answered
 //                                          before in this run, else unchanged
 //
-// A request never blocks: the source is asked for one update and its answer
-// arrives later. Starting a new request drops the pending one, whose late
-// answers are ignored.
+// A permission request and requestLocation() both ask the source for one
+// update and never block; the answer arrives later. Starting a new request
+// drops the pending one, whose late answers are ignored. Position updates
+// run on a source of their own while started. Every position delivered,
+// whichever way it came, is announced by locationUpdated(); a request that
+// ends without one, and every error of the updates, by locationFailed().
 class QtLocationProvider final : public LocationProvider {
     Q_OBJECT
 public:
-    // Makes the source of one request, owned by the given parent; nullptr when
-    // the machine has none.
+    // Makes a source, owned by the given parent; nullptr when the machine has none.
     using SourceFactory = std::function<QGeoPositionInfoSource*(QObject* parent)>;
 
     static constexpr int defaultTimeoutMs = 30000;
@@ -40,18 +44,36 @@ public:
 
     AuthorizationStatus authorizationStatus() const override;
     void requestWhenInUseAuthorization() override;
+    void startUpdatingLocation() override;
+    void stopUpdatingLocation() override;
+    void requestLocation() override;
+
+    bool isUpdating() const { return !m_updates.isNull(); }
 
 private:
-    // The pending request found its answer; none means it ended without one.
-    void conclude(quint64 request, std::optional<AuthorizationStatus> outcome);
+    // What a source's answer says.
+    struct Answer {
+        std::optional<AuthorizationStatus> status;
+        bool hasPosition = false;
+        double latitude = 0;
+        double longitude = 0;
+        QString failure;
+    };
+
+    // The pending request found its answer.
+    void conclude(quint64 request, const Answer& answer);
     // The pending request ended without an answer.
     void timedOut(quint64 request);
     void releaseSource();
+    // Announces an answer later on the GUI thread.
+    void announce(const Answer& answer);
+    static Answer positionAnswer(const QGeoPositionInfo& info);
 
     SourceFactory m_factory;
     int m_timeoutMs;
     AuthorizationStatus m_status = AuthorizationStatus::notDetermined;
     quint64 m_request = 0;
     QPointer<QGeoPositionInfoSource> m_source;
+    QPointer<QGeoPositionInfoSource> m_updates;
     QTimer* m_timeout;
 };

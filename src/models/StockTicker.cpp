@@ -1,0 +1,52 @@
+#include "models/StockTicker.h"
+
+#include "support/DecimalText.h"
+#include "support/JsonCodec.h"
+
+#include <cmath>
+
+QByteArray StockTicker::toJson() const {
+    return JsonCodec::object({{"id", JsonCodec::uuid(id)},
+                              {"symbol", JsonCodec::string(symbol)},
+                              {"name", JsonCodec::string(name)},
+                              {"addedAt", JsonCodec::date(addedAt)}});
+}
+
+std::optional<StockTicker> StockTicker::fromJson(const QJsonValue& value) {
+    JsonCodec::ObjectReader reader(value);
+    StockTicker ticker;
+    ticker.id = reader.uuid("id");
+    ticker.symbol = reader.string("symbol");
+    ticker.name = reader.string("name");
+    ticker.addedAt = reader.date("addedAt");
+    if (!reader.ok())
+        return std::nullopt;
+    return ticker;
+}
+
+StockQuote StockQuote::make(const QString& symbol, double price, double previousClose) {
+    StockQuote quote;
+    quote.symbol = symbol;
+    quote.price = price;
+    quote.previousClose = previousClose;
+    quote.change = price - previousClose;
+    quote.changePercent = previousClose != 0 ? quote.change / previousClose * 100 : 0;
+    return quote;
+}
+
+QString StockQuote::priceText() const {
+    return QStringLiteral("$") + DecimalText::fixed(price, 2);
+}
+
+QString StockQuote::directionArrow() const {
+    return isUp() ? QStringLiteral("▲") : QStringLiteral("▼");
+}
+
+QString StockQuote::compactPercentText() const {
+    return DecimalText::fixed(std::fabs(changePercent), 1) + QStringLiteral("%");
+}
+
+QString StockQuote::fullChangeText() const {
+    return (isUp() ? QStringLiteral("+") : QString()) + DecimalText::fixed(change, 2) +
+           QStringLiteral(" (") + DecimalText::fixed(changePercent, 2) + QStringLiteral("%)");
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QJsonValue>
+#include <QString>
+#include <QUuid>
+
+#include <QMetaType>
+
+#include <optional>
+
+// One symbol on the user's stock list. The symbol is what is sent to the
+// quote service and the key of its quote; the name, when a list file brings
+// one, is shown under it.
+struct StockTicker {
+    QUuid id;
+    QString symbol;
+    QString name;
+    QDateTime addedAt;
+
+    bool operator==(const StockTicker&) const = default;
+
+    // {"id":..,"symbol":..,"name":..,"addedAt":..} in the store's form.
+    QByteArray toJson() const;
+    // All four members are required with their types; extra members are ignored.
+    static std::optional<StockTicker> fromJson(const QJsonValue& value);
+};
+
+// The latest quote of one symbol. The change is measured against the
+// previous close; its percentage is exactly 0 when that close is 0.
+struct StockQuote {
+    QString symbol;
+    double price = 0;
+    double change = 0;
+    double changePercent = 0;
+    double previousClose = 0;
+
+    static StockQuote make(const QString& symbol, double price, double previousClose);
+
+    // The texts a quote is shown with, printf-style in the C locale.
+    // An unchanged quote counts as up.
+    bool isUp() const { return change >= 0; }
+    // "$%.2f" of the price.
+    QString priceText() const;
+    // "▲" or "▼".
+    QString directionArrow() const;
+    // "%.1f%%" of the percentage without its sign: the arrow carries it.
+    QString compactPercentText() const;
+    // "+1.50 (0.85%)" up, "-1.50 (-0.85%)" down.
+    QString fullChangeText() const;
+};
+
+Q_DECLARE_METATYPE(StockTicker)
+Q_DECLARE_METATYPE(StockQuote)

@@ -1,0 +1,185 @@
+#include "settings/WeatherCitiesView.h"
+
+#include "features/weather/CitySearch.h"
+#include "features/weather/WeatherManager.h"
+#include "settings/SettingsStyle.h"
+#include "support/BoundedText.h"
+#include "support/Symbols.h"
+#include "support/TextTrim.h"
+#include "views/components/ElidedLabel.h"
+#include "views/components/SymbolButton.h"
+
+#include <QAbstractButton>
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kSubheadlinePixels = 11;
+constexpr int kResultSymbol = 12;
+
+// A match of the search: "plus.circle" in the accent colour beside the
+// place's name, drawn flat; the name is never read as markup or a shortcut.
+class ResultButton final : public QAbstractButton {
+public:
+    ResultButton(const QString& name, QWidget* parent) : QAbstractButton(parent), m_name(name) {
+        setObjectName(QStringLiteral("citySearchResult"));
+        setAccessibleName(QStringLiteral("Add ") + name);
+        setToolTip(name);
+        setCursor(Qt::PointingHandCursor);
+        setFont(SettingsStyle::font(this, kSubheadlinePixels));
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+    QString name() const { return m_name; }
+
+    QSize sizeHint() const override {
+        const QFontMetricsF metrics(font());
+        return {kResultSymbol + 6 + static_cast<int>(metrics.horizontalAdvance(m_name)) + 2,
+                std::max(kResultSymbol, static_cast<int>(metrics.height())) + 6};
+    }
+    QSize minimumSizeHint() const override { return {kResultSymbol + 20, sizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        const double top = (height() - kResultSymbol) / 2.0;
+        Symbols::paint(painter, QRectF(0, top, kResultSymbol, kResultSymbol),
+                       QStringLiteral("plus.circle"), SettingsStyle::accentColor(palette()));
+        const QRectF text(kResultSymbol + 6, 0, width() - kResultSymbol - 6, height());
+        const QFontMetricsF metrics(font());
+        painter.setPen(SettingsStyle::primaryColor(palette()));
+        painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                         metrics.elidedText(m_name, Qt::ElideRight, text.width()));
+        if (hasFocus()) {
+            painter.setPen(QPen(SettingsStyle::accentColor(palette()), 1, Qt::DotLine));
+            painter.drawRect(rect().adjusted(0, 0, -1, -1));
+        }
+    }
+
+private:
+    QString m_name;
+};
+
+void clearLayout(QVBoxLayout* layout) {
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* widget = item->widget())
+            widget->deleteLater();
+        delete item;
+    }
+}
+
+} // namespace
+
+WeatherCitiesView::WeatherCitiesView(WeatherManager* manager, WebServices* services,
+                                     QWidget* parent)
+    : QWidget(parent), m_manager(manager), m_search(new CitySearch(services, {}, this)) {
+    setObjectName(QStringLiteral("weatherCities"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+
+    m_savedRows = new QVBoxLayout;
+    m_savedRows->setSpacing(2);
+    column->addLayout(m_savedRows);
+
+    auto* searchRow = new QHBoxLayout;
+    m_field = new QLineEdit(this);
+    m_field->setObjectName(QStringLiteral("citySearchField"));
+    m_field->setPlaceholderText(QStringLiteral("Add city..."));
+    m_field->setAccessibleName(QStringLiteral("City"));
+    m_field->setClearButtonEnabled(false);
+    searchRow->addWidget(m_field, 1);
+    m_searchButton = new QPushButton(QStringLiteral("Search"), this);
+    m_searchButton->setObjectName(QStringLiteral("citySearchButton"));
+    m_searchButton->setAutoDefault(false);
+    searchRow->addWidget(m_searchButton);
+    column->addLayout(searchRow);
+
+    m_resultRows = new QVBoxLayout;
+    m_resultRows->setSpacing(0);
+    column->addLayout(m_resultRows);
+
+    connect(m_field, &QLineEdit::returnPressed, this, &WeatherCitiesView::searchLocation);
+    connect(m_searchButton, &QPushButton::clicked, this, &WeatherCitiesView::searchLocation);
+    connect(m_field, &QLineEdit::textChanged, this, &WeatherCitiesView::updateSearchButton);
+    connect(m_search, &CitySearch::isSearchingChanged, this,
+            &WeatherCitiesView::updateSearchButton);
+    connect(m_search, &CitySearch::resultsChanged, this, &WeatherCitiesView::rebuildResults);
+    connect(m_manager, &WeatherManager::savedLocationsChanged, this,
+            &WeatherCitiesView::rebuildSavedRows);
+
+    rebuildSavedRows();
+    updateSearchButton();
+}
+
+void WeatherCitiesView::searchLocation() {
+    m_search->search(m_field->text());
+}
+
+void WeatherCitiesView::updateSearchButton() {
+    m_searchButton->setEnabled(!TextTrim::spacesAndTabs(m_field->text()).isEmpty() &&
+                               !m_search->isSearching());
+}
+
+void WeatherCitiesView::rebuildSavedRows() {
+    clearLayout(m_savedRows);
+    const QList<SavedLocation>& cities = m_manager->savedLocations();
+    for (qsizetype i = 0; i < cities.size(); ++i) {
+        auto* row = new QWidget(this);
+        row->setObjectName(QStringLiteral("savedCity"));
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(0, 0, 0, 0);
+        auto* name = new ElidedLabel(row);
+        name->setObjectName(QStringLiteral("cityName"));
+        name->setFont(SettingsStyle::font(row, kSubheadlinePixels));
+        name->setColor(SettingsStyle::primaryColor(palette()));
+        name->setMaxLines(1);
+        name->setText(BoundedText::head(cities.at(i).name, BoundedText::lineCharacters));
+        name->setAccessibleName(cities.at(i).name);
+        line->addWidget(name, 1);
+        auto* remove = new SymbolButton(QStringLiteral("trash"), 10, SettingsStyle::red, row);
+        remove->setObjectName(QStringLiteral("removeCityButton"));
+        remove->setAccessibleName(QStringLiteral("Remove ") + cities.at(i).name);
+        remove->setToolTip(QStringLiteral("Remove"));
+        remove->setFixedSize(18, 18);
+        remove->setCursor(Qt::PointingHandCursor);
+        // The row knows its place in the list as it was when the row was made;
+        // the rows are made anew at every change of the list.
+        connect(remove, &QAbstractButton::clicked, m_manager,
+                [manager = m_manager, i] { manager->removeLocation(i); });
+        line->addWidget(remove);
+        m_savedRows->addWidget(row);
+    }
+}
+
+void WeatherCitiesView::rebuildResults() {
+    clearLayout(m_resultRows);
+    for (const SavedLocation& city : m_search->results()) {
+        auto* button = new ResultButton(city.name, this);
+        connect(button, &QAbstractButton::clicked, this, [this, city] {
+            m_manager->appendSavedLocation(city);
+            m_search->clearResults();
+            m_field->clear();
+        });
+        m_resultRows->addWidget(button);
+    }
+}
+
+QList<QWidget*> WeatherCitiesView::savedRows() const {
+    QList<QWidget*> rows;
+    for (int i = 0; i < m_savedRows->count(); ++i)
+        rows.append(m_savedRows->itemAt(i)->widget());
+    return rows;
+}
+
+QList<QWidget*> WeatherCitiesView::resultRows() const {
+    QList<QWidget*> rows;
+    for (int i = 0; i < m_resultRows->count(); ++i)
+        rows.append(m_resultRows->itemAt(i)->widget());
+    return rows;
+}

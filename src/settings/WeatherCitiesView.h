@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QWidget>
+
+class CitySearch;
+class QLineEdit;
+class QPushButton;
+class QVBoxLayout;
+class WeatherManager;
+class WebServices;
+
+// The cities of the weather settings: one row per saved city (its name and
+// a delete button), the search row ("Add city..." and "Search"), and, after a
+// search, one row per match. Return in the field or the button searches; the
+// button is disabled while the field holds only spaces and while a search
+// runs. A click on a match appends it to the saved cities, stores them, and
+// empties the field and the matches.
+//
+// Child names: "savedCity" rows (with "cityName" and "removeCityButton"),
+// "citySearchField", "citySearchButton", "citySearchResult" buttons.
+class WeatherCitiesView final : public QWidget {
+    Q_OBJECT
+public:
+    WeatherCitiesView(WeatherManager* manager, WebServices* services, QWidget* parent = nullptr);
+
+    QLineEdit* searchField() const { return m_field; }
+    QPushButton* searchButton() const { return m_searchButton; }
+    CitySearch* search() const { return m_search; }
+    QList<QWidget*> savedRows() const;
+    QList<QWidget*> resultRows() const;
+
+private:
+    void searchLocation();
+    void rebuildSavedRows();
+    void rebuildResults();
+    void updateSearchButton();
+
+    WeatherManager* m_manager;
+    CitySearch* m_search;
+    QVBoxLayout* m_savedRows;
+    QLineEdit* m_field;
+    QPushButton* m_searchButton;
+    QVBoxLayout* m_resultRows;
+};
