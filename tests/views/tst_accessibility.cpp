@@ -435,13 +435,12 @@ void AccessibilityTest::hoverWidgetsReadWhatTheyShow() {
     // and only the figures the user chose to show.
     program.show(NotchExpandedState::hovering);
     program.host.ticks = HostStatistics::ProcessorTicks{150, 150, 900, 0};
-    QTest::qWait(600); // long enough an interval to measure
-    program.managers().systemMonitorManager->updateMetrics();
     program.defaults.setBool("sysMonNetwork", false);
     program.defaults.setBool("sysMonMemory", false);
-    QAccessibleInterface* stats = find(
-        bar, QAccessible::Button, QStringLiteral("System Stats: CPU 50%, Temperature 46\u00B0"));
-    QVERIFY2(stats, qPrintable(namesOf(bar, QAccessible::Button).join(", ")));
+    // The next sample, at most one sampling interval away.
+    const QString expected = QStringLiteral("System Stats: CPU 50%, Temperature 46\u00B0");
+    QTRY_VERIFY_WITH_TIMEOUT(find(bar, QAccessible::Button, expected), 5000);
+    QAccessibleInterface* stats = find(bar, QAccessible::Button, expected);
     QVERIFY(announced.contains(stats->object(), QAccessible::NameChanged));
     program.power.setSources(
         PowerSource::Descriptions{FakePowerSource::battery(58, true, true, -1, 40)});
