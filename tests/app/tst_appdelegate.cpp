@@ -47,7 +47,10 @@
 #include <QNetworkAccessManager>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QUrlQuery>
+
+#include <algorithm>
 
 namespace {
 struct Fixture {
@@ -147,6 +150,8 @@ private Q_SLOTS:
     void onlineFeaturesShareOneNetworkManager();
     void overlayAndBatteryJoinTheLaunch();
     void overlayAndBatteryStaySwitchedOff();
+    void statusFeaturesWakeOnlyAsOftenAsNeeded_data();
+    void statusFeaturesWakeOnlyAsOftenAsNeeded();
     void noScreenAlertRetriesAndQuits();
     void storedRequireRealNotchIsIgnored();
     void statusMenuHasItsItems();
@@ -418,6 +423,54 @@ void AppDelegateTest::overlayAndBatteryStaySwitchedOff() {
     QCOMPARE(f.delegate->sysInfoBatteryItem()->text(), QString("Battery: --"));
     // The battery widget is there on every machine.
     QVERIFY(f.controller()->visibleWidgetIDs().contains("battery"));
+}
+
+void AppDelegateTest::statusFeaturesWakeOnlyAsOftenAsNeeded_data() {
+    QTest::addColumn<bool>("monitorOn");
+    QTest::addColumn<bool>("backlight");
+    QTest::addColumn<bool>("announcing");
+    QTest::addColumn<QList<int>>("intervals");
+    // By default (monitor off) and without a backlight: the battery's poll only.
+    QTest::newRow("defaults, no backlight") << false << false << false << QList<int>{30000};
+    QTest::newRow("backlight that announces") << false << true << true << QList<int>{30000};
+    QTest::newRow("backlight to poll") << false << true << false << QList<int>{300, 30000};
+    QTest::newRow("monitor on") << true << false << false << QList<int>{2000, 30000};
+}
+
+// The repeating timers the status features leave running while the program
+// idles: each one is a wake-up of the whole process.
+void AppDelegateTest::statusFeaturesWakeOnlyAsOftenAsNeeded() {
+    QFETCH(bool, monitorOn);
+    QFETCH(bool, backlight);
+    QFETCH(bool, announcing);
+    QFETCH(QList<int>, intervals);
+    Fixture f(true);
+    if (monitorOn)
+        f.defaults.setBool("systemMonitorEnabled", true);
+    f.backlight.device = backlight;
+    f.backlight.announcing = announcing;
+    f.power.setSources(
+        PowerSource::Descriptions{FakePowerSource::battery(57, false, false, 95, -1)});
+    f.delegate->applicationDidFinishLaunching();
+    const Managers& m = f.delegate->managers();
+    const auto running = [&m] {
+        QList<int> found;
+        for (QObject* manager :
+             QList<QObject*>{m.hudManager, m.batteryManager, m.systemMonitorManager}) {
+            for (const QTimer* timer : manager->findChildren<QTimer*>()) {
+                if (timer->isActive())
+                    found.append(timer->interval());
+            }
+        }
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    QCOMPARE(running(), intervals);
+    QCOMPARE(f.backlight.watching, backlight && announcing);
+
+    f.delegate->applicationWillTerminate();
+    QCOMPARE(running(), QList<int>{});
+    QVERIFY(!f.backlight.watching);
 }
 
 void AppDelegateTest::noScreenAlertRetriesAndQuits() {

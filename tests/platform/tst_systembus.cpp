@@ -1,4 +1,6 @@
+#include "extensions/NotchColors.h"
 #include "fakes/FakeWorkspace.h"
+#include "features/battery/BatteryManager.h"
 #include "platform/linux/DesktopSystemActions.h"
 #include "platform/linux/UPowerPowerSource.h"
 #include "support/PrivateSystemBus.h"
@@ -9,6 +11,7 @@
 #include <QDBusObjectPath>
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -206,6 +209,8 @@ DeviceProperties mouse() {
 } // namespace
 
 Q_DECLARE_METATYPE(QList<DeviceProperties>)
+using KernelFiles = QList<std::pair<QString, QString>>;
+Q_DECLARE_METATYPE(KernelFiles)
 
 class SystemBusTest : public QObject {
     Q_OBJECT
@@ -214,6 +219,8 @@ private Q_SLOTS:
     void upowerBatteries_data();
     void upowerBatteries();
     void withoutUPowerTheKernelListAnswers();
+    void batteryShowsWhatThePowerLayerReads_data();
+    void batteryShowsWhatThePowerLayerReads();
     void lockGoesToTheSession();
     void displayOffAndPowerSettings();
 
@@ -282,6 +289,89 @@ void SystemBusTest::withoutUPowerTheKernelListAnswers() {
     UPowerPowerSource unconnected(QDBusConnection(QStringLiteral("no-such-connection")),
                                   tree.path());
     QCOMPARE(readNow(unconnected), std::optional(Descriptions{battery(33, false, false, -1, -1)}));
+}
+
+void SystemBusTest::batteryShowsWhatThePowerLayerReads_data() {
+    QTest::addColumn<QList<DeviceProperties>>("upower"); // empty: UPower is not running
+    QTest::addColumn<bool>("onBattery");
+    QTest::addColumn<KernelFiles>("kernelBattery");
+    QTest::addColumn<bool>("mainsOnline");
+    QTest::addColumn<QString>("icon");
+    QTest::addColumn<QColor>("colour");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("time");
+    const QColor red = NotchColors::systemRed();
+    const QColor yellow = NotchColors::systemYellow();
+    const QColor green = NotchColors::systemGreen();
+    QTest::newRow("UPower: on battery at 15%")
+        << QList{linePower(), internal(2, 15, 7.5, 50, 5, 5400)} << true << KernelFiles{} << false
+        << "battery.25" << red << "On Battery"
+        << "1h 30m";
+    QTest::newRow("UPower: charging at 50%")
+        << QList{linePower(), internal(1, 50, 25, 50, 12.5, 0, 4500)} << false << KernelFiles{}
+        << true << "battery.100.bolt" << green << "Charging"
+        << "1h 15m";
+    QTest::newRow("UPower: a desktop with a mouse")
+        << QList{linePower(), mouse()} << false << KernelFiles{} << true << "powerplug.fill"
+        << green << "AC Power"
+        << "";
+    QTest::newRow("kernel: on battery at 33%")
+        << QList<DeviceProperties>{} << true
+        << KernelFiles{{"type", "Battery"},         {"status", "Discharging"},
+                       {"capacity", "33"},          {"energy_now", "16500000"},
+                       {"energy_full", "50000000"}, {"power_now", "11000000"}}
+        << false << "battery.50" << yellow << "On Battery"
+        << "1h 30m";
+    QTest::newRow("kernel: plugged in, not charging, at 80%")
+        << QList<DeviceProperties>{} << false
+        << KernelFiles{{"type", "Battery"}, {"status", "Not charging"}, {"capacity", "80"}} << true
+        << "battery.100" << green << "Plugged In"
+        << "Calculating...";
+    QTest::newRow("kernel: garbage in the files")
+        << QList<DeviceProperties>{} << true
+        << KernelFiles{{"type", "Battery"},   {"status", "Discharging"}, {"capacity", "4x"},
+                       {"energy_now", "nan"}, {"energy_full", "-"},      {"power_now", "1e400"}}
+        << false << "battery.100" << green << "On Battery"
+        << "Calculating...";
+}
+
+// What the battery panel and widget show, read through the real layers:
+// UPower on the system bus, or the kernel's list when UPower is not there.
+void SystemBusTest::batteryShowsWhatThePowerLayerReads() {
+    QFETCH(QList<DeviceProperties>, upower);
+    QFETCH(bool, onBattery);
+    QFETCH(KernelFiles, kernelBattery);
+    QFETCH(bool, mainsOnline);
+    QFETCH(QString, icon);
+    QFETCH(QColor, colour);
+    QFETCH(QString, status);
+    QFETCH(QString, time);
+    QTemporaryDir tree;
+    const auto write = [&tree](const QString& folder, const KernelFiles& files) {
+        QDir(tree.path()).mkpath(folder);
+        for (const auto& [name, content] : files) {
+            QFile file(tree.path() + "/" + folder + "/" + name);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content.toUtf8());
+        }
+    };
+    write("AC", {{"type", "Mains"}, {"online", mainsOnline ? "1" : "0"}});
+    if (!kernelBattery.isEmpty())
+        write("BAT0", kernelBattery);
+    std::unique_ptr<FakeUPower> daemon;
+    if (!upower.isEmpty())
+        daemon = std::make_unique<FakeUPower>(onBattery, upower);
+
+    UPowerPowerSource source(QDBusConnection::systemBus(), tree.path());
+    BatteryManager battery(&source);
+    QSignalSpy read(&battery, &BatteryManager::infoUpdated);
+    battery.start();
+    QVERIFY(read.wait(10000));
+    QCOMPARE(battery.batteryIcon(), icon);
+    QCOMPARE(battery.batteryColor(), colour);
+    QCOMPARE(battery.statusString(), status);
+    QCOMPARE(battery.timeRemainingString(), time);
+    battery.stop();
 }
 
 void SystemBusTest::lockGoesToTheSession() {

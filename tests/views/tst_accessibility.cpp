@@ -5,15 +5,20 @@
 #include "core/notchwindow/NotchWindowController.h"
 #include "fakes/FakeCalendarStore.h"
 #include "fakes/FakeFileTypes.h"
+#include "fakes/FakeHostStatistics.h"
 #include "fakes/FakeNotifier.h"
 #include "fakes/FakeNowPlayingService.h"
 #include "fakes/FakePasteboard.h"
 #include "fakes/FakePlatform.h"
+#include "fakes/FakePowerSource.h"
 #include "fakes/FakeScreenProvider.h"
+#include "fakes/FakeSmcConnection.h"
 #include "fakes/FakeSoundPlayer.h"
+#include "features/battery/BatteryManager.h"
 #include "features/calendar/CalendarManager.h"
 #include "features/media/MarqueeText.h"
 #include "features/notes/NotesManager.h"
+#include "features/systemmonitor/SystemMonitorManager.h"
 #include "features/theme/ThemeManager.h"
 #include "features/time/TimeManager.h"
 #include "features/updatechecker/UpdateChecker.h"
@@ -154,13 +159,16 @@ struct Program {
     FakeCalendarStore calendarStore;
     FakeNotifier notifier;
     FakeSoundPlayer sounds;
+    FakeHostStatistics host;
+    FakeSmcConnection smc;
+    FakePowerSource power;
     std::unique_ptr<AppDelegate> delegate;
 
     Program() {
         AppFolder::setOverride(folder.path());
         defaults.setBool("hasCompletedOnboarding", true);
         for (const char* feature : {"clipboardEnabled", "pomodoroEnabled", "todoEnabled",
-                                    "notesEnabled", "mirrorEnabled"})
+                                    "notesEnabled", "mirrorEnabled", "systemMonitorEnabled"})
             defaults.setBool(feature, true);
         screens.setScreens({FakeScreenProvider::screen("DP-1", {0, 0, 1920, 1080}, 25)});
         calendarStore.setStatus(CalendarStore::AuthorizationStatus::fullAccess);
@@ -170,6 +178,13 @@ struct Program {
         standup.startDate = QDateTime::currentDateTime().addSecs(3600);
         standup.endDate = standup.startDate.addSecs(900);
         calendarStore.setEvents({standup});
+        host.ticks = HostStatistics::ProcessorTicks{100, 100, 800, 0};
+        host.totalMemory = 8ull << 30;
+        host.usedMemory = 3ull << 30;
+        host.interfaces = QList<HostStatistics::InterfaceBytes>{{"eth0", 0, 0}};
+        smc.setKey("TC0P", {2, "sp78", {0x2D, 0x80}});
+        power.setSources(
+            PowerSource::Descriptions{FakePowerSource::battery(57, false, false, 95, -1)});
         Platform platform;
         platform.screens = &screens;
         platform.inputMonitor = &input;
@@ -181,6 +196,9 @@ struct Program {
         platform.calendarStore = &calendarStore;
         platform.notifier = &notifier;
         platform.sounds = &sounds;
+        platform.hostStatistics = &host;
+        platform.smc = &smc;
+        platform.powerSource = &power;
         delegate = std::make_unique<AppDelegate>(&defaults, platform);
         delegate->managers().updateChecker->setUpdateSite("http://127.0.0.1:9");
         delegate->applicationDidFinishLaunching();
@@ -396,7 +414,10 @@ void AccessibilityTest::hoverWidgetsReadWhatTheyShow() {
     for (const QString& expected :
          {QStringLiteral("Media"), QStringLiteral("Pause"), clock, QStringLiteral("Focus Timer"),
           QStringLiteral("Mirror"), QStringLiteral("Next event: Standup"),
-          QStringLiteral("File Shelf"), QStringLiteral("Notes")})
+          QStringLiteral("File Shelf"), QStringLiteral("Notes"),
+          QStringLiteral("Battery: 57%, On Battery"),
+          QStringLiteral("System Stats: CPU 0%, Memory 3.0G, Network up/down 0K/0K, "
+                         "Temperature 46\u00B0")})
         QVERIFY2(buttons.contains(expected), qPrintable(expected + " in " + buttons.join(", ")));
     QVERIFY(namesOf(bar, QAccessible::StaticText).contains(QStringLiteral("Song \u2014 Band")));
 
@@ -409,6 +430,24 @@ void AccessibilityTest::hoverWidgetsReadWhatTheyShow() {
     press(notes);
     QCOMPARE(program.state()->expandedState(), NotchExpandedState::expanded);
     QCOMPARE(program.state()->activePanel(), ActivePanel::notes);
+
+    // The system figures and the battery are read anew with each reading,
+    // and only the figures the user chose to show.
+    program.show(NotchExpandedState::hovering);
+    program.host.ticks = HostStatistics::ProcessorTicks{150, 150, 900, 0};
+    program.defaults.setBool("sysMonNetwork", false);
+    program.defaults.setBool("sysMonMemory", false);
+    // The next sample, at most one sampling interval away.
+    const QString expected = QStringLiteral("System Stats: CPU 50%, Temperature 46\u00B0");
+    QTRY_VERIFY_WITH_TIMEOUT(find(bar, QAccessible::Button, expected), 5000);
+    QAccessibleInterface* stats = find(bar, QAccessible::Button, expected);
+    QVERIFY(announced.contains(stats->object(), QAccessible::NameChanged));
+    program.power.setSources(
+        PowerSource::Descriptions{FakePowerSource::battery(58, true, true, -1, 40)});
+    program.managers().batteryManager->updateBatteryInfo();
+    QVERIFY(find(bar, QAccessible::Button, QStringLiteral("Battery: 58%, Charging")));
+    press(stats);
+    QCOMPARE(program.state()->activePanel(), ActivePanel::systemMonitor);
 }
 
 // A screen reader finds a name on every control of the hover bar and of
@@ -430,6 +469,8 @@ void AccessibilityTest::everyControlOfTheNotchHasAName() {
         {ActivePanel::calendar, QStringLiteral("Standup")},
         {ActivePanel::fileShelf, QStringLiteral("Drop files here")},
         {ActivePanel::notes, QStringLiteral("No notes yet")},
+        {ActivePanel::battery, QStringLiteral("57%")},
+        {ActivePanel::systemMonitor, QStringLiteral("CPU")},
     };
     for (ActivePanel tab : tabs) {
         const QString label = ActivePanels::label(tab);

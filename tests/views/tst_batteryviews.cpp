@@ -181,7 +181,7 @@ void BatteryViewsTest::menuRunsTheActions_data() {
         const char* machine = battery ? "laptop" : "desktop";
         QTest::addRow("%s: lock", machine) << battery << "Lock Screen"
                                            << "lock";
-        QTest::addRow("%s: settings", machine) << battery << "Energy Settings..."
+        QTest::addRow("%s: settings", machine) << battery << "Power Settings..."
                                                << "powerSettings";
         QTest::addRow("%s: display", machine) << battery << "Sleep Display"
                                               << "sleepDisplay";
@@ -211,7 +211,7 @@ void BatteryViewsTest::menuRunsTheActions() {
     QStringList texts;
     for (const QAction* a : panel.contextMenu()->actions())
         texts.append(a->isSeparator() ? QStringLiteral("-") : a->text());
-    QCOMPARE(texts, (QStringList{"Lock Screen", "Energy Settings...", "-", "Sleep Display"}));
+    QCOMPARE(texts, (QStringList{"Lock Screen", "Power Settings...", "-", "Sleep Display"}));
     panel.contextMenu()->close();
 }
 

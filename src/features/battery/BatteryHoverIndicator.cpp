@@ -2,6 +2,7 @@
 
 #include "features/battery/BatteryManager.h"
 #include "support/Symbols.h"
+#include "ui/Accessibility.h"
 
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -58,5 +59,11 @@ void BatteryHoverIndicator::refresh() {
     m_text->setFont(font);
     m_text->setText(battery ? QStringLiteral("%1%").arg(m_manager->batteryLevel())
                             : QStringLiteral("AC"));
+    // Read as the level and what the symbol and its colour say.
+    const QString name =
+        battery ? QStringLiteral("Battery: %1, %2").arg(m_text->text(), m_manager->statusString())
+                : QStringLiteral("Power: AC");
+    if (name != Accessibility::nameOf(this))
+        Accessibility::setName(this, name);
     adjustSize();
 }

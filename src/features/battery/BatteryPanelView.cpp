@@ -164,7 +164,7 @@ void BatteryPanelView::contextMenuEvent(QContextMenuEvent* event) {
     SystemActions* actions = m_actions;
     m_menu->addAction(QStringLiteral("Lock Screen"), this,
                       [actions] { BatteryActions::lockScreen(actions); });
-    m_menu->addAction(QStringLiteral("Energy Settings..."), this,
+    m_menu->addAction(QStringLiteral("Power Settings..."), this,
                       [actions] { BatteryActions::openEnergySettings(actions); });
     m_menu->addSeparator();
     m_menu->addAction(QStringLiteral("Sleep Display"), this,

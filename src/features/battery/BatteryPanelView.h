@@ -13,7 +13,7 @@ class SystemActions;
 // status, the time left over "remaining", and a level bar in the battery's
 // colour; on a machine without a battery one "AC Power" card instead. It
 // shows what the manager last published, switched on or not. Its context
-// menu offers "Lock Screen", "Energy Settings..." and "Sleep Display".
+// menu offers "Lock Screen", "Power Settings..." and "Sleep Display".
 class BatteryPanelView final : public QWidget {
     Q_OBJECT
 public:

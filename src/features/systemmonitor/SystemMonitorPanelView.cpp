@@ -5,6 +5,7 @@
 #include "support/ByteCountText.h"
 #include "support/Symbols.h"
 #include "support/UserDefaults.h"
+#include "ui/Accessibility.h"
 #include "ui/ScrollBarStyle.h"
 #include "views/components/GlassBackground.h"
 
@@ -93,7 +94,9 @@ public:
             m_symbol->setPixmap(Symbols::pixmap(m_symbolName, QSize(symbolSize, symbolSize), accent,
                                                 devicePixelRatioF()));
         }
-        setAccessibleName(m_title + QStringLiteral(": ") + value);
+        const QString name = m_title + QStringLiteral(": ") + value;
+        if (name != accessibleName())
+            Accessibility::setName(this, name);
     }
 
 protected:

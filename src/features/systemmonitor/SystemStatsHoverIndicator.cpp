@@ -4,6 +4,7 @@
 #include "features/systemmonitor/SystemMonitorManager.h"
 #include "support/SafeNumber.h"
 #include "support/UserDefaults.h"
+#include "ui/Accessibility.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -33,7 +34,6 @@ SystemStatsHoverIndicator::SystemStatsHoverIndicator(SystemMonitorManager* manag
                                                      UserDefaults* defaults, QWidget* parent)
     : QWidget(parent), m_manager(manager), m_defaults(defaults) {
     setObjectName(QStringLiteral("systemStatsHoverIndicator"));
-    setAccessibleName(QStringLiteral("System Stats"));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -85,6 +85,7 @@ void SystemStatsHoverIndicator::showModules() {
     m_memory->setVisible(on.memory);
     m_network->setVisible(on.network);
     m_temperature->setVisible(on.temperature);
+    updateName();
 }
 
 void SystemStatsHoverIndicator::showMetrics(const SystemMetrics& metrics) {
@@ -94,4 +95,24 @@ void SystemStatsHoverIndicator::showMetrics(const SystemMetrics& metrics) {
     setText(m_network, metrics.compactNetworkString(), white(networkOpacity));
     setText(m_temperature, temperatureText(metrics.cpuTemperature),
             temperatureColor(metrics.cpuTemperature));
+    updateName();
+}
+
+void SystemStatsHoverIndicator::updateName() {
+    // The readings shown, each with what it measures; the texts alone are
+    // bare numbers.
+    QStringList parts;
+    const auto add = [&parts](QLabel* label, const char* what) {
+        if (!label->isHidden())
+            parts.append(QString::fromLatin1(what) + QLatin1Char(' ') + label->text());
+    };
+    add(m_cpu, "CPU");
+    add(m_memory, "Memory");
+    add(m_network, "Network up/down");
+    add(m_temperature, "Temperature");
+    const QString name = parts.isEmpty()
+                             ? QStringLiteral("System Stats")
+                             : QStringLiteral("System Stats: ") + parts.join(QStringLiteral(", "));
+    if (name != Accessibility::nameOf(this))
+        Accessibility::setName(this, name);
 }

@@ -34,6 +34,7 @@ public:
 private:
     void showModules();
     void showMetrics(const SystemMetrics& metrics);
+    void updateName();
 
     SystemMonitorManager* m_manager;
     UserDefaults* m_defaults;
