@@ -4,14 +4,9 @@
 #include "core/notchwindow/NotchPanel.h"
 #include "core/notchwindow/NotchWindowController.h"
 #include "fakes/FakeCalendarStore.h"
-#include "fakes/FakeFileTypes.h"
 #include "fakes/FakeNotifier.h"
-#include "fakes/FakeNowPlayingService.h"
-#include "fakes/FakePasteboard.h"
-#include "fakes/FakePlatform.h"
-#include "fakes/FakeScreenProvider.h"
-#include "features/calendar/CalendarManager.h"
 #include "fakes/FakeSoundPlayer.h"
+#include "features/calendar/CalendarManager.h"
 #include "features/clipboard/ClipboardManager.h"
 #include "features/fileshelf/FileShelfManager.h"
 #include "features/media/MediaManager.h"
@@ -19,13 +14,14 @@
 #include "features/time/TimeManager.h"
 #include "features/updatechecker/UpdateChecker.h"
 #include "models/NotchState.h"
+#include "support/FakeDesktop.h"
 #include "support/LocalHttpServer.h"
 #include "support/TestEnvironment.h"
 #include "support/UserDefaults.h"
 #include "support/WheelInput.h"
 #include "views/ExpandedPanelView.h"
-#include "views/NotchContentView.h"
 #include "views/NotchCollapsedView.h"
+#include "views/NotchContentView.h"
 
 #include <QDragEnterEvent>
 #include <QMenu>
@@ -35,15 +31,7 @@
 #include <QUrlQuery>
 
 namespace {
-struct Fixture {
-    UserDefaults defaults{testEnvironment().freshSettingsPath()};
-    FakeScreenProvider screens;
-    FakeInputMonitor input;
-    FakeWorkspace workspace;
-    FakeAppActivation activation;
-    FakePasteboard pasteboard;
-    FakeFileTypes fileTypes;
-    FakeNowPlayingService nowPlaying;
+struct Fixture : FakeDesktop {
     FakeCalendarStore calendarStore;
     FakeNotifier notifier;
     FakeSoundPlayer sounds;
@@ -58,15 +46,7 @@ struct Fixture {
     explicit Fixture(bool onboarded) {
         if (onboarded)
             defaults.setBool("hasCompletedOnboarding", true);
-        screens.setScreens({FakeScreenProvider::screen("DP-1", {0, 0, 1920, 1080}, 25)});
-        Platform platform;
-        platform.screens = &screens;
-        platform.inputMonitor = &input;
-        platform.workspace = &workspace;
-        platform.activation = &activation;
-        platform.pasteboard = &pasteboard;
-        platform.fileTypes = &fileTypes;
-        platform.nowPlaying = &nowPlaying;
+        Platform platform = this->platform();
         calendarStore.setStatus(CalendarStore::AuthorizationStatus::fullAccess);
         platform.calendarStore = &calendarStore;
         platform.notifier = &notifier;
