@@ -4,9 +4,9 @@
 #include "features/mirror/MirrorManager.h"
 #include "platform/Workspace.h"
 #include "support/Symbols.h"
+#include "ui/Fonts.h"
 
 #include <QAbstractButton>
-#include <QGuiApplication>
 #include <QHash>
 #include <QHideEvent>
 #include <QLabel>
@@ -39,12 +39,7 @@ QHash<const MirrorManager*, int>& panelsOnScreen() {
 }
 constexpr int kButtonMargin = 8;
 
-QFont systemFont(int pixelSize, QFont::Weight weight = QFont::Normal) {
-    QFont font = QGuiApplication::font();
-    font.setPixelSize(pixelSize);
-    font.setWeight(weight);
-    return font;
-}
+using Fonts::systemFont;
 
 QLabel* textLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
     auto* label = new QLabel(parent);

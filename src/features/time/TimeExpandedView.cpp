@@ -2,22 +2,16 @@
 
 #include "extensions/NotchColors.h"
 #include "features/time/TimeManager.h"
+#include "ui/Fonts.h"
 #include "views/components/ShrinkingLabel.h"
 
-#include <QApplication>
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
 namespace {
 
-QFont systemFont(int size, QFont::Weight weight = QFont::Normal) {
-    QFont font = QApplication::font();
-    font.setPixelSize(size);
-    font.setWeight(weight);
-    return font;
-}
+using Fonts::systemFont;
 
 QLabel* textLabel(const QString& name, const QFont& font, const QColor& colour, QWidget* parent) {
     auto* label = new QLabel(parent);
@@ -124,10 +118,9 @@ void TimeExpandedView::refresh() {
             city->setMinimumScale(cityMinimumScale);
             city->setText(entry.cityName);
             lines->addWidget(city);
-            QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-            mono.setPixelSize(cityTimeSize);
-            mono.setWeight(QFont::DemiBold);
-            lines->addWidget(textLabel(QStringLiteral("time"), mono, Qt::white, column));
+            lines->addWidget(textLabel(QStringLiteral("time"),
+                                       Fonts::monoFont(cityTimeSize, QFont::DemiBold), Qt::white,
+                                       column));
             lines->addWidget(textLabel(QStringLiteral("offset"), systemFont(offsetSize),
                                        NotchColors::tertiary(), column));
             // Every column takes an equal share of the width.

@@ -1,9 +1,8 @@
 #include "features/time/TimeHoverIndicator.h"
 
 #include "features/time/TimeManager.h"
-#include "support/Symbols.h"
+#include "ui/IndicatorLabels.h"
 
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 
@@ -16,25 +15,12 @@ TimeHoverIndicator::TimeHoverIndicator(TimeManager* manager, QWidget* parent)
     row->setSpacing(spacing);
     row->setSizeConstraint(QLayout::SetFixedSize);
 
-    QColor tint(Qt::white);
-    tint.setAlphaF(symbolOpacity);
-    auto* symbol = new QLabel(this);
-    symbol->setObjectName(QStringLiteral("symbol"));
+    auto* symbol = IndicatorLabels::symbol(QStringLiteral("symbol"), QStringLiteral("clock"),
+                                           pointSize, symbolOpacity, this);
     symbol->setFixedSize(pointSize, pointSize);
-    symbol->setPixmap(Symbols::pixmap(QStringLiteral("clock"), QSize(pointSize, pointSize), tint,
-                                      devicePixelRatioF()));
     row->addWidget(symbol, 0, Qt::AlignVCenter);
 
-    m_time = new QLabel(this);
-    m_time->setObjectName(QStringLiteral("time"));
-    m_time->setTextFormat(Qt::PlainText);
-    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    mono.setPixelSize(pointSize);
-    mono.setWeight(QFont::Medium);
-    m_time->setFont(mono);
-    QPalette palette = m_time->palette();
-    palette.setColor(QPalette::WindowText, Qt::white);
-    m_time->setPalette(palette);
+    m_time = IndicatorLabels::figures(QStringLiteral("time"), pointSize, this);
     row->addWidget(m_time, 0, Qt::AlignVCenter);
 
     connect(m_manager, &TimeManager::currentTimeChanged, this, &TimeHoverIndicator::showTime);
