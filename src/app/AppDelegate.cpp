@@ -16,11 +16,13 @@
 #include "features/mirror/MirrorManager.h"
 #include "features/notes/NotesManager.h"
 #include "features/pomodoro/PomodoroManager.h"
+#include "features/systemmonitor/SystemMonitorManager.h"
 #include "features/theme/ThemeManager.h"
 #include "features/time/TimeManager.h"
 #include "features/todo/TodoManager.h"
 #include "features/updatechecker/UpdateChecker.h"
 #include "models/NotchState.h"
+#include "models/SystemMetrics.h"
 #include "platform/AppActivation.h"
 #include "platform/ScreenProvider.h"
 #include "platform/Workspace.h"
@@ -86,6 +88,8 @@ AppDelegate::AppDelegate(UserDefaults* defaults, const Platform& platform, QObje
     m_managers.fileShelfManager = new FileShelfManager(platform.fileTypes, defaults, {}, this);
     m_managers.calendarManager = new CalendarManager(platform.calendarStore, this);
     m_managers.clipboardManager = new ClipboardManager(defaults, platform.pasteboard, {}, this);
+    m_managers.systemMonitorManager =
+        new SystemMonitorManager(platform.hostStatistics, platform.smc, {}, {}, this);
     m_managers.pomodoroManager =
         new PomodoroManager(defaults, platform.notifier, platform.sounds, {}, this);
     m_managers.todoManager = new TodoManager(defaults, this);
@@ -341,6 +345,12 @@ void AppDelegate::setupStatusBar() {
     m_sysInfoTempItem = row(QStringLiteral("CPU Temp: --"), QStringLiteral("thermometer.medium"));
     info->addSeparator();
     m_sysInfoBatteryItem = row(QStringLiteral("Battery: --"), QStringLiteral("battery.100"));
+    // The rows follow the system monitor's samples, from its current one on;
+    // the battery row is also read when the submenu opens.
+    connect(m_managers.systemMonitorManager, &SystemMonitorManager::metricsChanged, this,
+            &AppDelegate::updateSystemInfoMenu);
+    updateSystemInfoMenu(m_managers.systemMonitorManager->metrics());
+    connect(info, &QMenu::aboutToShow, this, &AppDelegate::updateBatteryInfoRow);
     m_menu->addSeparator();
 
     QAction* settings =
@@ -367,6 +377,29 @@ void AppDelegate::setupStatusBar() {
         logger().info("Tray icon set");
     else
         logger().error("No system tray available — tray icon will be invisible");
+}
+
+void AppDelegate::updateSystemInfoMenu(const SystemMetrics& metrics) {
+    if (!m_sysInfoCPUItem)
+        return;
+    m_sysInfoCPUItem->setText(SystemInfoRows::cpu(metrics));
+    m_sysInfoMemItem->setText(SystemInfoRows::memory(metrics));
+    m_sysInfoNetUpItem->setText(SystemInfoRows::upload(metrics));
+    m_sysInfoNetDownItem->setText(SystemInfoRows::download(metrics));
+    m_sysInfoTempItem->setText(SystemInfoRows::temperature(metrics));
+    updateBatteryInfoRow();
+}
+
+void AppDelegate::updateBatteryInfoRow() {
+    if (!m_sysInfoBatteryItem || !m_batteryInfo)
+        return;
+    const SystemInfoRows::Row row = SystemInfoRows::battery(m_batteryInfo());
+    if (m_sysInfoBatteryItem->text() == row.title &&
+        m_sysInfoBatteryItem->property("symbol").toString() == row.symbol)
+        return;
+    m_sysInfoBatteryItem->setText(row.title);
+    m_sysInfoBatteryItem->setIcon(menuSymbol(row.symbol));
+    m_sysInfoBatteryItem->setProperty("symbol", row.symbol);
 }
 
 void AppDelegate::showNotch() {

@@ -2,6 +2,7 @@
 
 #include "app/Managers.h"
 #include "app/Platform.h"
+#include "app/SystemInfoRows.h"
 
 #include <QObject>
 #include <QPointer>
@@ -15,6 +16,7 @@ class NotchWindowController;
 class QAction;
 class QMenu;
 class QSystemTrayIcon;
+struct SystemMetrics;
 
 // Creates the shared state and every manager once for the whole run, runs
 // the launch sequence (status menu, activation policy, update check, then the
@@ -67,6 +69,14 @@ public:
 
     // Status menu and its actions.
     void setupStatusBar();
+    // Retitles the "System Info" rows from a sample of the system monitor
+    // and from the battery as it stands.
+    void updateSystemInfoMenu(const SystemMetrics& metrics);
+    // Where the battery row reads the battery; without one it keeps its
+    // title. The row is read again with every sample and whenever the
+    // submenu opens.
+    using BatteryInfo = std::function<SystemInfoRows::Battery()>;
+    void setBatteryInfo(BatteryInfo batteryInfo) { m_batteryInfo = std::move(batteryInfo); }
     void showNotch();
     void openSettings();
     void runSetupWizard();
@@ -85,6 +95,7 @@ private:
     void windowWillClose(QWidget* window);
     void finishOnboarding(bool setupNeeded);
     void requireRealNotchChanged();
+    void updateBatteryInfoRow();
     QWidget* makeHostWindow(const QString& title, const QSize& size, QWidget* content);
 
     UserDefaults* m_defaults;
@@ -101,6 +112,7 @@ private:
     QAction* m_sysInfoNetDownItem = nullptr;
     QAction* m_sysInfoTempItem = nullptr;
     QAction* m_sysInfoBatteryItem = nullptr;
+    BatteryInfo m_batteryInfo;
     QPointer<QWidget> m_settingsWindow;
     QPointer<QWidget> m_onboardingWindow;
     bool m_observingRequireRealNotch = false;

@@ -8,6 +8,7 @@
 #include "features/mirror/MirrorManager.h"
 #include "features/notes/NotesManager.h"
 #include "features/pomodoro/PomodoroManager.h"
+#include "features/systemmonitor/SystemMonitorManager.h"
 #include "features/time/TimeManager.h"
 #include "features/todo/TodoManager.h"
 #include "models/NotchState.h"
@@ -28,6 +29,8 @@ QList<Switch> switches(const Managers& m) {
                  [calendar = m.calendarManager](bool on) { calendar->setIsEnabled(on); }});
     rows.append({QStringLiteral("clipboardEnabled"), false,
                  [c = m.clipboardManager](bool on) { c->setIsEnabled(on); }});
+    rows.append({QStringLiteral("systemMonitorEnabled"), false,
+                 [monitor = m.systemMonitorManager](bool on) { monitor->setIsEnabled(on); }});
     rows.append({QStringLiteral("pomodoroEnabled"), false,
                  [pomodoro = m.pomodoroManager](bool on) { pomodoro->setIsEnabled(on); }});
     rows.append({QStringLiteral("todoEnabled"), false,
@@ -55,6 +58,7 @@ void startAllFeatures(const Managers& managers) {
     managers.fileShelfManager->start();
     managers.calendarManager->start();
     managers.clipboardManager->start();
+    managers.systemMonitorManager->start();
     managers.pomodoroManager->start(); // asks for notification permission
     managers.timeManager->start();
 }
@@ -67,6 +71,7 @@ void stopFeatures(const Managers& managers) {
     managers.fileShelfManager->stop();
     managers.calendarManager->stop();
     managers.clipboardManager->stop();
+    managers.systemMonitorManager->stop();
     managers.pomodoroManager->stop();
     managers.timeManager->stop();
     managers.mirrorManager->stopSession();

@@ -14,6 +14,7 @@ class PluginRegistry;
 class PomodoroManager;
 class ScriptBridge;
 class SharingServices;
+class SystemMonitorManager;
 class ThemeManager;
 class TimeManager;
 class UpdateChecker;
@@ -41,6 +42,7 @@ struct Managers {
     FileShelfManager* fileShelfManager = nullptr;
     CalendarManager* calendarManager = nullptr;
     ClipboardManager* clipboardManager = nullptr;
+    SystemMonitorManager* systemMonitorManager = nullptr;
     PomodoroManager* pomodoroManager = nullptr;
     TodoManager* todoManager = nullptr;
     NotesManager* notesManager = nullptr;

@@ -4,6 +4,7 @@ class AppActivation;
 class CalendarStore;
 class CameraDevice;
 class FileTypes;
+class HostStatistics;
 class InputMonitor;
 class LocationProvider;
 class LoginItem;
@@ -13,6 +14,7 @@ class Pasteboard;
 class ScreenProvider;
 class ScriptBridge;
 class SharingServices;
+class SmcConnection;
 class SoundPlayer;
 class Workspace;
 
@@ -35,4 +37,7 @@ struct Platform {
     SoundPlayer* sounds = nullptr;
     // Hands the user over to the calendar application.
     ScriptBridge* calendarScripts = nullptr;
+    // Processor, memory and network counters, and the temperature sensors.
+    HostStatistics* hostStatistics = nullptr;
+    SmcConnection* smc = nullptr;
 };

@@ -1,16 +1,18 @@
 #include "app/AppDelegate.h"
 #include "app/InstanceLock.h"
 #include "app/Platform.h"
-#include "platform/linux/DesktopCalendarBridge.h"
 #include "app/QuitSignals.h"
 #include "platform/linux/CanberraSoundPlayer.h"
+#include "platform/linux/DesktopCalendarBridge.h"
 #include "platform/linux/DesktopSharingServices.h"
 #include "platform/linux/DesktopWorkspace.h"
 #include "platform/linux/FreedesktopNotifier.h"
+#include "platform/linux/HwmonSmcConnection.h"
 #include "platform/linux/LocalCalendarStore.h"
 #include "platform/linux/MimeFileTypes.h"
 #include "platform/linux/MprisNowPlayingService.h"
 #include "platform/linux/MprisScriptBridge.h"
+#include "platform/linux/ProcHostStatistics.h"
 #include "platform/linux/QtAppActivation.h"
 #include "platform/linux/QtCameraDevice.h"
 #include "platform/linux/QtLocationProvider.h"
@@ -62,6 +64,8 @@ int main(int argc, char** argv) {
     DesktopCalendarBridge calendarScripts;
     FreedesktopNotifier notifier;
     CanberraSoundPlayer sounds;
+    ProcHostStatistics hostStatistics;
+    HwmonSmcConnection smc;
 
     Platform platform;
     platform.screens = &screens;
@@ -80,6 +84,8 @@ int main(int argc, char** argv) {
     platform.calendarScripts = &calendarScripts;
     platform.notifier = &notifier;
     platform.sounds = &sounds;
+    platform.hostStatistics = &hostStatistics;
+    platform.smc = &smc;
 
     AppDelegate delegate(&defaults, platform);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate,

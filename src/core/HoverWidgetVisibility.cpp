@@ -7,7 +7,10 @@
 #include "features/mirror/MirrorManager.h"
 #include "features/notes/NotesManager.h"
 #include "features/pomodoro/PomodoroManager.h"
+#include "features/systemmonitor/SystemMonitorDisplay.h"
+#include "features/systemmonitor/SystemMonitorManager.h"
 #include "features/time/TimeManager.h"
+#include "support/UserDefaults.h"
 
 #include <functional>
 #include <memory>
@@ -70,6 +73,24 @@ const QList<Row>& rows() {
              if (m.pomodoroManager)
                  QObject::connect(m.pomodoroManager, &PomodoroManager::isEnabledChanged, context,
                                   [onChange](bool) { onChange(); });
+         }},
+        {"systemStats",
+         [](const Managers& m) {
+             return m.systemMonitorManager && m.systemMonitorManager->isEnabled();
+         },
+         [](const Managers& m, QObject* context, const std::function<void()>& onChange) {
+             if (!m.systemMonitorManager)
+                 return;
+             QObject::connect(m.systemMonitorManager, &SystemMonitorManager::isEnabledChanged,
+                              context, [onChange](bool) { onChange(); });
+             // The module switches do not change the answer, but the widget's
+             // width, and so the hover bar's.
+             if (m.defaults)
+                 QObject::connect(m.defaults, &UserDefaults::changed, context,
+                                  [onChange](const QString& key) {
+                                      if (SystemMonitorDisplay::isModuleKey(key))
+                                          onChange();
+                                  });
          }},
         {"time", [](const Managers& m) { return m.timeManager && m.timeManager->isEnabled(); },
          [](const Managers& m, QObject* context, const std::function<void()>& onChange) {

@@ -51,5 +51,14 @@ QColor systemOrange() {
 QColor systemBlue() {
     return QColor(10, 132, 255);
 }
+QColor systemYellow() {
+    return QColor(255, 214, 10);
+}
+QColor systemCyan() {
+    return QColor(100, 210, 255);
+}
+QColor systemGray() {
+    return QColor(142, 142, 147);
+}
 
 } // namespace NotchColors

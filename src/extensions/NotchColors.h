@@ -17,6 +17,9 @@ QColor systemRed();
 QColor systemGreen();
 QColor systemOrange();
 QColor systemBlue();
+QColor systemYellow();
+QColor systemCyan();
+QColor systemGray();
 
 // The colour of the image's centre pixel, e.g. the tint taken from album
 // artwork; accent() when there is no image or it has no pixels.

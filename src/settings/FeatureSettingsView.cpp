@@ -7,6 +7,7 @@
 #include "features/mirror/MirrorManager.h"
 #include "features/notes/NotesManager.h"
 #include "features/pomodoro/PomodoroManager.h"
+#include "features/systemmonitor/SystemMonitorManager.h"
 #include "features/time/TimeManager.h"
 #include "features/todo/TodoManager.h"
 #include "settings/SettingsSlider.h"
@@ -155,6 +156,14 @@ QList<FeatureSettingsRow> FeatureSettingsView::standardRows() {
             QStringLiteral("clipboardMaxAgeHours"), QStringLiteral("Max Age"), {1, 72, 1, 0}, 24,
             SettingsSlider::wholeNumberText(QStringLiteral("h")), 36),
         // "System": Battery Monitor, System Monitor, then its modules:
+        FeatureSettingsRow::featureSwitch(
+            QStringLiteral("System"), QStringLiteral("systemMonitorEnabled"),
+            QStringLiteral("System Monitor"), false,
+            [](const Managers& m) { return m.systemMonitorManager != nullptr; },
+            [](const Managers& m, bool on) {
+                m.systemMonitorManager->setIsEnabled(on);
+                on ? m.systemMonitorManager->start() : m.systemMonitorManager->stop();
+            }),
         moduleRow("sysMonCPU", "Show CPU"),
         moduleRow("sysMonMemory", "Show Memory"),
         moduleRow("sysMonNetwork", "Show Network"),

@@ -7,6 +7,7 @@
 #include "models/NotchState.h"
 #include "support/SafeNumber.h"
 #include "support/Symbols.h"
+#include "ui/Accessibility.h"
 
 #include <QAbstractButton>
 #include <QContextMenuEvent>
@@ -31,7 +32,8 @@ QColor withOpacity(QColor color, double opacity) {
 
 // One tab: the panel's symbol, on the accent colour while it is the active
 // panel. Checked means active; a click does not toggle it, the active panel
-// decides.
+// decides. Assistive tools read a page tab named after its panel, selected
+// while active.
 class TabButton final : public QAbstractButton {
 public:
     TabButton(ActivePanel panel, ThemeManager* theme, QWidget* parent)
@@ -41,6 +43,16 @@ public:
         setFocusPolicy(Qt::NoFocus);
         setToolTip(ActivePanels::label(panel));
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        Accessibility::describe(this, {.role = QAccessible::PageTab,
+                                       .name = [panel] { return ActivePanels::label(panel); },
+                                       .state =
+                                           [this](QAccessible::State& state) {
+                                               state.selectable = true;
+                                               state.selected = isChecked();
+                                               state.checkable = true;
+                                               state.checked = isChecked();
+                                           },
+                                       .press = [this] { click(); }});
     }
 
     QSize sizeHint() const override {
@@ -165,6 +177,9 @@ ExpandedPanelView::ExpandedPanelView(const Managers& managers, PanelRoutes route
                                     points(tabBarSidePadding), 0);
     m_tabLayout->setSpacing(points(tabSpacing));
     column->addWidget(m_tabBar);
+    Accessibility::describe(m_tabBar, {.role = QAccessible::PageTabList,
+                                       .name = [] { return QStringLiteral("Panels"); },
+                                       .hasChildren = true});
 
     m_divider = new Divider(this);
     column->addWidget(m_divider);
@@ -208,6 +223,8 @@ QWidget* ExpandedPanelView::filePlaceholder(const QString& title, const QString&
     label->setPalette(palette);
     column->addWidget(label, 0, Qt::AlignHCenter);
     column->addStretch(1);
+    Accessibility::describe(placeholder,
+                            {.role = QAccessible::StaticText, .name = [title] { return title; }});
     return placeholder;
 }
 
@@ -270,7 +287,13 @@ void ExpandedPanelView::updateTabs() {
     const ActivePanel active = m_managers.notchState->activePanel();
     const QString activeName = QStringLiteral("tab.") + ActivePanels::rawValue(active);
     for (QAbstractButton* tab : m_tabs) {
-        tab->setChecked(tab->objectName() == activeName);
+        const bool active = tab->objectName() == activeName;
+        if (active != tab->isChecked()) {
+            tab->setChecked(active);
+            QAccessible::State selection;
+            selection.selected = true;
+            Accessibility::stateChanged(tab, selection);
+        }
         tab->update();
     }
 }

@@ -1,12 +1,15 @@
 #include "views/HoverWidgetViews.h"
 
 #include "app/Managers.h"
+#include "core/HoverLayoutManager.h"
 #include "features/calendar/CalendarHoverIndicator.h"
 #include "features/fileshelf/FileShelfHoverIndicator.h"
 #include "features/mirror/MirrorCollapsedView.h"
 #include "features/notes/NotesCollapsedView.h"
 #include "features/pomodoro/PomodoroCollapsedView.h"
+#include "features/systemmonitor/SystemStatsHoverIndicator.h"
 #include "features/time/TimeHoverIndicator.h"
+#include "ui/Accessibility.h"
 #include "views/MediaHoverIndicator.h"
 #include "views/NotchCollapsedView.h"
 
@@ -75,6 +78,11 @@ HoverWidgetViews HoverWidgetViews::production() {
                                                                                 parent);
                                            },
                                            ActivePanel::pomodoro});
+    views.add(QStringLiteral("systemStats"),
+              {[](const Managers& m, QWidget* parent) -> QWidget* {
+                   return new SystemStatsHoverIndicator(m.systemMonitorManager, m.defaults, parent);
+               },
+               ActivePanel::systemMonitor});
     views.add(QStringLiteral("time"), {[](const Managers& m, QWidget* parent) -> QWidget* {
                                            return new TimeHoverIndicator(m.timeManager, parent);
                                        },
@@ -120,15 +128,26 @@ QWidget* HoverWidgetViews::makeWidget(const QString& id, const Managers& manager
     NotchState* state = managers.notchState;
     const ActivePanel panel = found->panel;
     QWidget* target = widgetTapTarget(
-        content, [state, panel] { NotchCollapsedView::expandToPanel(state, panel); }, parent);
+        content, [state, panel] { NotchCollapsedView::expandToPanel(state, panel); }, parent,
+        HoverLayoutManager::widgetName(id));
     if (found->shrinks)
         target->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     return target;
 }
 
 QWidget* HoverWidgetViews::widgetTapTarget(QWidget* content, std::function<void()> onTap,
-                                           QWidget* parent) {
-    auto* target = new TapTarget(std::move(onTap), parent);
+                                           QWidget* parent, const QString& fallbackName) {
+    auto* target = new TapTarget(onTap, parent);
+    // One button for assistive tools, read as what the content shows.
+    const QPointer<QWidget> source = content;
+    Accessibility::describe(target, {.role = QAccessible::Button,
+                                     .name =
+                                         [source, fallbackName] {
+                                             const QString shown = Accessibility::nameOf(source);
+                                             return shown.isEmpty() ? fallbackName : shown;
+                                         },
+                                     .press = onTap,
+                                     .nameSource = source});
     auto* layout = new QHBoxLayout(target);
     const int padding = static_cast<int>(tapTargetPadding);
     layout->setContentsMargins(padding, padding, padding, padding);

@@ -13,7 +13,8 @@ struct Managers;
 // The view of each hover widget of the hover bar and the panel a tap on it
 // opens. A widget without a row is never shown. A feature joins the hover bar
 // by adding its one row to production() (and its rule to
-// HoverWidgetVisibility).
+// HoverWidgetVisibility); its view keeps an accessible name that says what
+// it shows (see widgetTapTarget).
 class HoverWidgetViews {
 public:
     // Builds the widget's view, given its parent; called each time the hover
@@ -52,7 +53,13 @@ public:
     // side, and a single tap anywhere on the padded rectangle, content
     // included, runs `onTap`. The tap wins over anything inside the content
     // and does not reach the widgets behind it.
-    static QWidget* widgetTapTarget(QWidget* content, std::function<void()> onTap, QWidget* parent);
+    //
+    // Assistive tools see one button, pressed like the tap, whose name is the
+    // content's accessible name: a content names itself with what it shows
+    // (Accessibility::setName, at every change). A content without a name
+    // reads as `fallbackName`.
+    static QWidget* widgetTapTarget(QWidget* content, std::function<void()> onTap, QWidget* parent,
+                                    const QString& fallbackName = {});
 
 private:
     std::map<QString, Row> m_rows;

@@ -4,6 +4,7 @@
 #include "models/NotchState.h"
 #include "support/SafeNumber.h"
 #include "support/Symbols.h"
+#include "ui/Accessibility.h"
 #include "views/components/AnimatedSlider.h"
 
 #include <QPainter>
@@ -17,7 +18,23 @@ HudOverlayView::HudOverlayView(NotchState* state, QWidget* parent)
     // valueEdited is left unconnected: the bar only shows the level.
     connect(m_state, &NotchState::hudTypeChanged, this, &HudOverlayView::refresh);
     connect(m_state, &NotchState::hudValueChanged, this, &HudOverlayView::refresh);
+    // One level for assistive tools, named after what it measures.
+    Accessibility::describe(this, {.role = QAccessible::ProgressBar,
+                                   .name = [this] { return levelName(m_type); },
+                                   .value = [this] { return m_levelBar->shownValue(); }});
     refresh();
+}
+
+QString HudOverlayView::levelName(HUDType type) {
+    switch (type) {
+    case HUDType::volume:
+        return QStringLiteral("Volume");
+    case HUDType::brightness:
+        return QStringLiteral("Brightness");
+    case HUDType::keyboardBacklight:
+        return QStringLiteral("Keyboard backlight");
+    }
+    return QStringLiteral("Brightness");
 }
 
 QString HudOverlayView::hudIconName(HUDType type, double hudValue) {
@@ -46,9 +63,15 @@ void HudOverlayView::advanceAnimations(double seconds) {
 }
 
 void HudOverlayView::refresh() {
+    const HUDType before = m_type;
+    const double level = m_levelBar->shownValue();
     if (const auto type = m_state->hudType())
         m_type = *type;
     m_levelBar->setValue(m_state->hudValue());
+    if (m_type != before)
+        Accessibility::nameChanged(this);
+    if (m_levelBar->shownValue() != level)
+        Accessibility::valueChanged(this, m_levelBar->shownValue());
     update();
 }
 

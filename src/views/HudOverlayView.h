@@ -13,7 +13,8 @@ class NotchState;
 // level bar, on a black veil cut to the flared notch outline, filling the
 // whole notch surface. It follows the overlay fields of NotchState; whether
 // it is shown is the notch content view's decision. While the state holds no
-// overlay type it keeps showing the last one (for its fade-out).
+// overlay type it keeps showing the last one (for its fade-out). Assistive
+// tools read it as one level ("Volume", "Brightness") from 0 to 1.
 class HudOverlayView final : public QWidget {
     Q_OBJECT
 
@@ -27,6 +28,8 @@ public:
 
     // The symbol for one kind of change at the given level.
     static QString hudIconName(HUDType type, double hudValue);
+    // What assistive tools call the level of one kind of change.
+    static QString levelName(HUDType type);
     // The outline the veil is cut to, whatever the notch's state.
     static NotchShape outline();
 

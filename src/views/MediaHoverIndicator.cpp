@@ -6,6 +6,7 @@
 #include "features/media/MediaManager.h"
 #include "features/media/MediaMenus.h"
 #include "models/NotchState.h"
+#include "ui/Accessibility.h"
 #include "views/NotchCollapsedView.h"
 #include "views/components/SymbolButton.h"
 
@@ -40,9 +41,16 @@ MediaHoverIndicator::MediaHoverIndicator(MediaManager* media, NotchState* state,
                                      this);
     m_artwork->setObjectName(QStringLiteral("artwork"));
     m_artwork->installEventFilter(this);
+    // A tap on the cover opens the media panel: a button for assistive tools.
+    Accessibility::describe(
+        m_artwork,
+        {.role = QAccessible::Button,
+         .name = [] { return ActivePanels::label(ActivePanel::media); },
+         .press = [this] { NotchCollapsedView::expandToPanel(m_state, ActivePanel::media); }});
     m_row->addWidget(m_artwork, 0, Qt::AlignVCenter);
 
-    m_playPause = new SymbolButton(QStringLiteral("play.fill"), buttonSymbolSize, Qt::white, this);
+    m_playPause = new SymbolButton(QStringLiteral("play.fill"), buttonSymbolSize, Qt::white,
+                                   QStringLiteral("Play"), this);
     m_playPause->setObjectName(QStringLiteral("playPause"));
     m_playPause->setFixedSize(buttonSide, buttonSide);
     connect(m_playPause, &QAbstractButton::clicked, m_media, &MediaManager::playPause);
@@ -71,6 +79,7 @@ void MediaHoverIndicator::refresh() {
     m_artwork->setImage(media.artwork);
     m_playPause->setSymbol(media.isPlaying ? QStringLiteral("pause.fill")
                                            : QStringLiteral("play.fill"));
+    m_playPause->setLabel(media.isPlaying ? QStringLiteral("Pause") : QStringLiteral("Play"));
     if (media.isPlaying && !m_visualizer) {
         m_visualizer = new AudioVisualizer(true, true, std::nullopt, this);
         m_visualizer->setObjectName(QStringLiteral("visualizer"));

@@ -8,6 +8,7 @@
 #include "features/theme/ThemeManager.h"
 #include "support/SafeNumber.h"
 #include "support/Symbols.h"
+#include "ui/Accessibility.h"
 #include "ui/Fonts.h"
 #include "views/components/AnimatedSlider.h"
 #include "views/components/ElidedLabel.h"
@@ -87,6 +88,7 @@ MediaPanelView::MediaPanelView(MediaManager* media, ThemeManager* theme, QWidget
     m_progress->setRange(0, 1);
     m_progress->setTrackHeight(progressHeight);
     m_progress->setShowThumb(false);
+    m_progress->setAccessibleName(QStringLiteral("Track progress"));
     column->addWidget(m_progress);
 
     auto* times = new QHBoxLayout;
@@ -102,16 +104,16 @@ MediaPanelView::MediaPanelView(MediaManager* media, ThemeManager* theme, QWidget
     auto* transport = new QHBoxLayout;
     transport->setContentsMargins(0, transportTopPadding, 0, 0);
     transport->setSpacing(transportSpacing);
-    auto* previous =
-        new SymbolButton(QStringLiteral("backward.fill"), skipSymbolSize, Qt::white, m_track);
+    auto* previous = new SymbolButton(QStringLiteral("backward.fill"), skipSymbolSize, Qt::white,
+                                      QStringLiteral("Previous track"), m_track);
     previous->setObjectName(QStringLiteral("previous"));
     connect(previous, &QAbstractButton::clicked, m_media, &MediaManager::previousTrack);
-    m_playPause =
-        new SymbolButton(QStringLiteral("play.fill"), playPauseSymbolSize, Qt::white, m_track);
+    m_playPause = new SymbolButton(QStringLiteral("play.fill"), playPauseSymbolSize, Qt::white,
+                                   QStringLiteral("Play"), m_track);
     m_playPause->setObjectName(QStringLiteral("playPause"));
     connect(m_playPause, &QAbstractButton::clicked, m_media, &MediaManager::playPause);
-    auto* next =
-        new SymbolButton(QStringLiteral("forward.fill"), skipSymbolSize, Qt::white, m_track);
+    auto* next = new SymbolButton(QStringLiteral("forward.fill"), skipSymbolSize, Qt::white,
+                                  QStringLiteral("Next track"), m_track);
     next->setObjectName(QStringLiteral("next"));
     connect(next, &QAbstractButton::clicked, m_media, &MediaManager::nextTrack);
     transport->addStretch(1);
@@ -140,6 +142,9 @@ MediaPanelView::MediaPanelView(MediaManager* media, ThemeManager* theme, QWidget
     palette.setColor(QPalette::WindowText, NotchColors::secondary());
     text->setPalette(palette);
     empty->addWidget(text, 0, Qt::AlignHCenter);
+    // One text for assistive tools; the symbol only illustrates it.
+    Accessibility::describe(
+        m_empty, {.role = QAccessible::StaticText, .name = [text] { return text->text(); }});
     stack->addWidget(m_empty);
     stack->addStretch(1);
 
@@ -187,6 +192,7 @@ void MediaPanelView::refresh() {
     m_playPause->setSymbol(media.isPlaying ? QStringLiteral("pause.fill")
                                            : QStringLiteral("play.fill"));
     m_playPause->setTint(tint);
+    m_playPause->setLabel(media.isPlaying ? QStringLiteral("Pause") : QStringLiteral("Play"));
 }
 
 QMenu* MediaPanelView::contextMenu() const {

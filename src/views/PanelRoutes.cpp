@@ -7,11 +7,13 @@
 #include "features/mirror/MirrorExpandedView.h"
 #include "features/notes/NotesExpandedView.h"
 #include "features/pomodoro/PomodoroExpandedView.h"
+#include "features/systemmonitor/SystemMonitorPanelView.h"
 #include "features/time/TimeExpandedView.h"
 #include "features/todo/TodoExpandedView.h"
 #include "views/ExpandedPanelView.h"
 #include "views/MediaPanelView.h"
 
+#include <QScrollArea>
 #include <QWidget>
 
 PanelRoutes PanelRoutes::production() {
@@ -44,6 +46,9 @@ PanelRoutes PanelRoutes::production() {
     });
     routes.add(ActivePanel::clipboard, [](const Managers& m, QWidget* parent) -> QWidget* {
         return new ClipboardHistoryView(m.clipboardManager, parent);
+    });
+    routes.add(ActivePanel::systemMonitor, [](const Managers& m, QWidget* parent) -> QWidget* {
+        return SystemMonitorPanelView::scrolling(m.systemMonitorManager, m.defaults, parent);
     });
     routes.add(ActivePanel::pomodoro, [](const Managers& m, QWidget* parent) -> QWidget* {
         return new PomodoroExpandedView(m.pomodoroManager, m.themeManager, m.defaults, parent);

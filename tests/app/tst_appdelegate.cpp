@@ -4,13 +4,16 @@
 #include "core/notchwindow/NotchPanel.h"
 #include "core/notchwindow/NotchWindowController.h"
 #include "fakes/FakeCalendarStore.h"
+#include "fakes/FakeHostStatistics.h"
 #include "fakes/FakeNotifier.h"
+#include "fakes/FakeSmcConnection.h"
 #include "fakes/FakeSoundPlayer.h"
 #include "features/calendar/CalendarManager.h"
 #include "features/clipboard/ClipboardManager.h"
 #include "features/fileshelf/FileShelfManager.h"
 #include "features/media/MediaManager.h"
 #include "features/pomodoro/PomodoroManager.h"
+#include "features/systemmonitor/SystemMonitorManager.h"
 #include "features/time/TimeManager.h"
 #include "features/updatechecker/UpdateChecker.h"
 #include "models/NotchState.h"
@@ -35,6 +38,8 @@ struct Fixture : FakeDesktop {
     FakeCalendarStore calendarStore;
     FakeNotifier notifier;
     FakeSoundPlayer sounds;
+    FakeHostStatistics hostStatistics;
+    FakeSmcConnection smc;
     std::unique_ptr<AppDelegate> delegate;
     std::function<void()> onComplete;
     int alerts = 0;
@@ -51,6 +56,8 @@ struct Fixture : FakeDesktop {
         platform.calendarStore = &calendarStore;
         platform.notifier = &notifier;
         platform.sounds = &sounds;
+        platform.hostStatistics = &hostStatistics;
+        platform.smc = &smc;
         delegate = std::make_unique<AppDelegate>(&defaults, platform);
         // No request leaves the machine: the update site is a closed local port.
         delegate->managers().updateChecker->setUpdateSite("http://127.0.0.1:9");
@@ -77,6 +84,7 @@ struct Fixture : FakeDesktop {
 class AppDelegateTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
     void firstRunShowsOnlyOnboarding();
     void finishingOnboardingCompletesSetupOnce();
     void closingOnboardingCountsAsFinishing();
@@ -92,6 +100,7 @@ private Q_SLOTS:
     void settingsWindowIsReusedUntilClosed();
     void fileDragOverTheNotchOpensTheShelf();
     void clocksAndFocusTimerJoinTheLaunch();
+    void systemMonitorJoinsTheLaunchAndTheMenu();
     void hoverSwipesSkipTracks();
     void panelSwipesStepThroughTheTabs();
     void bugReportCarriesVersionAndSystem();
@@ -299,9 +308,10 @@ void AppDelegateTest::statusMenuHasItsItems() {
                      "Report a Bug...", "Check for Updates...", "-", "Quit Tarvelo"}));
     QMenu* info = menu->actions().at(2)->menu();
     QVERIFY(info);
-    QCOMPARE(f.menuTitles(info),
-             (QStringList{"CPU: --", "Memory: --", "-", "Upload: --", "Download: --", "-",
-                          "CPU Temp: --", "-", "Battery: --"}));
+    // Filled at once from the system monitor's sample, all zero until it runs.
+    QCOMPARE(f.menuTitles(info), (QStringList{"CPU: 0.0%", "Memory: 0.0% (0 bytes / 0 bytes)", "-",
+                                              "Upload: 0 bytes/s", "Download: 0 bytes/s", "-",
+                                              "CPU Temp: unavailable", "-", "Battery: --"}));
     menu->actions().last()->trigger();
     QCOMPARE(f.terminations, 1);
 }
@@ -444,6 +454,69 @@ void AppDelegateTest::clocksAndFocusTimerJoinTheLaunch() {
     QCOMPARE(n.pomodoroManager->state().phase, PomodoroPhase::work);
     off.delegate->applicationWillTerminate();
     QVERIFY(!m.timeManager->isTicking());
+}
+
+void AppDelegateTest::systemMonitorJoinsTheLaunchAndTheMenu() {
+    // Off by default: no sampling at all.
+    Fixture off(true);
+    off.delegate->applicationDidFinishLaunching();
+    SystemMonitorManager* idle = off.delegate->managers().systemMonitorManager;
+    QVERIFY(!idle->isEnabled());
+    QVERIFY(!idle->isSampling());
+    QCOMPARE(off.hostStatistics.reads, 0);
+    QCOMPARE(off.smc.opens, 0);
+    off.delegate->managers().notchState->setExpandedState(NotchExpandedState::hovering);
+    auto* bar = off.controller()->window()->findChild<NotchCollapsedView*>();
+    QVERIFY(!bar->widgetView("systemStats"));
+
+    Fixture on(true);
+    on.defaults.setBool("systemMonitorEnabled", true);
+    on.hostStatistics.ticks = HostStatistics::ProcessorTicks{100, 100, 800, 0};
+    on.hostStatistics.totalMemory = 8ull << 30;
+    on.hostStatistics.usedMemory = 2ull << 30;
+    on.hostStatistics.interfaces = QList<HostStatistics::InterfaceBytes>{{"eth0", 0, 0}};
+    on.smc.setKey("TC0P", {2, "sp78", {0x2D, 0x80}});
+    int batteryReads = 0;
+    bool charging = true;
+    on.delegate->setBatteryInfo([&] {
+        ++batteryReads;
+        return SystemInfoRows::Battery{true, 80, charging ? "Charging" : "Battery",
+                                       charging ? "battery.100.bolt" : "battery.75"};
+    });
+    on.delegate->applicationDidFinishLaunching();
+    SystemMonitorManager* monitor = on.delegate->managers().systemMonitorManager;
+    QVERIFY(monitor->isEnabled());
+    QVERIFY(monitor->isSampling());
+    on.delegate->managers().notchState->setExpandedState(NotchExpandedState::hovering);
+    bar = on.controller()->window()->findChild<NotchCollapsedView*>();
+    QVERIFY(bar->widgetView("systemStats"));
+
+    // Every sample retitles the rows, the battery row with them.
+    QMenu* info = on.delegate->statusMenu()->actions().at(2)->menu();
+    on.hostStatistics.ticks = HostStatistics::ProcessorTicks{150, 150, 900, 0};
+    on.hostStatistics.interfaces = QList<HostStatistics::InterfaceBytes>{{"eth0", 3000, 2097152}};
+    QTest::qWait(600); // the interval must be long enough to measure
+    monitor->updateMetrics();
+    QStringList titles = on.menuTitles(info);
+    QCOMPARE(titles.mid(0, 2), (QStringList{"CPU: 50.0%", "Memory: 25.0% (2.0 GB / 8.0 GB)"}));
+    QVERIFY(titles[3].startsWith("Upload: ") && titles[3].endsWith(" kB/s"));
+    QVERIFY(titles[4].startsWith("Download: ") && titles[4].endsWith(" MB/s"));
+    QCOMPARE(titles.mid(6), (QStringList{"CPU Temp: 46°C", "-", "Battery: 80% — Charging"}));
+
+    // Opening the submenu reads the battery again, also while no sample comes.
+    charging = false;
+    const int reads = batteryReads;
+    Q_EMIT info->aboutToShow();
+    QCOMPARE(batteryReads, reads + 1);
+    QCOMPARE(info->actions().last()->text(), QString("Battery: 80% — Battery"));
+    on.delegate->setBatteryInfo([] { return SystemInfoRows::Battery{}; });
+    Q_EMIT info->aboutToShow();
+    QCOMPARE(info->actions().last()->text(), QString("Power: AC (no battery)"));
+
+    // The stop step ends the sampling; the rows keep the last sample.
+    on.delegate->applicationWillTerminate();
+    QVERIFY(!monitor->isSampling());
+    QCOMPARE(on.menuTitles(info).first(), QString("CPU: 50.0%"));
 }
 
 void AppDelegateTest::bugReportCarriesVersionAndSystem() {

@@ -1,10 +1,12 @@
 #include "fakes/FakeCalendarStore.h"
 #include "fakes/FakeCameraDevice.h"
+#include "fakes/FakeHostStatistics.h"
 #include "fakes/FakeLocationProvider.h"
-#include "features/calendar/CalendarManager.h"
 #include "fakes/FakeNotifier.h"
 #include "fakes/FakeSoundPlayer.h"
+#include "features/calendar/CalendarManager.h"
 #include "features/pomodoro/PomodoroManager.h"
+#include "features/systemmonitor/SystemMonitorManager.h"
 #include "features/time/TimeManager.h"
 #include "settings/FeatureSettingsView.h"
 #include "settings/SettingsSlider.h"
@@ -100,6 +102,7 @@ private Q_SLOTS:
     void calendarSwitchStartsAndStopsTheCalendar();
     void noCameraIsNotADenial();
     void focusTimerAndClockRows();
+    void systemMonitorSwitchSamplesAfresh();
 };
 
 void FeatureSettingsTest::standardPageHasTheModuleSwitches() {
@@ -376,6 +379,52 @@ void FeatureSettingsTest::focusTimerAndClockRows() {
     clickSwitch(clock);
     QVERIFY(time.isEnabled());
     QVERIFY(time.isTicking());
+}
+
+void FeatureSettingsTest::systemMonitorSwitchSamplesAfresh() {
+    Page page;
+    FakeHostStatistics host;
+    host.ticks = HostStatistics::ProcessorTicks{100, 100, 100, 0};
+    double steady = 0;
+    SystemMonitorManager monitor(&host, nullptr, {}, [&steady] { return steady; });
+    monitor.setIsEnabled(false);
+    Managers managers = page.f.managers();
+    managers.systemMonitorManager = &monitor;
+    page.view = std::make_unique<FeatureSettingsView>(managers, page.context());
+    page.view->show();
+
+    // Off by default, its module switches shown only while it is on.
+    QCheckBox* toggle = page.toggle("systemMonitorEnabled");
+    QCOMPARE(toggle->text(), QString("System Monitor"));
+    QVERIFY(!toggle->isChecked());
+    const QList<QCheckBox*> boxes = page.view->findChildren<QCheckBox*>();
+    QCOMPARE(boxes.indexOf(toggle) + 1, boxes.indexOf(page.toggle("sysMonCPU")));
+    QVERIFY(!page.toggle("sysMonCPU")->isVisible());
+
+    clickSwitch(toggle);
+    QCOMPARE(page.f.defaults.boolValue("systemMonitorEnabled"), std::optional<bool>(true));
+    QVERIFY(monitor.isEnabled());
+    QVERIFY(monitor.isSampling());
+    QVERIFY(page.toggle("sysMonCPU")->isVisible());
+    steady += 2;
+    host.ticks = HostStatistics::ProcessorTicks{150, 150, 200, 0};
+    monitor.updateMetrics();
+    QCOMPARE(monitor.metrics().cpuUsage, 50.0);
+
+    // Off: no sampling; the busy pause is not measured after switching on.
+    clickSwitch(toggle);
+    QVERIFY(!monitor.isEnabled());
+    QVERIFY(!monitor.isSampling());
+    QVERIFY(!page.toggle("sysMonCPU")->isVisible());
+    host.ticks = HostStatistics::ProcessorTicks{950, 150, 200, 0};
+    steady += 60;
+    clickSwitch(toggle);
+    QVERIFY(monitor.isSampling());
+    QCOMPARE(monitor.metrics().cpuUsage, 0.0);
+    steady += 2;
+    host.ticks = HostStatistics::ProcessorTicks{960, 160, 260, 0};
+    monitor.updateMetrics();
+    QCOMPARE(monitor.metrics().cpuUsage, 25.0);
 }
 
 TARVELO_TEST_MAIN(FeatureSettingsTest)

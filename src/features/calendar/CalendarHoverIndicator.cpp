@@ -1,6 +1,7 @@
 #include "features/calendar/CalendarHoverIndicator.h"
 
 #include "features/calendar/CalendarManager.h"
+#include "ui/Accessibility.h"
 #include "ui/Fonts.h"
 #include "ui/IndicatorLabels.h"
 #include "views/components/ElidedLabel.h"
@@ -47,5 +48,7 @@ QString CalendarHoverIndicator::title() const {
 void CalendarHoverIndicator::refresh() {
     const std::optional<CalendarEventModel> next = m_manager->nextUpcomingEvent();
     m_title->setText(next ? next->title : QString());
+    Accessibility::setName(this, next ? QStringLiteral("Next event: ") + next->title
+                                      : QStringLiteral("Calendar"));
     updateGeometry();
 }

@@ -115,6 +115,7 @@ QWidget* ClipboardHistoryView::makeSearchBar() {
     m_searchField = new QLineEdit(bar);
     m_searchField->setObjectName(QStringLiteral("searchField"));
     m_searchField->setPlaceholderText(QStringLiteral("Search clipboard..."));
+    m_searchField->setAccessibleName(QStringLiteral("Search clipboard"));
     m_searchField->setFrame(false);
     m_searchField->setFont(systemFont(12));
     QPalette palette = m_searchField->palette();
@@ -133,6 +134,7 @@ QWidget* ClipboardHistoryView::makeSearchBar() {
     m_clearButton->setIcon(Symbols::icon(QStringLiteral("xmark.circle.fill"),
                                          AppConstants::Theme::secondaryTextColor()));
     m_clearButton->setIconSize(QSize(12, 12));
+    m_clearButton->setAccessibleName(QStringLiteral("Clear search"));
     m_clearButton->setStyleSheet(
         QStringLiteral("QToolButton { border: none; background: transparent; padding: 0; }"));
     m_clearButton->hide();

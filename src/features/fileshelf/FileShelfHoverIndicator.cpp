@@ -1,6 +1,7 @@
 #include "features/fileshelf/FileShelfHoverIndicator.h"
 
 #include "features/fileshelf/FileShelfManager.h"
+#include "ui/Accessibility.h"
 #include "ui/IndicatorLabels.h"
 
 #include <QHBoxLayout>
@@ -33,5 +34,8 @@ void FileShelfHoverIndicator::showCount() {
     const qsizetype count = m_manager->items().size();
     m_count->setText(count > 0 ? QString::number(count) : QString());
     m_count->setVisible(count > 0);
+    Accessibility::setName(this, count == 0   ? QStringLiteral("File Shelf")
+                                 : count == 1 ? QStringLiteral("File Shelf: 1 file")
+                                              : QStringLiteral("File Shelf: %1 files").arg(count));
     adjustSize();
 }

@@ -7,6 +7,7 @@
 #include "platform/SharingServices.h"
 #include "platform/Workspace.h"
 #include "support/Symbols.h"
+#include "ui/Accessibility.h"
 #include "ui/ScrollBarStyle.h"
 
 #include <QClipboard>
@@ -56,6 +57,9 @@ public:
         hint->setPalette(palette);
         column->addWidget(hint, 0, Qt::AlignHCenter);
         column->addStretch(1);
+        Accessibility::describe(this, {.role = QAccessible::StaticText, .name = [] {
+                                           return QString(FileShelfView::dropHintText);
+                                       }});
     }
 
 protected:
@@ -126,6 +130,9 @@ void FileShelfView::rebuild() {
     ScrollBarStyle::apply(m_scrollArea);
     auto* gridHost = new QWidget(m_scrollArea);
     gridHost->setAutoFillBackground(false);
+    Accessibility::describe(gridHost, {.role = QAccessible::List,
+                                       .name = [] { return QStringLiteral("Files"); },
+                                       .hasChildren = true});
     m_grid = new QGridLayout(gridHost);
     m_grid->setContentsMargins(gridSidePadding, 0, gridSidePadding, 0);
     m_grid->setHorizontalSpacing(columnSpacing);

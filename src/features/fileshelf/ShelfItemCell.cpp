@@ -2,6 +2,7 @@
 
 #include "app/AppConstants.h"
 #include "extensions/NotchColors.h"
+#include "ui/Accessibility.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -47,6 +48,11 @@ ShelfItemCell::ShelfItemCell(const ShelfItem& item, QWidget* parent)
     column->addWidget(m_name, 0, Qt::AlignHCenter);
 
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // Read by its whole name; pressing it opens the file, as a double click does.
+    Accessibility::describe(this,
+                            {.role = QAccessible::ListItem,
+                             .name = [this] { return Accessibility::boundedName(m_item.name); },
+                             .press = [this] { Q_EMIT openRequested(m_item); }});
 }
 
 QString ShelfItemCell::shownName() const {

@@ -19,6 +19,7 @@ AudioOutputPicker::AudioOutputPicker(AudioOutput* audio, QWidget* parent)
     setIcon(Symbols::icon(QStringLiteral("airplayaudio"), NotchColors::secondary()));
     setIconSize(QSize(symbolSize, symbolSize));
     setCursor(Qt::PointingHandCursor);
+    setAccessibleName(QStringLiteral("Audio output"));
 
     QPalette menuPalette = m_menu->palette();
     menuPalette.setColor(QPalette::Window, NotchColors::surface());

@@ -2,6 +2,7 @@
 
 #include "support/BoundedText.h"
 #include "support/SafeNumber.h"
+#include "ui/Accessibility.h"
 
 #include <QEvent>
 #include <QFontMetricsF>
@@ -34,6 +35,8 @@ MarqueeText::MarqueeText(const QString& text, const QFont& font, const QColor& c
     });
 
     measure();
+    Accessibility::describe(this, {.role = QAccessible::StaticText,
+                                   .name = [this] { return Accessibility::boundedName(m_text); }});
 }
 
 void MarqueeText::setText(const QString& text) {
@@ -50,6 +53,7 @@ void MarqueeText::setText(const QString& text) {
         updateAnimation();
     }
     update();
+    Accessibility::nameChanged(this);
 }
 
 void MarqueeText::setColor(const QColor& color) {

@@ -22,6 +22,7 @@
 // However long the text, only its head is laid out (as much as a line can
 // ever show, at most maxShownWidth points, the rest elided), once per text,
 // font or colour: the scrolling frames draw a picture of it, not the text.
+// Assistive tools read the text as it stands, still, up to a name's length.
 class MarqueeText final : public QWidget {
     Q_OBJECT
 

@@ -2,6 +2,7 @@
 
 #include "support/SafeNumber.h"
 #include "support/Symbols.h"
+#include "ui/Accessibility.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -14,6 +15,8 @@ MediaArtworkView::MediaArtworkView(double side, double cornerRadius,
       m_placeholder(std::move(placeholder)) {
     const int pixels = SafeNumber::toInt(std::ceil(SafeNumber::clamp(side, 0, 4096, 0)), 0);
     setFixedSize(pixels, pixels);
+    Accessibility::describe(
+        this, {.role = QAccessible::Graphic, .name = [] { return QStringLiteral("Artwork"); }});
 }
 
 void MediaArtworkView::setImage(const QImage& image) {

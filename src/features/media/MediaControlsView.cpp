@@ -49,8 +49,8 @@ MediaControlsView::MediaControlsView(MediaManager* manager, QWidget* parent)
     m_title->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     row->addWidget(m_title, 0, Qt::AlignVCenter);
 
-    m_playPause =
-        new SymbolButton(playPauseSymbol(false), buttonSymbolSize, NotchColors::accent(), m_row);
+    m_playPause = new SymbolButton(playPauseSymbol(false), buttonSymbolSize, NotchColors::accent(),
+                                   QStringLiteral("Play"), m_row);
     m_playPause->setObjectName(QStringLiteral("playPause"));
     connect(m_playPause, &QAbstractButton::clicked, m_manager, &MediaManager::playPause);
     row->addWidget(m_playPause, 0, Qt::AlignVCenter);
@@ -71,6 +71,7 @@ void MediaControlsView::refresh() {
     m_cover->setImage(media.artwork);
     m_title->setText(titleLine(media.title, media.artist));
     m_playPause->setSymbol(playPauseSymbol(media.isPlaying));
+    m_playPause->setLabel(media.isPlaying ? QStringLiteral("Pause") : QStringLiteral("Play"));
 }
 
 QWidget* makeMediaControlsView(MediaManager* manager, QWidget* parent) {

@@ -236,23 +236,24 @@ NowPlayingView::NowPlayingView(MediaManager* media, AudioOutput* audio, ThemeMan
     auto* controls = new QHBoxLayout;
     controls->setSpacing(20);
     m_love = new SymbolButton(QStringLiteral("heart"), kLoveSymbolSize, NotchColors::secondary(),
-                              m_content);
+                              QStringLiteral("Love"), m_content);
     m_love->setObjectName(QStringLiteral("love"));
     connect(m_love, &QAbstractButton::clicked, m_media, &MediaManager::toggleLove);
     controls->addWidget(m_love, 0, Qt::AlignVCenter);
     controls->addStretch(1);
-    auto* previous = new SymbolButton(QStringLiteral("backward.fill"), kSkipSymbolSize,
-                                      NotchColors::accent(), m_content);
+    auto* previous =
+        new SymbolButton(QStringLiteral("backward.fill"), kSkipSymbolSize, NotchColors::accent(),
+                         QStringLiteral("Previous track"), m_content);
     previous->setObjectName(QStringLiteral("previous"));
     connect(previous, &QAbstractButton::clicked, m_media, &MediaManager::previousTrack);
     controls->addWidget(previous, 0, Qt::AlignVCenter);
     m_playPause = new SymbolButton(QStringLiteral("play.fill"), kPlayPauseSymbolSize,
-                                   NotchColors::accent(), m_content);
+                                   NotchColors::accent(), QStringLiteral("Play"), m_content);
     m_playPause->setObjectName(QStringLiteral("playPause"));
     connect(m_playPause, &QAbstractButton::clicked, m_media, &MediaManager::playPause);
     controls->addWidget(m_playPause, 0, Qt::AlignVCenter);
     auto* next = new SymbolButton(QStringLiteral("forward.fill"), kSkipSymbolSize,
-                                  NotchColors::accent(), m_content);
+                                  NotchColors::accent(), QStringLiteral("Next track"), m_content);
     next->setObjectName(QStringLiteral("next"));
     connect(next, &QAbstractButton::clicked, m_media, &MediaManager::nextTrack);
     controls->addWidget(next, 0, Qt::AlignVCenter);
@@ -272,6 +273,7 @@ NowPlayingView::NowPlayingView(MediaManager* media, AudioOutput* audio, ThemeMan
     volume->addWidget(m_speaker, 0, Qt::AlignVCenter);
     m_volumeSlider = new AnimatedSlider(m_content);
     m_volumeSlider->setObjectName(QStringLiteral("volume"));
+    m_volumeSlider->setAccessibleName(QStringLiteral("Volume"));
     m_volumeSlider->setRange(0, 1);
     m_volumeSlider->setTrackHeight(3);
     m_volumeSlider->setShowThumb(true);
@@ -366,6 +368,7 @@ void NowPlayingView::refresh() {
 
     m_playPause->setSymbol(media.isPlaying ? QStringLiteral("pause.fill")
                                            : QStringLiteral("play.fill"));
+    m_playPause->setLabel(media.isPlaying ? QStringLiteral("Pause") : QStringLiteral("Play"));
     m_playPause->setTint(accent);
 }
 

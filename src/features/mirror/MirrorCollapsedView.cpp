@@ -1,6 +1,7 @@
 #include "features/mirror/MirrorCollapsedView.h"
 
 #include "support/Symbols.h"
+#include "ui/Accessibility.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -20,4 +21,5 @@ MirrorCollapsedView::MirrorCollapsedView(QWidget* parent) : QWidget(parent) {
     symbol->setPixmap(Symbols::pixmap(QStringLiteral("person.crop.square"),
                                       QSize(symbolSize, symbolSize), tint, devicePixelRatioF()));
     row->addWidget(symbol, 0, Qt::AlignVCenter);
+    Accessibility::setName(this, QStringLiteral("Mirror"));
 }

@@ -4,6 +4,7 @@
 #include "features/mirror/MirrorManager.h"
 #include "platform/Workspace.h"
 #include "support/Symbols.h"
+#include "ui/Accessibility.h"
 #include "ui/Fonts.h"
 
 #include <QAbstractButton>
@@ -59,6 +60,9 @@ class FrameView final : public QWidget {
 public:
     explicit FrameView(QWidget* parent) : QWidget(parent) {
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        Accessibility::describe(this, {.role = QAccessible::Graphic,
+                                       .name = [] { return QStringLiteral("Camera picture"); },
+                                       .hasChildren = true});
     }
 
     void setFrame(const QImage& frame, bool mirrored) {
@@ -345,6 +349,8 @@ void MirrorExpandedView::syncMirrorButton() {
     const bool mirrored = m_manager->isMirrored();
     static_cast<RoundSymbolButton*>(m_mirrorButton)
         ->setSymbol(mirrored ? kMirroredSymbol : kUnmirroredSymbol);
-    m_mirrorButton->setToolTip(mirrored ? QStringLiteral("Disable mirror")
-                                        : QStringLiteral("Enable mirror"));
+    const QString action =
+        mirrored ? QStringLiteral("Disable mirror") : QStringLiteral("Enable mirror");
+    m_mirrorButton->setToolTip(action);
+    Accessibility::setName(m_mirrorButton, action);
 }

@@ -1,6 +1,7 @@
 #include "features/notes/NotesCollapsedView.h"
 
 #include "features/notes/NotesManager.h"
+#include "ui/Accessibility.h"
 #include "ui/IndicatorLabels.h"
 
 #include <QHBoxLayout>
@@ -34,4 +35,7 @@ void NotesCollapsedView::refresh() {
     const qsizetype count = m_manager->items().size();
     m_count->setText(QString::number(count));
     m_count->setVisible(count > 0);
+    Accessibility::setName(this, count == 0   ? QStringLiteral("Notes")
+                                 : count == 1 ? QStringLiteral("Notes: 1 note")
+                                              : QStringLiteral("Notes: %1 notes").arg(count));
 }

@@ -2,6 +2,7 @@
 
 #include "features/pomodoro/PomodoroManager.h"
 #include "support/Symbols.h"
+#include "ui/Accessibility.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -89,4 +90,8 @@ void PomodoroCollapsedView::refresh() {
     const QString text = idle ? QStringLiteral("Focus") : state.formattedTimeRemaining();
     if (text != m_text->text())
         m_text->setText(text);
+    Accessibility::setName(
+        this,
+        idle ? QStringLiteral("Focus Timer")
+             : QStringLiteral("Focus Timer: %1, %2").arg(PomodoroPhases::label(state.phase), text));
 }

@@ -40,13 +40,14 @@ PomodoroExpandedView::PomodoroExpandedView(PomodoroManager* manager, ThemeManage
     buttons->setSpacing(buttonSpacing);
     buttons->addStretch(1);
     m_reset = new SymbolButton(QStringLiteral("arrow.counterclockwise"), smallSymbolSize,
-                               NotchColors::secondary(), controlsBlock);
+                               NotchColors::secondary(), QStringLiteral("Reset"), controlsBlock);
     m_reset->setObjectName(QStringLiteral("resetButton"));
-    m_playPause =
-        new SymbolButton(QStringLiteral("play.fill"), playSymbolSize, Qt::white, controlsBlock);
+    m_playPause = new SymbolButton(QStringLiteral("play.fill"), playSymbolSize, Qt::white,
+                                   QStringLiteral("Start"), controlsBlock);
     m_playPause->setObjectName(QStringLiteral("playPauseButton"));
-    m_skip = new SymbolButton(QStringLiteral("forward.fill"), smallSymbolSize,
-                              NotchColors::secondary(), controlsBlock);
+    m_skip =
+        new SymbolButton(QStringLiteral("forward.fill"), smallSymbolSize, NotchColors::secondary(),
+                         QStringLiteral("Skip phase"), controlsBlock);
     m_skip->setObjectName(QStringLiteral("skipButton"));
     for (SymbolButton* button : {m_reset, m_playPause, m_skip})
         buttons->addWidget(button, 0, Qt::AlignVCenter);
@@ -124,6 +125,7 @@ void PomodoroExpandedView::refresh() {
     m_dots->setSessions(m_manager->sessionsPerCycle(), state.sessionsCompleted, colour);
     m_playPause->setSymbol(state.isRunning ? QStringLiteral("pause.fill")
                                            : QStringLiteral("play.fill"));
+    m_playPause->setLabel(state.isRunning ? QStringLiteral("Pause") : QStringLiteral("Start"));
 }
 
 void PomodoroExpandedView::resizeEvent(QResizeEvent* event) {

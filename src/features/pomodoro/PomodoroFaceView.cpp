@@ -2,6 +2,7 @@
 
 #include "extensions/NotchColors.h"
 #include "support/SafeNumber.h"
+#include "ui/Accessibility.h"
 #include "ui/Fonts.h"
 
 #include <QFontMetricsF>
@@ -47,6 +48,12 @@ PomodoroFaceView::PomodoroFaceView(QWidget* parent) : QWidget(parent) {
     m_phaseColor = NotchColors::secondary();
     m_animation.setInterval(kFrameMs);
     connect(&m_animation, &QTimer::timeout, this, &PomodoroFaceView::frame);
+    // Every face shows the phase and the time left.
+    Accessibility::describe(this, {.role = QAccessible::StaticText, .name = [this] {
+                                       return QStringLiteral("%1, %2").arg(
+                                           PomodoroPhases::label(m_state.phase),
+                                           m_state.formattedTimeRemaining());
+                                   }});
 }
 
 void PomodoroFaceView::setStyle(PomodoroTimerStyle style) {
@@ -72,7 +79,11 @@ void PomodoroFaceView::setMaxSize(double side) {
 }
 
 void PomodoroFaceView::setState(const PomodoroState& state) {
+    const bool renamed = state.phase != m_state.phase ||
+                         state.formattedTimeRemaining() != m_state.formattedTimeRemaining();
     m_state = state;
+    if (renamed)
+        Accessibility::nameChanged(this);
     const double target = state.progress();
     if (target != m_targetProgress) {
         m_fromProgress = m_shownProgress;

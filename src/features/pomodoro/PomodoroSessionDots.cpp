@@ -1,6 +1,7 @@
 #include "features/pomodoro/PomodoroSessionDots.h"
 
 #include "extensions/NotchColors.h"
+#include "ui/Accessibility.h"
 
 #include <QPainter>
 
@@ -10,6 +11,10 @@
 PomodoroSessionDots::PomodoroSessionDots(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("sessionDots"));
     setFixedSize(sizeHint());
+    Accessibility::describe(
+        this, {.role = QAccessible::StaticText, .name = [this] {
+                   return QStringLiteral("%1 of %2 sessions").arg(filledCount()).arg(m_cycle);
+               }});
 }
 
 void PomodoroSessionDots::setSessions(int cycle, std::int64_t sessionsCompleted,
@@ -18,6 +23,8 @@ void PomodoroSessionDots::setSessions(int cycle, std::int64_t sessionsCompleted,
     if (sane == m_cycle && sessionsCompleted == m_sessions && filledColor == m_filled)
         return;
     const bool resized = sane != m_cycle;
+    const int filledBefore = filledCount();
+    const int cycleBefore = m_cycle;
     m_cycle = sane;
     m_sessions = sessionsCompleted;
     m_filled = filledColor;
@@ -25,6 +32,8 @@ void PomodoroSessionDots::setSessions(int cycle, std::int64_t sessionsCompleted,
         setFixedSize(sizeHint());
         updateGeometry();
     }
+    if (filledCount() != filledBefore || m_cycle != cycleBefore)
+        Accessibility::nameChanged(this);
     update();
 }
 

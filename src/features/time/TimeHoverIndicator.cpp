@@ -1,6 +1,7 @@
 #include "features/time/TimeHoverIndicator.h"
 
 #include "features/time/TimeManager.h"
+#include "ui/Accessibility.h"
 #include "ui/IndicatorLabels.h"
 
 #include <QHBoxLayout>
@@ -34,6 +35,8 @@ QString TimeHoverIndicator::timeText() const {
 void TimeHoverIndicator::showTime() {
     // The text changes once a minute; the other ticks leave the label alone.
     const QString text = m_manager->compactTimeString();
-    if (text != m_time->text())
+    if (text != m_time->text()) {
         m_time->setText(text);
+        Accessibility::setName(this, QStringLiteral("Clock: ") + text);
+    }
 }

@@ -16,7 +16,8 @@ const QColor kMint(102, 212, 207);
 AddFieldRow::AddFieldRow(const QString& placeholder, std::function<bool(const QString&)> canSubmit,
                          QWidget* parent)
     : QWidget(parent), m_field(new QLineEdit),
-      m_addButton(new SymbolButton(QStringLiteral("plus.circle.fill"), 16, kMint, this)) {
+      m_addButton(new SymbolButton(QStringLiteral("plus.circle.fill"), 16, kMint,
+                                   QStringLiteral("Add"), this)) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -30,6 +31,8 @@ AddFieldRow::AddFieldRow(const QString& placeholder, std::function<bool(const QS
     // Whatever is typed or pasted is kept whole (a line edit stops at 32767 by default).
     m_field->setMaxLength(std::numeric_limits<int>::max());
     m_field->setPlaceholderText(placeholder);
+    // The hint names the field for assistive tools ("Add a note...").
+    m_field->setAccessibleName(placeholder);
     QFont font = m_field->font();
     font.setPixelSize(12);
     m_field->setFont(font);

@@ -1,7 +1,9 @@
 #include "views/components/AnimatedSlider.h"
 
 #include "support/SafeNumber.h"
+#include "ui/Accessibility.h"
 
+#include <QMetaMethod>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -34,13 +36,38 @@ AnimatedSlider::AnimatedSlider(QWidget* parent)
     connect(&m_fill, &SpringAnimator::valueChanged, this, qOverload<>(&QWidget::update));
     connect(&m_thumbScale, &SpringAnimator::valueChanged, this, qOverload<>(&QWidget::update));
     updateFrame();
+    // A slider for the tools while someone takes its edits, else a level
+    // that only shows; its name is the owner's (setAccessibleName).
+    Accessibility::describe(
+        this,
+        {.role = QAccessible::ProgressBar,
+         .currentRole =
+             [this] {
+                 return isSignalConnected(QMetaMethod::fromSignal(&AnimatedSlider::valueEdited))
+                            ? QAccessible::Slider
+                            : QAccessible::ProgressBar;
+             },
+         .value = [this] { return shownValue(); },
+         .range =
+             [this] {
+                 return Accessibility::Range{m_lower, m_upper};
+             },
+         .setValue =
+             [this](double value) { Q_EMIT valueEdited(std::clamp(value, m_lower, m_upper)); }});
 }
 
 void AnimatedSlider::setValue(double value) {
     if (value == m_value || (std::isnan(value) && std::isnan(m_value)))
         return;
+    const double before = shownValue();
     m_value = value;
     updateFill(true);
+    if (shownValue() != before)
+        Accessibility::valueChanged(this, shownValue());
+}
+
+double AnimatedSlider::shownValue() const {
+    return m_lower + fillFraction(m_value, m_lower, m_upper) * (m_upper - m_lower);
 }
 
 void AnimatedSlider::setRange(double lower, double upper) {

@@ -12,7 +12,8 @@
 // the end of the fill. Pressing or dragging anywhere on it reports the value
 // under the pointer through valueEdited(); the shown value changes only
 // through setValue(), so an owner that ignores the signal gets a bar that
-// merely displays.
+// merely displays. Assistive tools see a slider while the signal is taken,
+// else a progress bar; either reads the shown value within the range.
 class AnimatedSlider final : public QWidget {
     Q_OBJECT
 
@@ -31,6 +32,8 @@ public:
     double value() const { return m_value; }
     // Shows a new value; the fill springs to it while the slider is on screen.
     void setValue(double value);
+    // The value as the fill shows it: within the range.
+    double shownValue() const;
 
     double lowerBound() const { return m_lower; }
     double upperBound() const { return m_upper; }

@@ -1,6 +1,7 @@
 #include "views/components/ElidedLabel.h"
 
 #include "support/BoundedText.h"
+#include "ui/Accessibility.h"
 
 #include <QEvent>
 #include <QFontMetricsF>
@@ -33,6 +34,8 @@ QString withoutTrailingBreak(QString line) {
 
 ElidedLabel::ElidedLabel(QWidget* parent) : QWidget(parent) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    Accessibility::describe(this, {.role = QAccessible::StaticText,
+                                   .name = [this] { return Accessibility::boundedName(m_text); }});
 }
 
 void ElidedLabel::setText(const QString& text) {
@@ -40,6 +43,7 @@ void ElidedLabel::setText(const QString& text) {
         return;
     m_text = text;
     textOrFontChanged();
+    Accessibility::nameChanged(this);
 }
 
 void ElidedLabel::setMaxLines(int lines) {

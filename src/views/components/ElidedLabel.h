@@ -10,6 +10,8 @@
 // word when one does not fit) and cut with an ellipsis at the end of the last
 // line when the rest does not fit. Line breaks in the text start new lines.
 // The text is never interpreted as markup. Optionally struck through.
+// Assistive tools read the whole text (up to a name's length), not the lines
+// as cut.
 //
 // Only what `maxLines` lines can ever show of the text is laid out, and the
 // lines are laid out once per text and width, not at every repaint or

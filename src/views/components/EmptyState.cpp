@@ -2,6 +2,7 @@
 
 #include "extensions/NotchColors.h"
 #include "support/Symbols.h"
+#include "ui/Accessibility.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -31,4 +32,7 @@ EmptyState::EmptyState(const QString& symbol, const QString& text, QWidget* pare
     label->setPalette(palette);
     stack->addWidget(label, 0, Qt::AlignHCenter);
     stack->addStretch(1);
+    // One text for assistive tools; the symbol only illustrates it.
+    Accessibility::describe(this,
+                            {.role = QAccessible::StaticText, .name = [text] { return text; }});
 }

@@ -1,5 +1,7 @@
 #include "views/components/ShrinkingLabel.h"
 
+#include "ui/Accessibility.h"
+
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -9,6 +11,8 @@
 
 ShrinkingLabel::ShrinkingLabel(QWidget* parent) : QWidget(parent) {
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    Accessibility::describe(this, {.role = QAccessible::StaticText,
+                                   .name = [this] { return Accessibility::boundedName(m_text); }});
 }
 
 void ShrinkingLabel::setText(const QString& text) {
@@ -17,6 +21,7 @@ void ShrinkingLabel::setText(const QString& text) {
     m_text = text;
     updateGeometry();
     update();
+    Accessibility::nameChanged(this);
 }
 
 void ShrinkingLabel::setColor(const QColor& color) {

@@ -7,7 +7,7 @@
 // One line of plain text, centred. When the text is wider than the label it
 // is drawn smaller, down to `minimumScale` of the font's size, and what
 // still does not fit is cut with an ellipsis at the end. Line breaks in the
-// text show as spaces.
+// text show as spaces. Assistive tools read the whole text.
 class ShrinkingLabel final : public QWidget {
     Q_OBJECT
 

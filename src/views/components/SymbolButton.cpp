@@ -2,6 +2,7 @@
 
 #include "support/SafeNumber.h"
 #include "support/Symbols.h"
+#include "ui/Accessibility.h"
 
 #include <QPainter>
 
@@ -15,6 +16,16 @@ SymbolButton::SymbolButton(const QString& symbol, double symbolSize, const QColo
     setCursor(Qt::ArrowCursor);
     setFocusPolicy(Qt::NoFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+SymbolButton::SymbolButton(const QString& symbol, double symbolSize, const QColor& tint,
+                           const QString& label, QWidget* parent)
+    : SymbolButton(symbol, symbolSize, tint, parent) {
+    setLabel(label);
+}
+
+void SymbolButton::setLabel(const QString& label) {
+    Accessibility::setName(this, label);
 }
 
 void SymbolButton::setSymbol(const QString& symbol) {

@@ -1,0 +1,228 @@
+#include "features/systemmonitor/SystemMonitorPanelView.h"
+
+#include "extensions/NotchColors.h"
+#include "features/systemmonitor/SystemMonitorManager.h"
+#include "support/ByteCountText.h"
+#include "support/Symbols.h"
+#include "support/UserDefaults.h"
+#include "ui/ScrollBarStyle.h"
+#include "views/components/GlassBackground.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+
+QFont systemFont(int size, QFont::Weight weight = QFont::Normal) {
+    QFont font = QApplication::font();
+    font.setPixelSize(size);
+    font.setWeight(weight);
+    return font;
+}
+
+QLabel* textLabel(const QString& name, const QFont& font, const QColor& colour, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+    return label;
+}
+
+void setTextColour(QLabel* label, const QColor& colour) {
+    QPalette palette = label->palette();
+    if (palette.color(QPalette::WindowText) == colour)
+        return;
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+}
+
+QWidget* row(const QString& name, QWidget* parent) {
+    auto* widget = new QWidget(parent);
+    widget->setObjectName(name);
+    auto* layout = new QHBoxLayout(widget);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(SystemMonitorPanelView::spacing);
+    return widget;
+}
+
+} // namespace
+
+// One reading: its symbol in its colour, the label over the value, on a
+// glass rounded rectangle that takes its share of the row.
+class SystemMonitorPanelView::Tile final : public QWidget {
+public:
+    Tile(const QString& name, const QString& label, const QString& symbol, QWidget* parent)
+        : QWidget(parent), m_symbolName(symbol), m_title(label) {
+        setObjectName(QStringLiteral("tile.") + name);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        auto* layout = new QHBoxLayout(this);
+        layout->setContentsMargins(tilePadding, tilePadding, tilePadding, tilePadding);
+        layout->setSpacing(tileSpacing);
+
+        m_symbol = new QLabel(this);
+        m_symbol->setObjectName(QStringLiteral("symbol"));
+        m_symbol->setFixedWidth(symbolFrameWidth);
+        m_symbol->setAlignment(Qt::AlignCenter);
+        layout->addWidget(m_symbol, 0, Qt::AlignVCenter);
+
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(1);
+        texts->addWidget(textLabel(QStringLiteral("label"), systemFont(labelSize),
+                                   NotchColors::tertiary(), this));
+        static_cast<QLabel*>(texts->itemAt(0)->widget())->setText(label);
+        m_value = textLabel(QStringLiteral("value"), systemFont(valueSize, QFont::Medium),
+                            Qt::white, this);
+        texts->addWidget(m_value);
+        layout->addLayout(texts);
+        layout->addStretch(1);
+    }
+
+    void display(const QString& value, const QColor& accent) {
+        if (m_value->text() != value)
+            m_value->setText(value);
+        setTextColour(m_value, accent);
+        if (accent != m_accent || m_symbol->pixmap().isNull()) {
+            m_accent = accent;
+            m_symbol->setPixmap(Symbols::pixmap(m_symbolName, QSize(symbolSize, symbolSize), accent,
+                                                devicePixelRatioF()));
+        }
+        setAccessibleName(m_title + QStringLiteral(": ") + value);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        GlassBackground::paint(painter, rect(), tileCornerRadius, false);
+    }
+
+private:
+    QString m_symbolName;
+    QString m_title;
+    QLabel* m_symbol;
+    QLabel* m_value;
+    QColor m_accent;
+};
+
+SystemMonitorPanelView::SystemMonitorPanelView(SystemMonitorManager* manager,
+                                               UserDefaults* defaults, QWidget* parent)
+    : QWidget(parent), m_manager(manager), m_defaults(defaults) {
+    setObjectName(QStringLiteral("systemMonitorPanel"));
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(spacing);
+
+    m_emptyState = new QWidget(this);
+    m_emptyState->setObjectName(QStringLiteral("emptyState"));
+    m_emptyState->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    auto* empty = new QVBoxLayout(m_emptyState);
+    empty->setContentsMargins(0, 0, 0, 0);
+    empty->setSpacing(8);
+    empty->addStretch(1);
+    auto* gauge = new QLabel(m_emptyState);
+    gauge->setObjectName(QStringLiteral("symbol"));
+    gauge->setPixmap(Symbols::pixmap(QStringLiteral("gauge.with.dots.needle.0percent"),
+                                     QSize(24, 24), NotchColors::tertiary(), devicePixelRatioF()));
+    gauge->setAccessibleName(QStringLiteral("System monitor"));
+    empty->addWidget(gauge, 0, Qt::AlignHCenter);
+    QLabel* message = textLabel(QStringLiteral("message"), systemFont(13), NotchColors::secondary(),
+                                m_emptyState);
+    message->setText(QStringLiteral("No modules enabled"));
+    empty->addWidget(message, 0, Qt::AlignHCenter);
+    empty->addStretch(1);
+    stack->addWidget(m_emptyState, 1);
+
+    // The rows stand at the top of the panel.
+    m_tiles = new QWidget(this);
+    m_tiles->setObjectName(QStringLiteral("tiles"));
+    auto* rows = new QVBoxLayout(m_tiles);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(spacing);
+    m_firstRow = row(QStringLiteral("firstRow"), m_tiles);
+    m_cpu =
+        new Tile(QStringLiteral("cpu"), QStringLiteral("CPU"), QStringLiteral("cpu"), m_firstRow);
+    m_memory = new Tile(QStringLiteral("memory"), QStringLiteral("Memory"),
+                        QStringLiteral("memorychip"), m_firstRow);
+    m_temperature = new Tile(QStringLiteral("temperature"), QStringLiteral("Temp"),
+                             QStringLiteral("thermometer.medium"), m_firstRow);
+    for (Tile* tile : {m_cpu, m_memory, m_temperature})
+        m_firstRow->layout()->addWidget(tile);
+    rows->addWidget(m_firstRow);
+
+    m_secondRow = row(QStringLiteral("secondRow"), m_tiles);
+    m_upload = new Tile(QStringLiteral("upload"), QStringLiteral("Upload"),
+                        QStringLiteral("arrow.up"), m_secondRow);
+    m_download = new Tile(QStringLiteral("download"), QStringLiteral("Download"),
+                          QStringLiteral("arrow.down"), m_secondRow);
+    for (Tile* tile : {m_upload, m_download})
+        m_secondRow->layout()->addWidget(tile);
+    rows->addWidget(m_secondRow);
+    rows->addStretch(1);
+    stack->addWidget(m_tiles, 1);
+
+    showModules();
+    showMetrics(m_manager->metrics());
+    connect(m_manager, &SystemMonitorManager::metricsChanged, this,
+            &SystemMonitorPanelView::showMetrics);
+    connect(m_defaults, &UserDefaults::changed, this, [this](const QString& key) {
+        if (SystemMonitorDisplay::isModuleKey(key))
+            showModules();
+    });
+}
+
+QScrollArea* SystemMonitorPanelView::scrolling(SystemMonitorManager* manager,
+                                               UserDefaults* defaults, QWidget* parent) {
+    auto* area = new QScrollArea(parent);
+    area->setObjectName(QStringLiteral("systemMonitorScroll"));
+    area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ScrollBarStyle::apply(area);
+    area->setWidgetResizable(true);
+    area->setWidget(new SystemMonitorPanelView(manager, defaults));
+    // The notch's black shows through.
+    area->setAutoFillBackground(false);
+    area->viewport()->setAutoFillBackground(false);
+    area->widget()->setAutoFillBackground(false);
+    return area;
+}
+
+QString SystemMonitorPanelView::percentText(double percent) {
+    return QString::asprintf("%.1f%%", percent);
+}
+
+QString SystemMonitorPanelView::temperatureText(std::optional<double> degrees) {
+    return degrees ? QString::asprintf("%.0f°C", *degrees) : QStringLiteral("--");
+}
+
+QString SystemMonitorPanelView::rateText(std::uint64_t bytesPerSecond) {
+    return ByteCountText::memory(bytesPerSecond) + QStringLiteral("/s");
+}
+
+void SystemMonitorPanelView::showModules() {
+    const SystemMonitorDisplay::Modules on = SystemMonitorDisplay::modules(m_defaults);
+    m_cpu->setVisible(on.cpu);
+    m_memory->setVisible(on.memory);
+    m_temperature->setVisible(on.temperature);
+    m_firstRow->setVisible(on.cpu || on.memory || on.temperature);
+    m_secondRow->setVisible(on.network);
+    const bool any = on.cpu || on.memory || on.temperature || on.network;
+    m_tiles->setVisible(any);
+    m_emptyState->setVisible(!any);
+}
+
+void SystemMonitorPanelView::showMetrics(const SystemMetrics& metrics) {
+    using namespace SystemMonitorDisplay;
+    m_cpu->display(percentText(metrics.cpuUsage), loadColor(metrics.cpuUsage));
+    m_memory->display(percentText(metrics.memoryUsage), loadColor(metrics.memoryUsage));
+    m_temperature->display(temperatureText(metrics.cpuTemperature),
+                           temperatureColor(metrics.cpuTemperature));
+    m_upload->display(rateText(metrics.networkUpload), NotchColors::systemOrange());
+    m_download->display(rateText(metrics.networkDownload), NotchColors::systemCyan());
+}

@@ -1,0 +1,97 @@
+#include "features/systemmonitor/SystemStatsHoverIndicator.h"
+
+#include "features/systemmonitor/SystemMonitorDisplay.h"
+#include "features/systemmonitor/SystemMonitorManager.h"
+#include "support/SafeNumber.h"
+#include "support/UserDefaults.h"
+
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLabel>
+
+namespace {
+
+QColor white(double opacity) {
+    QColor colour(Qt::white);
+    colour.setAlphaF(float(opacity));
+    return colour;
+}
+
+void setText(QLabel* label, const QString& text, const QColor& colour) {
+    if (label->text() != text)
+        label->setText(text);
+    QPalette palette = label->palette();
+    if (palette.color(QPalette::WindowText) != colour) {
+        palette.setColor(QPalette::WindowText, colour);
+        label->setPalette(palette);
+    }
+}
+
+} // namespace
+
+SystemStatsHoverIndicator::SystemStatsHoverIndicator(SystemMonitorManager* manager,
+                                                     UserDefaults* defaults, QWidget* parent)
+    : QWidget(parent), m_manager(manager), m_defaults(defaults) {
+    setObjectName(QStringLiteral("systemStatsHoverIndicator"));
+    setAccessibleName(QStringLiteral("System Stats"));
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(spacing);
+    row->setSizeConstraint(QLayout::SetFixedSize);
+
+    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    mono.setPixelSize(pointSize);
+    mono.setWeight(QFont::Medium);
+    const auto text = [this, row, &mono](const char* name) {
+        auto* label = new QLabel(this);
+        label->setObjectName(QString::fromLatin1(name));
+        label->setTextFormat(Qt::PlainText);
+        label->setFont(mono);
+        row->addWidget(label, 0, Qt::AlignVCenter);
+        return label;
+    };
+    m_cpu = text("cpu");
+    m_memory = text("memory");
+    m_network = text("network");
+    m_temperature = text("temperature");
+
+    showModules();
+    showMetrics(m_manager->metrics());
+    connect(m_manager, &SystemMonitorManager::metricsChanged, this,
+            &SystemStatsHoverIndicator::showMetrics);
+    connect(m_defaults, &UserDefaults::changed, this, [this](const QString& key) {
+        if (SystemMonitorDisplay::isModuleKey(key))
+            showModules();
+    });
+}
+
+QString SystemStatsHoverIndicator::cpuText(double percent) {
+    // Truncated toward zero: 85.9 shows 85%.
+    return QString::number(SafeNumber::toInt(percent, 0)) + QLatin1Char('%');
+}
+
+QString SystemStatsHoverIndicator::memoryText(std::uint64_t bytes) {
+    return QString::asprintf("%.1fG", double(bytes) / double(1ull << 30));
+}
+
+QString SystemStatsHoverIndicator::temperatureText(std::optional<double> degrees) {
+    return degrees ? QString::asprintf("%.0f°", *degrees) : QStringLiteral("--");
+}
+
+void SystemStatsHoverIndicator::showModules() {
+    const SystemMonitorDisplay::Modules on = SystemMonitorDisplay::modules(m_defaults);
+    m_cpu->setVisible(on.cpu);
+    m_memory->setVisible(on.memory);
+    m_network->setVisible(on.network);
+    m_temperature->setVisible(on.temperature);
+}
+
+void SystemStatsHoverIndicator::showMetrics(const SystemMetrics& metrics) {
+    using namespace SystemMonitorDisplay;
+    setText(m_cpu, cpuText(metrics.cpuUsage), loadColor(metrics.cpuUsage));
+    setText(m_memory, memoryText(metrics.memoryUsed), white(memoryOpacity));
+    setText(m_network, metrics.compactNetworkString(), white(networkOpacity));
+    setText(m_temperature, temperatureText(metrics.cpuTemperature),
+            temperatureColor(metrics.cpuTemperature));
+}
