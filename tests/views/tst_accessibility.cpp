@@ -4,12 +4,7 @@
 #include "core/notchwindow/NotchPanel.h"
 #include "core/notchwindow/NotchWindowController.h"
 #include "fakes/FakeCalendarStore.h"
-#include "fakes/FakeFileTypes.h"
 #include "fakes/FakeNotifier.h"
-#include "fakes/FakeNowPlayingService.h"
-#include "fakes/FakePasteboard.h"
-#include "fakes/FakePlatform.h"
-#include "fakes/FakeScreenProvider.h"
 #include "fakes/FakeSoundPlayer.h"
 #include "features/calendar/CalendarManager.h"
 #include "features/media/MarqueeText.h"
@@ -19,6 +14,7 @@
 #include "features/updatechecker/UpdateChecker.h"
 #include "models/NotchState.h"
 #include "support/AppFolder.h"
+#include "support/FakeDesktop.h"
 #include "support/MediaTestFixture.h"
 #include "support/TestEnvironment.h"
 #include "support/UserDefaults.h"
@@ -140,17 +136,9 @@ struct Announcements {
 
 // The whole program over fakes, launched and onboarded, with every hover
 // widget placed and a track playing.
-struct Program {
+struct Program : FakeDesktop {
     // Stores of its own: what one test adds is not in the next one's panels.
     QTemporaryDir folder;
-    UserDefaults defaults{testEnvironment().freshSettingsPath()};
-    FakeScreenProvider screens;
-    FakeInputMonitor input;
-    FakeWorkspace workspace;
-    FakeAppActivation activation;
-    FakePasteboard pasteboard;
-    FakeFileTypes fileTypes;
-    FakeNowPlayingService nowPlaying;
     FakeCalendarStore calendarStore;
     FakeNotifier notifier;
     FakeSoundPlayer sounds;
@@ -162,7 +150,6 @@ struct Program {
         for (const char* feature : {"clipboardEnabled", "pomodoroEnabled", "todoEnabled",
                                     "notesEnabled", "mirrorEnabled"})
             defaults.setBool(feature, true);
-        screens.setScreens({FakeScreenProvider::screen("DP-1", {0, 0, 1920, 1080}, 25)});
         calendarStore.setStatus(CalendarStore::AuthorizationStatus::fullAccess);
         CalendarStore::Event standup;
         standup.identifier = QStringLiteral("standup");
@@ -170,14 +157,7 @@ struct Program {
         standup.startDate = QDateTime::currentDateTime().addSecs(3600);
         standup.endDate = standup.startDate.addSecs(900);
         calendarStore.setEvents({standup});
-        Platform platform;
-        platform.screens = &screens;
-        platform.inputMonitor = &input;
-        platform.workspace = &workspace;
-        platform.activation = &activation;
-        platform.pasteboard = &pasteboard;
-        platform.fileTypes = &fileTypes;
-        platform.nowPlaying = &nowPlaying;
+        Platform platform = this->platform();
         platform.calendarStore = &calendarStore;
         platform.notifier = &notifier;
         platform.sounds = &sounds;
