@@ -3,6 +3,7 @@
 #include "core/PanelOrderManager.h"
 #include "features/theme/ThemeManager.h"
 #include "models/NotchState.h"
+#include "support/NotchViewFixture.h"
 #include "support/TestEnvironment.h"
 #include "support/UserDefaults.h"
 #include "views/HudOverlayView.h"
@@ -21,22 +22,10 @@ Q_DECLARE_METATYPE(NotchExpandedState)
 
 namespace {
 
-struct Fixture {
-    UserDefaults defaults{testEnvironment().freshSettingsPath()};
-    NotchState state{&defaults};
-    ThemeManager theme{&defaults};
-    HoverLayoutManager hoverLayout{&defaults};
-    PanelOrderManager panelOrder{&defaults};
+struct Fixture : NotchViewFixture {
     std::unique_ptr<NotchContentView> view;
 
     explicit Fixture(QSize size = QSize(600, 400)) {
-        state.setNotchSize(QSizeF(180, 32));
-        Managers managers;
-        managers.defaults = &defaults;
-        managers.notchState = &state;
-        managers.themeManager = &theme;
-        managers.hoverLayoutManager = &hoverLayout;
-        managers.panelOrderManager = &panelOrder;
         // A page that fills its area with white, so the veil over it shows.
         PanelRoutes routes;
         routes.add(ActivePanel::media, [](const Managers&, QWidget* parent) {
@@ -45,7 +34,7 @@ struct Fixture {
             page->setStyleSheet(QStringLiteral("background: white"));
             return page;
         });
-        view = std::make_unique<NotchContentView>(managers, routes, HoverWidgetViews());
+        view = std::make_unique<NotchContentView>(managers(), routes, HoverWidgetViews());
         view->resize(size);
         view->show();
     }
