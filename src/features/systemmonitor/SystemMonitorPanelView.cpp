@@ -5,10 +5,10 @@
 #include "support/ByteCountText.h"
 #include "support/Symbols.h"
 #include "support/UserDefaults.h"
+#include "ui/Fonts.h"
 #include "ui/ScrollBarStyle.h"
 #include "views/components/GlassBackground.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -17,12 +17,7 @@
 
 namespace {
 
-QFont systemFont(int size, QFont::Weight weight = QFont::Normal) {
-    QFont font = QApplication::font();
-    font.setPixelSize(size);
-    font.setWeight(weight);
-    return font;
-}
+using Fonts::systemFont;
 
 QLabel* textLabel(const QString& name, const QFont& font, const QColor& colour, QWidget* parent) {
     auto* label = new QLabel(parent);

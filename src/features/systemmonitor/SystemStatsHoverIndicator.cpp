@@ -4,8 +4,8 @@
 #include "features/systemmonitor/SystemMonitorManager.h"
 #include "support/SafeNumber.h"
 #include "support/UserDefaults.h"
+#include "ui/IndicatorLabels.h"
 
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 
@@ -40,14 +40,8 @@ SystemStatsHoverIndicator::SystemStatsHoverIndicator(SystemMonitorManager* manag
     row->setSpacing(spacing);
     row->setSizeConstraint(QLayout::SetFixedSize);
 
-    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    mono.setPixelSize(pointSize);
-    mono.setWeight(QFont::Medium);
-    const auto text = [this, row, &mono](const char* name) {
-        auto* label = new QLabel(this);
-        label->setObjectName(QString::fromLatin1(name));
-        label->setTextFormat(Qt::PlainText);
-        label->setFont(mono);
+    const auto text = [this, row](const char* name) {
+        QLabel* label = IndicatorLabels::figures(QString::fromLatin1(name), pointSize, this);
         row->addWidget(label, 0, Qt::AlignVCenter);
         return label;
     };
