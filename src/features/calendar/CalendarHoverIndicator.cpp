@@ -3,7 +3,7 @@
 #include "features/calendar/CalendarManager.h"
 #include "ui/Accessibility.h"
 #include "ui/Fonts.h"
-#include "ui/IndicatorLabels.h"
+#include "ui/Labels.h"
 #include "views/components/ElidedLabel.h"
 
 #include <QHBoxLayout>
@@ -25,8 +25,8 @@ CalendarHoverIndicator::CalendarHoverIndicator(CalendarManager* manager, QWidget
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(spacing);
 
-    auto* symbol = IndicatorLabels::symbol(QStringLiteral("calendarSymbol"),
-                                           QStringLiteral("calendar"), pointSize, 0.7, this);
+    auto* symbol = Labels::symbol(QStringLiteral("calendarSymbol"), QStringLiteral("calendar"),
+                                  pointSize, 0.7, this);
     symbol->setFixedSize(pointSize, pointSize);
     row->addWidget(symbol, 0, Qt::AlignVCenter);
 

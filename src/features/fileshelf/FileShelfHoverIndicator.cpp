@@ -2,7 +2,7 @@
 
 #include "features/fileshelf/FileShelfManager.h"
 #include "ui/Accessibility.h"
-#include "ui/IndicatorLabels.h"
+#include "ui/Labels.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,11 +14,11 @@ FileShelfHoverIndicator::FileShelfHoverIndicator(FileShelfManager* manager, QWid
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(spacing);
 
-    row->addWidget(IndicatorLabels::symbol(QStringLiteral("fileShelfSymbol"),
-                                           QStringLiteral("tray.fill"), pointSize, 0.7, this),
+    row->addWidget(Labels::symbol(QStringLiteral("fileShelfSymbol"), QStringLiteral("tray.fill"),
+                                  pointSize, 0.7, this),
                    0, Qt::AlignVCenter);
 
-    m_count = IndicatorLabels::figures(QStringLiteral("fileShelfCount"), pointSize, this);
+    m_count = Labels::figures(QStringLiteral("fileShelfCount"), pointSize, this);
     m_count->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     row->addWidget(m_count, 0, Qt::AlignVCenter);
 

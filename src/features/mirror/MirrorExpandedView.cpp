@@ -6,6 +6,7 @@
 #include "support/Symbols.h"
 #include "ui/Accessibility.h"
 #include "ui/Fonts.h"
+#include "ui/Labels.h"
 
 #include <QAbstractButton>
 #include <QHash>
@@ -43,13 +44,8 @@ constexpr int kButtonMargin = 8;
 using Fonts::systemFont;
 
 QLabel* textLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
+    QLabel* label = Labels::text(QString(), font, color, parent);
     label->setText(text);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
     return label;
 }
 

@@ -2,7 +2,7 @@
 
 #include "features/notes/NotesManager.h"
 #include "ui/Accessibility.h"
-#include "ui/IndicatorLabels.h"
+#include "ui/Labels.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,15 +14,15 @@ constexpr double kSymbolOpacity = 0.7;
 
 NotesCollapsedView::NotesCollapsedView(NotesManager* manager, QWidget* parent)
     : QWidget(parent), m_manager(manager),
-      m_count(IndicatorLabels::figures(QStringLiteral("count"), 10, this)) {
+      m_count(Labels::figures(QStringLiteral("count"), 10, this)) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(3);
     row->setSizeConstraint(QLayout::SetFixedSize);
 
-    auto* symbol = IndicatorLabels::symbol(QStringLiteral("symbol"), QStringLiteral("note.text"),
-                                           kSymbolSize, kSymbolOpacity, this);
+    auto* symbol = Labels::symbol(QStringLiteral("symbol"), QStringLiteral("note.text"),
+                                  kSymbolSize, kSymbolOpacity, this);
     symbol->setFixedSize(kSymbolSize, kSymbolSize);
     row->addWidget(symbol, 0, Qt::AlignVCenter);
     row->addWidget(m_count, 0, Qt::AlignVCenter);

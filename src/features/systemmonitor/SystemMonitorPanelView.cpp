@@ -6,6 +6,7 @@
 #include "support/Symbols.h"
 #include "support/UserDefaults.h"
 #include "ui/Fonts.h"
+#include "ui/Labels.h"
 #include "ui/ScrollBarStyle.h"
 #include "views/components/GlassBackground.h"
 
@@ -18,17 +19,6 @@
 namespace {
 
 using Fonts::systemFont;
-
-QLabel* textLabel(const QString& name, const QFont& font, const QColor& colour, QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
-    return label;
-}
 
 void setTextColour(QLabel* label, const QColor& colour) {
     QPalette palette = label->palette();
@@ -69,11 +59,11 @@ public:
 
         auto* texts = new QVBoxLayout;
         texts->setSpacing(1);
-        texts->addWidget(textLabel(QStringLiteral("label"), systemFont(labelSize),
-                                   NotchColors::tertiary(), this));
+        texts->addWidget(Labels::text(QStringLiteral("label"), systemFont(labelSize),
+                                      NotchColors::tertiary(), this));
         static_cast<QLabel*>(texts->itemAt(0)->widget())->setText(label);
-        m_value = textLabel(QStringLiteral("value"), systemFont(valueSize, QFont::Medium),
-                            Qt::white, this);
+        m_value = Labels::text(QStringLiteral("value"), systemFont(valueSize, QFont::Medium),
+                               Qt::white, this);
         texts->addWidget(m_value);
         layout->addLayout(texts);
         layout->addStretch(1);
@@ -126,8 +116,8 @@ SystemMonitorPanelView::SystemMonitorPanelView(SystemMonitorManager* manager,
                                      QSize(24, 24), NotchColors::tertiary(), devicePixelRatioF()));
     gauge->setAccessibleName(QStringLiteral("System monitor"));
     empty->addWidget(gauge, 0, Qt::AlignHCenter);
-    QLabel* message = textLabel(QStringLiteral("message"), systemFont(13), NotchColors::secondary(),
-                                m_emptyState);
+    QLabel* message = Labels::text(QStringLiteral("message"), systemFont(13),
+                                   NotchColors::secondary(), m_emptyState);
     message->setText(QStringLiteral("No modules enabled"));
     empty->addWidget(message, 0, Qt::AlignHCenter);
     empty->addStretch(1);

@@ -4,7 +4,7 @@
 #include "features/systemmonitor/SystemMonitorManager.h"
 #include "support/SafeNumber.h"
 #include "support/UserDefaults.h"
-#include "ui/IndicatorLabels.h"
+#include "ui/Labels.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -41,7 +41,7 @@ SystemStatsHoverIndicator::SystemStatsHoverIndicator(SystemMonitorManager* manag
     row->setSizeConstraint(QLayout::SetFixedSize);
 
     const auto text = [this, row](const char* name) {
-        QLabel* label = IndicatorLabels::figures(QString::fromLatin1(name), pointSize, this);
+        QLabel* label = Labels::figures(QString::fromLatin1(name), pointSize, this);
         row->addWidget(label, 0, Qt::AlignVCenter);
         return label;
     };

@@ -3,6 +3,7 @@
 #include "extensions/NotchColors.h"
 #include "features/time/TimeManager.h"
 #include "ui/Fonts.h"
+#include "ui/Labels.h"
 #include "views/components/ShrinkingLabel.h"
 
 #include <QHBoxLayout>
@@ -14,14 +15,8 @@ namespace {
 using Fonts::systemFont;
 
 QLabel* textLabel(const QString& name, const QFont& font, const QColor& colour, QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
+    QLabel* label = Labels::text(name, font, colour, parent);
     label->setAlignment(Qt::AlignCenter);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
     return label;
 }
 

@@ -2,7 +2,7 @@
 
 #include "features/time/TimeManager.h"
 #include "ui/Accessibility.h"
-#include "ui/IndicatorLabels.h"
+#include "ui/Labels.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,12 +16,12 @@ TimeHoverIndicator::TimeHoverIndicator(TimeManager* manager, QWidget* parent)
     row->setSpacing(spacing);
     row->setSizeConstraint(QLayout::SetFixedSize);
 
-    auto* symbol = IndicatorLabels::symbol(QStringLiteral("symbol"), QStringLiteral("clock"),
-                                           pointSize, symbolOpacity, this);
+    auto* symbol = Labels::symbol(QStringLiteral("symbol"), QStringLiteral("clock"), pointSize,
+                                  symbolOpacity, this);
     symbol->setFixedSize(pointSize, pointSize);
     row->addWidget(symbol, 0, Qt::AlignVCenter);
 
-    m_time = IndicatorLabels::figures(QStringLiteral("time"), pointSize, this);
+    m_time = Labels::figures(QStringLiteral("time"), pointSize, this);
     row->addWidget(m_time, 0, Qt::AlignVCenter);
 
     connect(m_manager, &TimeManager::currentTimeChanged, this, &TimeHoverIndicator::showTime);

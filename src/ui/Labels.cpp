@@ -1,11 +1,11 @@
-#include "ui/IndicatorLabels.h"
+#include "ui/Labels.h"
 
 #include "support/Symbols.h"
 #include "ui/Fonts.h"
 
 #include <QLabel>
 
-namespace IndicatorLabels {
+namespace Labels {
 
 QLabel* symbol(const QString& objectName, const QString& symbolName, int side, double opacity,
                QWidget* parent) {
@@ -18,15 +18,19 @@ QLabel* symbol(const QString& objectName, const QString& symbolName, int side, d
     return label;
 }
 
-QLabel* figures(const QString& objectName, int pixelSize, QWidget* parent) {
+QLabel* text(const QString& objectName, const QFont& font, const QColor& colour, QWidget* parent) {
     auto* label = new QLabel(parent);
     label->setObjectName(objectName);
     label->setTextFormat(Qt::PlainText);
-    label->setFont(Fonts::monoFont(pixelSize, QFont::Medium));
+    label->setFont(font);
     QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, Qt::white);
+    palette.setColor(QPalette::WindowText, colour);
     label->setPalette(palette);
     return label;
 }
 
-} // namespace IndicatorLabels
+QLabel* figures(const QString& objectName, int pixelSize, QWidget* parent) {
+    return text(objectName, Fonts::monoFont(pixelSize, QFont::Medium), Qt::white, parent);
+}
+
+} // namespace Labels

@@ -2,12 +2,17 @@
 
 #include <QString>
 
+class QColor;
+class QFont;
 class QLabel;
 class QWidget;
 
-// The parts of the notch's small indicators (the hover bar's widgets, the
-// collapsed notch's counts): a dimmed white symbol beside white figures.
-namespace IndicatorLabels {
+// Labels of the notch's views. The small indicators (the hover bar's widgets,
+// the collapsed notch's counts) show a dimmed white symbol beside white figures.
+namespace Labels {
+
+// Plain text in `font` and `colour`.
+QLabel* text(const QString& objectName, const QFont& font, const QColor& colour, QWidget* parent);
 
 // The symbol `symbolName`, `side` points square, in white at `opacity`.
 QLabel* symbol(const QString& objectName, const QString& symbolName, int side, double opacity,
@@ -15,4 +20,4 @@ QLabel* symbol(const QString& objectName, const QString& symbolName, int side, d
 // Plain white text in the fixed-pitch face, `pixelSize` high, of medium weight.
 QLabel* figures(const QString& objectName, int pixelSize, QWidget* parent);
 
-} // namespace IndicatorLabels
+} // namespace Labels
