@@ -12,6 +12,7 @@ libcanberra-dev libcanberra-pulse sound-theme-freedesktop
 libxcb-xinput-dev libpulse-dev libical-dev libicu-dev
 bootstrap-icons
 xvfb xauth dbus-daemon
+x11-xserver-utils
 "
 
 missing=""

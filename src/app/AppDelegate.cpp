@@ -9,9 +9,11 @@
 #include "core/gestures/GestureManager.h"
 #include "core/notchwindow/NotchPanel.h"
 #include "core/notchwindow/NotchWindowController.h"
+#include "features/battery/BatteryManager.h"
 #include "features/calendar/CalendarManager.h"
 #include "features/clipboard/ClipboardManager.h"
 #include "features/fileshelf/FileShelfManager.h"
+#include "features/hud/HUDManager.h"
 #include "features/media/MediaManager.h"
 #include "features/mirror/MirrorManager.h"
 #include "features/notes/NotesManager.h"
@@ -83,10 +85,21 @@ AppDelegate::AppDelegate(UserDefaults* defaults, const Platform& platform, QObje
     m_managers.workspace = platform.workspace;
     m_managers.sharingServices = platform.sharing;
     m_managers.calendarScripts = platform.calendarScripts;
+    m_managers.systemActions = platform.systemActions;
     m_managers.mediaManager =
         new MediaManager(platform.nowPlaying, platform.scripts, nullptr, this);
     m_managers.fileShelfManager = new FileShelfManager(platform.fileTypes, defaults, {}, this);
+    m_managers.hudManager =
+        new HUDManager(m_managers.notchState, platform.audioOutput, platform.backlight, this);
     m_managers.calendarManager = new CalendarManager(platform.calendarStore, this);
+    m_managers.batteryManager = new BatteryManager(platform.powerSource, this);
+    m_batteryInfo = [battery =
+                         m_managers.batteryManager]() -> std::optional<SystemInfoRows::Battery> {
+        if (!battery->hasReading())
+            return std::nullopt;
+        return SystemInfoRows::Battery{battery->hasBattery(), battery->batteryLevel(),
+                                       battery->statusString(), battery->batteryIcon()};
+    };
     m_managers.clipboardManager = new ClipboardManager(defaults, platform.pasteboard, {}, this);
     m_managers.systemMonitorManager =
         new SystemMonitorManager(platform.hostStatistics, platform.smc, {}, {}, this);
@@ -346,11 +359,14 @@ void AppDelegate::setupStatusBar() {
     info->addSeparator();
     m_sysInfoBatteryItem = row(QStringLiteral("Battery: --"), QStringLiteral("battery.100"));
     // The rows follow the system monitor's samples, from its current one on;
-    // the battery row is also read when the submenu opens.
+    // the battery row is also read with each reading of the battery and when
+    // the submenu opens.
     connect(m_managers.systemMonitorManager, &SystemMonitorManager::metricsChanged, this,
             &AppDelegate::updateSystemInfoMenu);
     updateSystemInfoMenu(m_managers.systemMonitorManager->metrics());
     connect(info, &QMenu::aboutToShow, this, &AppDelegate::updateBatteryInfoRow);
+    connect(m_managers.batteryManager, &BatteryManager::infoUpdated, this,
+            &AppDelegate::updateBatteryInfoRow, Qt::UniqueConnection);
     m_menu->addSeparator();
 
     QAction* settings =
@@ -393,7 +409,10 @@ void AppDelegate::updateSystemInfoMenu(const SystemMetrics& metrics) {
 void AppDelegate::updateBatteryInfoRow() {
     if (!m_sysInfoBatteryItem || !m_batteryInfo)
         return;
-    const SystemInfoRows::Row row = SystemInfoRows::battery(m_batteryInfo());
+    const std::optional<SystemInfoRows::Battery> battery = m_batteryInfo();
+    if (!battery)
+        return;
+    const SystemInfoRows::Row row = SystemInfoRows::battery(*battery);
     if (m_sysInfoBatteryItem->text() == row.title &&
         m_sysInfoBatteryItem->property("symbol").toString() == row.symbol)
         return;

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class NotchPanel;
 class NotchWindowController;
@@ -38,6 +39,7 @@ public:
     QMenu* statusMenu() const { return m_menu.get(); }
     QSystemTrayIcon* statusBarItem() const { return m_statusBarItem; }
     QAction* updateMenuItem() const { return m_updateMenuItem; }
+    QAction* sysInfoBatteryItem() const { return m_sysInfoBatteryItem; }
 
     // The start-up alert; tests answer it without a modal loop.
     void setNoScreenAlert(std::function<AlertResponse()> alert) {
@@ -72,10 +74,11 @@ public:
     // Retitles the "System Info" rows from a sample of the system monitor
     // and from the battery as it stands.
     void updateSystemInfoMenu(const SystemMetrics& metrics);
-    // Where the battery row reads the battery; without one it keeps its
-    // title. The row is read again with every sample and whenever the
-    // submenu opens.
-    using BatteryInfo = std::function<SystemInfoRows::Battery()>;
+    // Where the battery row reads the battery; while it gives nothing (the
+    // battery monitor is off and has read nothing) the row keeps its title.
+    // The row is read again with every sample, every reading of the battery
+    // and whenever the submenu opens. By default it reads the BatteryManager.
+    using BatteryInfo = std::function<std::optional<SystemInfoRows::Battery>()>;
     void setBatteryInfo(BatteryInfo batteryInfo) { m_batteryInfo = std::move(batteryInfo); }
     void showNotch();
     void openSettings();

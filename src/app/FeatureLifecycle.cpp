@@ -1,9 +1,11 @@
 #include "app/FeatureLifecycle.h"
 
 #include "app/Managers.h"
+#include "features/battery/BatteryManager.h"
 #include "features/calendar/CalendarManager.h"
 #include "features/clipboard/ClipboardManager.h"
 #include "features/fileshelf/FileShelfManager.h"
+#include "features/hud/HUDManager.h"
 #include "features/media/MediaManager.h"
 #include "features/mirror/MirrorManager.h"
 #include "features/notes/NotesManager.h"
@@ -25,8 +27,12 @@ QList<Switch> switches(const Managers& m) {
                  [media = m.mediaManager](bool on) { media->setIsEnabled(on); }});
     rows.append({QStringLiteral("fileShelfEnabled"), true,
                  [shelf = m.fileShelfManager](bool on) { shelf->setIsEnabled(on); }});
+    rows.append({QStringLiteral("hudEnabled"), true,
+                 [hud = m.hudManager](bool on) { hud->setIsEnabled(on); }});
     rows.append({QStringLiteral("calendarEnabled"), true,
                  [calendar = m.calendarManager](bool on) { calendar->setIsEnabled(on); }});
+    rows.append({QStringLiteral("batteryEnabled"), true,
+                 [battery = m.batteryManager](bool on) { battery->setIsEnabled(on); }});
     rows.append({QStringLiteral("clipboardEnabled"), false,
                  [c = m.clipboardManager](bool on) { c->setIsEnabled(on); }});
     rows.append({QStringLiteral("systemMonitorEnabled"), false,
@@ -56,7 +62,9 @@ void startAllFeatures(const Managers& managers) {
     // clipboard, system monitor, weather, the focus timer's notification
     // request, clocks. Media and the stock ticker start through their switches.
     managers.fileShelfManager->start();
+    managers.hudManager->start();
     managers.calendarManager->start();
+    managers.batteryManager->start();
     managers.clipboardManager->start();
     managers.systemMonitorManager->start();
     managers.pomodoroManager->start(); // asks for notification permission
@@ -69,7 +77,9 @@ void stopFeatures(const Managers& managers) {
     // clocks, mirror.
     managers.mediaManager->stop();
     managers.fileShelfManager->stop();
+    managers.hudManager->stop(); // monitoring off, so a later start works again
     managers.calendarManager->stop();
+    managers.batteryManager->stop();
     managers.clipboardManager->stop();
     managers.systemMonitorManager->stop();
     managers.pomodoroManager->stop();

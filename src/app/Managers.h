@@ -1,10 +1,12 @@
 #pragma once
 
+class BatteryManager;
 class CalendarManager;
 class ClipboardManager;
 class FileShelfManager;
 class NotesManager;
 class TodoManager;
+class HUDManager;
 class HoverLayoutManager;
 class MediaManager;
 class MirrorManager;
@@ -15,6 +17,7 @@ class PomodoroManager;
 class ScriptBridge;
 class SharingServices;
 class SystemMonitorManager;
+class SystemActions;
 class ThemeManager;
 class TimeManager;
 class UpdateChecker;
@@ -36,11 +39,14 @@ struct Managers {
     Workspace* workspace = nullptr;
     SharingServices* sharingServices = nullptr;
     ScriptBridge* calendarScripts = nullptr;
+    SystemActions* systemActions = nullptr;
 
     // Feature managers, in the order the app delegate creates them.
     MediaManager* mediaManager = nullptr;
     FileShelfManager* fileShelfManager = nullptr;
+    HUDManager* hudManager = nullptr;
     CalendarManager* calendarManager = nullptr;
+    BatteryManager* batteryManager = nullptr;
     ClipboardManager* clipboardManager = nullptr;
     SystemMonitorManager* systemMonitorManager = nullptr;
     PomodoroManager* pomodoroManager = nullptr;

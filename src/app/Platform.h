@@ -1,6 +1,8 @@
 #pragma once
 
 class AppActivation;
+class AudioOutput;
+class Backlight;
 class CalendarStore;
 class CameraDevice;
 class FileTypes;
@@ -11,11 +13,13 @@ class LoginItem;
 class Notifier;
 class NowPlayingService;
 class Pasteboard;
+class PowerSource;
 class ScreenProvider;
 class ScriptBridge;
 class SharingServices;
 class SmcConnection;
 class SoundPlayer;
+class SystemActions;
 class Workspace;
 
 // The platform layers of one run: the Linux ones in the program, fakes in tests.
@@ -40,4 +44,9 @@ struct Platform {
     // Processor, memory and network counters, and the temperature sensors.
     HostStatistics* hostStatistics = nullptr;
     SmcConnection* smc = nullptr;
+    // Output volume, display brightness, power sources, session actions.
+    AudioOutput* audioOutput = nullptr;
+    Backlight* backlight = nullptr;
+    PowerSource* powerSource = nullptr;
+    SystemActions* systemActions = nullptr;
 };

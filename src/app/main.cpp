@@ -5,6 +5,7 @@
 #include "platform/linux/CanberraSoundPlayer.h"
 #include "platform/linux/DesktopCalendarBridge.h"
 #include "platform/linux/DesktopSharingServices.h"
+#include "platform/linux/DesktopSystemActions.h"
 #include "platform/linux/DesktopWorkspace.h"
 #include "platform/linux/FreedesktopNotifier.h"
 #include "platform/linux/HwmonSmcConnection.h"
@@ -13,11 +14,14 @@
 #include "platform/linux/MprisNowPlayingService.h"
 #include "platform/linux/MprisScriptBridge.h"
 #include "platform/linux/ProcHostStatistics.h"
+#include "platform/linux/PulseAudioOutput.h"
 #include "platform/linux/QtAppActivation.h"
 #include "platform/linux/QtCameraDevice.h"
 #include "platform/linux/QtLocationProvider.h"
 #include "platform/linux/QtPasteboard.h"
 #include "platform/linux/QtScreenProvider.h"
+#include "platform/linux/SysfsBacklight.h"
+#include "platform/linux/UPowerPowerSource.h"
 #include "platform/linux/X11InputMonitor.h"
 #include "platform/linux/XdgAutostartLoginItem.h"
 #include "support/Log.h"
@@ -66,6 +70,10 @@ int main(int argc, char** argv) {
     CanberraSoundPlayer sounds;
     ProcHostStatistics hostStatistics;
     HwmonSmcConnection smc;
+    PulseAudioOutput audioOutput;
+    SysfsBacklight backlight;
+    UPowerPowerSource powerSource;
+    DesktopSystemActions systemActions(&workspace);
 
     Platform platform;
     platform.screens = &screens;
@@ -86,6 +94,10 @@ int main(int argc, char** argv) {
     platform.sounds = &sounds;
     platform.hostStatistics = &hostStatistics;
     platform.smc = &smc;
+    platform.audioOutput = &audioOutput;
+    platform.backlight = &backlight;
+    platform.powerSource = &powerSource;
+    platform.systemActions = &systemActions;
 
     AppDelegate delegate(&defaults, platform);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate,

@@ -49,6 +49,8 @@ const QList<Row>& rows() {
                                   onChange();
                               });
          }},
+        // Every machine has something to show: the level, or "AC".
+        {"battery", [](const Managers& m) { return m.batteryManager != nullptr; }, {}},
         {"fileShelf",
          [](const Managers& m) { return m.fileShelfManager && m.fileShelfManager->isEnabled(); },
          [](const Managers& m, QObject* context, const std::function<void()>& onChange) {

@@ -45,14 +45,14 @@ QColor systemRed() {
 QColor systemGreen() {
     return QColor(48, 209, 88);
 }
+QColor systemYellow() {
+    return QColor(255, 214, 10);
+}
 QColor systemOrange() {
     return QColor(255, 159, 10);
 }
 QColor systemBlue() {
     return QColor(10, 132, 255);
-}
-QColor systemYellow() {
-    return QColor(255, 214, 10);
 }
 QColor systemCyan() {
     return QColor(100, 210, 255);

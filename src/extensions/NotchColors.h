@@ -15,9 +15,9 @@ QColor tertiary();  // grey, white level 0.35 (tertiary texts and symbols)
 // The system colours as they look on the dark notch.
 QColor systemRed();
 QColor systemGreen();
+QColor systemYellow();
 QColor systemOrange();
 QColor systemBlue();
-QColor systemYellow();
 QColor systemCyan();
 QColor systemGray();
 

@@ -1,5 +1,6 @@
 #include "settings/FeatureSettingsView.h"
 
+#include "features/battery/BatteryManager.h"
 #include "features/calendar/CalendarManager.h"
 #include "features/clipboard/ClipboardManager.h"
 #include "features/fileshelf/FileShelfManager.h"
@@ -156,6 +157,14 @@ QList<FeatureSettingsRow> FeatureSettingsView::standardRows() {
             QStringLiteral("clipboardMaxAgeHours"), QStringLiteral("Max Age"), {1, 72, 1, 0}, 24,
             SettingsSlider::wholeNumberText(QStringLiteral("h")), 36),
         // "System": Battery Monitor, System Monitor, then its modules:
+        FeatureSettingsRow::featureSwitch(
+            QStringLiteral("System"), QStringLiteral("batteryEnabled"),
+            QStringLiteral("Battery Monitor"), true,
+            [](const Managers& m) { return m.batteryManager != nullptr; },
+            [](const Managers& m, bool on) {
+                m.batteryManager->setIsEnabled(on);
+                on ? m.batteryManager->start() : m.batteryManager->stop();
+            }),
         FeatureSettingsRow::featureSwitch(
             QStringLiteral("System"), QStringLiteral("systemMonitorEnabled"),
             QStringLiteral("System Monitor"), false,

@@ -2,6 +2,7 @@
 
 #include "app/Managers.h"
 #include "core/HoverLayoutManager.h"
+#include "features/battery/BatteryHoverIndicator.h"
 #include "features/calendar/CalendarHoverIndicator.h"
 #include "features/fileshelf/FileShelfHoverIndicator.h"
 #include "features/mirror/MirrorCollapsedView.h"
@@ -63,6 +64,11 @@ HoverWidgetViews HoverWidgetViews::production() {
                                                                            m.notchState, parent);
                                         },
                                         ActivePanel::media, false});
+    views.add(QStringLiteral("battery"), {[](const Managers& m, QWidget* parent) -> QWidget* {
+                                              return new BatteryHoverIndicator(m.batteryManager,
+                                                                               parent);
+                                          },
+                                          ActivePanel::battery});
     views.add(QStringLiteral("calendar"), {[](const Managers& m, QWidget* parent) -> QWidget* {
                                                return new CalendarHoverIndicator(m.calendarManager,
                                                                                  parent);

@@ -1,6 +1,7 @@
 #include "views/PanelRoutes.h"
 
 #include "core/PanelOrderManager.h"
+#include "features/battery/BatteryPanelView.h"
 #include "features/calendar/CalendarExpandedView.h"
 #include "features/clipboard/ClipboardHistoryView.h"
 #include "features/fileshelf/FileShelfView.h"
@@ -43,6 +44,9 @@ PanelRoutes PanelRoutes::production() {
     });
     routes.add(ActivePanel::time, [](const Managers& m, QWidget* parent) -> QWidget* {
         return new TimeExpandedView(m.timeManager, parent);
+    });
+    routes.add(ActivePanel::battery, [](const Managers& m, QWidget* parent) -> QWidget* {
+        return new BatteryPanelView(m.batteryManager, m.systemActions, parent);
     });
     routes.add(ActivePanel::clipboard, [](const Managers& m, QWidget* parent) -> QWidget* {
         return new ClipboardHistoryView(m.clipboardManager, parent);

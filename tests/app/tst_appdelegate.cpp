@@ -3,14 +3,20 @@
 #include "core/notchwindow/NotchDropContainerView.h"
 #include "core/notchwindow/NotchPanel.h"
 #include "core/notchwindow/NotchWindowController.h"
+#include "fakes/FakeAudioOutput.h"
+#include "fakes/FakeBacklight.h"
 #include "fakes/FakeCalendarStore.h"
 #include "fakes/FakeHostStatistics.h"
 #include "fakes/FakeNotifier.h"
+#include "fakes/FakePowerSource.h"
 #include "fakes/FakeSmcConnection.h"
 #include "fakes/FakeSoundPlayer.h"
+#include "fakes/FakeSystemActions.h"
+#include "features/battery/BatteryManager.h"
 #include "features/calendar/CalendarManager.h"
 #include "features/clipboard/ClipboardManager.h"
 #include "features/fileshelf/FileShelfManager.h"
+#include "features/hud/HUDManager.h"
 #include "features/media/MediaManager.h"
 #include "features/pomodoro/PomodoroManager.h"
 #include "features/systemmonitor/SystemMonitorManager.h"
@@ -40,6 +46,10 @@ struct Fixture : FakeDesktop {
     FakeSoundPlayer sounds;
     FakeHostStatistics hostStatistics;
     FakeSmcConnection smc;
+    FakeAudioOutput audio;
+    FakeBacklight backlight;
+    FakePowerSource power;
+    FakeSystemActions systemActions;
     std::unique_ptr<AppDelegate> delegate;
     std::function<void()> onComplete;
     int alerts = 0;
@@ -58,6 +68,10 @@ struct Fixture : FakeDesktop {
         platform.sounds = &sounds;
         platform.hostStatistics = &hostStatistics;
         platform.smc = &smc;
+        platform.audioOutput = &audio;
+        platform.backlight = &backlight;
+        platform.powerSource = &power;
+        platform.systemActions = &systemActions;
         delegate = std::make_unique<AppDelegate>(&defaults, platform);
         // No request leaves the machine: the update site is a closed local port.
         delegate->managers().updateChecker->setUpdateSite("http://127.0.0.1:9");
@@ -93,6 +107,8 @@ private Q_SLOTS:
     void switchOfWrongTypeReadsAsDefault();
     void featuresStartOnceAndStopAtTermination();
     void calendarStartsWhateverItsSwitchSays();
+    void overlayAndBatteryJoinTheLaunch();
+    void overlayAndBatteryStaySwitchedOff();
     void noScreenAlertRetriesAndQuits();
     void storedRequireRealNotchIsIgnored();
     void statusMenuHasItsItems();
@@ -251,6 +267,63 @@ void AppDelegateTest::calendarStartsWhateverItsSwitchSays() {
     off.delegate->applicationDidFinishLaunching();
     QVERIFY(!off.delegate->managers().calendarManager->isEnabled());
     QVERIFY(off.delegate->managers().calendarManager->isObserving());
+}
+
+void AppDelegateTest::overlayAndBatteryJoinTheLaunch() {
+    Fixture f(true);
+    f.power.setSources(
+        PowerSource::Descriptions{FakePowerSource::battery(57, false, false, 95, -1)});
+    f.audio.setDevices({{1, "speakers", "Speakers"}});
+    f.audio.setDefault(1);
+    f.audio.setCurrentVolume(0.4);
+    f.delegate->applicationDidFinishLaunching();
+    const Managers& m = f.delegate->managers();
+    QVERIFY(m.hudManager->isEnabled());
+    QVERIFY(m.hudManager->isMonitoring());
+    QVERIFY(m.batteryManager->isEnabled());
+    QVERIFY(m.batteryManager->isPolling());
+    QCOMPARE(f.power.reads, 1);
+    QVERIFY(f.controller()->visibleWidgetIDs().contains("battery"));
+
+    // The tray's battery row follows each reading.
+    QAction* row = f.delegate->sysInfoBatteryItem();
+    QCOMPARE(row->text(), QString("Battery: 57% — On Battery"));
+    f.power.setSources(PowerSource::Descriptions{FakePowerSource::battery(58, true, true, -1, 40)});
+    m.batteryManager->updateBatteryInfo();
+    QCOMPARE(row->text(), QString("Battery: 58% — Charging"));
+    f.power.setSources(PowerSource::Descriptions{});
+    m.batteryManager->updateBatteryInfo();
+    QCOMPARE(row->text(), QString("Power: AC (no battery)"));
+
+    // A volume change shows the overlay through the shared state.
+    f.audio.setCurrentVolume(0.7);
+    QVERIFY(m.notchState->isHUDVisible());
+    QCOMPARE(m.notchState->hudValue(), 0.7);
+
+    f.delegate->applicationWillTerminate();
+    QVERIFY(!m.hudManager->isMonitoring());
+    QVERIFY(!m.hudManager->isListeningForVolume());
+    QVERIFY(!m.notchState->isHUDVisible());
+    QVERIFY(!m.batteryManager->isPolling());
+    f.audio.setCurrentVolume(0.2);
+    QVERIFY(!m.notchState->isHUDVisible());
+}
+
+void AppDelegateTest::overlayAndBatteryStaySwitchedOff() {
+    Fixture f(true);
+    f.defaults.setBool("hudEnabled", false);
+    f.defaults.setBool("batteryEnabled", false);
+    f.delegate->applicationDidFinishLaunching();
+    const Managers& m = f.delegate->managers();
+    QVERIFY(!m.hudManager->isEnabled());
+    QVERIFY(!m.hudManager->isMonitoring());
+    QCOMPARE(f.audio.starts, 0);
+    QVERIFY(!m.batteryManager->isPolling());
+    QCOMPARE(f.power.reads, 0);
+    // Nothing was read: the row keeps its placeholder.
+    QCOMPARE(f.delegate->sysInfoBatteryItem()->text(), QString("Battery: --"));
+    // The battery widget is there on every machine.
+    QVERIFY(f.controller()->visibleWidgetIDs().contains("battery"));
 }
 
 void AppDelegateTest::noScreenAlertRetriesAndQuits() {

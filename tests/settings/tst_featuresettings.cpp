@@ -3,7 +3,9 @@
 #include "fakes/FakeHostStatistics.h"
 #include "fakes/FakeLocationProvider.h"
 #include "fakes/FakeNotifier.h"
+#include "fakes/FakePowerSource.h"
 #include "fakes/FakeSoundPlayer.h"
+#include "features/battery/BatteryManager.h"
 #include "features/calendar/CalendarManager.h"
 #include "features/pomodoro/PomodoroManager.h"
 #include "features/systemmonitor/SystemMonitorManager.h"
@@ -102,6 +104,7 @@ private Q_SLOTS:
     void calendarSwitchStartsAndStopsTheCalendar();
     void noCameraIsNotADenial();
     void focusTimerAndClockRows();
+    void batterySwitchStartsAndStopsThePoll();
     void systemMonitorSwitchSamplesAfresh();
 };
 
@@ -381,6 +384,33 @@ void FeatureSettingsTest::focusTimerAndClockRows() {
     QVERIFY(time.isTicking());
 }
 
+void FeatureSettingsTest::batterySwitchStartsAndStopsThePoll() {
+    Page page;
+    FakePowerSource power;
+    power.setSources(PowerSource::Descriptions{FakePowerSource::battery(44, false, false, 30, -1)});
+    BatteryManager battery(&power);
+    Managers managers = page.f.managers();
+    managers.batteryManager = &battery;
+    page.view = std::make_unique<FeatureSettingsView>(managers, page.context());
+    page.view->show();
+    QCheckBox* toggle = page.toggle(QStringLiteral("batteryEnabled"));
+    QCOMPARE(toggle->text(), QString("Battery Monitor"));
+    QVERIFY(toggle->isChecked()); // on by default
+    // First in its section, before the system monitor's modules.
+    QCOMPARE(page.view->findChildren<QCheckBox*>().first(), toggle);
+
+    clickSwitch(toggle);
+    QVERIFY(!battery.isEnabled());
+    QVERIFY(!battery.isPolling());
+    QCOMPARE(page.f.defaults.boolValue(QStringLiteral("batteryEnabled")),
+             std::optional<bool>(false));
+    QCOMPARE(power.reads, 0);
+    clickSwitch(toggle);
+    QVERIFY(battery.isEnabled());
+    QVERIFY(battery.isPolling());
+    QCOMPARE(power.reads, 1);
+    QCOMPARE(battery.batteryLevel(), 44);
+}
 void FeatureSettingsTest::systemMonitorSwitchSamplesAfresh() {
     Page page;
     FakeHostStatistics host;

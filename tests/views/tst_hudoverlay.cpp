@@ -1,18 +1,25 @@
 #include "app/Managers.h"
 #include "core/HoverLayoutManager.h"
 #include "core/PanelOrderManager.h"
+#include "fakes/FakeAudioOutput.h"
+#include "features/hud/HUDManager.h"
 #include "features/theme/ThemeManager.h"
 #include "models/NotchState.h"
+#include "platform/linux/SysfsBacklight.h"
 #include "support/NotchViewFixture.h"
 #include "support/TestEnvironment.h"
 #include "support/UserDefaults.h"
+#include "ui/Accessibility.h"
 #include "views/HudOverlayView.h"
 #include "views/NotchContentView.h"
 #include "views/components/AnimatedSlider.h"
 #include "views/components/OpacityTransition.h"
 
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QTemporaryDir>
 
 #include <cmath>
 #include <memory>
@@ -90,6 +97,7 @@ private Q_SLOTS:
     void fadesInAndOutOverAFifthOfASecond();
     void nothingWithoutAType();
     void dragOnTheBarChangesNothing();
+    void volumeAndBrightnessChangesShowTheOverlay();
 };
 
 void HudOverlayTest::symbolForEachKind_data() {
@@ -138,6 +146,10 @@ void HudOverlayTest::halfFilledBarAtHalfLevel() {
     fixture.state.setHudValue(0);
     fixture.settle();
     QCOMPARE(hud->iconName(), QStringLiteral("speaker.slash.fill"));
+    QCOMPARE(Accessibility::nameOf(hud), QStringLiteral("Volume"));
+    QCOMPARE(
+        QAccessible::queryAccessibleInterface(hud)->valueInterface()->currentValue().toDouble(),
+        0.0);
     QVERIFY(isTrackOverPage(render(*fixture.view).pixel(205, y)));
 }
 
@@ -233,6 +245,68 @@ void HudOverlayTest::dragOnTheBarChangesNothing() {
     }
     QCOMPARE(fixture.state.hudValue(), 0.5);
     QCOMPARE(bar->value(), 0.5);
+}
+
+void HudOverlayTest::volumeAndBrightnessChangesShowTheOverlay() {
+    // A laptop's backlight, as a tree of files whose level the test changes.
+    QTemporaryDir sysfs;
+    const auto writeLevel = [&sysfs](const char* level) {
+        QFile file(sysfs.path() + "/intel_backlight/brightness");
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(level);
+    };
+    QDir(sysfs.path()).mkpath("intel_backlight");
+    for (const auto& [name, content] : QList<std::pair<const char*, const char*>>{
+             {"type", "raw"}, {"max_brightness", "1000"}, {"actual_brightness", "400"}}) {
+        QFile file(sysfs.path() + "/intel_backlight/" + name);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    writeLevel("400");
+    SysfsBacklight backlight(sysfs.path());
+    FakeAudioOutput audio;
+    audio.setDevices({{1, "speakers", "Speakers"}});
+    audio.setDefault(1);
+    audio.setCurrentVolume(0.3);
+
+    Fixture fixture;
+    HUDManager hud(&fixture.state, &audio, &backlight);
+    hud.start();
+    fixture.settle();
+    QVERIFY(!fixture.view->isHUDShown());
+
+    audio.setCurrentVolume(0.6);
+    fixture.settle();
+    QVERIFY(fixture.view->isHUDShown());
+    QVERIFY(fixture.view->hudOverlay()->isVisible());
+    QCOMPARE(fixture.view->hudOverlay()->iconName(), QStringLiteral("speaker.wave.2.fill"));
+    QCOMPARE(fixture.view->hudOverlay()->levelBar()->value(), 0.6);
+    QCOMPARE(Accessibility::nameOf(fixture.view->hudOverlay()), QStringLiteral("Volume"));
+    QVERIFY(hud.isHidePending());
+
+    // The backlight is polled: a new level shows within a poll or two.
+    writeLevel("850");
+    QTRY_COMPARE(fixture.state.hudType(), std::optional<HUDType>(HUDType::brightness));
+    fixture.settle();
+    QCOMPARE(fixture.view->hudOverlay()->iconName(), QStringLiteral("sun.max.fill"));
+    QCOMPARE(fixture.view->hudOverlay()->levelBar()->value(), 0.85);
+    QCOMPARE(Accessibility::nameOf(fixture.view->hudOverlay()), QStringLiteral("Brightness"));
+
+    // Two seconds after the last change the overlay goes (shortened here).
+    hud.setHideDelayMs(100);
+    writeLevel("200");
+    QTRY_COMPARE(fixture.state.hudValue(), 0.2);
+    QTRY_VERIFY(!fixture.state.isHUDVisible());
+    fixture.settle();
+    QVERIFY(!fixture.view->isHUDShown());
+    QVERIFY(!fixture.view->hudOverlay()->isVisible());
+
+    // Once stopped, changes show nothing.
+    hud.stop();
+    audio.setCurrentVolume(0.9);
+    writeLevel("900");
+    QTest::qWait(HUDManager::brightnessPollMs * 2);
+    QVERIFY(!fixture.state.isHUDVisible());
 }
 
 TARVELO_TEST_MAIN(HudOverlayTest)

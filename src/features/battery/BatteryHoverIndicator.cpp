@@ -1,0 +1,62 @@
+#include "features/battery/BatteryHoverIndicator.h"
+
+#include "features/battery/BatteryManager.h"
+#include "support/Symbols.h"
+
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+
+BatteryHoverIndicator::BatteryHoverIndicator(BatteryManager* manager, QWidget* parent)
+    : QWidget(parent), m_manager(manager) {
+    setObjectName(QStringLiteral("batteryHoverIndicator"));
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(spacing);
+    row->setSizeConstraint(QLayout::SetFixedSize);
+
+    m_symbol = new QLabel(this);
+    m_symbol->setObjectName(QStringLiteral("batterySymbol"));
+    m_symbol->setFixedSize(pointSize, pointSize);
+    row->addWidget(m_symbol, 0, Qt::AlignVCenter);
+
+    m_text = new QLabel(this);
+    m_text->setObjectName(QStringLiteral("batteryText"));
+    m_text->setTextFormat(Qt::PlainText);
+    QPalette palette = m_text->palette();
+    palette.setColor(QPalette::WindowText, Qt::white);
+    m_text->setPalette(palette);
+    row->addWidget(m_text, 0, Qt::AlignVCenter);
+
+    connect(m_manager, &BatteryManager::infoUpdated, this, &BatteryHoverIndicator::refresh);
+    refresh();
+}
+
+QString BatteryHoverIndicator::text() const {
+    return m_text->text();
+}
+
+void BatteryHoverIndicator::refresh() {
+    const QString symbol = m_manager->batteryIcon();
+    const QColor color = m_manager->batteryColor();
+    if (symbol != m_symbolName || color != m_symbolColor) {
+        m_symbolName = symbol;
+        m_symbolColor = color;
+        m_symbol->setPixmap(
+            Symbols::pixmap(symbol, QSize(pointSize, pointSize), color, devicePixelRatioF()));
+    }
+    m_symbol->setAccessibleName(m_manager->statusString());
+
+    // The level in the monospaced design; "AC" in the regular one.
+    const bool battery = m_manager->hasBattery();
+    QFont font =
+        battery ? QFontDatabase::systemFont(QFontDatabase::FixedFont) : QGuiApplication::font();
+    font.setPixelSize(pointSize);
+    font.setWeight(QFont::Medium);
+    m_text->setFont(font);
+    m_text->setText(battery ? QStringLiteral("%1%").arg(m_manager->batteryLevel())
+                            : QStringLiteral("AC"));
+    adjustSize();
+}

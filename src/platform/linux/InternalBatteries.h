@@ -1,0 +1,48 @@
+#pragma once
+
+#include "platform/PowerSource.h"
+
+#include <QList>
+#include <QVariantMap>
+
+#include <optional>
+
+// The internal batteries as one power source, summed the way the desktop
+// shows several batteries as one: the charge is the stored energy over the
+// energy when full, the time left is the stored (or missing) energy over the
+// summed rate, and the whole charges while any battery charges.
+namespace InternalBatteries {
+
+// One internal battery, as UPower or the kernel reports it. Energies in any
+// one unit, the rate in that unit per hour.
+struct Reading {
+    enum class State {
+        unknown,
+        charging,
+        discharging,
+        empty,
+        full,
+        pendingCharge,
+        pendingDischarge
+    };
+
+    std::optional<double> energy;
+    std::optional<double> energyFull;
+    std::optional<double> energyRate;
+    std::optional<double> percentage;
+    State state = State::unknown;
+    // The battery's own estimates, in seconds.
+    std::optional<qint64> timeToEmpty;
+    std::optional<qint64> timeToFull;
+};
+
+// Estimates beyond this are no estimate (a rate near zero), as UPower has it.
+inline constexpr qint64 longestEstimateSeconds = 20 * 60 * 60;
+
+// The description of the batteries (at least one) under the keys of
+// PowerSource. `onExternalPower` is what the system says about the mains;
+// without it the batteries' states decide (any discharging: on battery).
+// Values that are not finite or make no sense are left out.
+QVariantMap describe(const QList<Reading>& batteries, std::optional<bool> onExternalPower);
+
+} // namespace InternalBatteries

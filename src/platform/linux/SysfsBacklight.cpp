@@ -1,0 +1,140 @@
+#include "platform/linux/SysfsBacklight.h"
+
+#include "support/Log.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSocketNotifier>
+
+#include <fcntl.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+
+#include <array>
+
+namespace {
+
+const Log& logger() {
+    static const Log log(QStringLiteral("Backlight"));
+    return log;
+}
+
+// statfs's f_type for sysfs (linux/magic.h).
+constexpr long kSysfsMagic = 0x62656572;
+
+// Small attribute files only: a level is a few digits.
+QByteArray readSmallFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.read(64);
+}
+
+std::optional<quint64> wholeNumber(const QByteArray& text) {
+    const QByteArray digits = text.trimmed();
+    // Up to 18 digits always fits, so no reading can overflow.
+    if (digits.isEmpty() || digits.size() > 18)
+        return std::nullopt;
+    for (char c : digits) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+    }
+    return digits.toULongLong();
+}
+
+int typeRank(const QString& type) {
+    if (type == QLatin1String("firmware"))
+        return 0;
+    if (type == QLatin1String("platform"))
+        return 1;
+    if (type == QLatin1String("raw"))
+        return 2;
+    return 3;
+}
+
+bool isOnSysfs(const QString& path) {
+    struct statfs info {};
+    if (statfs(QFile::encodeName(path).constData(), &info) != 0)
+        return false;
+    return static_cast<long>(info.f_type) == kSysfsMagic;
+}
+
+} // namespace
+
+SysfsBacklight::SysfsBacklight(const QString& root, QObject* parent) : Backlight(parent) {
+    const QDir dir(root);
+    int bestRank = 4;
+    // Sorted by name, so the first of the best type wins.
+    const QStringList names = dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString& name : names) {
+        const QString path = dir.filePath(name);
+        if (!QFile::exists(path + QStringLiteral("/max_brightness")))
+            continue;
+        const int rank =
+            typeRank(QString::fromLatin1(readSmallFile(path + QStringLiteral("/type")).trimmed()));
+        if (rank < bestRank) {
+            bestRank = rank;
+            m_device = path;
+        }
+    }
+    if (m_device.isEmpty()) {
+        logger().info("No backlight device under %{public}s", root);
+        return;
+    }
+    m_announces =
+        isOnSysfs(m_device) && QFile::exists(m_device + QStringLiteral("/actual_brightness"));
+    logger().info("Backlight device %{public}s (%{public}s)", m_device,
+                  m_announces ? "announces changes" : "polled");
+}
+
+SysfsBacklight::~SysfsBacklight() {
+    stopWatching();
+}
+
+std::optional<double> SysfsBacklight::level(const QByteArray& brightness,
+                                            const QByteArray& maximum) {
+    const auto value = wholeNumber(brightness);
+    const auto max = wholeNumber(maximum);
+    if (!value || !max || *max == 0 || *value > *max)
+        return std::nullopt;
+    return static_cast<double>(*value) / static_cast<double>(*max);
+}
+
+std::optional<double> SysfsBacklight::brightness() const {
+    if (m_device.isEmpty())
+        return std::nullopt;
+    return level(readSmallFile(m_device + QStringLiteral("/brightness")),
+                 readSmallFile(m_device + QStringLiteral("/max_brightness")));
+}
+
+void SysfsBacklight::startWatching() {
+    if (!m_announces || m_notifier)
+        return;
+    const QByteArray path = QFile::encodeName(m_device + QStringLiteral("/actual_brightness"));
+    m_watchedFile = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (m_watchedFile < 0) {
+        logger().error("Cannot watch %{public}s", m_device);
+        return;
+    }
+    // A notification is pending until the attribute is read again.
+    std::array<char, 64> buffer{};
+    [[maybe_unused]] const ssize_t read = ::read(m_watchedFile, buffer.data(), buffer.size());
+    m_notifier = new QSocketNotifier(m_watchedFile, QSocketNotifier::Exception, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &SysfsBacklight::announced);
+}
+
+void SysfsBacklight::stopWatching() {
+    delete m_notifier;
+    m_notifier = nullptr;
+    if (m_watchedFile >= 0) {
+        ::close(m_watchedFile);
+        m_watchedFile = -1;
+    }
+}
+
+void SysfsBacklight::announced() {
+    std::array<char, 64> buffer{};
+    ::lseek(m_watchedFile, 0, SEEK_SET);
+    [[maybe_unused]] const ssize_t read = ::read(m_watchedFile, buffer.data(), buffer.size());
+    Q_EMIT brightnessChanged();
+}

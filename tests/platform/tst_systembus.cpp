@@ -1,0 +1,342 @@
+#include "fakes/FakeWorkspace.h"
+#include "platform/linux/DesktopSystemActions.h"
+#include "platform/linux/UPowerPowerSource.h"
+#include "support/PrivateSystemBus.h"
+#include "support/TestEnvironment.h"
+
+#include <QDBusAbstractAdaptor>
+#include <QDBusConnection>
+#include <QDBusObjectPath>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <memory>
+
+// Stand-ins for UPower and logind on a private system bus, each on a
+// connection of its own, as the real daemons are.
+
+struct DeviceProperties {
+    uint type = 2;
+    bool powerSupply = true;
+    bool isPresent = true;
+    uint state = 2;
+    double percentage = 0;
+    double energy = 0;
+    double energyFull = 0;
+    double energyRate = 0;
+    qlonglong timeToEmpty = 0;
+    qlonglong timeToFull = 0;
+};
+
+class FakeUPowerDevice final : public QObject {
+    Q_OBJECT
+public:
+    explicit FakeUPowerDevice(const DeviceProperties& p) : properties(p) {}
+    DeviceProperties properties;
+};
+
+class FakeUPowerDeviceAdaptor final : public QDBusAbstractAdaptor {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.UPower.Device")
+    Q_PROPERTY(uint Type READ type)
+    Q_PROPERTY(bool PowerSupply READ powerSupply)
+    Q_PROPERTY(bool IsPresent READ isPresent)
+    Q_PROPERTY(uint State READ state)
+    Q_PROPERTY(double Percentage READ percentage)
+    Q_PROPERTY(double Energy READ energy)
+    Q_PROPERTY(double EnergyFull READ energyFull)
+    Q_PROPERTY(double EnergyRate READ energyRate)
+    Q_PROPERTY(qlonglong TimeToEmpty READ timeToEmpty)
+    Q_PROPERTY(qlonglong TimeToFull READ timeToFull)
+public:
+    explicit FakeUPowerDeviceAdaptor(FakeUPowerDevice* device)
+        : QDBusAbstractAdaptor(device), p(device->properties) {}
+    uint type() const { return p.type; }
+    bool powerSupply() const { return p.powerSupply; }
+    bool isPresent() const { return p.isPresent; }
+    uint state() const { return p.state; }
+    double percentage() const { return p.percentage; }
+    double energy() const { return p.energy; }
+    double energyFull() const { return p.energyFull; }
+    double energyRate() const { return p.energyRate; }
+    qlonglong timeToEmpty() const { return p.timeToEmpty; }
+    qlonglong timeToFull() const { return p.timeToFull; }
+
+private:
+    const DeviceProperties& p;
+};
+
+class FakeUPower final : public QObject {
+    Q_OBJECT
+public:
+    FakeUPower(bool onBattery, const QList<DeviceProperties>& devices);
+    ~FakeUPower() override;
+    bool onBattery;
+    QList<QDBusObjectPath> paths;
+
+private:
+    QDBusConnection m_bus;
+    std::vector<std::unique_ptr<FakeUPowerDevice>> m_devices;
+};
+
+class FakeUPowerAdaptor final : public QDBusAbstractAdaptor {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.UPower")
+    Q_PROPERTY(bool OnBattery READ onBattery)
+public:
+    explicit FakeUPowerAdaptor(FakeUPower* daemon)
+        : QDBusAbstractAdaptor(daemon), m_daemon(daemon) {}
+    bool onBattery() const { return m_daemon->onBattery; }
+
+public Q_SLOTS:
+    QList<QDBusObjectPath> EnumerateDevices() { return m_daemon->paths; }
+
+private:
+    FakeUPower* m_daemon;
+};
+
+FakeUPower::FakeUPower(bool battery, const QList<DeviceProperties>& devices)
+    : onBattery(battery), m_bus(QDBusConnection::connectToBus(QDBusConnection::SystemBus,
+                                                              QStringLiteral("fake-upower"))) {
+    new FakeUPowerAdaptor(this);
+    m_bus.registerObject(UPowerPowerSource::path, this);
+    for (const DeviceProperties& properties : devices) {
+        auto device = std::make_unique<FakeUPowerDevice>(properties);
+        new FakeUPowerDeviceAdaptor(device.get());
+        const QString path =
+            QStringLiteral("/org/freedesktop/UPower/devices/device_%1").arg(paths.size());
+        m_bus.registerObject(path, device.get());
+        paths.append(QDBusObjectPath(path));
+        m_devices.push_back(std::move(device));
+    }
+    m_bus.registerService(UPowerPowerSource::service);
+}
+
+FakeUPower::~FakeUPower() {
+    m_bus.unregisterService(UPowerPowerSource::service);
+    QDBusConnection::disconnectFromBus(QStringLiteral("fake-upower"));
+}
+
+class FakeSession final : public QObject {
+    Q_OBJECT
+public:
+    FakeSession();
+    ~FakeSession() override;
+    int locks = 0;
+
+private:
+    QDBusConnection m_bus;
+};
+
+class FakeSessionAdaptor final : public QDBusAbstractAdaptor {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.login1.Session")
+public:
+    explicit FakeSessionAdaptor(FakeSession* session)
+        : QDBusAbstractAdaptor(session), m_session(session) {}
+public Q_SLOTS:
+    void Lock() { ++m_session->locks; }
+
+private:
+    FakeSession* m_session;
+};
+
+FakeSession::FakeSession()
+    : m_bus(QDBusConnection::connectToBus(QDBusConnection::SystemBus, QStringLiteral("logind"))) {
+    new FakeSessionAdaptor(this);
+    m_bus.registerObject(DesktopSystemActions::sessionPath, this);
+    m_bus.registerService(DesktopSystemActions::logindService);
+}
+
+FakeSession::~FakeSession() {
+    m_bus.unregisterService(DesktopSystemActions::logindService);
+    QDBusConnection::disconnectFromBus(QStringLiteral("logind"));
+}
+
+namespace {
+
+using Descriptions = PowerSource::Descriptions;
+
+std::optional<Descriptions> readNow(PowerSource& source) {
+    std::optional<std::optional<Descriptions>> answer;
+    source.readSources([&answer](const std::optional<Descriptions>& sources) { answer = sources; });
+    if (!QTest::qWaitFor([&answer] { return answer.has_value(); }, 10000))
+        return std::nullopt;
+    return answer.value_or(std::nullopt);
+}
+
+QVariantMap battery(int level, bool charging, bool onAC, int toEmpty, int toFull) {
+    return {{PowerSource::typeKey, PowerSource::internalBatteryType},
+            {PowerSource::currentCapacityKey, level},
+            {PowerSource::isChargingKey, charging},
+            {PowerSource::powerSourceStateKey,
+             onAC ? PowerSource::acPowerState : PowerSource::batteryPowerState},
+            {PowerSource::timeToEmptyKey, toEmpty},
+            {PowerSource::timeToFullChargeKey, toFull}};
+}
+
+DeviceProperties internal(uint state, double percentage, double energy, double full, double rate,
+                          qlonglong toEmpty = 0, qlonglong toFull = 0) {
+    DeviceProperties d;
+    d.state = state;
+    d.percentage = percentage;
+    d.energy = energy;
+    d.energyFull = full;
+    d.energyRate = rate;
+    d.timeToEmpty = toEmpty;
+    d.timeToFull = toFull;
+    return d;
+}
+
+DeviceProperties linePower() {
+    DeviceProperties d;
+    d.type = 1;
+    d.state = 0;
+    return d;
+}
+
+DeviceProperties mouse() {
+    DeviceProperties d = internal(2, 5, 0, 0, 0);
+    d.type = 5;
+    d.powerSupply = false;
+    return d;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(QList<DeviceProperties>)
+
+class SystemBusTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void upowerBatteries_data();
+    void upowerBatteries();
+    void withoutUPowerTheKernelListAnswers();
+    void lockGoesToTheSession();
+    void displayOffAndPowerSettings();
+
+private:
+    PrivateSystemBus m_bus;
+};
+
+void SystemBusTest::initTestCase() {
+    QVERIFY(m_bus.start());
+    QVERIFY(QDBusConnection::systemBus().isConnected());
+}
+
+void SystemBusTest::upowerBatteries_data() {
+    QTest::addColumn<bool>("onBattery");
+    QTest::addColumn<QList<DeviceProperties>>("devices");
+    QTest::addColumn<Descriptions>("described");
+    QTest::newRow("one battery discharging, a mouse left out")
+        << true << QList{linePower(), internal(2, 57, 28.5, 50, 9.5, 7200), mouse()}
+        << Descriptions{battery(57, false, false, 120, -1)};
+    QTest::newRow("charging on the mains")
+        << false << QList{linePower(), internal(1, 50, 25, 50, 12.5, 0, 4500)}
+        << Descriptions{battery(50, true, true, -1, 75)};
+    QTest::newRow("two batteries summed")
+        << true
+        << QList{internal(2, 50, 10, 20, 5, 7200), internal(2, 75, 30, 40, 5, 21600), linePower()}
+        << Descriptions{battery(67, false, false, 240, -1)};
+    QTest::newRow("a desktop") << false << QList{linePower(), mouse()} << Descriptions{};
+    DeviceProperties removed = internal(2, 40, 20, 50, 5);
+    removed.isPresent = false;
+    QTest::newRow("a removed battery") << false << QList{linePower(), removed} << Descriptions{};
+}
+
+void SystemBusTest::upowerBatteries() {
+    QFETCH(bool, onBattery);
+    QFETCH(QList<DeviceProperties>, devices);
+    QFETCH(Descriptions, described);
+    FakeUPower upower(onBattery, devices);
+    LogCapture log;
+    UPowerPowerSource source;
+    QCOMPARE(readNow(source), std::optional(described));
+    QVERIFY(log.messages("PowerSource").contains("Reading power sources from UPower"));
+}
+
+void SystemBusTest::withoutUPowerTheKernelListAnswers() {
+    QTemporaryDir tree;
+    QDir(tree.path()).mkpath("BAT0");
+    for (const auto& [name, content] : QList<std::pair<const char*, const char*>>{
+             {"type", "Battery"}, {"status", "Discharging"}, {"capacity", "33"}}) {
+        QFile file(tree.path() + "/BAT0/" + name);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    LogCapture log;
+    UPowerPowerSource source(QDBusConnection::systemBus(), tree.path());
+    QCOMPARE(readNow(source), std::optional(Descriptions{battery(33, false, false, -1, -1)}));
+    QCOMPARE(readNow(source), std::optional(Descriptions{battery(33, false, false, -1, -1)}));
+    // Said once, not at every poll.
+    QCOMPARE(log.messages("PowerSource").size(), 1);
+    QVERIFY(log.messages("PowerSource").first().startsWith("UPower not available ("));
+
+    // UPower appears: it answers from then on.
+    FakeUPower upower(true, {internal(2, 80, 40, 50, 10, 14400)});
+    QCOMPARE(readNow(source), std::optional(Descriptions{battery(80, false, false, 240, -1)}));
+
+    // Without any bus the kernel's list answers at once.
+    UPowerPowerSource unconnected(QDBusConnection(QStringLiteral("no-such-connection")),
+                                  tree.path());
+    QCOMPARE(readNow(unconnected), std::optional(Descriptions{battery(33, false, false, -1, -1)}));
+}
+
+void SystemBusTest::lockGoesToTheSession() {
+    FakeWorkspace workspace;
+    DesktopSystemActions actions(&workspace);
+    {
+        FakeSession session;
+        QVERIFY(actions.lockScreen());
+        QTRY_COMPARE(session.locks, 1);
+    }
+    // No logind: the failure is logged, nothing else happens.
+    LogCapture log;
+    QVERIFY(actions.lockScreen());
+    QTRY_VERIFY(!log.messages("SystemActions").isEmpty());
+    QVERIFY(log.messages("SystemActions").first().startsWith("Lock failed: "));
+    // Without a system bus there is nothing to ask.
+    DesktopSystemActions unconnected(&workspace,
+                                     QDBusConnection(QStringLiteral("no-such-connection")));
+    QVERIFY(!unconnected.lockScreen());
+}
+
+void SystemBusTest::displayOffAndPowerSettings() {
+    // An xset of the test's own on the path: only its name is looked up.
+    QTemporaryDir bin;
+    QFile xset(bin.path() + "/xset");
+    QVERIFY(xset.open(QIODevice::WriteOnly));
+    xset.write("#!/bin/sh\nexit 0\n");
+    xset.close();
+    xset.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", bin.path().toUtf8());
+
+    QList<std::pair<QString, QStringList>> started;
+    FakeWorkspace workspace;
+    DesktopSystemActions actions(&workspace, QDBusConnection::systemBus(),
+                                 [&started](const QString& program, const QStringList& arguments) {
+                                     started.append({program, arguments});
+                                     return true;
+                                 });
+    QVERIFY(actions.sleepDisplay());
+    QCOMPARE(started.size(), 1);
+    QCOMPARE(started[0].first, bin.path() + "/xset");
+    QCOMPARE(started[0].second, (QStringList{"dpms", "force", "off"}));
+
+    // Without xset nothing starts.
+    qputenv("PATH", testEnvironment().root().toUtf8());
+    QVERIFY(!actions.sleepDisplay());
+    QCOMPARE(started.size(), 1);
+    qputenv("PATH", path);
+
+    QVERIFY(actions.openPowerSettings());
+    QCOMPARE(workspace.openedPanes(), QList{Workspace::SettingsPane::battery});
+    workspace.setResult(false);
+    QVERIFY(!actions.openPowerSettings());
+}
+
+TARVELO_TEST_MAIN(SystemBusTest)
+#include "tst_systembus.moc"
