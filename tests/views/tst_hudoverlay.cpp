@@ -8,6 +8,7 @@
 #include "platform/linux/SysfsBacklight.h"
 #include "support/NotchViewFixture.h"
 #include "support/TestEnvironment.h"
+#include "support/TestFiles.h"
 #include "support/UserDefaults.h"
 #include "ui/Accessibility.h"
 #include "views/HudOverlayView.h"
@@ -251,17 +252,11 @@ void HudOverlayTest::volumeAndBrightnessChangesShowTheOverlay() {
     // A laptop's backlight, as a tree of files whose level the test changes.
     QTemporaryDir sysfs;
     const auto writeLevel = [&sysfs](const char* level) {
-        QFile file(sysfs.path() + "/intel_backlight/brightness");
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(level);
+        writeFile(sysfs.path() + "/intel_backlight/brightness", level);
     };
-    QDir(sysfs.path()).mkpath("intel_backlight");
     for (const auto& [name, content] : QList<std::pair<const char*, const char*>>{
-             {"type", "raw"}, {"max_brightness", "1000"}, {"actual_brightness", "400"}}) {
-        QFile file(sysfs.path() + "/intel_backlight/" + name);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(content);
-    }
+             {"type", "raw"}, {"max_brightness", "1000"}, {"actual_brightness", "400"}})
+        writeFile(sysfs.path() + "/intel_backlight/" + name, content);
     writeLevel("400");
     SysfsBacklight backlight(sysfs.path());
     FakeAudioOutput audio;
