@@ -2,9 +2,8 @@
 
 #include "features/battery/BatteryManager.h"
 #include "support/Symbols.h"
+#include "ui/Fonts.h"
 
-#include <QFontDatabase>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 
@@ -51,11 +50,8 @@ void BatteryHoverIndicator::refresh() {
 
     // The level in the monospaced design; "AC" in the regular one.
     const bool battery = m_manager->hasBattery();
-    QFont font =
-        battery ? QFontDatabase::systemFont(QFontDatabase::FixedFont) : QGuiApplication::font();
-    font.setPixelSize(pointSize);
-    font.setWeight(QFont::Medium);
-    m_text->setFont(font);
+    m_text->setFont(battery ? Fonts::monoFont(pointSize, QFont::Medium)
+                            : Fonts::systemFont(pointSize, QFont::Medium));
     m_text->setText(battery ? QStringLiteral("%1%").arg(m_manager->batteryLevel())
                             : QStringLiteral("AC"));
     adjustSize();
