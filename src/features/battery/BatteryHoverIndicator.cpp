@@ -3,6 +3,7 @@
 #include "features/battery/BatteryManager.h"
 #include "support/Symbols.h"
 #include "ui/Fonts.h"
+#include "ui/IndicatorRow.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -10,11 +11,7 @@
 BatteryHoverIndicator::BatteryHoverIndicator(BatteryManager* manager, QWidget* parent)
     : QWidget(parent), m_manager(manager) {
     setObjectName(QStringLiteral("batteryHoverIndicator"));
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(spacing);
-    row->setSizeConstraint(QLayout::SetFixedSize);
+    auto* row = indicatorRow(this, spacing);
 
     m_symbol = new QLabel(this);
     m_symbol->setObjectName(QStringLiteral("batterySymbol"));

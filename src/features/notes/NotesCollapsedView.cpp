@@ -2,6 +2,7 @@
 
 #include "features/notes/NotesManager.h"
 #include "ui/Accessibility.h"
+#include "ui/IndicatorRow.h"
 #include "ui/Labels.h"
 
 #include <QHBoxLayout>
@@ -15,11 +16,7 @@ constexpr double kSymbolOpacity = 0.7;
 NotesCollapsedView::NotesCollapsedView(NotesManager* manager, QWidget* parent)
     : QWidget(parent), m_manager(manager),
       m_count(Labels::figures(QStringLiteral("count"), 10, this)) {
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(3);
-    row->setSizeConstraint(QLayout::SetFixedSize);
+    auto* row = indicatorRow(this, 3);
 
     auto* symbol = Labels::symbol(QStringLiteral("symbol"), QStringLiteral("note.text"),
                                   kSymbolSize, kSymbolOpacity, this);

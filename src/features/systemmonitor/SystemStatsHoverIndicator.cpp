@@ -4,6 +4,7 @@
 #include "features/systemmonitor/SystemMonitorManager.h"
 #include "support/SafeNumber.h"
 #include "support/UserDefaults.h"
+#include "ui/IndicatorRow.h"
 #include "ui/Labels.h"
 
 #include <QHBoxLayout>
@@ -34,11 +35,7 @@ SystemStatsHoverIndicator::SystemStatsHoverIndicator(SystemMonitorManager* manag
     : QWidget(parent), m_manager(manager), m_defaults(defaults) {
     setObjectName(QStringLiteral("systemStatsHoverIndicator"));
     setAccessibleName(QStringLiteral("System Stats"));
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(spacing);
-    row->setSizeConstraint(QLayout::SetFixedSize);
+    auto* row = indicatorRow(this, spacing);
 
     const auto text = [this, row](const char* name) {
         QLabel* label = Labels::figures(QString::fromLatin1(name), pointSize, this);

@@ -2,6 +2,7 @@
 
 #include "features/time/TimeManager.h"
 #include "ui/Accessibility.h"
+#include "ui/IndicatorRow.h"
 #include "ui/Labels.h"
 
 #include <QHBoxLayout>
@@ -10,11 +11,7 @@
 TimeHoverIndicator::TimeHoverIndicator(TimeManager* manager, QWidget* parent)
     : QWidget(parent), m_manager(manager) {
     setObjectName(QStringLiteral("timeHoverIndicator"));
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(spacing);
-    row->setSizeConstraint(QLayout::SetFixedSize);
+    auto* row = indicatorRow(this, spacing);
 
     auto* symbol = Labels::symbol(QStringLiteral("symbol"), QStringLiteral("clock"), pointSize,
                                   symbolOpacity, this);
