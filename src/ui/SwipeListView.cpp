@@ -1,10 +1,8 @@
 #include "ui/SwipeListView.h"
 
 #include "support/SafeNumber.h"
-#include "ui/ScrollBarStyle.h"
 #include "ui/SwipeRowDelegate.h"
 
-#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTimer>
@@ -22,25 +20,7 @@ constexpr double kPointsPerWheelUnit = 20.0 / 120.0;
 } // namespace
 
 SwipeListView::SwipeListView(QWidget* parent)
-    : QListView(parent), m_slide(new QVariantAnimation(this)), m_wheelEnd(new QTimer(this)) {
-    setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    setSelectionMode(QAbstractItemView::NoSelection);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setDragEnabled(false);
-    // Tab reaches the rows; a click on one leaves the keyboard where it was
-    // (in the panel's text field).
-    setFocusPolicy(Qt::TabFocus);
-    // The rows sit on the panel's black.
-    setAutoFillBackground(false);
-    viewport()->setAutoFillBackground(false);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Base, Qt::transparent);
-    setPalette(palette);
-    ScrollBarStyle::apply(this);
-
+    : RowListView(parent), m_slide(new QVariantAnimation(this)), m_wheelEnd(new QTimer(this)) {
     m_slide->setDuration(settleMs);
     m_slide->setEasingCurve(QEasingCurve::InOutQuad);
     connect(m_slide, &QVariantAnimation::valueChanged, this,
@@ -201,14 +181,8 @@ void SwipeListView::mousePressEvent(QMouseEvent* event) {
     m_pressOffset = offset(index);
     m_dragging = false;
     m_pressOnButton = !m_pressOnAction && m_pressOffset == 0 && buttonRectAt(index).contains(at);
-    if (index.isValid() && selectionModel())
-        selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    makeCurrent(index);
     event->accept();
-}
-
-void SwipeListView::mouseDoubleClickEvent(QMouseEvent* event) {
-    // A second click is one more click, not an edit.
-    mousePressEvent(event);
 }
 
 void SwipeListView::mouseMoveEvent(QMouseEvent* event) {
@@ -268,7 +242,7 @@ void SwipeListView::wheelEvent(QWheelEvent* event) {
                               ? QPointF(event->pixelDelta())
                               : QPointF(event->angleDelta()) * kPointsPerWheelUnit;
     if (std::abs(delta.x()) <= std::abs(delta.y())) {
-        QListView::wheelEvent(event);
+        RowListView::wheelEvent(event);
         return;
     }
     const QModelIndex index = indexAt(event->position().toPoint());
@@ -283,25 +257,17 @@ void SwipeListView::wheelEvent(QWheelEvent* event) {
     event->accept();
 }
 
+bool SwipeListView::runRowCommand(const QModelIndex& index, RowCommand command) {
+    const Edge edge = command == RowCommand::primary ? Edge::leading : Edge::trailing;
+    if (!action(index, edge))
+        return false;
+    triggerAction(index, edge);
+    return true;
+}
+
 void SwipeListView::keyPressEvent(QKeyEvent* event) {
     const QModelIndex current = currentIndex();
     switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if (current.isValid() && action(current, Edge::leading)) {
-            triggerAction(current, Edge::leading);
-            event->accept();
-            return;
-        }
-        break;
-    case Qt::Key_Delete:
-    case Qt::Key_Backspace:
-        if (current.isValid() && action(current, Edge::trailing)) {
-            triggerAction(current, Edge::trailing);
-            event->accept();
-            return;
-        }
-        break;
     case Qt::Key_Space:
     case Qt::Key_Select:
         if (current.isValid() && !buttonRectAt(current).isEmpty()) {
@@ -321,30 +287,11 @@ void SwipeListView::keyPressEvent(QKeyEvent* event) {
     default:
         break;
     }
-    QListView::keyPressEvent(event);
-}
-
-void SwipeListView::contextMenuEvent(QContextMenuEvent* event) {
-    if (event->reason() == QContextMenuEvent::Keyboard) {
-        const QModelIndex current = currentIndex();
-        const QPoint global = current.isValid()
-                                  ? viewport()->mapToGlobal(visualRect(current).center())
-                                  : event->globalPos();
-        Q_EMIT rowMenuRequested(current, global);
-    } else {
-        Q_EMIT rowMenuRequested(indexAt(event->pos()), event->globalPos());
-    }
-    event->accept();
+    RowListView::keyPressEvent(event);
 }
 
 void SwipeListView::resizeEvent(QResizeEvent* event) {
-    QListView::resizeEvent(event);
-    // Rows are as high as their content needs at the list's width.
-    const int width = ScrollBarStyle::rowWidth(this);
-    if (width != m_lastWidth) {
-        m_lastWidth = width;
-        scheduleDelayedItemsLayout();
-    }
+    RowListView::resizeEvent(event);
     if (m_swiped.isValid())
         moveTo(clamped(m_swiped, m_offset));
 }

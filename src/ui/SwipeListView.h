@@ -1,7 +1,8 @@
 #pragma once
 
+#include "ui/RowListView.h"
+
 #include <QColor>
-#include <QListView>
 #include <QPersistentModelIndex>
 #include <QPointF>
 #include <QString>
@@ -24,7 +25,7 @@ class QVariantAnimation;
 // whatever its length. The keyboard reaches the same actions: Return runs the
 // current row's leading action, Delete or Backspace its trailing one, and the
 // context menu key asks for the row's menu (rowMenuRequested).
-class SwipeListView : public QListView {
+class SwipeListView : public RowListView {
     Q_OBJECT
 
 public:
@@ -70,17 +71,14 @@ Q_SIGNALS:
     void actionTriggered(const QModelIndex& index, SwipeListView::Edge edge);
     // A click on the row's own button (SwipeRowDelegate::buttonRect).
     void buttonClicked(const QModelIndex& index);
-    // The context menu was asked for over `index` (invalid: over no row).
-    void rowMenuRequested(const QModelIndex& index, const QPoint& globalPosition);
 
 protected:
+    bool runRowCommand(const QModelIndex& index, RowCommand command) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    void contextMenuEvent(QContextMenuEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
@@ -106,5 +104,4 @@ private:
     bool m_dragging = false;
     bool m_pressOnButton = false;
     bool m_pressOnAction = false;
-    int m_lastWidth = -1;
 };

@@ -7,10 +7,10 @@
 #include "features/media/MediaMenus.h"
 #include "models/NotchState.h"
 #include "ui/Accessibility.h"
+#include "ui/Fonts.h"
 #include "views/NotchCollapsedView.h"
 #include "views/components/SymbolButton.h"
 
-#include <QApplication>
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QMenu>
@@ -56,10 +56,8 @@ MediaHoverIndicator::MediaHoverIndicator(MediaManager* media, NotchState* state,
     connect(m_playPause, &QAbstractButton::clicked, m_media, &MediaManager::playPause);
     m_row->addWidget(m_playPause, 0, Qt::AlignVCenter);
 
-    QFont font = QApplication::font();
-    font.setPixelSize(titleSize);
-    font.setWeight(QFont::Medium);
-    m_title = new MarqueeText(QString(), font, Qt::white, this);
+    m_title =
+        new MarqueeText(QString(), Fonts::systemFont(titleSize, QFont::Medium), Qt::white, this);
     m_title->setObjectName(QStringLiteral("title"));
     // The first of the row to give up width when the zone is short of room.
     m_title->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);

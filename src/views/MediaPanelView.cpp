@@ -9,11 +9,11 @@
 #include "support/SafeNumber.h"
 #include "support/Symbols.h"
 #include "ui/Accessibility.h"
+#include "ui/Fonts.h"
 #include "views/components/AnimatedSlider.h"
 #include "views/components/ElidedLabel.h"
 #include "views/components/SymbolButton.h"
 
-#include <QApplication>
 #include <QContextMenuEvent>
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -23,12 +23,7 @@
 
 namespace {
 
-QFont systemFont(int size, QFont::Weight weight = QFont::Normal) {
-    QFont font = QApplication::font();
-    font.setPixelSize(size);
-    font.setWeight(weight);
-    return font;
-}
+using Fonts::systemFont;
 
 ElidedLabel* lineLabel(const QFont& font, const QColor& colour, QWidget* parent) {
     auto* label = new ElidedLabel(parent);

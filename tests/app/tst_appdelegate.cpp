@@ -11,11 +11,7 @@
 #include "fakes/FakeHostStatistics.h"
 #include "fakes/FakeLocationProvider.h"
 #include "fakes/FakeNotifier.h"
-#include "fakes/FakeNowPlayingService.h"
-#include "fakes/FakePasteboard.h"
-#include "fakes/FakePlatform.h"
 #include "fakes/FakePowerSource.h"
-#include "fakes/FakeScreenProvider.h"
 #include "fakes/FakeSmcConnection.h"
 #include "fakes/FakeSoundPlayer.h"
 #include "fakes/FakeSystemActions.h"
@@ -32,6 +28,7 @@
 #include "features/updatechecker/UpdateChecker.h"
 #include "features/weather/WeatherManager.h"
 #include "models/NotchState.h"
+#include "support/FakeDesktop.h"
 #include "support/LocalHttpServer.h"
 #include "support/TestEnvironment.h"
 #include "support/UserDefaults.h"
@@ -53,15 +50,7 @@
 #include <algorithm>
 
 namespace {
-struct Fixture {
-    UserDefaults defaults{testEnvironment().freshSettingsPath()};
-    FakeScreenProvider screens;
-    FakeInputMonitor input;
-    FakeWorkspace workspace;
-    FakeAppActivation activation;
-    FakePasteboard pasteboard;
-    FakeFileTypes fileTypes;
-    FakeNowPlayingService nowPlaying;
+struct Fixture : FakeDesktop {
     FakeCalendarStore calendarStore;
     FakeNotifier notifier;
     FakeSoundPlayer sounds;
@@ -84,15 +73,7 @@ struct Fixture {
     explicit Fixture(bool onboarded) {
         if (onboarded)
             defaults.setBool("hasCompletedOnboarding", true);
-        screens.setScreens({FakeScreenProvider::screen("DP-1", {0, 0, 1920, 1080}, 25)});
-        Platform platform;
-        platform.screens = &screens;
-        platform.inputMonitor = &input;
-        platform.workspace = &workspace;
-        platform.activation = &activation;
-        platform.pasteboard = &pasteboard;
-        platform.fileTypes = &fileTypes;
-        platform.nowPlaying = &nowPlaying;
+        Platform platform = this->platform();
         calendarStore.setStatus(CalendarStore::AuthorizationStatus::fullAccess);
         platform.calendarStore = &calendarStore;
         platform.notifier = &notifier;

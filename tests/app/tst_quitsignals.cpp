@@ -1,8 +1,7 @@
 #include "app/QuitSignals.h"
+#include "support/TarveloProcess.h"
 #include "support/TestEnvironment.h"
 
-#include <QDir>
-#include <QProcess>
 #include <QSignalSpy>
 
 #include <csignal>
@@ -49,21 +48,12 @@ void QuitSignalsTest::tarveloEndsNormallyOnSignal_data() {
 void QuitSignalsTest::tarveloEndsNormallyOnSignal() {
     QFETCH(int, number);
     QTemporaryDir home;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"XDG_RUNTIME_DIR", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "TMPDIR"}) {
-        const QString path = QDir(home.path()).filePath(QString::fromLatin1(name));
-        QDir().mkpath(path);
-        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                        QFileDevice::ExeOwner);
-        env.insert(QString::fromLatin1(name), path);
-    }
-    env.insert("QT_QPA_PLATFORM", "offscreen");
+    const QProcessEnvironment env = TarveloProcess::freshEnvironment(home);
     QProcess tarvelo;
-    tarvelo.setProcessEnvironment(env);
-    tarvelo.start(QStringLiteral(TARVELO_EXECUTABLE), {});
+    TarveloProcess::start(tarvelo, env);
     QVERIFY(tarvelo.waitForStarted());
     // Running once its lock is there.
-    const QString lock = QDir(env.value("XDG_RUNTIME_DIR")).filePath("tarvelo.lock");
+    const QString lock = TarveloProcess::lockPath(env);
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(lock), 5000);
     QTest::qWait(200);
 

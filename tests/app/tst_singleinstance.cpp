@@ -1,7 +1,5 @@
+#include "support/TarveloProcess.h"
 #include "support/TestEnvironment.h"
-
-#include <QDir>
-#include <QProcess>
 
 #include <unistd.h>
 
@@ -13,39 +11,14 @@ private Q_SLOTS:
     void unusableRuntimeFolderDoesNotStopTarvelo();
 };
 
-namespace {
-// Per-user folders of their own, and a temporary folder of its own.
-QProcessEnvironment freshEnvironment(const QTemporaryDir& home) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"XDG_RUNTIME_DIR", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "TMPDIR"}) {
-        const QString path = QDir(home.path()).filePath(QString::fromLatin1(name));
-        QDir().mkpath(path);
-        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                        QFileDevice::ExeOwner);
-        env.insert(QString::fromLatin1(name), path);
-    }
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    return env;
-}
-} // namespace
-
 void SingleInstanceTest::secondStartExits() {
     QTemporaryDir home;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"XDG_RUNTIME_DIR", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
-        const QString path = QDir(home.path()).filePath(QString::fromLatin1(name));
-        QDir().mkpath(path);
-        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                        QFileDevice::ExeOwner);
-        env.insert(QString::fromLatin1(name), path);
-    }
-    env.insert("QT_QPA_PLATFORM", "offscreen");
+    const QProcessEnvironment env = TarveloProcess::freshEnvironment(home);
     // First run: the onboarding window stays open and the process keeps running.
     QProcess first;
-    first.setProcessEnvironment(env);
-    first.start(QStringLiteral(TARVELO_EXECUTABLE), {});
+    TarveloProcess::start(first, env);
     QVERIFY(first.waitForStarted());
-    const QString lock = QDir(env.value("XDG_RUNTIME_DIR")).filePath("tarvelo.lock");
+    const QString lock = TarveloProcess::lockPath(env);
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(lock), 5000);
 
     // The second start leaves its own settings untouched: it gets a config
@@ -55,8 +28,7 @@ void SingleInstanceTest::secondStartExits() {
     QProcessEnvironment secondEnv = env;
     secondEnv.insert("XDG_CONFIG_HOME", otherConfig);
     QProcess second;
-    second.setProcessEnvironment(secondEnv);
-    second.start(QStringLiteral(TARVELO_EXECUTABLE), {});
+    TarveloProcess::start(second, secondEnv);
     QVERIFY(second.waitForFinished(5000));
     QCOMPARE(second.exitCode(), 0);
     QVERIFY(QDir(otherConfig).isEmpty());
@@ -71,12 +43,11 @@ void SingleInstanceTest::unusableRuntimeFolderDoesNotStopTarvelo() {
     // Something that is no lock sits where the lock goes, and nothing can
     // replace it: Tarvelo says so and locks in the temporary folder instead.
     QTemporaryDir home;
-    const QProcessEnvironment env = freshEnvironment(home);
+    const QProcessEnvironment env = TarveloProcess::freshEnvironment(home);
     QVERIFY(QDir().mkpath(QDir(env.value("XDG_RUNTIME_DIR")).filePath("tarvelo.lock/x")));
 
     QProcess first;
-    first.setProcessEnvironment(env);
-    first.start(QStringLiteral(TARVELO_EXECUTABLE), {});
+    TarveloProcess::start(first, env);
     QVERIFY(first.waitForStarted());
     const QString fallback =
         QDir(env.value("TMPDIR")).filePath(QStringLiteral("tarvelo-%1.lock").arg(::geteuid()));
@@ -86,8 +57,7 @@ void SingleInstanceTest::unusableRuntimeFolderDoesNotStopTarvelo() {
 
     // The stand-in lock keeps a second Tarvelo out all the same.
     QProcess second;
-    second.setProcessEnvironment(env);
-    second.start(QStringLiteral(TARVELO_EXECUTABLE), {});
+    TarveloProcess::start(second, env);
     QVERIFY(second.waitForFinished(5000));
     QCOMPARE(second.exitCode(), 0);
     QCOMPARE(first.state(), QProcess::Running);

@@ -1,11 +1,6 @@
 #include "app/AppDelegate.h"
-#include "fakes/FakeFileTypes.h"
-#include "fakes/FakeNowPlayingService.h"
-#include "fakes/FakePasteboard.h"
-#include "fakes/FakePlatform.h"
-#include "fakes/FakeScreenProvider.h"
+#include "support/FakeDesktop.h"
 #include "support/TestEnvironment.h"
-#include "support/UserDefaults.h"
 
 #include <QPainter>
 #include <QSystemTrayIcon>
@@ -15,29 +10,8 @@
 Q_DECLARE_METATYPE(QColor)
 
 namespace {
-struct Fixture {
-    UserDefaults defaults{testEnvironment().freshSettingsPath()};
-    FakeScreenProvider screens;
-    FakeInputMonitor input;
-    FakeWorkspace workspace;
-    FakeAppActivation activation;
-    FakePasteboard pasteboard;
-    FakeFileTypes fileTypes;
-    FakeNowPlayingService nowPlaying;
-    std::unique_ptr<AppDelegate> delegate;
-
-    Fixture() {
-        screens.setScreens({FakeScreenProvider::screen("DP-1", {0, 0, 1920, 1080}, 25)});
-        Platform platform;
-        platform.screens = &screens;
-        platform.inputMonitor = &input;
-        platform.workspace = &workspace;
-        platform.activation = &activation;
-        platform.pasteboard = &pasteboard;
-        platform.fileTypes = &fileTypes;
-        platform.nowPlaying = &nowPlaying;
-        delegate = std::make_unique<AppDelegate>(&defaults, platform);
-    }
+struct Fixture : FakeDesktop {
+    std::unique_ptr<AppDelegate> delegate = std::make_unique<AppDelegate>(&defaults, platform());
 };
 
 // How far the icon, laid over a tray of this colour, stands out from it at most.

@@ -5,6 +5,7 @@
 
 #include "fakes/FakeFileTypes.h"
 #include "support/TestEnvironment.h"
+#include "support/TestFiles.h"
 
 #include "models/ShelfItemMetadata.h"
 
@@ -27,13 +28,6 @@ const QString kCategory = QStringLiteral("FileShelfManager");
 const QString kZeroByteLine = QStringLiteral("Copy produced 0-byte file, removing");
 // 2024-01-01 00:00:00 UTC, 725760000 s after the reference date.
 const QDateTime kStart = QDateTime(QDate(2024, 1, 1), QTime(0, 0), QTimeZone::utc());
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
-    file.write(bytes);
-}
 
 QByteArray readFile(const QString& path) {
     QFile file(path);

@@ -11,6 +11,7 @@
 #include "fakes/FakePlatform.h"
 #include "fakes/FakeSharingServices.h"
 #include "support/TestEnvironment.h"
+#include "support/TestFiles.h"
 
 #include <QAbstractButton>
 #include <QClipboard>
@@ -118,11 +119,7 @@ void FileShelfViewTest::cleanup() {
 void FileShelfViewTest::addFiles(const QStringList& names) {
     for (const QString& name : names) {
         const QString path = m_dir->filePath(QStringLiteral("sources/") + name);
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(name.toUtf8());
-        file.close();
+        writeFile(path, name.toUtf8());
         m_shelf->addFile(QUrl::fromLocalFile(path));
     }
     QTRY_COMPARE(m_shelf->pendingCopies(), 0);

@@ -1,6 +1,5 @@
-#include "fakes/FakeNotifier.h"
-#include "fakes/FakeSoundPlayer.h"
 #include "features/pomodoro/PomodoroManager.h"
+#include "support/PomodoroFixture.h"
 #include "support/TestEnvironment.h"
 #include "support/UserDefaults.h"
 
@@ -15,20 +14,7 @@ namespace {
 
 using Phase = PomodoroPhase;
 
-struct Timer {
-    UserDefaults defaults{testEnvironment().freshSettingsPath()};
-    FakeNotifier notifier;
-    FakeSoundPlayer sounds;
-    QDateTime now = QDateTime(QDate(2024, 3, 1), QTime(9, 0), Qt::UTC);
-    PomodoroManager manager{&defaults, &notifier, &sounds, [this] { return now; }};
-
-    void advance(double seconds) { now = now.addMSecs(qint64(std::llround(seconds * 1000))); }
-    // Starts the phase and lets it run out.
-    void completePhase() {
-        manager.startTimer();
-        advance(manager.state().timeRemaining + 1);
-        manager.tick();
-    }
+struct Timer : PomodoroFixture {
     const PomodoroState& state() const { return manager.state(); }
     QStringList titles() const {
         QStringList list;

@@ -4,6 +4,7 @@
 #include "platform/linux/HwmonSmcConnection.h"
 #include "platform/linux/ProcHostStatistics.h"
 #include "support/TestEnvironment.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -43,11 +44,7 @@ struct MachineTree {
     HwmonSmcConnection smc{dir.path()};
 
     void write(const QString& relative, const QByteArray& text) {
-        const QString path = dir.filePath(relative);
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(text);
+        writeFile(dir.filePath(relative), text);
     }
     void counters(const QByteArray& cpu, const QByteArray& eth0, const QByteArray& tun0 = {}) {
         write("proc/stat", "cpu  " + cpu + "\ncpu0 " + cpu + "\nintr 1 2 3\n");

@@ -1,5 +1,6 @@
 #include "platform/linux/DesktopApplications.h"
 #include "support/TestEnvironment.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -7,13 +8,6 @@
 namespace {
 
 using App = DesktopApplications::Application;
-
-void writeFile(const QString& path, const QByteArray& text) {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(text);
-}
 
 // Two "applications" folders, the user's first, with the entries desktops
 // commonly have.

@@ -1,5 +1,6 @@
 #include "platform/linux/ProcHostStatistics.h"
 #include "support/TestEnvironment.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,11 +14,7 @@ struct ProcTree {
     ProcHostStatistics host{dir.path()};
 
     void write(const QString& relative, const QByteArray& text) {
-        const QString path = dir.filePath(relative);
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(text);
+        writeFile(dir.filePath(relative), text);
     }
 };
 

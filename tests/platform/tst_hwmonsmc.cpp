@@ -1,6 +1,7 @@
 #include "features/systemmonitor/SMCTemperature.h"
 #include "platform/linux/HwmonSmcConnection.h"
 #include "support/TestEnvironment.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,11 +23,7 @@ struct SysTree {
             write(relative, text);
     }
     void write(const QString& relative, const QByteArray& text) {
-        const QString path = dir.filePath(QStringLiteral("sys/class/") + relative);
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(text + '\n');
+        writeFile(dir.filePath(QStringLiteral("sys/class/") + relative), text + '\n');
     }
     // The file that answers `key`, relative to sys/class.
     QString sensor(const QString& key) {

@@ -1,6 +1,7 @@
 #include "platform/linux/ICalendarFile.h"
 #include "platform/linux/LocalCalendarStore.h"
 #include "support/TestEnvironment.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -26,13 +27,6 @@ QString dataHome() {
 
 QString configHome() {
     return QDir(testEnvironment().root()).filePath(QStringLiteral("config"));
-}
-
-void writeFile(const QString& path, const QByteArray& text) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(text);
 }
 
 // One VEVENT in a calendar of its own, lines joined with CRLF as files have them.

@@ -2,6 +2,7 @@
 #include "platform/linux/QtCameraDevice.h"
 #include "platform/linux/QtLocationProvider.h"
 #include "support/TestEnvironment.h"
+#include "support/TestFiles.h"
 
 #include <QCameraDevice>
 #include <QDir>
@@ -77,9 +78,7 @@ private:
 };
 
 void makeFile(const QString& path) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
+    writeFile(path, {});
 }
 
 } // namespace

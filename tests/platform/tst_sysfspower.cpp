@@ -1,6 +1,7 @@
 #include "platform/linux/SysfsBacklight.h"
 #include "platform/linux/SysfsPowerSupply.h"
 #include "support/TestEnvironment.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,12 +18,8 @@ struct Tree {
     QTemporaryDir dir;
     QString root() const { return dir.path(); }
     void add(const QString& folder, const Files& files) {
-        QDir(root()).mkpath(folder);
-        for (const auto& [name, content] : files) {
-            QFile file(QDir(root()).filePath(folder + "/" + name));
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(content + "\n");
-        }
+        for (const auto& [name, content] : files)
+            writeFile(QDir(root()).filePath(folder + "/" + name), content + "\n");
     }
 };
 

@@ -4,14 +4,9 @@
 #include "core/notchwindow/NotchPanel.h"
 #include "core/notchwindow/NotchWindowController.h"
 #include "fakes/FakeCalendarStore.h"
-#include "fakes/FakeFileTypes.h"
 #include "fakes/FakeHostStatistics.h"
 #include "fakes/FakeNotifier.h"
-#include "fakes/FakeNowPlayingService.h"
-#include "fakes/FakePasteboard.h"
-#include "fakes/FakePlatform.h"
 #include "fakes/FakePowerSource.h"
-#include "fakes/FakeScreenProvider.h"
 #include "fakes/FakeSmcConnection.h"
 #include "fakes/FakeSoundPlayer.h"
 #include "features/battery/BatteryManager.h"
@@ -24,6 +19,7 @@
 #include "features/updatechecker/UpdateChecker.h"
 #include "models/NotchState.h"
 #include "support/AppFolder.h"
+#include "support/FakeDesktop.h"
 #include "support/MediaTestFixture.h"
 #include "support/TestEnvironment.h"
 #include "support/UserDefaults.h"
@@ -145,17 +141,9 @@ struct Announcements {
 
 // The whole program over fakes, launched and onboarded, with every hover
 // widget placed and a track playing.
-struct Program {
+struct Program : FakeDesktop {
     // Stores of its own: what one test adds is not in the next one's panels.
     QTemporaryDir folder;
-    UserDefaults defaults{testEnvironment().freshSettingsPath()};
-    FakeScreenProvider screens;
-    FakeInputMonitor input;
-    FakeWorkspace workspace;
-    FakeAppActivation activation;
-    FakePasteboard pasteboard;
-    FakeFileTypes fileTypes;
-    FakeNowPlayingService nowPlaying;
     FakeCalendarStore calendarStore;
     FakeNotifier notifier;
     FakeSoundPlayer sounds;
@@ -170,7 +158,6 @@ struct Program {
         for (const char* feature : {"clipboardEnabled", "pomodoroEnabled", "todoEnabled",
                                     "notesEnabled", "mirrorEnabled", "systemMonitorEnabled"})
             defaults.setBool(feature, true);
-        screens.setScreens({FakeScreenProvider::screen("DP-1", {0, 0, 1920, 1080}, 25)});
         calendarStore.setStatus(CalendarStore::AuthorizationStatus::fullAccess);
         CalendarStore::Event standup;
         standup.identifier = QStringLiteral("standup");
@@ -185,14 +172,7 @@ struct Program {
         smc.setKey("TC0P", {2, "sp78", {0x2D, 0x80}});
         power.setSources(
             PowerSource::Descriptions{FakePowerSource::battery(57, false, false, 95, -1)});
-        Platform platform;
-        platform.screens = &screens;
-        platform.inputMonitor = &input;
-        platform.workspace = &workspace;
-        platform.activation = &activation;
-        platform.pasteboard = &pasteboard;
-        platform.fileTypes = &fileTypes;
-        platform.nowPlaying = &nowPlaying;
+        Platform platform = this->platform();
         platform.calendarStore = &calendarStore;
         platform.notifier = &notifier;
         platform.sounds = &sounds;

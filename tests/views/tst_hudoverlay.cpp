@@ -6,7 +6,9 @@
 #include "features/theme/ThemeManager.h"
 #include "models/NotchState.h"
 #include "platform/linux/SysfsBacklight.h"
+#include "support/NotchViewFixture.h"
 #include "support/TestEnvironment.h"
+#include "support/TestFiles.h"
 #include "support/UserDefaults.h"
 #include "ui/Accessibility.h"
 #include "views/HudOverlayView.h"
@@ -28,22 +30,10 @@ Q_DECLARE_METATYPE(NotchExpandedState)
 
 namespace {
 
-struct Fixture {
-    UserDefaults defaults{testEnvironment().freshSettingsPath()};
-    NotchState state{&defaults};
-    ThemeManager theme{&defaults};
-    HoverLayoutManager hoverLayout{&defaults};
-    PanelOrderManager panelOrder{&defaults};
+struct Fixture : NotchViewFixture {
     std::unique_ptr<NotchContentView> view;
 
     explicit Fixture(QSize size = QSize(600, 400)) {
-        state.setNotchSize(QSizeF(180, 32));
-        Managers managers;
-        managers.defaults = &defaults;
-        managers.notchState = &state;
-        managers.themeManager = &theme;
-        managers.hoverLayoutManager = &hoverLayout;
-        managers.panelOrderManager = &panelOrder;
         // A page that fills its area with white, so the veil over it shows.
         PanelRoutes routes;
         routes.add(ActivePanel::media, [](const Managers&, QWidget* parent) {
@@ -52,7 +42,7 @@ struct Fixture {
             page->setStyleSheet(QStringLiteral("background: white"));
             return page;
         });
-        view = std::make_unique<NotchContentView>(managers, routes, HoverWidgetViews());
+        view = std::make_unique<NotchContentView>(managers(), routes, HoverWidgetViews());
         view->resize(size);
         view->show();
     }
@@ -262,17 +252,11 @@ void HudOverlayTest::volumeAndBrightnessChangesShowTheOverlay() {
     // A laptop's backlight, as a tree of files whose level the test changes.
     QTemporaryDir sysfs;
     const auto writeLevel = [&sysfs](const char* level) {
-        QFile file(sysfs.path() + "/intel_backlight/brightness");
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(level);
+        writeFile(sysfs.path() + "/intel_backlight/brightness", level);
     };
-    QDir(sysfs.path()).mkpath("intel_backlight");
     for (const auto& [name, content] : QList<std::pair<const char*, const char*>>{
-             {"type", "raw"}, {"max_brightness", "1000"}, {"actual_brightness", "400"}}) {
-        QFile file(sysfs.path() + "/intel_backlight/" + name);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(content);
-    }
+             {"type", "raw"}, {"max_brightness", "1000"}, {"actual_brightness", "400"}})
+        writeFile(sysfs.path() + "/intel_backlight/" + name, content);
     writeLevel("400");
     SysfsBacklight backlight(sysfs.path());
     FakeAudioOutput audio;

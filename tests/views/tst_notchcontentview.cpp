@@ -4,6 +4,7 @@
 #include "core/notchwindow/NotchPanel.h"
 #include "features/theme/ThemeManager.h"
 #include "models/NotchState.h"
+#include "support/NotchViewFixture.h"
 #include "support/TestEnvironment.h"
 #include "support/UserDefaults.h"
 #include "views/ExpandedPanelView.h"
@@ -30,25 +31,7 @@ Q_DECLARE_METATYPE(Edge)
 
 namespace {
 
-struct Fixture {
-    UserDefaults defaults{testEnvironment().freshSettingsPath()};
-    NotchState state{&defaults};
-    ThemeManager theme{&defaults};
-    HoverLayoutManager hoverLayout{&defaults};
-    PanelOrderManager panelOrder{&defaults};
-
-    Fixture() { state.setNotchSize(QSizeF(180, 32)); }
-
-    Managers managers() {
-        Managers managers;
-        managers.defaults = &defaults;
-        managers.notchState = &state;
-        managers.themeManager = &theme;
-        managers.hoverLayoutManager = &hoverLayout;
-        managers.panelOrderManager = &panelOrder;
-        return managers;
-    }
-};
+using Fixture = NotchViewFixture;
 
 // Each page a label naming its panel.
 PanelRoutes labelRoutes(const QList<ActivePanel>& panels) {

@@ -17,6 +17,7 @@
 #include "features/todo/TodoManager.h"
 #include "models/NotchState.h"
 #include "support/TestEnvironment.h"
+#include "support/TestFiles.h"
 #include "support/UserDefaults.h"
 #include "support/WheelInput.h"
 #include "views/ExpandedPanelView.h"
@@ -98,11 +99,7 @@ struct Fixture {
                 break;
             case ActivePanel::fileShelf: {
                 const QString path = dir.filePath(QStringLiteral("sources/%1.txt").arg(i));
-                QDir().mkpath(QFileInfo(path).absolutePath());
-                QFile file(path);
-                QVERIFY(file.open(QIODevice::WriteOnly));
-                file.write(text.toUtf8());
-                file.close();
+                writeFile(path, text.toUtf8());
                 shelf.addFile(QUrl::fromLocalFile(path));
                 break;
             }

@@ -1,6 +1,4 @@
 #include "extensions/NotchColors.h"
-#include "fakes/FakeNotifier.h"
-#include "fakes/FakeSoundPlayer.h"
 #include "features/pomodoro/PomodoroCollapsedView.h"
 #include "features/pomodoro/PomodoroExpandedView.h"
 #include "features/pomodoro/PomodoroFaceView.h"
@@ -9,6 +7,7 @@
 #include "features/theme/ThemeManager.h"
 #include "settings/AppearanceSettingsView.h"
 #include "settings/SegmentedPicker.h"
+#include "support/PomodoroFixture.h"
 #include "support/TestEnvironment.h"
 #include "support/UserDefaults.h"
 #include "views/components/SymbolButton.h"
@@ -23,20 +22,9 @@ namespace {
 
 using Phase = PomodoroPhase;
 
-struct Timer {
-    UserDefaults defaults{testEnvironment().freshSettingsPath()};
-    FakeNotifier notifier;
-    FakeSoundPlayer sounds;
+struct Timer : PomodoroFixture {
     ThemeManager theme{&defaults};
-    QDateTime now = QDateTime(QDate(2024, 3, 1), QTime(9, 0), Qt::UTC);
-    PomodoroManager manager{&defaults, &notifier, &sounds, [this] { return now; }};
 
-    void advance(double seconds) { now = now.addMSecs(qint64(std::llround(seconds * 1000))); }
-    void completePhase() {
-        manager.startTimer();
-        advance(manager.state().timeRemaining + 1);
-        manager.tick();
-    }
     // A panel of the given size, shown, its progress settled.
     std::unique_ptr<PomodoroExpandedView> panel(int width = 300, int height = 130) {
         auto view = std::make_unique<PomodoroExpandedView>(&manager, &theme, &defaults);

@@ -9,6 +9,7 @@
 #include "features/systemmonitor/SystemStatsHoverIndicator.h"
 #include "features/theme/ThemeManager.h"
 #include "models/NotchState.h"
+#include "support/NotchViewFixture.h"
 #include "support/TestEnvironment.h"
 #include "support/UserDefaults.h"
 #include "views/ExpandedPanelView.h"
@@ -343,24 +344,14 @@ void SystemMonitorViewsTest::hoverWidgetOpensTheSystemPanel() {
 void SystemMonitorViewsTest::expandedPanelScrollsWithoutBars() {
     Machine m;
     m.publish(500, GiB, 0, 0, 50.0f);
-    UserDefaults defaults(testEnvironment().freshSettingsPath());
-    NotchState state(&defaults);
-    state.setNotchSize(QSizeF(180, 32));
-    ThemeManager theme(&defaults);
-    HoverLayoutManager layout(&defaults);
-    PanelOrderManager order(&defaults);
-    Managers managers;
-    managers.defaults = &defaults;
-    managers.notchState = &state;
-    managers.themeManager = &theme;
-    managers.hoverLayoutManager = &layout;
-    managers.panelOrderManager = &order;
+    NotchViewFixture f;
+    Managers managers = f.managers();
     managers.systemMonitorManager = &m.manager;
     NotchContentView view(managers, PanelRoutes::production(), HoverWidgetViews::production());
     view.resize(566, 220);
     view.show();
-    state.setActivePanel(ActivePanel::systemMonitor);
-    state.setExpandedState(NotchExpandedState::expanded);
+    f.state.setActivePanel(ActivePanel::systemMonitor);
+    f.state.setExpandedState(NotchExpandedState::expanded);
     view.advanceAnimations(10);
     ExpandedPanelView* expanded = view.expandedPanel();
     QVERIFY(expanded);

@@ -3,20 +3,16 @@
 #include "features/battery/BatteryManager.h"
 #include "support/Symbols.h"
 #include "ui/Accessibility.h"
+#include "ui/Fonts.h"
+#include "ui/IndicatorRow.h"
 
-#include <QFontDatabase>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 
 BatteryHoverIndicator::BatteryHoverIndicator(BatteryManager* manager, QWidget* parent)
     : QWidget(parent), m_manager(manager) {
     setObjectName(QStringLiteral("batteryHoverIndicator"));
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(spacing);
-    row->setSizeConstraint(QLayout::SetFixedSize);
+    auto* row = indicatorRow(this, spacing);
 
     m_symbol = new QLabel(this);
     m_symbol->setObjectName(QStringLiteral("batterySymbol"));
@@ -52,11 +48,8 @@ void BatteryHoverIndicator::refresh() {
 
     // The level in the monospaced design; "AC" in the regular one.
     const bool battery = m_manager->hasBattery();
-    QFont font =
-        battery ? QFontDatabase::systemFont(QFontDatabase::FixedFont) : QGuiApplication::font();
-    font.setPixelSize(pointSize);
-    font.setWeight(QFont::Medium);
-    m_text->setFont(font);
+    m_text->setFont(battery ? Fonts::monoFont(pointSize, QFont::Medium)
+                            : Fonts::systemFont(pointSize, QFont::Medium));
     m_text->setText(battery ? QStringLiteral("%1%").arg(m_manager->batteryLevel())
                             : QStringLiteral("AC"));
     // Read as the level and what the symbol and its colour say.

@@ -4,10 +4,11 @@
 #include "features/battery/BatteryActions.h"
 #include "features/battery/BatteryManager.h"
 #include "support/Symbols.h"
+#include "ui/Fonts.h"
+#include "ui/Labels.h"
 #include "views/components/AnimatedSlider.h"
 
 #include <QContextMenuEvent>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -15,23 +16,7 @@
 
 namespace {
 
-QFont systemFont(int size, QFont::Weight weight = QFont::Normal) {
-    QFont font = QGuiApplication::font();
-    font.setPixelSize(size);
-    font.setWeight(weight);
-    return font;
-}
-
-QLabel* textLabel(const QString& name, const QFont& font, const QColor& colour, QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
-    return label;
-}
+using Fonts::systemFont;
 
 QLabel* symbolLabel(const QString& name, QWidget* parent) {
     auto* label = new QLabel(parent);
@@ -67,21 +52,21 @@ BatteryPanelView::BatteryPanelView(BatteryManager* manager, SystemActions* actio
     status->addWidget(m_symbol, 0, Qt::AlignVCenter);
     auto* left = new QVBoxLayout;
     left->setSpacing(2);
-    m_level = textLabel(QStringLiteral("level"), systemFont(levelSize, QFont::Bold), Qt::white,
-                        m_battery);
-    m_status = textLabel(QStringLiteral("status"), systemFont(statusSize), NotchColors::secondary(),
-                         m_battery);
+    m_level = Labels::text(QStringLiteral("level"), systemFont(levelSize, QFont::Bold), Qt::white,
+                           m_battery);
+    m_status = Labels::text(QStringLiteral("status"), systemFont(statusSize),
+                            NotchColors::secondary(), m_battery);
     left->addWidget(m_level);
     left->addWidget(m_status);
     status->addLayout(left);
     status->addStretch(1);
     auto* right = new QVBoxLayout;
     right->setSpacing(2);
-    m_time = textLabel(QStringLiteral("timeRemaining"), systemFont(timeSize, QFont::Medium),
-                       Qt::white, m_battery);
+    m_time = Labels::text(QStringLiteral("timeRemaining"), systemFont(timeSize, QFont::Medium),
+                          Qt::white, m_battery);
     m_time->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    QLabel* remaining = textLabel(QStringLiteral("remaining"), systemFont(remainingSize),
-                                  NotchColors::tertiary(), m_battery);
+    QLabel* remaining = Labels::text(QStringLiteral("remaining"), systemFont(remainingSize),
+                                     NotchColors::tertiary(), m_battery);
     remaining->setText(QStringLiteral("remaining"));
     remaining->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     right->addWidget(m_time);
@@ -109,11 +94,11 @@ BatteryPanelView::BatteryPanelView(BatteryManager* manager, SystemActions* actio
     card->addWidget(plug, 0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    QLabel* ac =
-        textLabel(QStringLiteral("acTitle"), systemFont(levelSize, QFont::Bold), Qt::white, m_ac);
+    QLabel* ac = Labels::text(QStringLiteral("acTitle"), systemFont(levelSize, QFont::Bold),
+                              Qt::white, m_ac);
     ac->setText(QStringLiteral("AC Power"));
-    QLabel* desktop = textLabel(QStringLiteral("acSubtitle"), systemFont(statusSize),
-                                NotchColors::secondary(), m_ac);
+    QLabel* desktop = Labels::text(QStringLiteral("acSubtitle"), systemFont(statusSize),
+                                   NotchColors::secondary(), m_ac);
     desktop->setText(QStringLiteral("Desktop — no battery"));
     texts->addWidget(ac);
     texts->addWidget(desktop);

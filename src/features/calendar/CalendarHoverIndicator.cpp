@@ -1,11 +1,11 @@
 #include "features/calendar/CalendarHoverIndicator.h"
 
 #include "features/calendar/CalendarManager.h"
-#include "support/Symbols.h"
 #include "ui/Accessibility.h"
+#include "ui/Fonts.h"
+#include "ui/Labels.h"
 #include "views/components/ElidedLabel.h"
 
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 
@@ -25,18 +25,13 @@ CalendarHoverIndicator::CalendarHoverIndicator(CalendarManager* manager, QWidget
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(spacing);
 
-    auto* symbol = new QLabel(this);
-    symbol->setObjectName(QStringLiteral("calendarSymbol"));
+    auto* symbol = Labels::symbol(QStringLiteral("calendarSymbol"), QStringLiteral("calendar"),
+                                  pointSize, 0.7, this);
     symbol->setFixedSize(pointSize, pointSize);
-    symbol->setPixmap(Symbols::pixmap(QStringLiteral("calendar"), QSize(pointSize, pointSize),
-                                      whiteAt(0.7), devicePixelRatioF()));
     row->addWidget(symbol, 0, Qt::AlignVCenter);
 
-    QFont font = QGuiApplication::font();
-    font.setPixelSize(pointSize);
-    font.setWeight(QFont::Medium);
     m_title->setObjectName(QStringLiteral("calendarTitle"));
-    m_title->setFont(font);
+    m_title->setFont(Fonts::systemFont(pointSize, QFont::Medium));
     m_title->setColor(whiteAt(0.7));
     m_title->setMaxLines(1);
     m_title->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);

@@ -3,10 +3,10 @@
 #include "extensions/NotchColors.h"
 #include "features/calendar/CalendarActions.h"
 #include "support/RelativeDateText.h"
+#include "ui/Fonts.h"
 #include "views/components/ElidedLabel.h"
 
 #include <QContextMenuEvent>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -46,10 +46,7 @@ void ColorDot::paintEvent(QPaintEvent*) {
 }
 
 QFont EventRow::font(int pixelSize, QFont::Weight weight) {
-    QFont font = QGuiApplication::font();
-    font.setPixelSize(pixelSize);
-    font.setWeight(weight);
-    return font;
+    return Fonts::systemFont(pixelSize, weight);
 }
 
 QString EventRow::timeText(const CalendarEventModel& event) {

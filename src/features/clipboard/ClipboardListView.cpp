@@ -3,33 +3,17 @@
 #include "features/clipboard/ClipboardItemRow.h"
 #include "ui/FadeTracker.h"
 #include "ui/RecordListModel.h"
-#include "ui/ScrollBarStyle.h"
 
-#include <QContextMenuEvent>
-#include <QKeyEvent>
 #include <QMouseEvent>
 
 ClipboardListView::ClipboardListView(QWidget* parent)
-    : QListView(parent), m_fades(new FadeTracker(ClipboardItemRow::hoverAnimationMs, this)) {
-    setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    setSelectionMode(QAbstractItemView::NoSelection);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setFocusPolicy(Qt::TabFocus);
+    : RowListView(parent), m_fades(new FadeTracker(ClipboardItemRow::hoverAnimationMs, this)) {
     setMouseTracking(true);
-    setAutoFillBackground(false);
-    viewport()->setAutoFillBackground(false);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Base, Qt::transparent);
-    setPalette(palette);
-    ScrollBarStyle::apply(this);
     connect(m_fades, &FadeTracker::changed, viewport(), qOverload<>(&QWidget::update));
 }
 
 void ClipboardListView::setModel(QAbstractItemModel* model) {
-    QListView::setModel(model);
+    RowListView::setModel(model);
     if (!model)
         return;
     // Rows that move, come or go under a still pointer change the hovered row.
@@ -85,7 +69,7 @@ bool ClipboardListView::viewportEvent(QEvent* event) {
     default:
         break;
     }
-    return QListView::viewportEvent(event);
+    return RowListView::viewportEvent(event);
 }
 
 void ClipboardListView::mouseMoveEvent(QMouseEvent* event) {
@@ -106,13 +90,8 @@ void ClipboardListView::mousePressEvent(QMouseEvent* event) {
     const QModelIndex index = indexAt(m_pointer);
     m_pressed = index;
     m_pressedPart = partAt(index, m_pointer);
-    if (index.isValid() && selectionModel())
-        selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    makeCurrent(index);
     event->accept();
-}
-
-void ClipboardListView::mouseDoubleClickEvent(QMouseEvent* event) {
-    mousePressEvent(event);
 }
 
 void ClipboardListView::mouseReleaseEvent(QMouseEvent* event) {
@@ -136,48 +115,10 @@ void ClipboardListView::mouseReleaseEvent(QMouseEvent* event) {
         Q_EMIT copyRequested(pressed);
 }
 
-void ClipboardListView::keyPressEvent(QKeyEvent* event) {
-    const QModelIndex current = currentIndex();
-    switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if (current.isValid()) {
-            event->accept();
-            Q_EMIT copyRequested(current);
-            return;
-        }
-        break;
-    case Qt::Key_Delete:
-    case Qt::Key_Backspace:
-        if (current.isValid()) {
-            event->accept();
-            Q_EMIT deleteRequested(current);
-            return;
-        }
-        break;
-    default:
-        break;
-    }
-    QListView::keyPressEvent(event);
-}
-
-void ClipboardListView::contextMenuEvent(QContextMenuEvent* event) {
-    if (event->reason() == QContextMenuEvent::Keyboard) {
-        const QModelIndex current = currentIndex();
-        Q_EMIT rowMenuRequested(current, current.isValid()
-                                             ? viewport()->mapToGlobal(visualRect(current).center())
-                                             : event->globalPos());
-    } else {
-        Q_EMIT rowMenuRequested(indexAt(event->pos()), event->globalPos());
-    }
-    event->accept();
-}
-
-void ClipboardListView::resizeEvent(QResizeEvent* event) {
-    QListView::resizeEvent(event);
-    // A row is as high as its preview needs at the list's width.
-    if (ScrollBarStyle::rowWidth(this) != m_lastWidth) {
-        m_lastWidth = ScrollBarStyle::rowWidth(this);
-        scheduleDelayedItemsLayout();
-    }
+bool ClipboardListView::runRowCommand(const QModelIndex& index, RowCommand command) {
+    if (command == RowCommand::remove)
+        Q_EMIT deleteRequested(index);
+    else
+        Q_EMIT copyRequested(index);
+    return true;
 }

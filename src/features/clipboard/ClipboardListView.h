@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QListView>
+#include "ui/RowListView.h"
+
 #include <QPersistentModelIndex>
 #include <QPoint>
 #include <QUuid>
@@ -13,7 +14,7 @@ class FadeTracker;
 // pointer. A click on a row copies it back, a click on its trash button
 // deletes it. From the keyboard, Return copies the current row, Delete or
 // Backspace deletes it, and the context menu key asks for its menu.
-class ClipboardListView final : public QListView {
+class ClipboardListView final : public RowListView {
     Q_OBJECT
 
 public:
@@ -29,18 +30,14 @@ public:
 Q_SIGNALS:
     void copyRequested(const QModelIndex& index);
     void deleteRequested(const QModelIndex& index);
-    void rowMenuRequested(const QModelIndex& index, const QPoint& globalPosition);
     void hoveredIdChanged(const QUuid& id);
 
 protected:
+    bool runRowCommand(const QModelIndex& index, RowCommand command) override;
     bool viewportEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void contextMenuEvent(QContextMenuEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     enum class Part { none, row, copyButton, deleteButton };
@@ -54,5 +51,4 @@ private:
     QPoint m_pointer;
     QPersistentModelIndex m_pressed;
     Part m_pressedPart = Part::none;
-    int m_lastWidth = -1;
 };

@@ -1,10 +1,9 @@
 #include "features/fileshelf/FileShelfHoverIndicator.h"
 
 #include "features/fileshelf/FileShelfManager.h"
-#include "support/Symbols.h"
 #include "ui/Accessibility.h"
+#include "ui/Labels.h"
 
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 
@@ -15,24 +14,11 @@ FileShelfHoverIndicator::FileShelfHoverIndicator(FileShelfManager* manager, QWid
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(spacing);
 
-    auto* symbol = new QLabel(this);
-    symbol->setObjectName(QStringLiteral("fileShelfSymbol"));
-    QColor symbolColor(Qt::white);
-    symbolColor.setAlphaF(0.7f);
-    symbol->setPixmap(Symbols::pixmap(QStringLiteral("tray.fill"), QSize(pointSize, pointSize),
-                                      symbolColor, devicePixelRatioF()));
-    row->addWidget(symbol, 0, Qt::AlignVCenter);
+    row->addWidget(Labels::symbol(QStringLiteral("fileShelfSymbol"), QStringLiteral("tray.fill"),
+                                  pointSize, 0.7, this),
+                   0, Qt::AlignVCenter);
 
-    m_count = new QLabel(this);
-    m_count->setObjectName(QStringLiteral("fileShelfCount"));
-    m_count->setTextFormat(Qt::PlainText);
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPixelSize(pointSize);
-    font.setWeight(QFont::Medium);
-    m_count->setFont(font);
-    QPalette palette = m_count->palette();
-    palette.setColor(QPalette::WindowText, Qt::white);
-    m_count->setPalette(palette);
+    m_count = Labels::figures(QStringLiteral("fileShelfCount"), pointSize, this);
     m_count->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     row->addWidget(m_count, 0, Qt::AlignVCenter);
 

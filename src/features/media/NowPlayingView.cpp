@@ -11,6 +11,7 @@
 #include "platform/AudioOutput.h"
 #include "support/SafeNumber.h"
 #include "support/Symbols.h"
+#include "ui/Fonts.h"
 #include "views/components/AnimatedSlider.h"
 #include "views/components/ElidedLabel.h"
 #include "views/components/FadeIn.h"
@@ -46,12 +47,7 @@ constexpr int kVisualizerHeight = 24;
 constexpr int kVisualizerSideInset = 6;
 constexpr int kVisualizerBottomInset = 4;
 
-QFont systemFont(int size, QFont::Weight weight = QFont::Normal) {
-    QFont font = QApplication::font();
-    font.setPixelSize(size);
-    font.setWeight(weight);
-    return font;
-}
+using Fonts::systemFont;
 
 QLabel* symbolLabel(const QString& symbol, int size, const QColor& colour, QWidget* parent) {
     auto* label = new QLabel(parent);

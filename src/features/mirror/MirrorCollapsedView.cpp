@@ -2,16 +2,13 @@
 
 #include "support/Symbols.h"
 #include "ui/Accessibility.h"
+#include "ui/IndicatorRow.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 
 MirrorCollapsedView::MirrorCollapsedView(QWidget* parent) : QWidget(parent) {
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(3);
-    row->setSizeConstraint(QLayout::SetFixedSize);
+    auto* row = indicatorRow(this, 3);
 
     QColor tint(Qt::white);
     tint.setAlphaF(symbolOpacity);

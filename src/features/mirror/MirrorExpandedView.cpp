@@ -5,9 +5,10 @@
 #include "platform/Workspace.h"
 #include "support/Symbols.h"
 #include "ui/Accessibility.h"
+#include "ui/Fonts.h"
+#include "ui/Labels.h"
 
 #include <QAbstractButton>
-#include <QGuiApplication>
 #include <QHash>
 #include <QHideEvent>
 #include <QLabel>
@@ -40,21 +41,11 @@ QHash<const MirrorManager*, int>& panelsOnScreen() {
 }
 constexpr int kButtonMargin = 8;
 
-QFont systemFont(int pixelSize, QFont::Weight weight = QFont::Normal) {
-    QFont font = QGuiApplication::font();
-    font.setPixelSize(pixelSize);
-    font.setWeight(weight);
-    return font;
-}
+using Fonts::systemFont;
 
 QLabel* textLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
+    QLabel* label = Labels::text(QString(), font, color, parent);
     label->setText(text);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
     return label;
 }
 

@@ -3,6 +3,7 @@
 #include "features/pomodoro/PomodoroManager.h"
 #include "support/Symbols.h"
 #include "ui/Accessibility.h"
+#include "ui/IndicatorRow.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -33,11 +34,7 @@ QColor white(double opacity) {
 PomodoroCollapsedView::PomodoroCollapsedView(PomodoroManager* manager, QWidget* parent)
     : QWidget(parent), m_manager(manager) {
     setObjectName(QStringLiteral("pomodoroHoverIndicator"));
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(spacing);
-    row->setSizeConstraint(QLayout::SetFixedSize);
+    auto* row = indicatorRow(this, spacing);
 
     m_symbol = new QLabel(this);
     m_symbol->setObjectName(QStringLiteral("symbol"));

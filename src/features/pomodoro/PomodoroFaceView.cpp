@@ -3,9 +3,8 @@
 #include "extensions/NotchColors.h"
 #include "support/SafeNumber.h"
 #include "ui/Accessibility.h"
+#include "ui/Fonts.h"
 
-#include <QApplication>
-#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
@@ -17,19 +16,8 @@ namespace {
 
 constexpr int kFrameMs = 16;
 
-QFont monoFont(int size, QFont::Weight weight) {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPixelSize(size);
-    font.setWeight(weight);
-    return font;
-}
-
-QFont systemFont(int size, QFont::Weight weight) {
-    QFont font = QApplication::font();
-    font.setPixelSize(size);
-    font.setWeight(weight);
-    return font;
-}
+using Fonts::monoFont;
+using Fonts::systemFont;
 
 double lineHeight(const QFont& font) {
     return QFontMetricsF(font).height();

@@ -6,10 +6,11 @@
 #include "support/Symbols.h"
 #include "support/UserDefaults.h"
 #include "ui/Accessibility.h"
+#include "ui/Fonts.h"
+#include "ui/Labels.h"
 #include "ui/ScrollBarStyle.h"
 #include "views/components/GlassBackground.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -18,23 +19,7 @@
 
 namespace {
 
-QFont systemFont(int size, QFont::Weight weight = QFont::Normal) {
-    QFont font = QApplication::font();
-    font.setPixelSize(size);
-    font.setWeight(weight);
-    return font;
-}
-
-QLabel* textLabel(const QString& name, const QFont& font, const QColor& colour, QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
-    return label;
-}
+using Fonts::systemFont;
 
 void setTextColour(QLabel* label, const QColor& colour) {
     QPalette palette = label->palette();
@@ -75,11 +60,11 @@ public:
 
         auto* texts = new QVBoxLayout;
         texts->setSpacing(1);
-        texts->addWidget(textLabel(QStringLiteral("label"), systemFont(labelSize),
-                                   NotchColors::tertiary(), this));
+        texts->addWidget(Labels::text(QStringLiteral("label"), systemFont(labelSize),
+                                      NotchColors::tertiary(), this));
         static_cast<QLabel*>(texts->itemAt(0)->widget())->setText(label);
-        m_value = textLabel(QStringLiteral("value"), systemFont(valueSize, QFont::Medium),
-                            Qt::white, this);
+        m_value = Labels::text(QStringLiteral("value"), systemFont(valueSize, QFont::Medium),
+                               Qt::white, this);
         texts->addWidget(m_value);
         layout->addLayout(texts);
         layout->addStretch(1);
@@ -134,8 +119,8 @@ SystemMonitorPanelView::SystemMonitorPanelView(SystemMonitorManager* manager,
                                      QSize(24, 24), NotchColors::tertiary(), devicePixelRatioF()));
     gauge->setAccessibleName(QStringLiteral("System monitor"));
     empty->addWidget(gauge, 0, Qt::AlignHCenter);
-    QLabel* message = textLabel(QStringLiteral("message"), systemFont(13), NotchColors::secondary(),
-                                m_emptyState);
+    QLabel* message = Labels::text(QStringLiteral("message"), systemFont(13),
+                                   NotchColors::secondary(), m_emptyState);
     message->setText(QStringLiteral("No modules enabled"));
     empty->addWidget(message, 0, Qt::AlignHCenter);
     empty->addStretch(1);

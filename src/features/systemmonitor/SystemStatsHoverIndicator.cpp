@@ -5,8 +5,9 @@
 #include "support/SafeNumber.h"
 #include "support/UserDefaults.h"
 #include "ui/Accessibility.h"
+#include "ui/IndicatorRow.h"
+#include "ui/Labels.h"
 
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 
@@ -34,20 +35,10 @@ SystemStatsHoverIndicator::SystemStatsHoverIndicator(SystemMonitorManager* manag
                                                      UserDefaults* defaults, QWidget* parent)
     : QWidget(parent), m_manager(manager), m_defaults(defaults) {
     setObjectName(QStringLiteral("systemStatsHoverIndicator"));
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(spacing);
-    row->setSizeConstraint(QLayout::SetFixedSize);
+    auto* row = indicatorRow(this, spacing);
 
-    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    mono.setPixelSize(pointSize);
-    mono.setWeight(QFont::Medium);
-    const auto text = [this, row, &mono](const char* name) {
-        auto* label = new QLabel(this);
-        label->setObjectName(QString::fromLatin1(name));
-        label->setTextFormat(Qt::PlainText);
-        label->setFont(mono);
+    const auto text = [this, row](const char* name) {
+        QLabel* label = Labels::figures(QString::fromLatin1(name), pointSize, this);
         row->addWidget(label, 0, Qt::AlignVCenter);
         return label;
     };

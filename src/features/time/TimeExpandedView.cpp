@@ -2,32 +2,21 @@
 
 #include "extensions/NotchColors.h"
 #include "features/time/TimeManager.h"
+#include "ui/Fonts.h"
+#include "ui/Labels.h"
 #include "views/components/ShrinkingLabel.h"
 
-#include <QApplication>
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
 namespace {
 
-QFont systemFont(int size, QFont::Weight weight = QFont::Normal) {
-    QFont font = QApplication::font();
-    font.setPixelSize(size);
-    font.setWeight(weight);
-    return font;
-}
+using Fonts::systemFont;
 
 QLabel* textLabel(const QString& name, const QFont& font, const QColor& colour, QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
+    QLabel* label = Labels::text(name, font, colour, parent);
     label->setAlignment(Qt::AlignCenter);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
     return label;
 }
 
@@ -124,10 +113,9 @@ void TimeExpandedView::refresh() {
             city->setMinimumScale(cityMinimumScale);
             city->setText(entry.cityName);
             lines->addWidget(city);
-            QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-            mono.setPixelSize(cityTimeSize);
-            mono.setWeight(QFont::DemiBold);
-            lines->addWidget(textLabel(QStringLiteral("time"), mono, Qt::white, column));
+            lines->addWidget(textLabel(QStringLiteral("time"),
+                                       Fonts::monoFont(cityTimeSize, QFont::DemiBold), Qt::white,
+                                       column));
             lines->addWidget(textLabel(QStringLiteral("offset"), systemFont(offsetSize),
                                        NotchColors::tertiary(), column));
             // Every column takes an equal share of the width.

@@ -1,16 +1,13 @@
 #pragma once
 
 #include "models/TodoItem.h"
+#include "ui/ListPanel.h"
 
 #include <QString>
-#include <QWidget>
 
-class AddFieldRow;
-class EmptyState;
 class FadeTracker;
 class QModelIndex;
 class QPoint;
-class SwipeListView;
 class TodoListModel;
 class TodoManager;
 class TodoRowContent;
@@ -23,26 +20,23 @@ class UserDefaults;
 // some task is done. With no tasks an empty state takes the list's place.
 // Swipes follow the "todoSwipeActionsEnabled" setting (on when absent), read
 // as each swipe starts. The list draws only the rows on screen.
-class TodoExpandedView final : public QWidget {
+class TodoExpandedView final : public ListPanel {
     Q_OBJECT
 
 public:
-    static constexpr int focusDelayMs = 100;
     static inline const QString swipeActionsKey = QStringLiteral("todoSwipeActionsEnabled");
 
     // Without defaults, swipes are always on.
     explicit TodoExpandedView(TodoManager* manager, UserDefaults* defaults = nullptr,
                               QWidget* parent = nullptr);
 
-    SwipeListView* list() const { return m_list; }
     TodoListModel* model() const { return m_model; }
     TodoRowContent* rowDelegate() const { return m_delegate; }
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    void addText(const QString& text) override;
 
 private:
-    void addItem();
     void toggleItem(const TodoItem& item);
     void syncList();
     void runAction(const QModelIndex& index, int edge);
@@ -50,10 +44,7 @@ private:
 
     TodoManager* m_manager;
     UserDefaults* m_defaults;
-    AddFieldRow* m_input;
-    EmptyState* m_emptyState;
     FadeTracker* m_fades;
     TodoListModel* m_model;
     TodoRowContent* m_delegate;
-    SwipeListView* m_list;
 };

@@ -1,0 +1,62 @@
+#include "ui/ListPanel.h"
+
+#include "support/TextTrim.h"
+#include "ui/SwipeListView.h"
+#include "views/components/AddFieldRow.h"
+#include "views/components/EmptyState.h"
+
+#include <QLineEdit>
+#include <QMenu>
+#include <QTimer>
+#include <QVBoxLayout>
+
+ListPanel::ListPanel(const QString& placeholder, const QString& emptySymbol,
+                     const QString& emptyText, QWidget* parent)
+    : QWidget(parent),
+      m_input(new AddFieldRow(
+          placeholder, [](const QString& text) { return !TextTrim::spacesAndTabs(text).isEmpty(); },
+          this)),
+      m_emptyState(new EmptyState(emptySymbol, emptyText, this)), m_list(new SwipeListView(this)) {
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(8);
+    stack->addWidget(m_input);
+    stack->addWidget(m_emptyState, 1);
+    stack->addWidget(m_list, 1);
+    connect(m_input, &AddFieldRow::submitted, this, &ListPanel::submit);
+}
+
+void ListPanel::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    QTimer::singleShot(focusDelayMs, m_input->field(),
+                       [field = m_input->field()] { field->setFocus(Qt::OtherFocusReason); });
+}
+
+void ListPanel::submit() {
+    addText(m_input->field()->text());
+    m_input->field()->clear();
+    m_input->field()->setFocus(Qt::OtherFocusReason);
+}
+
+void ListPanel::updateEmptyState() {
+    const bool empty = !m_list->model() || m_list->model()->rowCount() == 0;
+    m_emptyState->setVisible(empty);
+    m_list->setVisible(!empty);
+}
+
+QMenu* ListPanel::rowMenu(const QModelIndex& index) {
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    if (index.isValid()) {
+        const QPersistentModelIndex row(index);
+        for (const auto edge : {SwipeListView::Edge::leading, SwipeListView::Edge::trailing}) {
+            if (const auto action = m_list->action(row, edge))
+                menu->addAction(action->label, this, [this, row, edge] {
+                    if (row.isValid())
+                        m_list->triggerAction(row, edge);
+                });
+        }
+        menu->addSeparator();
+    }
+    return menu;
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+class AddFieldRow;
+class EmptyState;
+class QMenu;
+class QModelIndex;
+class SwipeListView;
+
+// The frame of a list panel: an input field with an add button over a swipe
+// list, and an empty state in the list's place while it has no rows. The
+// field takes the keyboard shortly after the panel shows. Return, or the add
+// button (enabled while the field holds more than spaces and tabs), hands the
+// typed text to addText() and leaves the field empty for the next one.
+class ListPanel : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int focusDelayMs = 100;
+
+    SwipeListView* list() const { return m_list; }
+
+protected:
+    ListPanel(const QString& placeholder, const QString& emptySymbol, const QString& emptyText,
+              QWidget* parent);
+
+    virtual void addText(const QString& text) = 0;
+    // Shows the empty state while the list has no rows, else the list.
+    void updateEmptyState();
+    // A menu that deletes itself once closed, holding the actions of the row
+    // at `index` (none for no row), for the keyboard and screen readers as
+    // much as the pointer.
+    QMenu* rowMenu(const QModelIndex& index);
+
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void submit();
+
+    AddFieldRow* m_input;
+    EmptyState* m_emptyState;
+    SwipeListView* m_list;
+};
