@@ -117,21 +117,22 @@ void CalendarActionsTest::failuresAreLogged_data() {
     QTest::addColumn<QString>("line");
     QTest::newRow("automation refused")
         << Result::error("Not authorized to send Apple events to Calendar.", -1743) << false
-        << "[openInCalendar] denied by Automation policy. Grant access in System Settings → "
-           "Privacy & Security → Automation. (Not authorized to send Apple events to Calendar.)";
+        << "[openInCalendar] not allowed to hand over to the calendar application. (Not "
+           "authorized to send Apple events to Calendar.)";
     QTest::newRow("refused, new event")
         << Result::error("Not allowed.", -1743) << true
-        << "[createNewEvent] denied by Automation policy. Grant access in System Settings → "
-           "Privacy & Security → Automation. (Not allowed.)";
-    QTest::newRow("other error") << Result::error("Calendar got an error.", -10004) << false
-                                 << "[openInCalendar] AppleScript error -10004: Calendar got an "
-                                    "error.";
+        << "[createNewEvent] not allowed to hand over to the calendar application. (Not "
+           "allowed.)";
+    QTest::newRow("other error")
+        << Result::error("Calendar got an error.", -10004) << false
+        << "[openInCalendar] calendar application error -10004: Calendar got an "
+           "error.";
     Result bare;
     bare.status = Result::Status::failed;
     QTest::newRow("no number, no message")
-        << bare << true << "[createNewEvent] AppleScript error 0: (no message)";
+        << bare << true << "[createNewEvent] calendar application error 0: (no message)";
     QTest::newRow("not made") << Result::creationFailed() << false
-                              << "[openInCalendar] failed to compile AppleScript";
+                              << "[openInCalendar] failed to make the calendar request";
     QTest::newRow("success") << Result() << false << "";
 }
 
@@ -193,12 +194,12 @@ void CalendarActionsTest::desktopFailuresTakeTheErrorPath_data() {
     QTest::addColumn<bool>("launchWorks");
     QTest::addColumn<QString>("script");
     QTest::addColumn<QString>("line");
-    QTest::newRow("nothing installed")
-        << QStringList{} << true << "open"
-        << "[openInCalendar] AppleScript error -10814: No calendar application is installed.";
-    QTest::newRow("does not start")
-        << QStringList{"gnome-calendar"} << false << "open"
-        << "[openInCalendar] AppleScript error -10810: gnome-calendar could not be started.";
+    QTest::newRow("nothing installed") << QStringList{} << true << "open"
+                                       << "[openInCalendar] calendar application error -10814: No "
+                                          "calendar application is installed.";
+    QTest::newRow("does not start") << QStringList{"gnome-calendar"} << false << "open"
+                                    << "[openInCalendar] calendar application error -10810: "
+                                       "gnome-calendar could not be started.";
     QTest::newRow("a day it cannot read")
         << QStringList{"gnome-calendar"} << true << openScript("someday") << "";
     QTest::newRow("another script")

@@ -11,9 +11,9 @@ const Log& log() {
     return instance;
 }
 
-void runAppleScript(ScriptBridge* bridge, const QString& source, const QString& action) {
+void runCalendarScript(ScriptBridge* bridge, const QString& source, const QString& action) {
     if (!bridge) {
-        log().error("[%s] failed to compile AppleScript", action);
+        log().error("[%s] failed to make the calendar request", action);
         return;
     }
     bridge->run(source, [action](const ScriptBridge::Result& result) {
@@ -21,7 +21,7 @@ void runAppleScript(ScriptBridge* bridge, const QString& source, const QString& 
         case ScriptBridge::Result::Status::completed:
             return;
         case ScriptBridge::Result::Status::notCreated:
-            log().error("[%s] failed to compile AppleScript", action);
+            log().error("[%s] failed to make the calendar request", action);
             return;
         case ScriptBridge::Result::Status::failed:
             break;
@@ -29,11 +29,10 @@ void runAppleScript(ScriptBridge* bridge, const QString& source, const QString& 
         const qint64 number = result.errorNumber.value_or(0);
         const QString message = result.errorMessage.value_or(QStringLiteral("(no message)"));
         if (number == CalendarActions::automationDeniedError) {
-            log().error("[%s] denied by Automation policy. Grant access in System Settings → "
-                        "Privacy & Security → Automation. (%s)",
-                        action, message);
+            log().error("[%s] not allowed to hand over to the calendar application. (%s)", action,
+                        message);
         } else {
-            log().error("[%s] AppleScript error %ld: %s", action, number, message);
+            log().error("[%s] calendar application error %ld: %s", action, number, message);
         }
     });
 }
@@ -43,7 +42,7 @@ void runAppleScript(ScriptBridge* bridge, const QString& source, const QString& 
 namespace CalendarActions {
 
 void openInCalendar(ScriptBridge* bridge, const QDateTime& date) {
-    runAppleScript(
+    runCalendarScript(
         bridge,
         CalendarScripts::openInCalendar(CalendarScripts::formatDate(date.toLocalTime().date())),
         QStringLiteral("openInCalendar"));
@@ -52,12 +51,12 @@ void openInCalendar(ScriptBridge* bridge, const QDateTime& date) {
 void createNewEvent(ScriptBridge* bridge, const std::optional<QDateTime>& date) {
     const QString action = QStringLiteral("createNewEvent");
     if (date && date->isValid()) {
-        runAppleScript(bridge,
-                       CalendarScripts::openInCalendar(
-                           CalendarScripts::formatDate(date->toLocalTime().date())),
-                       action);
+        runCalendarScript(bridge,
+                          CalendarScripts::openInCalendar(
+                              CalendarScripts::formatDate(date->toLocalTime().date())),
+                          action);
     }
-    runAppleScript(bridge, CalendarScripts::createNewEvent(), action);
+    runCalendarScript(bridge, CalendarScripts::createNewEvent(), action);
 }
 
 } // namespace CalendarActions
