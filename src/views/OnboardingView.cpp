@@ -607,7 +607,7 @@ QWidget* OnboardingView::buildDonePage() {
     } rows[] = {
         {"hand.point.up.fill", "Hover the notch to see quick widgets"},
         {"hand.draw.fill", "Swipe down to expand the full panel"},
-        {"gearshape.fill", "Right-click the menu bar icon for settings"},
+        {"gearshape.fill", "Right-click the tray icon for settings"},
     };
     for (const auto& row : rows) {
         auto* tip = new QHBoxLayout;

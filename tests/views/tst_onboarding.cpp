@@ -198,6 +198,11 @@ void OnboardingTest::finishSetupOnlyCompletes() {
     Fixture f;
     OnboardingView& view = f.make();
     f.walkTo(done);
+    // The tips name the tray icon, where the settings are on Linux.
+    QStringList tips;
+    for (const QLabel* label : view.findChild<QWidget*>("tips")->findChildren<QLabel*>())
+        tips << label->text();
+    QVERIFY2(tips.contains("Right-click the tray icon for settings"), qPrintable(tips.join("|")));
     f.click("mainButton");
     QCOMPARE(f.completions, 1);
     QCOMPARE(view.currentStep(), int(done));
