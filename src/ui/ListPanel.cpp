@@ -11,8 +11,8 @@
 #include <QVBoxLayout>
 
 ListPanel::ListPanel(const QString& placeholder, const QString& emptySymbol,
-                     const QString& emptyText, QWidget* parent)
-    : QWidget(parent),
+                     const QString& emptyText, QWidget* parent, FieldFocus focus)
+    : QWidget(parent), m_focus(focus),
       m_input(new AddFieldRow(
           placeholder, [](const QString& text) { return !TextTrim::spacesAndTabs(text).isEmpty(); },
           this)),
@@ -28,6 +28,8 @@ ListPanel::ListPanel(const QString& placeholder, const QString& emptySymbol,
 
 void ListPanel::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    if (m_focus != FieldFocus::onShow)
+        return;
     QTimer::singleShot(focusDelayMs, m_input->field(),
                        [field = m_input->field()] { field->setFocus(Qt::OtherFocusReason); });
 }

@@ -10,8 +10,9 @@ class QModelIndex;
 class SwipeListView;
 
 // The frame of a list panel: an input field with an add button over a swipe
-// list, and an empty state in the list's place while it has no rows. The
-// field takes the keyboard shortly after the panel shows. Return, or the add
+// list, and an empty state in the list's place while it has no rows. Unless
+// made with FieldFocus::onRequest, the field takes the keyboard shortly after
+// the panel shows. Return, or the add
 // button (enabled while the field holds more than spaces and tabs), hands the
 // typed text to addText() and leaves the field empty for the next one.
 class ListPanel : public QWidget {
@@ -20,11 +21,15 @@ class ListPanel : public QWidget {
 public:
     static constexpr int focusDelayMs = 100;
 
+    enum class FieldFocus { onShow, onRequest };
+
+    AddFieldRow* input() const { return m_input; }
+    EmptyState* emptyState() const { return m_emptyState; }
     SwipeListView* list() const { return m_list; }
 
 protected:
     ListPanel(const QString& placeholder, const QString& emptySymbol, const QString& emptyText,
-              QWidget* parent);
+              QWidget* parent, FieldFocus focus = FieldFocus::onShow);
 
     virtual void addText(const QString& text) = 0;
     // Shows the empty state while the list has no rows, else the list.
@@ -39,6 +44,7 @@ protected:
 private:
     void submit();
 
+    FieldFocus m_focus;
     AddFieldRow* m_input;
     EmptyState* m_emptyState;
     SwipeListView* m_list;

@@ -6,6 +6,7 @@
 #include "support/RowListDriver.h"
 #include "support/Symbols.h"
 #include "support/TestEnvironment.h"
+#include "support/WidgetProbes.h"
 #include "ui/SwipeListView.h"
 #include "views/components/SymbolButton.h"
 
@@ -27,6 +28,7 @@
 namespace {
 
 using namespace RowListDriver;
+using namespace WidgetProbes;
 
 bool showsText(QWidget& view, const QString& text) {
     for (QLabel* label : view.findChildren<QLabel*>()) {
@@ -41,13 +43,6 @@ void putOnClipboard(const QString& text) {
     data->setText(text);
     data->setHtml(QStringLiteral("<b>") + text + QStringLiteral("</b>"));
     QGuiApplication::clipboard()->setMimeData(data);
-}
-
-QStringList menuTexts(const QMenu* menu) {
-    QStringList texts;
-    for (const QAction* action : menu->actions())
-        texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
-    return texts;
 }
 
 QAction* menuAction(const QMenu* menu, const QString& text) {

@@ -1,5 +1,4 @@
 #include "app/Managers.h"
-#include "core/HoverLayoutManager.h"
 #include "core/HoverWidgetVisibility.h"
 #include "extensions/NotchColors.h"
 #include "fakes/FakePowerSource.h"
@@ -8,8 +7,8 @@
 #include "features/battery/BatteryManager.h"
 #include "features/battery/BatteryPanelView.h"
 #include "models/NotchState.h"
+#include "support/NotchViewFixture.h"
 #include "support/TestEnvironment.h"
-#include "support/UserDefaults.h"
 #include "views/HoverWidgetViews.h"
 #include "views/NotchCollapsedView.h"
 #include "views/PanelRoutes.h"
@@ -258,16 +257,11 @@ void BatteryViewsTest::hoverWidgetTapOpensTheBatteryPanel() {
     QFETCH(bool, navigates);
     Battery b;
     b.poll(Descriptions{}); // a desktop still shows the widget
-    UserDefaults defaults(testEnvironment().freshSettingsPath());
-    NotchState state(&defaults);
-    state.setNotchSize(QSizeF(180, 32));
+    NotchViewFixture f;
+    NotchState& state = f.state;
     state.setClickWidgetNavigatesToPanel(navigates);
     state.setActivePanel(ActivePanel::calendar);
-    HoverLayoutManager layout(&defaults);
-    Managers managers;
-    managers.defaults = &defaults;
-    managers.notchState = &state;
-    managers.hoverLayoutManager = &layout;
+    Managers managers = f.managers();
     managers.batteryManager = &b.manager;
     QVERIFY(HoverWidgetVisibility::isVisible(managers, QStringLiteral("battery")));
     NotchCollapsedView bar(managers, HoverWidgetViews::production(),

@@ -10,6 +10,7 @@
 #include "support/TestEnvironment.h"
 #include "support/TestFiles.h"
 #include "support/UserDefaults.h"
+#include "support/WidgetProbes.h"
 #include "ui/Accessibility.h"
 #include "views/HudOverlayView.h"
 #include "views/NotchContentView.h"
@@ -29,6 +30,8 @@ Q_DECLARE_METATYPE(HUDType)
 Q_DECLARE_METATYPE(NotchExpandedState)
 
 namespace {
+
+using namespace WidgetProbes;
 
 struct Fixture : NotchViewFixture {
     std::unique_ptr<NotchContentView> view;
@@ -57,13 +60,6 @@ struct Fixture : NotchViewFixture {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 };
-
-QImage render(QWidget& widget) {
-    QImage image(widget.size(), QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-    return image;
-}
 
 bool isWhite(QRgb pixel) {
     return qRed(pixel) > 235 && qGreen(pixel) > 235 && qBlue(pixel) > 235;
@@ -134,7 +130,7 @@ void HudOverlayTest::halfFilledBarAtHalfLevel() {
     QCOMPARE(bar->size(), QSize(200, 6));
     const QPoint centre = bar->mapTo(fixture.view.get(), bar->rect().center());
     QCOMPARE(centre.x(), 299);
-    const QImage image = render(*fixture.view);
+    const QImage image = painted(*fixture.view);
     const int y = centre.y();
     QVERIFY(isWhite(image.pixel(205, y)));
     QVERIFY(isWhite(image.pixel(294, y)));
@@ -151,7 +147,7 @@ void HudOverlayTest::halfFilledBarAtHalfLevel() {
     QCOMPARE(
         QAccessible::queryAccessibleInterface(hud)->valueInterface()->currentValue().toDouble(),
         0.0);
-    QVERIFY(isTrackOverPage(render(*fixture.view).pixel(205, y)));
+    QVERIFY(isTrackOverPage(painted(*fixture.view).pixel(205, y)));
 }
 
 void HudOverlayTest::coversTheWholeSurface_data() {
@@ -183,7 +179,7 @@ void HudOverlayTest::overlayWhileCollapsedIsCutToTheNotch() {
     // own flared outline 8 pt in from the sides.
     const int barTop = fixture.view->hudOverlay()->levelBar()->y();
     QCOMPARE(barTop, 27);
-    const QImage image = render(*fixture.view);
+    const QImage image = painted(*fixture.view);
     QVERIFY(isWhite(image.pixel(60 + 30, 28)));
     QVERIFY(isTrack(image.pixel(60 + 140, 28)));
     QVERIFY(isBlack(image.pixel(60 + 6, 28)));
@@ -225,7 +221,7 @@ void HudOverlayTest::nothingWithoutAType() {
     QVERIFY(!fixture.view->isHUDShown());
     QVERIFY(!fixture.view->hudOverlay()->isVisible());
     // The page shows unveiled where the bar would be.
-    const QImage image = render(*fixture.view);
+    const QImage image = painted(*fixture.view);
     QVERIFY(isWhite(image.pixel(250, 124)));
 }
 

@@ -7,6 +7,7 @@
 #include "support/NotchViewFixture.h"
 #include "support/TestEnvironment.h"
 #include "support/UserDefaults.h"
+#include "support/WidgetProbes.h"
 #include "views/ExpandedPanelView.h"
 #include "views/NotchCollapsedView.h"
 #include "views/NotchContentView.h"
@@ -30,6 +31,8 @@ Q_DECLARE_METATYPE(ActivePanel)
 Q_DECLARE_METATYPE(Edge)
 
 namespace {
+
+using namespace WidgetProbes;
 
 using Fixture = NotchViewFixture;
 
@@ -59,14 +62,6 @@ std::unique_ptr<NotchContentView> makeView(Fixture& fixture, PanelRoutes routes,
 void settle(NotchContentView& view) {
     view.advanceAnimations(10);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
-// The view alone on a transparent image: what the panel window shows.
-QImage render(QWidget& widget) {
-    QImage image(widget.size(), QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-    return image;
 }
 
 bool isOpaqueBlack(QRgb pixel) {
@@ -146,7 +141,7 @@ void NotchContentViewTest::collapsedSurfaceIsTheBareNotch() {
     QCOMPARE(view->surfaceRect(), QRectF(60, 0, 180, 32));
     QVERIFY(!view->hasBorder());
 
-    const QImage image = render(*view);
+    const QImage image = painted(*view);
     // Straight top edge: square top corners, nothing beside them.
     QVERIFY(isOpaqueBlack(image.pixel(60, 0)));
     QVERIFY(isOpaqueBlack(image.pixel(239, 0)));
@@ -182,7 +177,7 @@ void NotchContentViewTest::hoveringSurfaceHasFlaresAndBorder() {
 
     const int left = qRound((300 - surfaceWidth) / 2);
     const int right = left + qRound(surfaceWidth) - 1;
-    const QImage image = render(*view);
+    const QImage image = painted(*view);
     // The top edge runs the full width; below the flares the body is 8 narrower.
     QVERIFY(qAlpha(image.pixel(left + 5, 0)) == 255);
     QVERIFY(qAlpha(image.pixel(right - 5, 0)) == 255);
@@ -212,7 +207,7 @@ void NotchContentViewTest::expandedSizes() {
     QCOMPARE(view->displayedSize(), QSizeF(566, height));
     QCOMPARE(view->expandedPanel()->geometry(), QRect(17, 0, 566, height));
 
-    const QImage image = render(*view);
+    const QImage image = painted(*view);
     QVERIFY(qAlpha(image.pixel(22, 0)) == 255);
     QVERIFY(isClear(image.pixel(19, 30)));
     QVERIFY(qAlpha(image.pixel(26, 30)) == 255);
@@ -419,7 +414,7 @@ void NotchContentViewTest::everyPanelHidden() {
 
     // The divider right under the empty tab row, 16 pt in from both sides.
     QCOMPARE(panel->divider()->y(), 36);
-    const QImage image = render(*view);
+    const QImage image = painted(*view);
     const int y = panel->divider()->y();
     const QRgb line = image.pixel(300, y);
     QVERIFY(qRed(line) > 15 && qRed(line) < 40);

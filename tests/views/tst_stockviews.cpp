@@ -8,6 +8,7 @@
 #include "models/NotchState.h"
 #include "support/RowListDriver.h"
 #include "support/WebTestFixture.h"
+#include "support/WidgetProbes.h"
 #include "ui/SwipeListView.h"
 #include "views/HoverWidgetViews.h"
 #include "views/components/AddFieldRow.h"
@@ -26,6 +27,7 @@
 namespace {
 
 using namespace RowListDriver;
+using namespace WidgetProbes;
 
 QByteArray chart(double price, double previousClose) {
     return "{\"chart\":{\"result\":[{\"meta\":{\"regularMarketPrice\":" +
@@ -52,21 +54,6 @@ struct Stocks {
         QVERIFY(QTest::qWaitFor([&] { return manager.quotes().size() == symbols.size(); }));
     }
 };
-
-QStringList menuTexts(const QMenu* menu) {
-    QStringList texts;
-    for (const QAction* action : menu->actions())
-        texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
-    return texts;
-}
-
-// What the widget itself paints, on a transparent ground.
-QImage painted(QWidget& widget) {
-    QImage image(widget.size(), QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-    return image;
-}
 
 // Whether some pixel of the image is clearly drawn in a colour close to `color`.
 bool showsColour(const QImage& image, const QColor& color) {

@@ -284,14 +284,11 @@ void SystemMonitorViewsTest::modulesChooseWhatIsShown() {
 
 void SystemMonitorViewsTest::hoverWidgetOpensTheSystemPanel() {
     Machine m;
-    UserDefaults defaults(testEnvironment().freshSettingsPath());
-    NotchState state(&defaults);
-    state.setNotchSize(QSizeF(180, 32));
-    HoverLayoutManager layout(&defaults);
-    Managers managers;
-    managers.defaults = &defaults;
-    managers.notchState = &state;
-    managers.hoverLayoutManager = &layout;
+    NotchViewFixture f;
+    UserDefaults& defaults = f.defaults;
+    NotchState& state = f.state;
+    HoverLayoutManager& layout = f.hoverLayout;
+    Managers managers = f.managers();
     managers.systemMonitorManager = &m.manager;
 
     // The widget follows the monitor's switch.

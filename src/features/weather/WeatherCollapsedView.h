@@ -1,30 +1,14 @@
 #pragma once
 
-#include <QWidget>
-
-class QLabel;
-class WeatherManager;
+#include "features/weather/WeatherGlance.h"
 
 // The compact weather: the condition symbol and the rounded temperature in
-// the caption font, both in the notch accent colour.
-//
-// Child names: "weatherSymbol", "weatherTemperature".
-class WeatherCollapsedView final : public QWidget {
+// the caption font, both in the notch accent colour, centred.
+class WeatherCollapsedView final : public WeatherGlance {
     Q_OBJECT
 public:
     static constexpr int captionPixelSize = 10;
     static constexpr int spacing = 4;
 
     explicit WeatherCollapsedView(WeatherManager* manager, QWidget* parent = nullptr);
-
-    QString temperatureText() const;
-    QString symbolName() const { return m_symbolName; }
-
-private:
-    void refresh();
-
-    WeatherManager* m_manager;
-    QLabel* m_symbol;
-    QLabel* m_temperature;
-    QString m_symbolName;
 };

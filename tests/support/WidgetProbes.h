@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QAction>
+#include <QImage>
+#include <QMenu>
+#include <QStringList>
+#include <QWidget>
+
+// What tests read off the widgets a user sees.
+namespace WidgetProbes {
+
+// What the widget and its children paint, over `ground`.
+inline QImage painted(QWidget& widget, const QColor& ground = Qt::transparent) {
+    QImage image(widget.size(), QImage::Format_ARGB32);
+    image.fill(ground);
+    widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+// The entries of a menu, "-" for a separator.
+inline QStringList menuTexts(const QMenu* menu) {
+    QStringList texts;
+    for (const QAction* action : menu->actions())
+        texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    return texts;
+}
+
+} // namespace WidgetProbes
