@@ -72,7 +72,7 @@ QString WebServices::address(Service service) const {
             address.chop(1);
         return address;
     }
-    if (stored || (m_defaults && m_defaults->contains(key))) {
+    if (m_defaults && m_defaults->contains(key)) {
         static QSet<QString> reported;
         if (!reported.contains(key)) {
             reported.insert(key);

@@ -1,8 +1,9 @@
 #include "platform/linux/HwmonSmcConnection.h"
 
+#include "platform/linux/SysfsAttribute.h"
+
 #include <QCollator>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -38,13 +39,6 @@ const KeySensors kKeys[] = {
 const std::uint32_t kFloatType = SmcKeyBlock::fourCharCode(QStringLiteral("flt "));
 constexpr std::uint32_t kFloatSize = 4;
 
-QByteArray readSmallFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.read(64).trimmed();
-}
-
 // Sorted as people count: hwmon2 before hwmon10.
 QStringList naturalOrder(QStringList names) {
     QCollator collator;
@@ -57,7 +51,7 @@ QStringList naturalOrder(QStringList names) {
 // The reading in degrees; none for a file that cannot be read or does not
 // hold a whole number.
 std::optional<double> readDegrees(const QString& path) {
-    const QByteArray text = readSmallFile(path);
+    const QByteArray text = SysfsAttribute::read(path);
     if (text.isEmpty())
         return std::nullopt;
     bool ok = false;
@@ -163,7 +157,7 @@ const QList<HwmonSmcConnection::Device>& HwmonSmcConnection::hwmonDevices() {
         for (const QString& entry : entries) {
             // Older drivers keep their files in the device folder below.
             for (const QString& path : {dir.filePath(entry), dir.filePath(entry + "/device")}) {
-                const QByteArray name = readSmallFile(path + QStringLiteral("/name"));
+                const QByteArray name = SysfsAttribute::read(path + QStringLiteral("/name"));
                 if (!name.isEmpty()) {
                     devices.append({path, QString::fromUtf8(name)});
                     break;
@@ -183,7 +177,8 @@ const QList<HwmonSmcConnection::Device>& HwmonSmcConnection::thermalZones() {
             dir.entryList({QStringLiteral("thermal_zone*")}, QDir::Dirs | QDir::System));
         for (const QString& entry : entries) {
             const QString path = dir.filePath(entry);
-            zones.append({path, QString::fromUtf8(readSmallFile(path + QStringLiteral("/type")))});
+            zones.append(
+                {path, QString::fromUtf8(SysfsAttribute::read(path + QStringLiteral("/type")))});
         }
         m_zones = zones;
     }
@@ -201,7 +196,7 @@ QString HwmonSmcConnection::hwmonSensor(const QString& name, const QString& labe
             if (!label.isEmpty()) {
                 const QString labelFile =
                     input.left(input.size() - int(qstrlen("_input"))) + QStringLiteral("_label");
-                if (QString::fromUtf8(readSmallFile(dir.filePath(labelFile))) != label)
+                if (QString::fromUtf8(SysfsAttribute::read(dir.filePath(labelFile))) != label)
                     continue;
             }
             return dir.filePath(input);

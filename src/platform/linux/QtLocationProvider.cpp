@@ -60,6 +60,13 @@ QtLocationProvider::Answer QtLocationProvider::positionAnswer(const QGeoPosition
     return answer;
 }
 
+QtLocationProvider::Answer QtLocationProvider::noPositionService() {
+    Answer answer;
+    answer.status = AuthorizationStatus::restricted;
+    answer.failure = QStringLiteral("There is no position service on this machine.");
+    return answer;
+}
+
 void QtLocationProvider::requestWhenInUseAuthorization() {
     releaseSource();
     const quint64 request = ++m_request;
@@ -73,13 +80,7 @@ void QtLocationProvider::requestWhenInUseAuthorization() {
         }
         // Answered later, like every other request.
         QMetaObject::invokeMethod(
-            this,
-            [this, request] {
-                Answer answer;
-                answer.status = AuthorizationStatus::restricted;
-                answer.failure = QStringLiteral("There is no position service on this machine.");
-                conclude(request, answer);
-            },
+            this, [this, request] { conclude(request, noPositionService()); },
             Qt::QueuedConnection);
         return;
     }
@@ -121,15 +122,7 @@ void QtLocationProvider::startUpdatingLocation() {
         return;
     QGeoPositionInfoSource* source = m_factory ? m_factory(this) : nullptr;
     if (!source) {
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                Answer answer;
-                answer.status = AuthorizationStatus::restricted;
-                answer.failure = QStringLiteral("There is no position service on this machine.");
-                announce(answer);
-            },
-            Qt::QueuedConnection);
+        announce(noPositionService());
         return;
     }
     m_updates = source;

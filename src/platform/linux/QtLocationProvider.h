@@ -68,6 +68,7 @@ private:
     // Announces an answer later on the GUI thread.
     void announce(const Answer& answer);
     static Answer positionAnswer(const QGeoPositionInfo& info);
+    static Answer noPositionService();
 
     SourceFactory m_factory;
     int m_timeoutMs;

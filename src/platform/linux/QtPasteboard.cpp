@@ -2,6 +2,7 @@
 
 #include "platform/PasteboardText.h"
 #include "platform/linux/X11SelectionReader.h"
+#include "platform/linux/XcbReply.h"
 #include "support/Log.h"
 
 #include <QClipboard>
@@ -13,7 +14,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 
 namespace {
 
@@ -24,11 +24,6 @@ const Log& logger() {
 
 // Longest property value read, in 32-bit units (1 KiB).
 constexpr uint32_t kMaxPropertyUnits = 256;
-
-struct FreeDeleter {
-    void operator()(void* p) const { std::free(p); }
-};
-template <typename T> using XcbReply = std::unique_ptr<T, FreeDeleter>;
 
 xcb_atom_t internAtom(xcb_connection_t* connection, const char* name, bool onlyIfExists) {
     const auto length = static_cast<uint16_t>(qstrlen(name));

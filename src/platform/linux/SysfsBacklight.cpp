@@ -1,5 +1,6 @@
 #include "platform/linux/SysfsBacklight.h"
 
+#include "platform/linux/SysfsAttribute.h"
 #include "support/Log.h"
 
 #include <QDir>
@@ -21,14 +22,6 @@ const Log& logger() {
 
 // statfs's f_type for sysfs (linux/magic.h).
 constexpr long kSysfsMagic = 0x62656572;
-
-// Small attribute files only: a level is a few digits.
-QByteArray readSmallFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.read(64);
-}
 
 std::optional<quint64> wholeNumber(const QByteArray& text) {
     const QByteArray digits = text.trimmed();
@@ -71,7 +64,7 @@ SysfsBacklight::SysfsBacklight(const QString& root, QObject* parent) : Backlight
         if (!QFile::exists(path + QStringLiteral("/max_brightness")))
             continue;
         const int rank =
-            typeRank(QString::fromLatin1(readSmallFile(path + QStringLiteral("/type")).trimmed()));
+            typeRank(QString::fromLatin1(SysfsAttribute::read(path + QStringLiteral("/type"))));
         if (rank < bestRank) {
             bestRank = rank;
             m_device = path;
@@ -103,8 +96,8 @@ std::optional<double> SysfsBacklight::level(const QByteArray& brightness,
 std::optional<double> SysfsBacklight::brightness() const {
     if (m_device.isEmpty())
         return std::nullopt;
-    return level(readSmallFile(m_device + QStringLiteral("/brightness")),
-                 readSmallFile(m_device + QStringLiteral("/max_brightness")));
+    return level(SysfsAttribute::read(m_device + QStringLiteral("/brightness")),
+                 SysfsAttribute::read(m_device + QStringLiteral("/max_brightness")));
 }
 
 void SysfsBacklight::startWatching() {

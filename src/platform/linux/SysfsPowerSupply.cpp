@@ -1,9 +1,9 @@
 #include "platform/linux/SysfsPowerSupply.h"
 
 #include "platform/linux/InternalBatteries.h"
+#include "platform/linux/SysfsAttribute.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 #include <cmath>
@@ -15,10 +15,9 @@ namespace {
 using Reading = InternalBatteries::Reading;
 
 QString text(const QDir& supply, const char* name) {
-    QFile file(supply.filePath(QString::fromLatin1(name)));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromLatin1(file.read(256)).trimmed();
+    return QString::fromLatin1(
+               SysfsAttribute::read(supply.filePath(QString::fromLatin1(name)), 256))
+        .trimmed();
 }
 
 // A plain decimal number (a sign allowed), else nothing.

@@ -1,6 +1,7 @@
 #include "platform/linux/X11SelectionReader.h"
 
 #include "platform/PasteboardText.h"
+#include "platform/linux/XcbReply.h"
 
 #include <QMetaObject>
 #include <QSocketNotifier>
@@ -9,15 +10,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <utility>
 
 namespace {
-
-struct FreeDeleter {
-    void operator()(void* p) const { std::free(p); }
-};
-template <typename T> using XcbReply = std::unique_ptr<T, FreeDeleter>;
 
 // Most targets an owner may list that are looked at.
 constexpr uint32_t kMaxTargets = 1024;
