@@ -1,28 +1,30 @@
 #include "app/SystemInfoRows.h"
 
+#include "features/systemmonitor/SystemMonitorDisplay.h"
 #include "models/SystemMetrics.h"
 #include "support/ByteCountText.h"
 
 namespace SystemInfoRows {
 
+using SystemMonitorDisplay::percentText;
+using SystemMonitorDisplay::rateText;
+
 QString cpu(const SystemMetrics& metrics) {
-    return QStringLiteral("CPU: ") + QString::asprintf("%.1f%%", metrics.cpuUsage);
+    return QStringLiteral("CPU: ") + percentText(metrics.cpuUsage);
 }
 
 QString memory(const SystemMetrics& metrics) {
-    return QStringLiteral("Memory: ") + QString::asprintf("%.1f%%", metrics.memoryUsage) +
-           QStringLiteral(" (") + ByteCountText::memory(metrics.memoryUsed) +
-           QStringLiteral(" / ") + ByteCountText::memory(metrics.memoryTotal) + QLatin1Char(')');
+    return QStringLiteral("Memory: ") + percentText(metrics.memoryUsage) + QStringLiteral(" (") +
+           ByteCountText::memory(metrics.memoryUsed) + QStringLiteral(" / ") +
+           ByteCountText::memory(metrics.memoryTotal) + QLatin1Char(')');
 }
 
 QString upload(const SystemMetrics& metrics) {
-    return QStringLiteral("Upload: ") + ByteCountText::memory(metrics.networkUpload) +
-           QStringLiteral("/s");
+    return QStringLiteral("Upload: ") + rateText(metrics.networkUpload);
 }
 
 QString download(const SystemMetrics& metrics) {
-    return QStringLiteral("Download: ") + ByteCountText::memory(metrics.networkDownload) +
-           QStringLiteral("/s");
+    return QStringLiteral("Download: ") + rateText(metrics.networkDownload);
 }
 
 QString temperature(const SystemMetrics& metrics) {

@@ -29,6 +29,14 @@ QLabel* text(const QString& objectName, const QFont& font, const QColor& colour,
     return label;
 }
 
+void setColour(QLabel* label, const QColor& colour) {
+    QPalette palette = label->palette();
+    if (palette.color(QPalette::WindowText) == colour)
+        return;
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+}
+
 QLabel* figures(const QString& objectName, int pixelSize, QWidget* parent) {
     return text(objectName, Fonts::monoFont(pixelSize, QFont::Medium), Qt::white, parent);
 }

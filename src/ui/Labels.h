@@ -14,6 +14,9 @@ namespace Labels {
 // Plain text in `font` and `colour`.
 QLabel* text(const QString& objectName, const QFont& font, const QColor& colour, QWidget* parent);
 
+// Sets the text colour, leaving the label untouched when it already has it.
+void setColour(QLabel* label, const QColor& colour);
+
 // The symbol `symbolName`, `side` points square, in white at `opacity`.
 QLabel* symbol(const QString& objectName, const QString& symbolName, int side, double opacity,
                QWidget* parent);

@@ -5,6 +5,7 @@
 #include "ui/Accessibility.h"
 #include "ui/Fonts.h"
 #include "ui/IndicatorRow.h"
+#include "ui/Labels.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,12 +20,8 @@ BatteryHoverIndicator::BatteryHoverIndicator(BatteryManager* manager, QWidget* p
     m_symbol->setFixedSize(pointSize, pointSize);
     row->addWidget(m_symbol, 0, Qt::AlignVCenter);
 
-    m_text = new QLabel(this);
-    m_text->setObjectName(QStringLiteral("batteryText"));
-    m_text->setTextFormat(Qt::PlainText);
-    QPalette palette = m_text->palette();
-    palette.setColor(QPalette::WindowText, Qt::white);
-    m_text->setPalette(palette);
+    // Its font follows the power source in refresh().
+    m_text = Labels::text(QStringLiteral("batteryText"), font(), Qt::white, this);
     row->addWidget(m_text, 0, Qt::AlignVCenter);
 
     connect(m_manager, &BatteryManager::infoUpdated, this, &BatteryHoverIndicator::refresh);

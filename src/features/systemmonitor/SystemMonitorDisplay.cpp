@@ -1,6 +1,7 @@
 #include "features/systemmonitor/SystemMonitorDisplay.h"
 
 #include "extensions/NotchColors.h"
+#include "support/ByteCountText.h"
 #include "support/UserDefaults.h"
 
 namespace SystemMonitorDisplay {
@@ -16,6 +17,14 @@ Modules modules(const UserDefaults* defaults) {
 
 bool isModuleKey(const QString& key) {
     return key == cpuKey || key == memoryKey || key == networkKey || key == temperatureKey;
+}
+
+QString percentText(double percent) {
+    return QString::asprintf("%.1f%%", percent);
+}
+
+QString rateText(std::uint64_t bytesPerSecond) {
+    return ByteCountText::memory(bytesPerSecond) + QStringLiteral("/s");
 }
 
 QColor loadColor(double percent) {

@@ -3,12 +3,13 @@
 #include <QColor>
 #include <QString>
 
+#include <cstdint>
 #include <optional>
 
 class UserDefaults;
 
 // What the system monitor's views share: the module switches the user sets
-// on the Features page, and the colours of the readings.
+// on the Features page, the colours of the readings and their texts.
 namespace SystemMonitorDisplay {
 
 inline const QString cpuKey = QStringLiteral("sysMonCPU");
@@ -27,6 +28,11 @@ struct Modules {
 };
 Modules modules(const UserDefaults* defaults);
 bool isModuleKey(const QString& key);
+
+// "42.5%": one decimal.
+QString percentText(double percent);
+// "1.5 kB/s".
+QString rateText(std::uint64_t bytesPerSecond);
 
 // Processor or memory load in percent: red above 85, yellow above 60, else green.
 QColor loadColor(double percent);

@@ -2,7 +2,6 @@
 
 #include "extensions/NotchColors.h"
 #include "features/systemmonitor/SystemMonitorManager.h"
-#include "support/ByteCountText.h"
 #include "support/Symbols.h"
 #include "support/UserDefaults.h"
 #include "ui/Accessibility.h"
@@ -20,14 +19,6 @@
 namespace {
 
 using Fonts::systemFont;
-
-void setTextColour(QLabel* label, const QColor& colour) {
-    QPalette palette = label->palette();
-    if (palette.color(QPalette::WindowText) == colour)
-        return;
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
-}
 
 QWidget* row(const QString& name, QWidget* parent) {
     auto* widget = new QWidget(parent);
@@ -73,7 +64,7 @@ public:
     void display(const QString& value, const QColor& accent) {
         if (m_value->text() != value)
             m_value->setText(value);
-        setTextColour(m_value, accent);
+        Labels::setColour(m_value, accent);
         if (accent != m_accent || m_symbol->pixmap().isNull()) {
             m_accent = accent;
             m_symbol->setPixmap(Symbols::pixmap(m_symbolName, QSize(symbolSize, symbolSize), accent,
@@ -181,16 +172,8 @@ QScrollArea* SystemMonitorPanelView::scrolling(SystemMonitorManager* manager,
     return area;
 }
 
-QString SystemMonitorPanelView::percentText(double percent) {
-    return QString::asprintf("%.1f%%", percent);
-}
-
 QString SystemMonitorPanelView::temperatureText(std::optional<double> degrees) {
     return degrees ? QString::asprintf("%.0f°C", *degrees) : QStringLiteral("--");
-}
-
-QString SystemMonitorPanelView::rateText(std::uint64_t bytesPerSecond) {
-    return ByteCountText::memory(bytesPerSecond) + QStringLiteral("/s");
 }
 
 void SystemMonitorPanelView::showModules() {

@@ -44,10 +44,8 @@ public:
     static QScrollArea* scrolling(SystemMonitorManager* manager, UserDefaults* defaults,
                                   QWidget* parent = nullptr);
 
-    // The texts the tiles show for a sample.
-    static QString percentText(double percent);
+    // The temperature tile's text: "48°C", "--" without a reading.
     static QString temperatureText(std::optional<double> degrees);
-    static QString rateText(std::uint64_t bytesPerSecond);
 
 private:
     class Tile;

@@ -22,11 +22,7 @@ QColor white(double opacity) {
 void setText(QLabel* label, const QString& text, const QColor& colour) {
     if (label->text() != text)
         label->setText(text);
-    QPalette palette = label->palette();
-    if (palette.color(QPalette::WindowText) != colour) {
-        palette.setColor(QPalette::WindowText, colour);
-        label->setPalette(palette);
-    }
+    Labels::setColour(label, colour);
 }
 
 } // namespace
