@@ -7,8 +7,8 @@
 #include "features/clipboard/ClipboardListView.h"
 #include "features/clipboard/ClipboardManager.h"
 #include "support/Symbols.h"
+#include "ui/Fonts.h"
 
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,12 +20,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QFont systemFont(int pixelSize) {
-    QFont font = QGuiApplication::font();
-    font.setPixelSize(pixelSize);
-    return font;
-}
 
 // A rounded rectangle of white at a low opacity behind its children.
 class RoundedFill final : public QWidget {
@@ -117,7 +111,7 @@ QWidget* ClipboardHistoryView::makeSearchBar() {
     m_searchField->setPlaceholderText(QStringLiteral("Search clipboard..."));
     m_searchField->setAccessibleName(QStringLiteral("Search clipboard"));
     m_searchField->setFrame(false);
-    m_searchField->setFont(systemFont(12));
+    m_searchField->setFont(Fonts::systemFont(12));
     QPalette palette = m_searchField->palette();
     palette.setColor(QPalette::Base, Qt::transparent);
     palette.setColor(QPalette::Text, Qt::white);
@@ -156,7 +150,7 @@ QWidget* ClipboardHistoryView::makeEmptyState() {
     auto* text = new QLabel(QStringLiteral("No clipboard history"), empty);
     text->setObjectName(QStringLiteral("emptyText"));
     text->setTextFormat(Qt::PlainText);
-    text->setFont(systemFont(12));
+    text->setFont(Fonts::systemFont(12));
     QPalette palette = text->palette();
     palette.setColor(QPalette::WindowText, AppConstants::Theme::secondaryTextColor());
     text->setPalette(palette);
