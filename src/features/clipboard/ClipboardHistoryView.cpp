@@ -74,14 +74,8 @@ ClipboardHistoryView::ClipboardHistoryView(ClipboardManager* clipboardManager, Q
     m_list->setItemDelegate(new ClipboardItemRow(m_list));
     m_list->setModel(m_model);
     stack->addWidget(m_list, 1);
-    connect(m_list, &ClipboardListView::copyRequested, this, [this](const QModelIndex& index) {
-        if (const ClipboardItem* item = m_model->recordAt(index))
-            m_clipboardManager->copyToClipboard(ClipboardItem(*item));
-    });
-    connect(m_list, &ClipboardListView::deleteRequested, this, [this](const QModelIndex& index) {
-        if (const ClipboardItem* item = m_model->recordAt(index))
-            m_clipboardManager->removeItem(ClipboardItem(*item));
-    });
+    connect(m_list, &ClipboardListView::copyRequested, this, &ClipboardHistoryView::copyRow);
+    connect(m_list, &ClipboardListView::deleteRequested, this, &ClipboardHistoryView::deleteRow);
     connect(m_list, &ClipboardListView::rowMenuRequested, this, &ClipboardHistoryView::showMenu);
 
     // Ages are told as rows are drawn; while the panel shows, they are drawn
@@ -209,6 +203,18 @@ void ClipboardHistoryView::refresh() {
     m_list->setVisible(!empty);
 }
 
+// The manager changes its list as it copies or deletes, and the model with
+// it: the entry goes over as a copy.
+void ClipboardHistoryView::copyRow(const QModelIndex& index) {
+    if (const ClipboardItem* item = m_model->recordAt(index))
+        m_clipboardManager->copyToClipboard(ClipboardItem(*item));
+}
+
+void ClipboardHistoryView::deleteRow(const QModelIndex& index) {
+    if (const ClipboardItem* item = m_model->recordAt(index))
+        m_clipboardManager->removeItem(ClipboardItem(*item));
+}
+
 void ClipboardHistoryView::showMenu(const QModelIndex& index, const QPoint& globalPosition) {
     if (!index.isValid())
         return;
@@ -216,13 +222,7 @@ void ClipboardHistoryView::showMenu(const QModelIndex& index, const QPoint& glob
     const QPersistentModelIndex row(index);
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->addAction(QStringLiteral("Copy"), this, [this, row] {
-        if (const ClipboardItem* item = m_model->recordAt(row))
-            m_clipboardManager->copyToClipboard(ClipboardItem(*item));
-    });
-    menu->addAction(QStringLiteral("Delete"), this, [this, row] {
-        if (const ClipboardItem* item = m_model->recordAt(row))
-            m_clipboardManager->removeItem(ClipboardItem(*item));
-    });
+    menu->addAction(QStringLiteral("Copy"), this, [this, row] { copyRow(row); });
+    menu->addAction(QStringLiteral("Delete"), this, [this, row] { deleteRow(row); });
     menu->popup(globalPosition);
 }
