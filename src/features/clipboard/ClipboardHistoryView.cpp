@@ -7,8 +7,8 @@
 #include "features/clipboard/ClipboardListView.h"
 #include "features/clipboard/ClipboardManager.h"
 #include "support/Symbols.h"
+#include "ui/Fonts.h"
 
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,12 +20,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QFont systemFont(int pixelSize) {
-    QFont font = QGuiApplication::font();
-    font.setPixelSize(pixelSize);
-    return font;
-}
 
 // A rounded rectangle of white at a low opacity behind its children.
 class RoundedFill final : public QWidget {
@@ -80,14 +74,8 @@ ClipboardHistoryView::ClipboardHistoryView(ClipboardManager* clipboardManager, Q
     m_list->setItemDelegate(new ClipboardItemRow(m_list));
     m_list->setModel(m_model);
     stack->addWidget(m_list, 1);
-    connect(m_list, &ClipboardListView::copyRequested, this, [this](const QModelIndex& index) {
-        if (const ClipboardItem* item = m_model->recordAt(index))
-            m_clipboardManager->copyToClipboard(ClipboardItem(*item));
-    });
-    connect(m_list, &ClipboardListView::deleteRequested, this, [this](const QModelIndex& index) {
-        if (const ClipboardItem* item = m_model->recordAt(index))
-            m_clipboardManager->removeItem(ClipboardItem(*item));
-    });
+    connect(m_list, &ClipboardListView::copyRequested, this, &ClipboardHistoryView::copyRow);
+    connect(m_list, &ClipboardListView::deleteRequested, this, &ClipboardHistoryView::deleteRow);
     connect(m_list, &ClipboardListView::rowMenuRequested, this, &ClipboardHistoryView::showMenu);
 
     // Ages are told as rows are drawn; while the panel shows, they are drawn
@@ -117,7 +105,7 @@ QWidget* ClipboardHistoryView::makeSearchBar() {
     m_searchField->setPlaceholderText(QStringLiteral("Search clipboard..."));
     m_searchField->setAccessibleName(QStringLiteral("Search clipboard"));
     m_searchField->setFrame(false);
-    m_searchField->setFont(systemFont(12));
+    m_searchField->setFont(Fonts::systemFont(12));
     QPalette palette = m_searchField->palette();
     palette.setColor(QPalette::Base, Qt::transparent);
     palette.setColor(QPalette::Text, Qt::white);
@@ -156,7 +144,7 @@ QWidget* ClipboardHistoryView::makeEmptyState() {
     auto* text = new QLabel(QStringLiteral("No clipboard history"), empty);
     text->setObjectName(QStringLiteral("emptyText"));
     text->setTextFormat(Qt::PlainText);
-    text->setFont(systemFont(12));
+    text->setFont(Fonts::systemFont(12));
     QPalette palette = text->palette();
     palette.setColor(QPalette::WindowText, AppConstants::Theme::secondaryTextColor());
     text->setPalette(palette);
@@ -215,6 +203,18 @@ void ClipboardHistoryView::refresh() {
     m_list->setVisible(!empty);
 }
 
+// The manager changes its list as it copies or deletes, and the model with
+// it: the entry goes over as a copy.
+void ClipboardHistoryView::copyRow(const QModelIndex& index) {
+    if (const ClipboardItem* item = m_model->recordAt(index))
+        m_clipboardManager->copyToClipboard(ClipboardItem(*item));
+}
+
+void ClipboardHistoryView::deleteRow(const QModelIndex& index) {
+    if (const ClipboardItem* item = m_model->recordAt(index))
+        m_clipboardManager->removeItem(ClipboardItem(*item));
+}
+
 void ClipboardHistoryView::showMenu(const QModelIndex& index, const QPoint& globalPosition) {
     if (!index.isValid())
         return;
@@ -222,13 +222,7 @@ void ClipboardHistoryView::showMenu(const QModelIndex& index, const QPoint& glob
     const QPersistentModelIndex row(index);
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->addAction(QStringLiteral("Copy"), this, [this, row] {
-        if (const ClipboardItem* item = m_model->recordAt(row))
-            m_clipboardManager->copyToClipboard(ClipboardItem(*item));
-    });
-    menu->addAction(QStringLiteral("Delete"), this, [this, row] {
-        if (const ClipboardItem* item = m_model->recordAt(row))
-            m_clipboardManager->removeItem(ClipboardItem(*item));
-    });
+    menu->addAction(QStringLiteral("Copy"), this, [this, row] { copyRow(row); });
+    menu->addAction(QStringLiteral("Delete"), this, [this, row] { deleteRow(row); });
     menu->popup(globalPosition);
 }

@@ -59,6 +59,8 @@ private:
     QWidget* makeSearchBar();
     QWidget* makeEmptyState();
     void refresh();
+    void copyRow(const QModelIndex& index);
+    void deleteRow(const QModelIndex& index);
     void showMenu(const QModelIndex& index, const QPoint& globalPosition);
 
     ClipboardManager* m_clipboardManager;

@@ -4,6 +4,7 @@
 #include "features/clipboard/ClipboardListModel.h"
 #include "features/clipboard/ClipboardListView.h"
 #include "support/Symbols.h"
+#include "ui/Fonts.h"
 #include "ui/ScrollBarStyle.h"
 #include "views/components/ElidedLabel.h"
 
@@ -27,12 +28,6 @@ constexpr int kSpacing = 8;
 constexpr int kButtonSide = 16;
 constexpr int kButtonSymbol = 11;
 
-QFont systemFont(int pixelSize) {
-    QFont font = QGuiApplication::font();
-    font.setPixelSize(pixelSize);
-    return font;
-}
-
 int lineHeight(const QFont& font) {
     return static_cast<int>(std::ceil(QFontMetricsF(font).lineSpacing()));
 }
@@ -40,8 +35,8 @@ int lineHeight(const QFont& font) {
 } // namespace
 
 ClipboardItemRow::ClipboardItemRow(QObject* parent)
-    : QStyledItemDelegate(parent), m_previewFont(systemFont(11)), m_metaFont(systemFont(9)),
-      m_dotFont(QGuiApplication::font()) {}
+    : QStyledItemDelegate(parent), m_previewFont(Fonts::systemFont(11)),
+      m_metaFont(Fonts::systemFont(9)), m_dotFont(QGuiApplication::font()) {}
 
 QString ClipboardItemRow::symbolName(ClipboardContentType type) {
     switch (type) {

@@ -2,10 +2,10 @@
 
 #include "extensions/NotchColors.h"
 #include "support/Symbols.h"
+#include "ui/Fonts.h"
 #include "views/components/ElidedLabel.h"
 
 #include <QFontMetricsF>
-#include <QGuiApplication>
 #include <QHash>
 #include <QPainter>
 
@@ -61,11 +61,9 @@ Estimate estimate(const QString& text, const QList<float>& table) {
 
 } // namespace
 
-NoteRowContent::NoteRowContent(QObject* parent) : SwipeRowDelegate(parent) {
-    m_font = QGuiApplication::font();
-    m_font.setPixelSize(textPixels);
-    m_advances = advances(m_font);
-}
+NoteRowContent::NoteRowContent(QObject* parent)
+    : SwipeRowDelegate(parent), m_font(Fonts::systemFont(textPixels)),
+      m_advances(advances(m_font)) {}
 
 int NoteRowContent::textWidth(int contentWidth) const {
     return std::max(1, contentWidth - 2 * padding - spacing - buttonSide);

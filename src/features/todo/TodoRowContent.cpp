@@ -3,11 +3,11 @@
 #include "extensions/NotchColors.h"
 #include "support/Symbols.h"
 #include "ui/FadeTracker.h"
+#include "ui/Fonts.h"
 #include "ui/RecordListModel.h"
 #include "views/components/ElidedLabel.h"
 
 #include <QFontMetricsF>
-#include <QGuiApplication>
 #include <QPainter>
 
 #include <algorithm>
@@ -36,10 +36,7 @@ TodoRowContent::Look TodoRowContent::look(double done) {
 }
 
 TodoRowContent::TodoRowContent(const FadeTracker* fades, QObject* parent)
-    : SwipeRowDelegate(parent), m_fades(fades) {
-    m_font = QGuiApplication::font();
-    m_font.setPixelSize(textPixels);
-}
+    : SwipeRowDelegate(parent), m_fades(fades), m_font(Fonts::systemFont(textPixels)) {}
 
 double TodoRowContent::doneAmount(const QModelIndex& index) const {
     const double resting = index.data(Qt::CheckStateRole).toInt() == Qt::Checked ? 1.0 : 0.0;
