@@ -5,6 +5,7 @@
 #include "features/calendar/CalendarManager.h"
 #include "features/calendar/EventRow.h"
 #include "support/Symbols.h"
+#include "ui/ScrollBarStyle.h"
 
 #include <QContextMenuEvent>
 #include <QLabel>
@@ -33,13 +34,9 @@ CalendarExpandedView::CalendarExpandedView(CalendarManager* manager, ScriptBridg
     m_scrollArea->setWidgetResizable(true);
     m_scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scrollArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_scrollArea->setStyleSheet(QStringLiteral(
-        "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"
-        "QScrollBar:vertical { width: 6px; background: transparent; margin: 0; }"
-        "QScrollBar::handle:vertical { background: rgba(255, 255, 255, 80);"
-        " border-radius: 3px; min-height: 20px; }"
-        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
+    ScrollBarStyle::apply(m_scrollArea);
+    // The notch's black shows through.
+    m_scrollArea->setAutoFillBackground(false);
     m_scrollArea->viewport()->setAutoFillBackground(false);
     stack->addWidget(m_scrollArea, 1);
 
