@@ -88,10 +88,9 @@ void CalendarExpandedView::refresh() {
     QList<CalendarEventModel> inProgress;
     QList<CalendarEventModel> upcoming;
     for (const CalendarEventModel& event : m_manager->events()) {
-        const QDateTime current = m_manager->now();
-        if (CalendarManager::isInProgress(event, current))
+        if (CalendarManager::isInProgress(event, now))
             inProgress.append(event);
-        else if (CalendarManager::isUpcoming(event, current))
+        else if (CalendarManager::isUpcoming(event, now))
             upcoming.append(event);
     }
     if (upcoming.size() > maximumUpcomingRows)
