@@ -5,6 +5,7 @@
 #include "features/calendar/CalendarManager.h"
 #include "features/calendar/EventRow.h"
 #include "support/Symbols.h"
+#include "ui/Labels.h"
 #include "ui/ScrollBarStyle.h"
 
 #include <QContextMenuEvent>
@@ -58,13 +59,10 @@ QWidget* CalendarExpandedView::makeNoEventsView() {
                                       QSize(kTitle2Pixels, kTitle2Pixels), NotchColors::tertiary(),
                                       devicePixelRatioF()));
     column->addWidget(symbol, 0, Qt::AlignHCenter);
-    auto* text = new QLabel(QStringLiteral("No upcoming events"), notice);
-    text->setObjectName(QStringLiteral("noEventsText"));
-    text->setTextFormat(Qt::PlainText);
-    text->setFont(EventRow::font(EventRow::captionPixels));
-    QPalette palette = text->palette();
-    palette.setColor(QPalette::WindowText, NotchColors::tertiary());
-    text->setPalette(palette);
+    QLabel* text =
+        Labels::text(QStringLiteral("noEventsText"), EventRow::font(EventRow::captionPixels),
+                     NotchColors::tertiary(), notice);
+    text->setText(QStringLiteral("No upcoming events"));
     column->addWidget(text, 0, Qt::AlignHCenter);
     column->addStretch(1);
     notice->installEventFilter(this);
@@ -72,14 +70,11 @@ QWidget* CalendarExpandedView::makeNoEventsView() {
 }
 
 QLabel* CalendarExpandedView::sectionHeader(const QString& title, QWidget* parent) {
-    auto* header = new QLabel(QLocale().toUpper(title), parent);
-    header->setObjectName(QStringLiteral("sectionHeader"));
-    header->setTextFormat(Qt::PlainText);
-    header->setFont(EventRow::font(EventRow::captionPixels, QFont::DemiBold));
+    QLabel* header = Labels::text(QStringLiteral("sectionHeader"),
+                                  EventRow::font(EventRow::captionPixels, QFont::DemiBold),
+                                  NotchColors::secondary(), parent);
+    header->setText(QLocale().toUpper(title));
     header->setContentsMargins(0, 4, 0, 0);
-    QPalette palette = header->palette();
-    palette.setColor(QPalette::WindowText, NotchColors::secondary());
-    header->setPalette(palette);
     return header;
 }
 
