@@ -1,7 +1,10 @@
+#include "fakes/FakeCalendarStore.h"
 #include "fakes/FakeFileTypes.h"
 #include "fakes/FakePasteboard.h"
 #include "fakes/FakeSharingServices.h"
 #include "fakes/FakeWorkspace.h"
+#include "features/calendar/CalendarExpandedView.h"
+#include "features/calendar/CalendarManager.h"
 #include "features/clipboard/ClipboardHistoryView.h"
 #include "features/clipboard/ClipboardManager.h"
 #include "features/fileshelf/FileShelfManager.h"
@@ -35,6 +38,7 @@ void PanelScrollBarsTest::thinBarOnEveryPanel_data() {
     QTest::newRow("to-dos") << QStringLiteral("todo");
     QTest::newRow("clipboard") << QStringLiteral("clipboard");
     QTest::newRow("shelf") << QStringLiteral("shelf");
+    QTest::newRow("calendar") << QStringLiteral("calendar");
 }
 
 void PanelScrollBarsTest::thinBarOnEveryPanel() {
@@ -49,6 +53,8 @@ void PanelScrollBarsTest::thinBarOnEveryPanel() {
     TodoManager todos(dir.filePath(TodoManager::fileName), {}, {});
     ClipboardManager clipboard(&defaults, &pasteboard);
     FileShelfManager shelf(&types, dir.filePath(QStringLiteral("shelf")));
+    FakeCalendarStore calendarStore;
+    CalendarManager calendar(&calendarStore);
 
     std::unique_ptr<QWidget> view;
     if (panel == QLatin1String("notes")) {
@@ -67,6 +73,22 @@ void PanelScrollBarsTest::thinBarOnEveryPanel() {
             pasteboard.answerReads();
         }
         view = std::make_unique<ClipboardHistoryView>(&clipboard);
+    } else if (panel == QLatin1String("calendar")) {
+        // Events in progress and to come, more than the panel's height holds.
+        const QDateTime now = QDateTime::currentDateTime();
+        QList<CalendarStore::Event> events;
+        for (int i = 0; i < 12; ++i) {
+            CalendarStore::Event event;
+            event.identifier = event.title = QStringLiteral("event %1").arg(i);
+            event.startDate = now.addSecs(i < 6 ? -600 : 600 * i);
+            event.endDate = event.startDate.addSecs(3600);
+            events.append(event);
+        }
+        calendarStore.setStatus(CalendarStore::AuthorizationStatus::fullAccess);
+        calendarStore.setEvents(events);
+        calendar.start();
+        QTRY_COMPARE(calendar.events().size(), events.size());
+        view = std::make_unique<CalendarExpandedView>(&calendar, nullptr);
     } else {
         QDir().mkpath(dir.filePath(QStringLiteral("sources")));
         for (int i = 0; i < 12; ++i) {

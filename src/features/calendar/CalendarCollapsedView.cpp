@@ -3,6 +3,7 @@
 #include "extensions/NotchColors.h"
 #include "features/calendar/CalendarManager.h"
 #include "features/calendar/EventRow.h"
+#include "ui/Labels.h"
 #include "views/components/ElidedLabel.h"
 
 #include <QHBoxLayout>
@@ -23,13 +24,8 @@ CalendarCollapsedView::CalendarCollapsedView(CalendarManager* manager, QWidget* 
     m_title->setFont(EventRow::font(EventRow::captionPixels));
     m_title->setColor(NotchColors::accent());
     m_title->setMaxLines(1);
-    m_time = new QLabel(m_content);
-    m_time->setObjectName(QStringLiteral("time"));
-    m_time->setTextFormat(Qt::PlainText);
-    m_time->setFont(EventRow::font(EventRow::caption2Pixels));
-    QPalette palette = m_time->palette();
-    palette.setColor(QPalette::WindowText, NotchColors::secondary());
-    m_time->setPalette(palette);
+    m_time = Labels::text(QStringLiteral("time"), EventRow::font(EventRow::caption2Pixels),
+                          NotchColors::secondary(), m_content);
     m_row->addWidget(m_title, 0, Qt::AlignVCenter);
     m_row->addWidget(m_time, 0, Qt::AlignVCenter);
 

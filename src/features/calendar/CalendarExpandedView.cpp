@@ -5,6 +5,8 @@
 #include "features/calendar/CalendarManager.h"
 #include "features/calendar/EventRow.h"
 #include "support/Symbols.h"
+#include "ui/Labels.h"
+#include "ui/ScrollBarStyle.h"
 
 #include <QContextMenuEvent>
 #include <QLabel>
@@ -33,13 +35,9 @@ CalendarExpandedView::CalendarExpandedView(CalendarManager* manager, ScriptBridg
     m_scrollArea->setWidgetResizable(true);
     m_scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scrollArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_scrollArea->setStyleSheet(QStringLiteral(
-        "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"
-        "QScrollBar:vertical { width: 6px; background: transparent; margin: 0; }"
-        "QScrollBar::handle:vertical { background: rgba(255, 255, 255, 80);"
-        " border-radius: 3px; min-height: 20px; }"
-        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
+    ScrollBarStyle::apply(m_scrollArea);
+    // The notch's black shows through.
+    m_scrollArea->setAutoFillBackground(false);
     m_scrollArea->viewport()->setAutoFillBackground(false);
     stack->addWidget(m_scrollArea, 1);
 
@@ -61,13 +59,10 @@ QWidget* CalendarExpandedView::makeNoEventsView() {
                                       QSize(kTitle2Pixels, kTitle2Pixels), NotchColors::tertiary(),
                                       devicePixelRatioF()));
     column->addWidget(symbol, 0, Qt::AlignHCenter);
-    auto* text = new QLabel(QStringLiteral("No upcoming events"), notice);
-    text->setObjectName(QStringLiteral("noEventsText"));
-    text->setTextFormat(Qt::PlainText);
-    text->setFont(EventRow::font(EventRow::captionPixels));
-    QPalette palette = text->palette();
-    palette.setColor(QPalette::WindowText, NotchColors::tertiary());
-    text->setPalette(palette);
+    QLabel* text =
+        Labels::text(QStringLiteral("noEventsText"), EventRow::font(EventRow::captionPixels),
+                     NotchColors::tertiary(), notice);
+    text->setText(QStringLiteral("No upcoming events"));
     column->addWidget(text, 0, Qt::AlignHCenter);
     column->addStretch(1);
     notice->installEventFilter(this);
@@ -75,14 +70,11 @@ QWidget* CalendarExpandedView::makeNoEventsView() {
 }
 
 QLabel* CalendarExpandedView::sectionHeader(const QString& title, QWidget* parent) {
-    auto* header = new QLabel(QLocale().toUpper(title), parent);
-    header->setObjectName(QStringLiteral("sectionHeader"));
-    header->setTextFormat(Qt::PlainText);
-    header->setFont(EventRow::font(EventRow::captionPixels, QFont::DemiBold));
+    QLabel* header = Labels::text(QStringLiteral("sectionHeader"),
+                                  EventRow::font(EventRow::captionPixels, QFont::DemiBold),
+                                  NotchColors::secondary(), parent);
+    header->setText(QLocale().toUpper(title));
     header->setContentsMargins(0, 4, 0, 0);
-    QPalette palette = header->palette();
-    palette.setColor(QPalette::WindowText, NotchColors::secondary());
-    header->setPalette(palette);
     return header;
 }
 
@@ -91,10 +83,9 @@ void CalendarExpandedView::refresh() {
     QList<CalendarEventModel> inProgress;
     QList<CalendarEventModel> upcoming;
     for (const CalendarEventModel& event : m_manager->events()) {
-        const QDateTime current = m_manager->now();
-        if (CalendarManager::isInProgress(event, current))
+        if (CalendarManager::isInProgress(event, now))
             inProgress.append(event);
-        else if (CalendarManager::isUpcoming(event, current))
+        else if (CalendarManager::isUpcoming(event, now))
             upcoming.append(event);
     }
     if (upcoming.size() > maximumUpcomingRows)

@@ -94,8 +94,8 @@ bool CalendarManager::isUpcoming(const CalendarEventModel& event, const QDateTim
 }
 
 std::optional<CalendarEventModel> CalendarManager::nextUpcomingEvent() const {
+    const QDateTime current = now();
     for (const CalendarEventModel& event : m_events) {
-        const QDateTime current = now();
         if (isInProgress(event, current) || isUpcoming(event, current))
             return event;
     }

@@ -4,6 +4,7 @@
 #include "features/calendar/CalendarActions.h"
 #include "support/RelativeDateText.h"
 #include "ui/Fonts.h"
+#include "ui/Labels.h"
 #include "views/components/ElidedLabel.h"
 
 #include <QContextMenuEvent>
@@ -20,13 +21,10 @@ namespace {
 constexpr double kHighlightOpacity = 0.06;
 constexpr double kHighlightRadius = 6;
 
-QLabel* plainLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
+QLabel* plainLabel(const QString& objectName, const QString& text, const QFont& font,
+                   const QColor& color, QWidget* parent) {
+    QLabel* label = Labels::text(objectName, font, color, parent);
+    label->setText(text);
     return label;
 }
 
@@ -85,14 +83,12 @@ EventRow::EventRow(const CalendarEventModel& event, const QDateTime& now, bool h
 
     auto* line = new QHBoxLayout;
     line->setSpacing(4);
-    QLabel* time =
-        plainLabel(timeText(event), font(caption2Pixels), NotchColors::secondary(), this);
-    time->setObjectName(QStringLiteral("time"));
+    QLabel* time = plainLabel(QStringLiteral("time"), timeText(event), font(caption2Pixels),
+                              NotchColors::secondary(), this);
     line->addWidget(time);
     if (event.location && !event.location->isEmpty()) {
-        QLabel* separator = plainLabel(QStringLiteral("\u00B7"), font(caption2Pixels),
-                                       NotchColors::tertiary(), this);
-        separator->setObjectName(QStringLiteral("locationDot"));
+        QLabel* separator = plainLabel(QStringLiteral("locationDot"), QStringLiteral("\u00B7"),
+                                       font(caption2Pixels), NotchColors::tertiary(), this);
         line->addWidget(separator);
         auto* location = new ElidedLabel(this);
         location->setObjectName(QStringLiteral("location"));
@@ -107,9 +103,9 @@ EventRow::EventRow(const CalendarEventModel& event, const QDateTime& now, bool h
     texts->addLayout(line);
     row->addLayout(texts, 1);
 
-    QLabel* relative = plainLabel(RelativeDateText::abbreviated(event.startDate, now),
+    QLabel* relative = plainLabel(QStringLiteral("relativeStart"),
+                                  RelativeDateText::abbreviated(event.startDate, now),
                                   font(caption2Pixels), NotchColors::tertiary(), this);
-    relative->setObjectName(QStringLiteral("relativeStart"));
     row->addWidget(relative, 0, Qt::AlignVCenter);
 }
 

@@ -3,10 +3,9 @@
 #include "features/pomodoro/PomodoroManager.h"
 #include "support/Symbols.h"
 #include "ui/Accessibility.h"
+#include "ui/Fonts.h"
 #include "ui/IndicatorRow.h"
 
-#include <QApplication>
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 
@@ -75,11 +74,8 @@ void PomodoroCollapsedView::refresh() {
     }
     if (idle != m_idleLook) {
         m_idleLook = idle;
-        QFont font =
-            idle ? QApplication::font() : QFontDatabase::systemFont(QFontDatabase::FixedFont);
-        font.setPixelSize(pointSize);
-        font.setWeight(QFont::Medium);
-        m_text->setFont(font);
+        m_text->setFont(idle ? Fonts::systemFont(pointSize, QFont::Medium)
+                             : Fonts::monoFont(pointSize, QFont::Medium));
         QPalette palette = m_text->palette();
         palette.setColor(QPalette::WindowText, idle ? white(idleOpacity) : QColor(Qt::white));
         m_text->setPalette(palette);
