@@ -73,6 +73,13 @@ void clearLayout(QVBoxLayout* layout) {
     }
 }
 
+QList<QWidget*> widgetsIn(const QVBoxLayout* layout) {
+    QList<QWidget*> widgets;
+    for (int i = 0; i < layout->count(); ++i)
+        widgets.append(layout->itemAt(i)->widget());
+    return widgets;
+}
+
 } // namespace
 
 WeatherCitiesView::WeatherCitiesView(WeatherManager* manager, WebServices* services,
@@ -171,15 +178,9 @@ void WeatherCitiesView::rebuildResults() {
 }
 
 QList<QWidget*> WeatherCitiesView::savedRows() const {
-    QList<QWidget*> rows;
-    for (int i = 0; i < m_savedRows->count(); ++i)
-        rows.append(m_savedRows->itemAt(i)->widget());
-    return rows;
+    return widgetsIn(m_savedRows);
 }
 
 QList<QWidget*> WeatherCitiesView::resultRows() const {
-    QList<QWidget*> rows;
-    for (int i = 0; i < m_resultRows->count(); ++i)
-        rows.append(m_resultRows->itemAt(i)->widget());
-    return rows;
+    return widgetsIn(m_resultRows);
 }

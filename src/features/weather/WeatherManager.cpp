@@ -273,11 +273,10 @@ void WeatherManager::cacheWeather(double latitude, double longitude) {
     };
     number(kTemperature, m_weather.temperature);
     number(kFeelsLike, m_weather.feelsLike);
-    if (m_defaults->numberValue(kHumidity) != static_cast<double>(m_weather.humidity))
-        m_defaults->setInteger(kHumidity, m_weather.humidity);
+    // Whole numbers are stored as numbers like the rest.
+    number(kHumidity, static_cast<double>(m_weather.humidity));
     number(kWindSpeed, m_weather.windSpeed);
-    if (m_defaults->numberValue(kWeatherCode) != static_cast<double>(m_weather.weatherCode))
-        m_defaults->setInteger(kWeatherCode, m_weather.weatherCode);
+    number(kWeatherCode, static_cast<double>(m_weather.weatherCode));
     if (m_defaults->boolValue(kIsDay) != m_weather.isDay)
         m_defaults->setBool(kIsDay, m_weather.isDay);
     number(kLastUpdated, JsonCodec::secondsSinceReferenceDate(m_weather.lastUpdated));
