@@ -5,6 +5,7 @@ set -eu
 
 PACKAGES="
 cmake make g++ pkg-config
+ninja-build clang lld
 qt6-base-dev qt6-svg-dev qt6-multimedia-dev qt6-positioning-dev
 gstreamer1.0-plugins-base
 pulseaudio pulseaudio-utils

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/Managers.h"
 #include "app/Platform.h"
 #include "app/SystemInfoRows.h"
+#include "shell/Managers.h"
 
 #include <QObject>
 #include <QPointer>

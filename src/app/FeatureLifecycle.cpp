@@ -1,6 +1,5 @@
 #include "app/FeatureLifecycle.h"
 
-#include "app/Managers.h"
 #include "features/battery/BatteryManager.h"
 #include "features/calendar/CalendarManager.h"
 #include "features/clipboard/ClipboardManager.h"
@@ -16,6 +15,7 @@
 #include "features/todo/TodoManager.h"
 #include "features/weather/WeatherManager.h"
 #include "models/NotchState.h"
+#include "shell/Managers.h"
 #include "support/UserDefaults.h"
 
 namespace FeatureLifecycle {

@@ -2,6 +2,7 @@
 #include "app/InstanceLock.h"
 #include "app/Platform.h"
 #include "app/QuitSignals.h"
+#include "extensions/NotchColors.h"
 #include "platform/linux/CanberraSoundPlayer.h"
 #include "platform/linux/DesktopCalendarBridge.h"
 #include "platform/linux/DesktopSharingServices.h"
@@ -24,6 +25,7 @@
 #include "platform/linux/UPowerPowerSource.h"
 #include "platform/linux/X11InputMonitor.h"
 #include "platform/linux/XdgAutostartLoginItem.h"
+#include "support/BuildConfig.h"
 #include "support/Log.h"
 #include "support/UserDefaults.h"
 #include "support/WebServices.h"
@@ -62,7 +64,7 @@ int main(int argc, char** argv) {
     LocalCalendarStore calendarStore;
     QtCameraDevice camera;
     QtPasteboard pasteboard;
-    MimeFileTypes fileTypes;
+    MimeFileTypes fileTypes(NotchColors::secondary());
     DesktopSharingServices sharing;
     MprisNowPlayingService nowPlaying;
     MprisScriptBridge scripts;

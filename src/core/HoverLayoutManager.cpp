@@ -1,6 +1,6 @@
 #include "core/HoverLayoutManager.h"
 
-#include "app/AppConstants.h"
+#include "core/AppConstants.h"
 #include "core/ListMove.h"
 #include "support/UserDefaults.h"
 

@@ -1,6 +1,6 @@
 #include "core/NotchAnimator.h"
 
-#include "app/AppConstants.h"
+#include "core/AppConstants.h"
 
 #include <cmath>
 #include <limits>

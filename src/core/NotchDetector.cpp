@@ -1,6 +1,6 @@
 #include "core/NotchDetector.h"
 
-#include "app/AppConstants.h"
+#include "core/AppConstants.h"
 #include "platform/ScreenProvider.h"
 #include "support/Log.h"
 #include "support/UserDefaults.h"

@@ -2,7 +2,7 @@
 
 #include <QUuid>
 
-CalendarEventModel CalendarEventModel::fromStoreEvent(const CalendarStore::Event& event) {
+CalendarEventModel CalendarEventModel::fromStoreEvent(const CalendarStoreEvent& event) {
     CalendarEventModel model;
     model.id = event.identifier ? *event.identifier
                                 : QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();

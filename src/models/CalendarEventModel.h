@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/CalendarStore.h"
+#include "models/CalendarStoreEvent.h"
 
 #include <QColor>
 #include <QDateTime>
@@ -27,7 +27,7 @@ struct CalendarEventModel {
     // Carried along; no view shows it.
     std::optional<QUrl> url;
 
-    static CalendarEventModel fromStoreEvent(const CalendarStore::Event& event);
+    static CalendarEventModel fromStoreEvent(const CalendarStoreEvent& event);
     // The standard blue, as it looks on the dark notch.
     static QColor defaultCalendarColor() { return QColor(10, 132, 255); }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ScreenProvider.h"
+#include "models/ScreenDescription.h"
 
 #include <QPointF>
 #include <QSizeF>

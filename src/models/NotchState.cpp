@@ -12,6 +12,11 @@ void NotchState::setExpandedState(NotchExpandedState value) {
 void NotchState::setActivePanel(ActivePanel value) {
     publish(m_activePanel, value, &NotchState::activePanelChanged);
 }
+void NotchState::expandToPanel(ActivePanel panel) {
+    if (m_clickWidgetNavigatesToPanel)
+        setActivePanel(panel);
+    setExpandedState(NotchExpandedState::expanded);
+}
 void NotchState::setIsHUDVisible(bool value) {
     publish(m_isHUDVisible, value, &NotchState::isHUDVisibleChanged);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "models/NotchEnums.h"
-#include "platform/ScreenProvider.h"
+#include "models/ScreenDescription.h"
 
 #include <QObject>
 #include <QPointF>
@@ -45,6 +45,10 @@ public:
 
     ActivePanel activePanel() const { return m_activePanel; }
     void setActivePanel(ActivePanel value);
+
+    // A tap on a hover widget: selects its panel while
+    // "clickWidgetNavigatesToPanel" is on, then expands the panel.
+    void expandToPanel(ActivePanel panel);
 
     bool isHUDVisible() const { return m_isHUDVisible; }
     void setIsHUDVisible(bool value);

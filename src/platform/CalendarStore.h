@@ -1,5 +1,7 @@
 #pragma once
 
+#include "models/CalendarStoreEvent.h"
+
 #include <QColor>
 #include <QDateTime>
 #include <QList>
@@ -25,32 +27,8 @@ public:
     };
     Q_ENUM(AuthorizationStatus)
 
-    // The calendar an event belongs to.
-    struct Calendar {
-        QString title;
-        // None when the calendar has no colour of its own.
-        std::optional<QColor> color;
-
-        bool operator==(const Calendar&) const = default;
-    };
-
-    // One event as the store has it; each occurrence of a repeating event is
-    // an event of its own.
-    struct Event {
-        // Unique among the events of one answer; none when the event has no
-        // identifier.
-        std::optional<QString> identifier;
-        // None when the event has no title; an empty title stays empty.
-        std::optional<QString> title;
-        QDateTime startDate;
-        QDateTime endDate;
-        bool isAllDay = false;
-        std::optional<QString> location;
-        std::optional<QUrl> url;
-        std::optional<Calendar> calendar;
-
-        bool operator==(const Event&) const = default;
-    };
+    using Calendar = CalendarStoreCalendar;
+    using Event = CalendarStoreEvent;
     using EventsHandler = std::function<void(const QList<Event>& events)>;
 
     using QObject::QObject;

@@ -1,8 +1,7 @@
 #include "plugins/ExamplePlugin.h"
 
+#include "extensions/NotchColors.h"
 #include "support/Symbols.h"
-
-#include "app/AppConstants.h"
 
 #include <QFont>
 #include <QLabel>
@@ -76,7 +75,7 @@ QWidget* ExamplePlugin::expandedView(QWidget* parent) {
     message->setTextFormat(Qt::PlainText);
     message->setText(m_message);
     message->setAlignment(Qt::AlignCenter);
-    const QColor secondary = AppConstants::Theme::secondaryTextColor();
+    const QColor secondary = NotchColors::secondary();
     message->setStyleSheet(QStringLiteral("color: %1;").arg(secondary.name()));
     stack->addWidget(message);
     connect(this, &ExamplePlugin::messageChanged, message, &QLabel::setText);

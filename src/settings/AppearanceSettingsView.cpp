@@ -1,7 +1,7 @@
 #include "settings/AppearanceSettingsView.h"
 
-#include "features/theme/ThemeManager.h"
-#include "features/theme/ThemeMode.h"
+#include "core/ThemeManager.h"
+#include "core/ThemeMode.h"
 #include "settings/SegmentedPicker.h"
 #include "settings/SettingsSlider.h"
 #include "settings/SettingsStyle.h"

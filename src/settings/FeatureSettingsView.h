@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/Managers.h"
 #include "settings/FeatureSettingsRow.h"
 #include "settings/SettingsContext.h"
+#include "shell/Managers.h"
 
 #include <QList>
 #include <QString>

@@ -6,6 +6,7 @@
 #include "platform/Workspace.h"
 #include "settings/SettingsSlider.h"
 #include "settings/SettingsStyle.h"
+#include "support/BuildConfig.h"
 #include "support/UserDefaults.h"
 
 #include <QCheckBox>

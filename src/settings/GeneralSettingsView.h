@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/Managers.h"
 #include "settings/SettingsContext.h"
+#include "shell/Managers.h"
 
 #include <QString>
 #include <QWidget>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/Managers.h"
 #include "models/HoverWidgetPlacement.h"
 #include "settings/SettingsContext.h"
+#include "shell/Managers.h"
 
 #include <QHash>
 #include <QWidget>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/Managers.h"
 #include "core/PanelOrderManager.h"
 #include "settings/SettingsContext.h"
+#include "shell/Managers.h"
 
 #include <QWidget>
 

@@ -6,8 +6,8 @@
 #include "support/BoundedText.h"
 #include "support/Symbols.h"
 #include "support/TextTrim.h"
-#include "views/components/ElidedLabel.h"
-#include "views/components/SymbolButton.h"
+#include "ui/ElidedLabel.h"
+#include "ui/SymbolButton.h"
 
 #include <QAbstractButton>
 #include <QFontMetricsF>

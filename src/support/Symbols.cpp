@@ -1,5 +1,6 @@
 #include "support/Symbols.h"
 
+#include "support/BuildConfig.h"
 #include "support/Log.h"
 #include "support/SafeNumber.h"
 

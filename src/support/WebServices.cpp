@@ -1,5 +1,6 @@
 #include "support/WebServices.h"
 
+#include "support/BuildConfig.h"
 #include "support/Log.h"
 #include "support/UserDefaults.h"
 

@@ -1,9 +1,9 @@
 #include "ui/ListPanel.h"
 
 #include "support/TextTrim.h"
+#include "ui/AddFieldRow.h"
+#include "ui/EmptyState.h"
 #include "ui/SwipeListView.h"
-#include "views/components/AddFieldRow.h"
-#include "views/components/EmptyState.h"
 
 #include <QLineEdit>
 #include <QMenu>

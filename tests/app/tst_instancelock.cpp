@@ -1,5 +1,5 @@
 #include "app/InstanceLock.h"
-#include "support/TestEnvironment.h"
+#include "harness/TestEnvironment.h"
 
 #include <QDir>
 #include <QFile>

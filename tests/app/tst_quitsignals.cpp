@@ -1,6 +1,6 @@
 #include "app/QuitSignals.h"
-#include "support/TarveloProcess.h"
-#include "support/TestEnvironment.h"
+#include "harness/TarveloProcess.h"
+#include "harness/TestEnvironment.h"
 
 #include <QSignalSpy>
 

@@ -1,5 +1,5 @@
-#include "support/TarveloProcess.h"
-#include "support/TestEnvironment.h"
+#include "harness/TarveloProcess.h"
+#include "harness/TestEnvironment.h"
 
 #include <unistd.h>
 

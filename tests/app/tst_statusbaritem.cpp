@@ -1,6 +1,6 @@
 #include "app/AppDelegate.h"
-#include "support/FakeDesktop.h"
-#include "support/TestEnvironment.h"
+#include "harness/FakeDesktop.h"
+#include "harness/TestEnvironment.h"
 
 #include <QPainter>
 #include <QSystemTrayIcon>

@@ -1,7 +1,7 @@
 #include "core/HoverLayoutManager.h"
 #include "support/UserDefaults.h"
 
-#include "support/TestEnvironment.h"
+#include "harness/TestEnvironment.h"
 
 #include <QSignalSpy>
 

@@ -1,7 +1,7 @@
 #include "core/NotchAnimator.h"
 #include "core/NotchDetector.h"
 #include "fakes/FakeScreenProvider.h"
-#include "support/TestEnvironment.h"
+#include "harness/TestEnvironment.h"
 #include "support/UserDefaults.h"
 
 #include <cmath>

@@ -2,7 +2,7 @@
 #include "core/PanelOrderManager.h"
 #include "support/UserDefaults.h"
 
-#include "support/TestEnvironment.h"
+#include "harness/TestEnvironment.h"
 
 #include <QSignalSpy>
 

@@ -1,7 +1,7 @@
 #include "core/PluginRegistry.h"
 #include "plugins/ExamplePlugin.h"
 
-#include "support/TestEnvironment.h"
+#include "harness/TestEnvironment.h"
 
 #include <QLabel>
 #include <QSignalSpy>

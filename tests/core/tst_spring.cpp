@@ -1,5 +1,5 @@
 #include "core/SpringAnimation.h"
-#include "support/TestEnvironment.h"
+#include "harness/TestEnvironment.h"
 
 #include <QSignalSpy>
 #include <QTimer>

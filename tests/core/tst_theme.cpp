@@ -1,7 +1,7 @@
+#include "core/ThemeManager.h"
+#include "core/ThemeMode.h"
 #include "extensions/NotchColors.h"
-#include "features/theme/ThemeManager.h"
-#include "features/theme/ThemeMode.h"
-#include "support/TestEnvironment.h"
+#include "harness/TestEnvironment.h"
 #include "support/UserDefaults.h"
 
 #include <QGuiApplication>

@@ -1,7 +1,9 @@
+#include "harness/TestEnvironment.h"
 #include "models/StockTicker.h"
-#include "support/TestEnvironment.h"
 
 #include <QJsonDocument>
+#include <QJsonObject>
+#include <QTimeZone>
 
 class StockRecordsTest : public QObject {
     Q_OBJECT

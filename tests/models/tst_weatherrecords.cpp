@@ -1,8 +1,8 @@
+#include "harness/TestEnvironment.h"
 #include "models/GeocodingResponse.h"
 #include "models/OpenMeteoResponse.h"
 #include "models/SavedLocation.h"
 #include "models/WeatherData.h"
-#include "support/TestEnvironment.h"
 
 #include <limits>
 

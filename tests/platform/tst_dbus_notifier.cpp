@@ -1,5 +1,5 @@
+#include "harness/TestEnvironment.h"
 #include "platform/linux/FreedesktopNotifier.h"
-#include "support/TestEnvironment.h"
 
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnection>

@@ -1,6 +1,6 @@
+#include "harness/TestEnvironment.h"
+#include "harness/TestFiles.h"
 #include "platform/linux/DesktopApplications.h"
-#include "support/TestEnvironment.h"
-#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
+#include "harness/WebTestFixture.h"
 #include "platform/linux/NominatimGeocoder.h"
-#include "support/WebTestFixture.h"
 
 #include <QLocale>
 #include <QTimer>

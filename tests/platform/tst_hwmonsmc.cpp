@@ -1,7 +1,7 @@
 #include "features/systemmonitor/SMCTemperature.h"
+#include "harness/TestEnvironment.h"
+#include "harness/TestFiles.h"
 #include "platform/linux/HwmonSmcConnection.h"
-#include "support/TestEnvironment.h"
-#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
+#include "harness/TestEnvironment.h"
 #include "platform/linux/X11InputMonitor.h"
-#include "support/TestEnvironment.h"
 
 #include <QWidget>
 #include <QWindow>

@@ -1,7 +1,7 @@
+#include "harness/TestEnvironment.h"
+#include "harness/TestFiles.h"
 #include "platform/linux/ICalendarFile.h"
 #include "platform/linux/LocalCalendarStore.h"
-#include "support/TestEnvironment.h"
-#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,8 +1,8 @@
+#include "harness/TestEnvironment.h"
+#include "harness/TestFiles.h"
 #include "platform/linux/LocalCalendarStore.h"
 #include "platform/linux/QtCameraDevice.h"
 #include "platform/linux/QtLocationProvider.h"
-#include "support/TestEnvironment.h"
-#include "support/TestFiles.h"
 
 #include <QCameraDevice>
 #include <QDir>

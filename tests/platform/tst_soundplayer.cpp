@@ -1,5 +1,5 @@
+#include "harness/TestEnvironment.h"
 #include "platform/linux/CanberraSoundPlayer.h"
-#include "support/TestEnvironment.h"
 
 #include <QElapsedTimer>
 

@@ -1,7 +1,7 @@
+#include "harness/TestEnvironment.h"
+#include "harness/TestFiles.h"
 #include "platform/linux/SysfsBacklight.h"
 #include "platform/linux/SysfsPowerSupply.h"
-#include "support/TestEnvironment.h"
-#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,10 +1,10 @@
 #include "extensions/NotchColors.h"
 #include "fakes/FakeWorkspace.h"
 #include "features/battery/BatteryManager.h"
+#include "harness/PrivateSystemBus.h"
+#include "harness/TestEnvironment.h"
 #include "platform/linux/DesktopSystemActions.h"
 #include "platform/linux/UPowerPowerSource.h"
-#include "support/PrivateSystemBus.h"
-#include "support/TestEnvironment.h"
 
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnection>

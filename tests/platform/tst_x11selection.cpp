@@ -1,5 +1,5 @@
+#include "harness/TestEnvironment.h"
 #include "platform/linux/X11SelectionReader.h"
-#include "support/TestEnvironment.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -1,7 +1,7 @@
+#include "harness/SettingsTestFixture.h"
 #include "settings/AppearanceSettingsView.h"
 #include "settings/SegmentedPicker.h"
 #include "settings/SettingsSlider.h"
-#include "settings/SettingsTestFixture.h"
 
 #include <QSlider>
 

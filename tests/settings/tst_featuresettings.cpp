@@ -14,12 +14,12 @@
 #include "features/time/TimeManager.h"
 #include "features/weather/CitySearch.h"
 #include "features/weather/WeatherManager.h"
+#include "harness/SettingsTestFixture.h"
+#include "harness/WebTestFixture.h"
 #include "settings/FeatureSettingsView.h"
 #include "settings/SegmentedPicker.h"
 #include "settings/SettingsSlider.h"
-#include "settings/SettingsTestFixture.h"
 #include "settings/WeatherCitiesView.h"
-#include "support/WebTestFixture.h"
 
 #include <QAccessible>
 #include <QCheckBox>
@@ -28,6 +28,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QTimer>
 
 namespace {
 

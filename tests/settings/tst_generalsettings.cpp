@@ -1,8 +1,8 @@
 #include "features/todo/TodoManager.h"
+#include "harness/LocalHttpServer.h"
+#include "harness/SettingsTestFixture.h"
 #include "settings/GeneralSettingsView.h"
 #include "settings/SettingsSlider.h"
-#include "settings/SettingsTestFixture.h"
-#include "support/LocalHttpServer.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -1,8 +1,8 @@
+#include "harness/SettingsTestFixture.h"
 #include "settings/HoverLayoutSettingsView.h"
 #include "settings/PanelOrderSettingsView.h"
 #include "settings/ReorderableRowList.h"
 #include "settings/SettingsStyle.h"
-#include "settings/SettingsTestFixture.h"
 #include "support/Symbols.h"
 
 #include <QCheckBox>

@@ -1,9 +1,9 @@
+#include "harness/SettingsTestFixture.h"
+#include "harness/WheelInput.h"
 #include "settings/GeneralSettingsView.h"
 #include "settings/SettingsSlider.h"
-#include "settings/SettingsTestFixture.h"
 #include "settings/SettingsView.h"
 #include "settings/SettingsWheelGuard.h"
-#include "support/WheelInput.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -13,7 +13,7 @@
 #include "features/notes/NotesManager.h"
 #include "features/todo/TodoExpandedView.h"
 #include "features/todo/TodoManager.h"
-#include "support/TestEnvironment.h"
+#include "harness/TestEnvironment.h"
 #include "support/UserDefaults.h"
 #include "ui/ScrollBarStyle.h"
 

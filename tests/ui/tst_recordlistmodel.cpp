@@ -1,4 +1,4 @@
-#include "support/TestEnvironment.h"
+#include "harness/TestEnvironment.h"
 #include "ui/RecordListModel.h"
 
 #include <QAbstractItemModelTester>

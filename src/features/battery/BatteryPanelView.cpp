@@ -4,9 +4,9 @@
 #include "features/battery/BatteryActions.h"
 #include "features/battery/BatteryManager.h"
 #include "support/Symbols.h"
+#include "ui/AnimatedSlider.h"
 #include "ui/Fonts.h"
 #include "ui/Labels.h"
-#include "views/components/AnimatedSlider.h"
 
 #include <QContextMenuEvent>
 #include <QHBoxLayout>

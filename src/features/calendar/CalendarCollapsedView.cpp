@@ -3,8 +3,8 @@
 #include "extensions/NotchColors.h"
 #include "features/calendar/CalendarManager.h"
 #include "features/calendar/EventRow.h"
+#include "ui/ElidedLabel.h"
 #include "ui/Labels.h"
-#include "views/components/ElidedLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

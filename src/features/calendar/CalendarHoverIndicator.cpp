@@ -2,9 +2,9 @@
 
 #include "features/calendar/CalendarManager.h"
 #include "ui/Accessibility.h"
+#include "ui/ElidedLabel.h"
 #include "ui/Fonts.h"
 #include "ui/Labels.h"
-#include "views/components/ElidedLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

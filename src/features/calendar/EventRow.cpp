@@ -3,9 +3,9 @@
 #include "extensions/NotchColors.h"
 #include "features/calendar/CalendarActions.h"
 #include "support/RelativeDateText.h"
+#include "ui/ElidedLabel.h"
 #include "ui/Fonts.h"
 #include "ui/Labels.h"
-#include "views/components/ElidedLabel.h"
 
 #include <QContextMenuEvent>
 #include <QHBoxLayout>

@@ -26,7 +26,7 @@ public:
     EventRow(const CalendarEventModel& event, const QDateTime& now, bool highlighted,
              ScriptBridge* calendarScripts, QWidget* parent = nullptr);
 
-    const CalendarEventModel& event() const { return m_event; }
+    const CalendarEventModel& calendarEvent() const { return m_event; }
     bool isHighlighted() const { return m_highlighted; }
     // The context menu last opened and still open.
     QMenu* contextMenu() const { return m_menu; }

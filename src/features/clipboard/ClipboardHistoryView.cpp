@@ -1,6 +1,6 @@
 #include "features/clipboard/ClipboardHistoryView.h"
 
-#include "app/AppConstants.h"
+#include "core/AppConstants.h"
 #include "extensions/ViewModifiers.h"
 #include "features/clipboard/ClipboardItemRow.h"
 #include "features/clipboard/ClipboardListModel.h"

@@ -1,12 +1,12 @@
 #include "features/clipboard/ClipboardItemRow.h"
 
-#include "app/AppConstants.h"
+#include "core/AppConstants.h"
 #include "features/clipboard/ClipboardListModel.h"
 #include "features/clipboard/ClipboardListView.h"
 #include "support/Symbols.h"
+#include "ui/ElidedLabel.h"
 #include "ui/Fonts.h"
 #include "ui/ScrollBarStyle.h"
-#include "views/components/ElidedLabel.h"
 
 #include <QAbstractItemView>
 #include <QCoreApplication>

@@ -74,6 +74,10 @@ FileShelfManager::~FileShelfManager() {
     clearStagingFolder();
 }
 
+ShelfItem::Kind FileShelfManager::kindOf(const QString& path) const {
+    return {m_fileTypes->typeOf(path), m_fileTypes->iconFor(path)};
+}
+
 int FileShelfManager::maxItems() const {
     return wholeSetting(m_defaults, maxItemsKey, defaultMaxItems, 5, 50);
 }
@@ -335,8 +339,8 @@ void FileShelfManager::placeCopy(const CopyJob& job, bool ok, const QString& err
         }
         return;
     }
-    m_items.append(ShelfItem::make(QUrl::fromLocalFile(destination), retentionHours(), *m_fileTypes,
-                                   m_clock()));
+    m_items.append(ShelfItem::make(QUrl::fromLocalFile(destination), retentionHours(),
+                                   kindOf(destination), m_clock()));
     Q_EMIT itemsChanged();
     saveMetadata();
 }
@@ -439,7 +443,7 @@ void FileShelfManager::loadMetadata() {
             continue;
         livePaths.insert(path);
         m_items.append(ShelfItem::restore(QUrl::fromLocalFile(path), entry.addedAt, entry.expiresAt,
-                                          *m_fileTypes));
+                                          kindOf(path)));
     }
     // A list longer than the cap (written by a run with a higher one, or by
     // hand) keeps its newest entries; the others' copies stay in the folder.

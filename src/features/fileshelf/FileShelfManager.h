@@ -119,6 +119,8 @@ Q_SIGNALS:
     void pendingCopiesChanged(int value);
 
 private:
+    // The desktop's type and icon for the copy at `path`.
+    ShelfItem::Kind kindOf(const QString& path) const;
     struct CopyJob {
         quint64 generation = 0;
         QString name;

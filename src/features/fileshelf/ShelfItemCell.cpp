@@ -1,6 +1,6 @@
 #include "features/fileshelf/ShelfItemCell.h"
 
-#include "app/AppConstants.h"
+#include "core/AppConstants.h"
 #include "extensions/NotchColors.h"
 #include "ui/Accessibility.h"
 

@@ -1,7 +1,7 @@
 #include "features/media/MediaAccent.h"
 
+#include "core/ThemeMode.h"
 #include "extensions/NotchColors.h"
-#include "features/theme/ThemeMode.h"
 
 #include <QImage>
 

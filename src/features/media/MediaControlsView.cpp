@@ -4,7 +4,7 @@
 #include "features/media/MarqueeText.h"
 #include "features/media/MediaArtworkView.h"
 #include "features/media/MediaManager.h"
-#include "views/components/SymbolButton.h"
+#include "ui/SymbolButton.h"
 
 #include <QFont>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #include "features/media/MediaManager.h"
 
 #include "features/media/ArtworkDecoder.h"
-#include "features/media/MediaScripts.h"
+#include "features/media/MediaScriptAnswers.h"
 #include "support/BoundedFetch.h"
 #include "support/Log.h"
 #include "support/Throttle.h"

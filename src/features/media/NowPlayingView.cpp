@@ -1,21 +1,21 @@
 #include "features/media/NowPlayingView.h"
 
+#include "core/ThemeManager.h"
 #include "extensions/NotchColors.h"
 #include "features/media/AudioOutputPicker.h"
 #include "features/media/AudioVisualizer.h"
 #include "features/media/MediaAccent.h"
 #include "features/media/MediaArtworkView.h"
 #include "features/media/MediaManager.h"
-#include "features/media/MediaScripts.h"
-#include "features/theme/ThemeManager.h"
 #include "platform/AudioOutput.h"
+#include "platform/MediaScripts.h"
 #include "support/SafeNumber.h"
 #include "support/Symbols.h"
+#include "ui/AnimatedSlider.h"
+#include "ui/ElidedLabel.h"
+#include "ui/FadeIn.h"
 #include "ui/Fonts.h"
-#include "views/components/AnimatedSlider.h"
-#include "views/components/ElidedLabel.h"
-#include "views/components/FadeIn.h"
-#include "views/components/SymbolButton.h"
+#include "ui/SymbolButton.h"
 
 #include <QApplication>
 #include <QFontDatabase>

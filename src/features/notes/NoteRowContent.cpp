@@ -2,8 +2,8 @@
 
 #include "extensions/NotchColors.h"
 #include "support/Symbols.h"
+#include "ui/ElidedLabel.h"
 #include "ui/Fonts.h"
-#include "views/components/ElidedLabel.h"
 
 #include <QFontMetricsF>
 #include <QHash>

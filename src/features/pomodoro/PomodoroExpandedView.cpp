@@ -1,13 +1,13 @@
 #include "features/pomodoro/PomodoroExpandedView.h"
 
+#include "core/ThemeManager.h"
+#include "core/ThemeMode.h"
 #include "extensions/NotchColors.h"
 #include "features/pomodoro/PomodoroFaceView.h"
 #include "features/pomodoro/PomodoroManager.h"
 #include "features/pomodoro/PomodoroSessionDots.h"
-#include "features/theme/ThemeManager.h"
-#include "features/theme/ThemeMode.h"
 #include "support/UserDefaults.h"
-#include "views/components/SymbolButton.h"
+#include "ui/SymbolButton.h"
 
 #include <QActionGroup>
 #include <QContextMenuEvent>

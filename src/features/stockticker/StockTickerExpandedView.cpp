@@ -5,8 +5,8 @@
 #include "features/stockticker/StockTickerManager.h"
 #include "features/stockticker/StockTickerRowContent.h"
 #include "ui/ActivityIndicator.h"
+#include "ui/AddFieldRow.h"
 #include "ui/SwipeListView.h"
-#include "views/components/AddFieldRow.h"
 
 #include <QLineEdit>
 #include <QMenu>

@@ -6,9 +6,9 @@
 #include "support/UserDefaults.h"
 #include "ui/Accessibility.h"
 #include "ui/Fonts.h"
+#include "ui/GlassBackground.h"
 #include "ui/Labels.h"
 #include "ui/ScrollBarStyle.h"
-#include "views/components/GlassBackground.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

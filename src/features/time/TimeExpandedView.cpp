@@ -4,7 +4,7 @@
 #include "features/time/TimeManager.h"
 #include "ui/Fonts.h"
 #include "ui/Labels.h"
-#include "views/components/ShrinkingLabel.h"
+#include "ui/ShrinkingLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

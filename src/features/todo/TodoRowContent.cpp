@@ -2,10 +2,10 @@
 
 #include "extensions/NotchColors.h"
 #include "support/Symbols.h"
+#include "ui/ElidedLabel.h"
 #include "ui/FadeTracker.h"
 #include "ui/Fonts.h"
 #include "ui/RecordListModel.h"
-#include "views/components/ElidedLabel.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

@@ -1,5 +1,6 @@
 #include "features/updatechecker/UpdateChecker.h"
 
+#include "support/BuildConfig.h"
 #include "support/JsonCodec.h"
 #include "support/Log.h"
 

@@ -5,8 +5,8 @@
 #include "support/DecimalText.h"
 #include "support/Symbols.h"
 #include "ui/ActivityIndicator.h"
-#include "views/components/ElidedLabel.h"
-#include "views/components/SymbolButton.h"
+#include "ui/ElidedLabel.h"
+#include "ui/SymbolButton.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>

@@ -1,6 +1,5 @@
 #include "platform/linux/MimeFileTypes.h"
 
-#include "extensions/NotchColors.h"
 #include "support/Symbols.h"
 
 #include <QFileInfo>
@@ -31,5 +30,5 @@ QIcon MimeFileTypes::iconFor(const QString& path) const {
     }
     const bool isFolder = QFileInfo(path).isDir();
     return Symbols::icon(isFolder ? QStringLiteral("folder") : QStringLiteral("doc.text"),
-                         NotchColors::secondary());
+                         m_symbolColor);
 }

@@ -1,6 +1,6 @@
 #include "platform/linux/MprisScriptBridge.h"
 
-#include "features/media/MediaScripts.h"
+#include "platform/MediaScripts.h"
 #include "platform/linux/Mpris.h"
 #include "support/Log.h"
 #include "support/Throttle.h"

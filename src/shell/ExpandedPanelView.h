@@ -1,0 +1,95 @@
+#pragma once
+
+#include "core/SpringAnimation.h"
+#include "models/NotchEnums.h"
+#include "shell/Managers.h"
+#include "shell/PanelRoutes.h"
+
+#include <QList>
+#include <QPointF>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class QAbstractButton;
+class QHBoxLayout;
+
+// The expanded panel: a row of tabs (the visible panels of the panel order
+// that have a route), a divider, and the page of the active panel, which
+// slides in from NotchState::panelTransitionEdge when the active panel
+// changes. The whole panel carries a context menu with "Settings...".
+class ExpandedPanelView final : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr double tabBarSidePadding = 12;
+    // Below the notch: AppConstants::Notch::defaultHeight plus 4.
+    static constexpr double tabBarTopPadding = 36;
+    static constexpr double tabSpacing = 4;
+    static constexpr double tabSymbolSize = 12;
+    static constexpr double tabMinimumHeight = 24;
+    static constexpr double tabCornerRadius = 5;
+    static constexpr double activeTabOpacity = 0.2;
+    static constexpr double dividerSidePadding = 16;
+    static constexpr double dividerOpacity = 0.1;
+    static constexpr double panelPadding = 12;
+
+    ExpandedPanelView(const Managers& managers, PanelRoutes routes,
+                      std::function<void()> openSettings, QWidget* parent = nullptr);
+
+    // A centred symbol (24 pt, tertiary) over a title (13 pt, secondary).
+    static QWidget* filePlaceholder(const QString& title, const QString& icon,
+                                    QWidget* parent = nullptr);
+
+    // The panels the tab bar offers, in order.
+    QList<ActivePanel> tabPanels() const;
+    // The tab of a panel; nullptr when the tab bar does not offer it.
+    QAbstractButton* tabButton(ActivePanel panel) const;
+    // What a click on a tab does: the transition edge by declaration order,
+    // then the active panel.
+    void selectTab(ActivePanel panel);
+
+    QWidget* tabBar() const { return m_tabBar; }
+    QWidget* divider() const { return m_divider; }
+    QWidget* panelArea() const { return m_panelArea; }
+    // The page of the active panel (nullptr when it is routed to nothing) and
+    // the page sliding out, while a switch runs.
+    QWidget* currentPage() const { return m_currentPage; }
+    QWidget* leavingPage() const { return m_leavingPage; }
+    bool isSwitching() const { return m_slide.isAnimating(); }
+
+    // Steps the page switch (its timer does this on screen).
+    void advanceAnimations(double seconds);
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    void rebuildTabs();
+    void updateTabs();
+    void showPanel(ActivePanel panel);
+    void layoutPages();
+    void finishSwitch();
+    QRect pageRect() const;
+
+    Managers m_managers;
+    PanelRoutes m_routes;
+    std::function<void()> m_openSettings;
+
+    QWidget* m_tabBar;
+    QHBoxLayout* m_tabLayout;
+    QList<QAbstractButton*> m_tabs;
+    QWidget* m_divider;
+    QWidget* m_panelArea;
+
+    QPointer<QWidget> m_currentPage;
+    QPointer<QWidget> m_leavingPage;
+    // Where the pages start and end their slide, relative to their place.
+    QPointF m_enterFrom;
+    QPointF m_leaveFrom;
+    QPointF m_leaveTo;
+    double m_leaveFromOpacity = 1;
+    // Progress of the page switch, 0 to 1.
+    SpringAnimator m_slide;
+};

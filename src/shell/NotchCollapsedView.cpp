@@ -1,0 +1,317 @@
+#include "shell/NotchCollapsedView.h"
+
+#include "core/HoverLayoutManager.h"
+#include "models/NotchState.h"
+#include "shell/HoverWidgetVisibility.h"
+#include "shell/NotchContentView.h"
+#include "support/SafeNumber.h"
+#include "support/UserDefaults.h"
+#include "ui/OpacityTransition.h"
+
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QSet>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+int points(double value) {
+    return SafeNumber::roundToInt(value, 0);
+}
+
+// The bottom row: its entries side by side, and a thin capsule in the gap
+// after every entry that has a separator.
+class BottomRow final : public QWidget {
+public:
+    explicit BottomRow(QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("bottomRow"));
+    }
+
+    void setEntries(QList<QPair<QWidget*, bool>> entries) {
+        m_entries = std::move(entries);
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        QColor colour(Qt::white);
+        colour.setAlphaF(static_cast<float>(NotchCollapsedView::separatorOpacity));
+        constexpr double width = NotchCollapsedView::separatorWidth;
+        constexpr double height = NotchCollapsedView::separatorHeight;
+        for (const auto& [entry, hasSeparator] : m_entries) {
+            if (!hasSeparator || !entry)
+                continue;
+            // Trailing-aligned on the entry, then moved into the gap.
+            const QRectF frame(entry->geometry());
+            const QRectF capsule(frame.x() + frame.width() - width +
+                                     NotchCollapsedView::separatorOffset,
+                                 frame.center().y() - height / 2, width, height);
+            QPainterPath path;
+            path.addRoundedRect(capsule, width / 2, width / 2);
+            painter.fillPath(path, colour);
+        }
+    }
+
+private:
+    QList<QPair<QWidget*, bool>> m_entries;
+};
+
+void clearLayout(QBoxLayout* layout) {
+    while (QLayoutItem* item = layout->takeAt(0))
+        delete item; // the item, not its widget
+}
+
+} // namespace
+
+NotchCollapsedView::NotchCollapsedView(const Managers& managers, HoverWidgetViews widgets,
+                                       WidgetFilter shouldShowWidget, QWidget* parent)
+    : QWidget(parent), m_managers(managers), m_widgets(std::move(widgets)),
+      m_shouldShowWidget(std::move(shouldShowWidget)) {
+    setObjectName(QStringLiteral("NotchCollapsedView"));
+    if (!m_shouldShowWidget) {
+        m_shouldShowWidget = [managers](const QString& id) {
+            return HoverWidgetVisibility::isVisible(managers, id);
+        };
+    }
+    NotchState* state = m_managers.notchState;
+    connect(state, &NotchState::expandedStateChanged, this, &NotchCollapsedView::updateZones);
+    connect(state, &NotchState::notchSizeChanged, this, &NotchCollapsedView::updateZones);
+    connect(m_managers.hoverLayoutManager, &HoverLayoutManager::placementsChanged, this,
+            &NotchCollapsedView::updateZones);
+    HoverWidgetVisibility::observe(m_managers, this, [this] { updateZones(); });
+    updateZones();
+}
+
+QStringList NotchCollapsedView::shownWidgetIDs(const QList<HoverWidgetPlacement>& placements,
+                                               const WidgetFilter& shouldShow) {
+    QStringList ids;
+    for (const HoverWidgetPlacement& placement : placements) {
+        if (!ids.contains(placement.id) && shouldShow && shouldShow(placement.id))
+            ids.append(placement.id);
+    }
+    return ids;
+}
+
+QList<NotchCollapsedView::BottomRowEntry>
+NotchCollapsedView::bottomRowEntries(const QList<HoverWidgetPlacement>& placements,
+                                     const WidgetFilter& shouldShow) {
+    const QStringList ids = shownWidgetIDs(placements, shouldShow);
+    QList<BottomRowEntry> entries;
+    for (qsizetype index = 0; index < ids.size(); ++index)
+        entries.append({ids[index], index < ids.size() - 1});
+    return entries;
+}
+
+double NotchCollapsedView::notchGapWidth(double notchWidth) {
+    return std::max(0.0, SafeNumber::finiteOr(notchWidth, 0) + notchGapExtra);
+}
+
+bool NotchCollapsedView::shouldShowWidget(const QString& id) const {
+    return m_widgets.contains(id) && m_shouldShowWidget(id);
+}
+
+void NotchCollapsedView::advanceAnimations(double seconds) {
+    QList<QPointer<QWidget>> layouts = m_leavingLayouts;
+    layouts.append(m_bar.root);
+    for (const QPointer<QWidget>& layout : layouts) {
+        if (layout)
+            OpacityTransition::of(layout)->advance(seconds);
+    }
+}
+
+void NotchCollapsedView::updateZones() {
+    m_leavingLayouts.removeAll(nullptr);
+    if (m_managers.notchState->expandedState() != NotchExpandedState::hovering) {
+        removeHoveringLayout();
+        return;
+    }
+    if (!m_bar.root)
+        buildHoveringLayout();
+    fillZones();
+}
+
+void NotchCollapsedView::buildHoveringLayout() {
+    auto* root = new QWidget(this);
+    root->setObjectName(QStringLiteral("hoveringLayout"));
+    root->setGeometry(rect());
+    m_bar = HoverBar{};
+    m_bar.root = root;
+
+    m_bar.column = new QVBoxLayout(root);
+    m_bar.column->setSpacing(0);
+
+    auto* band = new QHBoxLayout;
+    band->setContentsMargins(0, 0, 0, 0);
+    band->setSpacing(0);
+
+    m_bar.leftWing = new QWidget(root);
+    m_bar.leftWing->setObjectName(QStringLiteral("leftWing"));
+    m_bar.leftWing->setMaximumHeight(points(wingMaximumHeight));
+    m_bar.leftWing->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    m_bar.leftLayout = new QHBoxLayout(m_bar.leftWing);
+    m_bar.leftLayout->setContentsMargins(0, 0, 0, 0);
+    m_bar.leftLayout->setSpacing(points(leftWingSpacing));
+
+    m_bar.gap = new QWidget(root);
+    m_bar.gap->setObjectName(QStringLiteral("notchGap"));
+
+    m_bar.rightWing = new QWidget(root);
+    m_bar.rightWing->setObjectName(QStringLiteral("rightWing"));
+    m_bar.rightWing->setMaximumHeight(points(wingMaximumHeight));
+    m_bar.rightWing->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    m_bar.rightLayout = new QHBoxLayout(m_bar.rightWing);
+    m_bar.rightLayout->setContentsMargins(0, 0, points(rightWingTrailingPadding), 0);
+    m_bar.rightLayout->setSpacing(points(rightWingSpacing));
+
+    // Equal stretch: the room beside the gap is split evenly, so the gap
+    // sits over the camera notch.
+    band->addWidget(m_bar.leftWing, 1);
+    band->addWidget(m_bar.gap, 0);
+    band->addWidget(m_bar.rightWing, 1);
+    m_bar.column->addLayout(band);
+    m_bar.column->addStretch(1);
+
+    m_bar.bottomRow = new BottomRow(root);
+    m_bar.bottomLayout = new QHBoxLayout(m_bar.bottomRow);
+    m_bar.bottomLayout->setContentsMargins(0, 0, 0, 0);
+    m_bar.bottomLayout->setSpacing(points(bottomRowSpacing));
+    m_bar.column->addWidget(m_bar.bottomRow, 0, Qt::AlignHCenter);
+
+    OpacityTransition* fade = OpacityTransition::of(root);
+    fade->setImmediately(0);
+    fade->fadeIn(NotchContentView::sizeSpring(m_managers.defaults));
+}
+
+void NotchCollapsedView::removeHoveringLayout() {
+    m_views.clear();
+    if (!m_bar.root) {
+        m_bar = HoverBar{};
+        return;
+    }
+    QWidget* leaving = m_bar.root;
+    m_bar = HoverBar{};
+    m_leavingLayouts.append(leaving);
+    OpacityTransition::of(leaving)->fadeOut(NotchContentView::sizeSpring(m_managers.defaults),
+                                            OpacityTransition::AtZero::Delete);
+}
+
+QWidget* NotchCollapsedView::viewFor(const QString& id, QWidget* parent) {
+    if (QWidget* existing = m_views.value(id))
+        return existing;
+    QWidget* view = m_widgets.makeWidget(id, m_managers, parent);
+    if (view) {
+        view->setObjectName(QStringLiteral("hoverWidget.") + id);
+        m_views.insert(id, view);
+    }
+    return view;
+}
+
+void NotchCollapsedView::fillZones() {
+    HoverLayoutManager* layout = m_managers.hoverLayoutManager;
+    const WidgetFilter shown = [this](const QString& id) { return shouldShowWidget(id); };
+    QStringList left = shownWidgetIDs(layout->widgetsFor(HoverWidgetPosition::leftWing), shown);
+    QStringList right = shownWidgetIDs(layout->widgetsFor(HoverWidgetPosition::rightWing), shown);
+    const QList<BottomRowEntry> bottom =
+        bottomRowEntries(layout->widgetsFor(HoverWidgetPosition::bottomRow), shown);
+    // One view per id: an id placed in two zones stays in the first.
+    for (const QString& id : left)
+        right.removeAll(id);
+    QSet<QString> placed(left.begin(), left.end());
+    placed.unite(QSet<QString>(right.begin(), right.end()));
+
+    clearLayout(m_bar.leftLayout);
+    clearLayout(m_bar.rightLayout);
+    clearLayout(m_bar.bottomLayout);
+
+    QSet<QString> kept = placed;
+    for (const BottomRowEntry& entry : bottom)
+        kept.insert(entry.id);
+    for (auto it = m_views.begin(); it != m_views.end();) {
+        if (!kept.contains(it.key()) || !it.value()) {
+            if (it.value()) {
+                it.value()->hide();
+                it.value()->deleteLater();
+            }
+            it = m_views.erase(it);
+        } else {
+            ++it;
+        }
+    }
+
+    auto addTo = [this](QHBoxLayout* zone, QWidget* container, const QString& id) {
+        QWidget* view = viewFor(id, container);
+        if (!view)
+            return static_cast<QWidget*>(nullptr);
+        zone->addWidget(view, 0, Qt::AlignVCenter);
+        view->show();
+        return view;
+    };
+    for (const QString& id : left)
+        addTo(m_bar.leftLayout, m_bar.leftWing, id);
+    m_bar.leftLayout->addStretch(1);
+    m_bar.rightLayout->addStretch(1);
+    for (const QString& id : right)
+        addTo(m_bar.rightLayout, m_bar.rightWing, id);
+
+    QList<QPair<QWidget*, bool>> entries;
+    for (const BottomRowEntry& entry : bottom) {
+        if (placed.contains(entry.id))
+            continue;
+        if (QWidget* view = addTo(m_bar.bottomLayout, m_bar.bottomRow, entry.id))
+            entries.append({view, entry.hasSeparator});
+    }
+    if (!entries.isEmpty())
+        entries.last().second = false;
+    static_cast<BottomRow*>(m_bar.bottomRow)->setEntries(entries);
+
+    const bool hasBottomRow = !entries.isEmpty();
+    m_bar.bottomRow->setVisible(hasBottomRow);
+    m_bar.gap->setFixedWidth(points(notchGapWidth(m_managers.notchState->notchSize().width())));
+    m_bar.column->setContentsMargins(points(sidePadding), points(bandTopPadding),
+                                     points(sidePadding),
+                                     hasBottomRow ? points(bottomRowBottomPadding) : 0);
+    m_bar.column->activate();
+    m_bar.leftLayout->activate();
+    m_bar.rightLayout->activate();
+    m_bar.bottomLayout->activate();
+}
+
+void NotchCollapsedView::resizeEvent(QResizeEvent*) {
+    if (m_bar.root) {
+        m_bar.root->setGeometry(rect());
+        m_bar.column->activate();
+    }
+}
+
+void NotchCollapsedView::mousePressEvent(QMouseEvent* event) {
+    // Only the hovering bar answers taps; the collapsed notch is bare.
+    const bool hovering =
+        m_managers.notchState->expandedState() == NotchExpandedState::hovering && m_bar.root;
+    if (!hovering || event->button() != Qt::LeftButton) {
+        m_pressed = false;
+        event->ignore();
+        return;
+    }
+    m_pressed = true;
+    event->accept();
+}
+
+void NotchCollapsedView::mouseReleaseEvent(QMouseEvent* event) {
+    const bool tapped = m_pressed && event->button() == Qt::LeftButton &&
+                        rect().contains(event->position().toPoint()) &&
+                        m_managers.notchState->expandedState() == NotchExpandedState::hovering;
+    m_pressed = false;
+    if (!tapped) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    // The empty-space tap opens the panel on whatever panel was shown last.
+    m_managers.notchState->setExpandedState(NotchExpandedState::expanded);
+}

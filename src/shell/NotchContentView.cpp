@@ -1,0 +1,314 @@
+#include "shell/NotchContentView.h"
+
+#include "core/AppConstants.h"
+#include "core/HoverLayoutManager.h"
+#include "core/NotchAnimator.h"
+#include "models/NotchState.h"
+#include "shell/ExpandedPanelView.h"
+#include "shell/HoverWidgetVisibility.h"
+#include "shell/HudOverlayView.h"
+#include "shell/NotchCollapsedView.h"
+#include "shell/NotchPanel.h"
+#include "support/SafeNumber.h"
+#include "support/UserDefaults.h"
+#include "ui/OpacityTransition.h"
+
+#include <QPainter>
+#include <QPen>
+
+namespace {
+
+const QString animationSpeedKey = QStringLiteral("animationSpeed");
+
+bool isExpandedState(NotchExpandedState state) {
+    return state == NotchExpandedState::expanded || state == NotchExpandedState::fullExpanded;
+}
+
+QRect pixelRect(const QRectF& rect) {
+    return QRect(SafeNumber::roundToInt(rect.x(), 0), SafeNumber::roundToInt(rect.y(), 0),
+                 std::max(0, SafeNumber::roundToInt(rect.width(), 0)),
+                 std::max(0, SafeNumber::roundToInt(rect.height(), 0)));
+}
+
+// Paints over all the layers and takes no pointer input.
+class BorderOverlay final : public QWidget {
+public:
+    BorderOverlay(std::function<void(QPainter&)> paint, QWidget* parent)
+        : QWidget(parent), m_paint(std::move(paint)) {
+        setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        m_paint(painter);
+    }
+
+private:
+    std::function<void(QPainter&)> m_paint;
+};
+
+} // namespace
+
+NotchContentView::NotchContentView(const Managers& managers, PanelRoutes routes,
+                                   HoverWidgetViews widgets, std::function<void()> openSettings,
+                                   QWidget* parent)
+    : QWidget(parent), m_managers(managers), m_routes(std::move(routes)),
+      m_openSettings(std::move(openSettings)), m_surface(SpringAnimator::Vector{0, 0, 0, 0}, this) {
+    setObjectName(QStringLiteral("NotchContentView"));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+
+    m_clip = new QWidget(this);
+    m_clip->setObjectName(QStringLiteral("surfaceClip"));
+    m_collapsedView = new NotchCollapsedView(m_managers, std::move(widgets),
+                                             NotchCollapsedView::WidgetFilter(), m_clip);
+    m_hud = new HudOverlayView(m_managers.notchState, m_clip);
+    m_border = new BorderOverlay([this](QPainter& painter) { paintBorder(painter); }, this);
+
+    m_surface.setImmediately(surfaceTarget());
+    switchLayers(false);
+    hudChanged(false);
+    layoutLayers();
+    surfaceChanged();
+
+    connect(&m_surface, &SpringAnimator::valueChanged, this, &NotchContentView::surfaceChanged);
+
+    NotchState* state = m_managers.notchState;
+    connect(state, &NotchState::expandedStateChanged, this, &NotchContentView::stateChanged);
+    connect(state, &NotchState::notchSizeChanged, this, [this] { retarget(false); });
+    connect(state, &NotchState::isHUDVisibleChanged, this, [this] { hudChanged(true); });
+    connect(state, &NotchState::hudTypeChanged, this, [this] { hudChanged(true); });
+    connect(m_managers.hoverLayoutManager, &HoverLayoutManager::placementsChanged, this,
+            [this] { retarget(false); });
+    HoverWidgetVisibility::observe(m_managers, this, [this] { retarget(false); });
+    connect(m_managers.defaults, &UserDefaults::changed, this, [this](const QString& key) {
+        if (key == animationSpeedKey)
+            update();
+    });
+}
+
+NotchContentView::~NotchContentView() = default;
+
+Spring NotchContentView::sizeSpring(const QString& animationSpeed) {
+    double response = 0.28;
+    if (animationSpeed == QLatin1String("slow"))
+        response = 0.4;
+    else if (animationSpeed == QLatin1String("fast"))
+        response = 0.15;
+    return Spring{response, 1.0, 0};
+}
+
+Spring NotchContentView::sizeSpring(const UserDefaults* defaults) {
+    return sizeSpring(defaults ? defaults->stringForKey(animationSpeedKey, QStringLiteral("normal"))
+                               : QStringLiteral("normal"));
+}
+
+QSet<QString> NotchContentView::visibleWidgetIDs() const {
+    return HoverWidgetVisibility::visibleWidgetIDs(m_managers);
+}
+
+double NotchContentView::dynamicHoverPadding() const {
+    const double notchWidth = m_managers.notchState->notchSize().width();
+    const double width = notchWidth > 0 ? notchWidth : AppConstants::Notch::defaultWidth;
+    return m_managers.hoverLayoutManager->estimatedHoverWidth(width, visibleWidgetIDs());
+}
+
+double NotchContentView::hoveringWidth() const {
+    const double notchWidth = m_managers.notchState->notchSize().width();
+    const double width = notchWidth > 0 ? notchWidth : AppConstants::Notch::defaultWidth;
+    return width + 2 * dynamicHoverPadding();
+}
+
+QSizeF NotchContentView::targetSize() const {
+    const NotchState* state = m_managers.notchState;
+    return NotchAnimator::sizeForState(state->expandedState(), state->notchSize(),
+                                       dynamicHoverPadding());
+}
+
+NotchShape NotchContentView::currentNotchShape() const {
+    const bool collapsed = m_managers.notchState->expandedState() == NotchExpandedState::collapsed;
+    return NotchShape{AppConstants::Notch::cornerRadius, flareHeight,
+                      collapsed ? 0.0 : AppConstants::Notch::topFlareInset};
+}
+
+bool NotchContentView::hasBorder() const {
+    return m_managers.notchState->expandedState() != NotchExpandedState::collapsed;
+}
+
+QSizeF NotchContentView::displayedSize() const {
+    return QSizeF(std::max(0.0, m_surface.component(0)), std::max(0.0, m_surface.component(1)));
+}
+
+NotchShape NotchContentView::displayedShape() const {
+    NotchShape shape{AppConstants::Notch::cornerRadius, 0, 0};
+    shape.setAnimatableData({m_surface.component(2), m_surface.component(3)});
+    return shape;
+}
+
+QRectF NotchContentView::surfaceRect() const {
+    const QSizeF size = displayedSize();
+    return QRectF((width() - size.width()) / 2, 0, size.width(), size.height());
+}
+
+QPainterPath NotchContentView::surfaceOutline() const {
+    const QRectF rect = surfaceRect();
+    if (rect.isEmpty())
+        return {};
+    return displayedShape().path(rect);
+}
+
+ExpandedPanelView* NotchContentView::expandedPanel() const {
+    return m_expandedPanel;
+}
+
+QRectF NotchContentView::targetRect() const {
+    const QSizeF size = targetSize();
+    return QRectF((width() - size.width()) / 2, 0, size.width(), size.height());
+}
+
+void NotchContentView::advanceAnimations(double seconds) {
+    m_surface.advance(seconds);
+    OpacityTransition::of(m_collapsedView)->advance(seconds);
+    m_collapsedView->advanceAnimations(seconds);
+    QList<QPointer<ExpandedPanelView>> panels = m_leavingPanels;
+    panels.append(m_expandedPanel);
+    for (const QPointer<ExpandedPanelView>& panel : panels) {
+        if (!panel)
+            continue;
+        OpacityTransition::of(panel)->advance(seconds);
+        panel->advanceAnimations(seconds);
+    }
+    OpacityTransition::of(m_hud)->advance(seconds);
+    m_hud->advanceAnimations(seconds);
+}
+
+SpringAnimator::Vector NotchContentView::surfaceTarget() const {
+    const QSizeF size = targetSize();
+    const QList<double> shape = currentNotchShape().animatableData();
+    return {size.width(), size.height(), shape.value(0), shape.value(1)};
+}
+
+void NotchContentView::retarget(bool animated) {
+    const SpringAnimator::Vector target = surfaceTarget();
+    if (target != m_surface.target()) {
+        // Only a change of the expanded state springs; any other change of
+        // size lands at once (or joins a motion already under way).
+        if (animated || m_surface.isAnimating())
+            m_surface.animateTo(target, sizeSpring(m_managers.defaults));
+        else
+            m_surface.setImmediately(target);
+    }
+    layoutLayers();
+}
+
+void NotchContentView::stateChanged() {
+    retarget(true);
+    switchLayers(true);
+}
+
+void NotchContentView::switchLayers(bool animated) {
+    const bool expanded = isExpandedState(m_managers.notchState->expandedState());
+    const Spring spring = sizeSpring(m_managers.defaults);
+    if (expanded && !m_expandedPanel) {
+        m_expandedPanel = new ExpandedPanelView(m_managers, m_routes, m_openSettings, m_clip);
+        m_expandedPanel->setGeometry(pixelRect(targetRect()));
+        OpacityTransition* fadeIn = OpacityTransition::of(m_expandedPanel);
+        OpacityTransition* fadeOut = OpacityTransition::of(m_collapsedView);
+        if (animated) {
+            fadeIn->setImmediately(0);
+            fadeIn->fadeIn(spring);
+            fadeOut->fadeOut(spring);
+        } else {
+            fadeIn->setImmediately(1);
+            fadeOut->setImmediately(0);
+        }
+    } else if (!expanded && (m_expandedPanel || m_collapsedView->isHidden())) {
+        if (ExpandedPanelView* leaving = m_expandedPanel) {
+            m_expandedPanel = nullptr;
+            m_leavingPanels.removeAll(nullptr);
+            m_leavingPanels.append(leaving);
+            if (animated)
+                OpacityTransition::of(leaving)->fadeOut(spring, OpacityTransition::AtZero::Delete);
+            else
+                leaving->deleteLater();
+        }
+        if (animated)
+            OpacityTransition::of(m_collapsedView)->fadeIn(spring);
+        else
+            OpacityTransition::of(m_collapsedView)->setImmediately(1);
+    }
+    m_hud->raise();
+}
+
+void NotchContentView::hudChanged(bool animated) {
+    const NotchState* state = m_managers.notchState;
+    const bool show = state->isHUDVisible() && state->hudType().has_value();
+    OpacityTransition* fade = OpacityTransition::of(m_hud);
+    m_hud->raise();
+    if (!animated) {
+        m_hudShown = show;
+        fade->setImmediately(show ? 1 : 0);
+        return;
+    }
+    if (show == m_hudShown)
+        return; // a new type or level while on show changes it in place
+    m_hudShown = show;
+    if (show)
+        fade->fadeIn(hudFadeSeconds);
+    else
+        fade->fadeOut(hudFadeSeconds);
+}
+
+void NotchContentView::layoutLayers() {
+    m_clip->setGeometry(rect());
+    m_border->setGeometry(rect());
+    const QRectF target = targetRect();
+    const double hoverWidth = hoveringWidth();
+    m_collapsedView->setGeometry(pixelRect(
+        QRectF(target.center().x() - hoverWidth / 2, target.top(), hoverWidth, target.height())));
+    if (m_expandedPanel)
+        m_expandedPanel->setGeometry(pixelRect(target));
+    m_hud->setGeometry(pixelRect(target));
+}
+
+void NotchContentView::surfaceChanged() {
+    const QPainterPath outline = surfaceOutline();
+    if (outline != m_shownOutline) {
+        m_shownOutline = outline;
+        const QRegion region(outline.toFillPolygon().toPolygon());
+        // An empty mask would mean no mask at all.
+        m_clip->setVisible(!region.isEmpty());
+        if (!region.isEmpty())
+            m_clip->setMask(region);
+        if (auto* panel = qobject_cast<NotchPanel*>(window()))
+            panel->setVisibleOutline(outline.translated(mapTo(panel, QPoint(0, 0))));
+    }
+    update();
+    m_border->update();
+}
+
+void NotchContentView::resizeEvent(QResizeEvent*) {
+    layoutLayers();
+    surfaceChanged();
+}
+
+void NotchContentView::paintEvent(QPaintEvent*) {
+    if (m_shownOutline.isEmpty())
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.fillPath(m_shownOutline, Qt::black);
+}
+
+void NotchContentView::paintBorder(QPainter& painter) const {
+    if (!hasBorder() || m_shownOutline.isEmpty())
+        return;
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    // Cut to the outline like the surface: only the inner half shows.
+    painter.setClipPath(m_shownOutline);
+    QColor colour(Qt::white);
+    colour.setAlphaF(static_cast<float>(borderOpacity));
+    QPen pen(colour, borderWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    pen.setMiterLimit(10);
+    painter.strokePath(m_shownOutline, pen);
+}

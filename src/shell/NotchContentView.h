@@ -1,0 +1,114 @@
+#pragma once
+
+#include "core/SpringAnimation.h"
+#include "models/NotchEnums.h"
+#include "shell/HoverWidgetViews.h"
+#include "shell/Managers.h"
+#include "shell/PanelRoutes.h"
+#include "ui/NotchShape.h"
+
+#include <QList>
+#include <QPainterPath>
+#include <QPointer>
+#include <QSet>
+#include <QSizeF>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class ExpandedPanelView;
+class HudOverlayView;
+class NotchCollapsedView;
+
+// The root view of the notch panel: the black notch surface, cut to the notch
+// outline and hanging from the top edge of the window, centred. Inside it the
+// hover bar (collapsed and hovering) or the expanded panel (expanded and
+// fullExpanded), and over either the volume and brightness overlay. Changes
+// of the expanded state spring the surface to its new size; the layers fade.
+class NotchContentView final : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr double flareHeight = 14;
+    static constexpr double borderOpacity = 0.15;
+    static constexpr double borderWidth = 0.5;
+    static constexpr double hudFadeSeconds = 0.2;
+
+    // `openSettings` runs for the expanded panel's "Settings..." menu item.
+    explicit NotchContentView(const Managers& managers,
+                              PanelRoutes routes = PanelRoutes::production(),
+                              HoverWidgetViews widgets = HoverWidgetViews::production(),
+                              std::function<void()> openSettings = {}, QWidget* parent = nullptr);
+    ~NotchContentView() override;
+
+    // The spring of state changes, from "animationSpeed": "slow" 0.4 s,
+    // "fast" 0.15 s, anything else 0.28 s; no overshoot.
+    static Spring sizeSpring(const QString& animationSpeed);
+    static Spring sizeSpring(const UserDefaults* defaults);
+
+    // The hover widgets that have something to show now.
+    QSet<QString> visibleWidgetIDs() const;
+    // The width of one wing of the hover bar.
+    double dynamicHoverPadding() const;
+    // The width of the hover bar's content, without the two flares.
+    double hoveringWidth() const;
+    // The size of the notch surface in the current state.
+    QSizeF targetSize() const;
+    // The outline of the notch surface in the current state.
+    NotchShape currentNotchShape() const;
+    // The hairline along the outline: in every state but collapsed.
+    bool hasBorder() const;
+
+    // What is drawn at this moment, while the spring moves.
+    QSizeF displayedSize() const;
+    NotchShape displayedShape() const;
+    // The surface in this view's coordinates: top centre of the view.
+    QRectF surfaceRect() const;
+    QPainterPath surfaceOutline() const;
+    // Where the layers are laid out: the target size at the top centre.
+    QRectF targetRect() const;
+
+    // The surface's one spring: width, height and the outline's flare and inset.
+    SpringAnimator* surfaceAnimator() { return &m_surface; }
+    NotchCollapsedView* collapsedView() const { return m_collapsedView; }
+    // The expanded panel on show; nullptr while collapsed or hovering.
+    ExpandedPanelView* expandedPanel() const;
+    HudOverlayView* hudOverlay() const { return m_hud; }
+    // Whether the overlay is on show (or fading in).
+    bool isHUDShown() const { return m_hudShown; }
+
+    // Steps every animation of the view (their timers do this on screen).
+    void advanceAnimations(double seconds);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    SpringAnimator::Vector surfaceTarget() const;
+    void retarget(bool animated);
+    void stateChanged();
+    void switchLayers(bool animated);
+    void hudChanged(bool animated);
+    void layoutLayers();
+    void surfaceChanged();
+    void paintBorder(QPainter& painter) const;
+
+    Managers m_managers;
+    PanelRoutes m_routes;
+    std::function<void()> m_openSettings;
+
+    SpringAnimator m_surface;
+    QPainterPath m_shownOutline;
+
+    // Masked to the outline: everything inside is cut to the surface.
+    QWidget* m_clip;
+    NotchCollapsedView* m_collapsedView;
+    QPointer<ExpandedPanelView> m_expandedPanel;
+    QList<QPointer<ExpandedPanelView>> m_leavingPanels;
+    HudOverlayView* m_hud;
+    bool m_hudShown = false;
+    // Over everything: the hairline border.
+    QWidget* m_border;
+};

@@ -1,0 +1,38 @@
+#include "ui/EmptyState.h"
+
+#include "extensions/NotchColors.h"
+#include "support/Symbols.h"
+#include "ui/Accessibility.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+EmptyState::EmptyState(const QString& symbol, const QString& text, QWidget* parent)
+    : QWidget(parent) {
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(6);
+    stack->addStretch(1);
+
+    auto* icon = new QLabel(this);
+    icon->setObjectName(QStringLiteral("symbol"));
+    icon->setPixmap(
+        Symbols::pixmap(symbol, QSize(24, 24), NotchColors::tertiary(), devicePixelRatioF()));
+    stack->addWidget(icon, 0, Qt::AlignHCenter);
+
+    auto* label = new QLabel(this);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    QFont font = label->font();
+    font.setPixelSize(12);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, NotchColors::secondary());
+    label->setPalette(palette);
+    stack->addWidget(label, 0, Qt::AlignHCenter);
+    stack->addStretch(1);
+    // One text for assistive tools; the symbol only illustrates it.
+    Accessibility::describe(this,
+                            {.role = QAccessible::StaticText, .name = [text] { return text; }});
+}

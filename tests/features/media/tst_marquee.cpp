@@ -1,0 +1,253 @@
+#include "features/media/MarqueeText.h"
+#include "harness/TestEnvironment.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+QFont titleFont() {
+    QFont font;
+    font.setPixelSize(11);
+    font.setWeight(QFont::Medium);
+    return font;
+}
+
+QImage renderOnBlack(QWidget& widget) {
+    QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::black);
+    widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+// Columns that hold any lit pixel: first and last, or -1 when there is none.
+std::pair<int, int> inkColumns(const QImage& image) {
+    int first = -1;
+    int last = -1;
+    for (int x = 0; x < image.width(); ++x) {
+        for (int y = 0; y < image.height(); ++y) {
+            if (qGray(image.pixel(x, y)) > 60) {
+                if (first < 0)
+                    first = x;
+                last = x;
+                break;
+            }
+        }
+    }
+    return {first, last};
+}
+
+// A shown marquee of the given width whose text overflows it by `overflow` points
+// (negative: room to spare).
+struct Shown {
+    QWidget window;
+    MarqueeText* marquee = nullptr;
+
+    Shown(const QString& text, double widthOffset) {
+        marquee = new MarqueeText(text, titleFont(), Qt::white, &window);
+        const int width = static_cast<int>(std::ceil(marquee->textWidth() + widthOffset));
+        window.resize(std::max(1, width), 40);
+        marquee->setGeometry(0, 0, std::max(1, width), MarqueeText::frameHeight);
+        window.show();
+    }
+};
+
+const QString longTitle = QStringLiteral("A Rather Long Title — Somebody With A Long Name");
+
+} // namespace
+
+class MarqueeTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void whenToScroll_data();
+    void whenToScroll();
+    void cycle_data();
+    void cycle();
+    void fittingTextStandsStillAtTheLeadingEdge();
+    void overflowingTextScrollsOnlyWhileVisible();
+    void widthDecidesBetweenStillAndScrolling();
+    void textChangeSnapsBackAndResumes();
+    void textChangeToFittingTextStaysIdle();
+    void textIsShownLiterallyOnOneLine();
+    void frameIsSixteenHigh();
+};
+
+void MarqueeTest::whenToScroll_data() {
+    QTest::addColumn<double>("textWidth");
+    QTest::addColumn<double>("available");
+    QTest::addColumn<bool>("scrolls");
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    QTest::newRow("fits") << 80.0 << 120.0 << false;
+    QTest::newRow("exactly as wide") << 120.0 << 120.0 << false;
+    QTest::newRow("one point wider") << 121.0 << 120.0 << true;
+    QTest::newRow("empty text") << 0.0 << 0.0 << false;
+    QTest::newRow("no room at all") << 10.0 << 0.0 << true;
+    QTest::newRow("width not a number") << 10.0 << nan << false;
+}
+
+void MarqueeTest::whenToScroll() {
+    QFETCH(double, textWidth);
+    QFETCH(double, available);
+    QFETCH(bool, scrolls);
+    QCOMPARE(MarqueeText::shouldScroll(textWidth, available), scrolls);
+}
+
+void MarqueeTest::cycle_data() {
+    QTest::addColumn<double>("textWidth");
+    QTest::addColumn<double>("seconds");
+    QTest::addColumn<double>("length");
+    QTest::addColumn<double>("duration");
+    QTest::addColumn<double>("offset");
+    QTest::newRow("start") << 121.0 << 0.0 << 161.0 << 161.0 / 30 << 0.0;
+    QTest::newRow("one second in") << 121.0 << 1.0 << 161.0 << 161.0 / 30 << -30.0;
+    QTest::newRow("just before the seam") << 121.0 << 5.3 << 161.0 << 161.0 / 30 << -159.0;
+    QTest::newRow("second loop") << 121.0 << 161.0 / 30 + 2 << 161.0 << 161.0 / 30 << -60.0;
+    QTest::newRow("empty text never moves") << 0.0 << 3.0 << 0.0 << 0.0 << 0.0;
+    QTest::newRow("time not a number")
+        << 121.0 << std::numeric_limits<double>::quiet_NaN() << 161.0 << 161.0 / 30 << 0.0;
+    QTest::newRow("endless width")
+        << std::numeric_limits<double>::infinity() << 1.0 << 0.0 << 0.0 << 0.0;
+}
+
+void MarqueeTest::cycle() {
+    QFETCH(double, textWidth);
+    QFETCH(double, seconds);
+    QFETCH(double, length);
+    QFETCH(double, duration);
+    QFETCH(double, offset);
+    QCOMPARE(MarqueeText::cycleLength(textWidth), length);
+    QVERIFY(std::abs(MarqueeText::cycleDuration(textWidth) - duration) < 1e-9);
+    QVERIFY2(std::abs(MarqueeText::offsetAt(textWidth, seconds) - offset) < 1e-6,
+             qPrintable(QString::number(MarqueeText::offsetAt(textWidth, seconds))));
+}
+
+void MarqueeTest::fittingTextStandsStillAtTheLeadingEdge() {
+    for (double spare : {20.0, 0.0}) {
+        Shown shown(QStringLiteral("Short Title"), spare);
+        QVERIFY(QTest::qWaitForWindowExposed(&shown.window));
+        QVERIFY(!shown.marquee->isScrolling());
+        QVERIFY(!shown.marquee->isAnimating());
+        const auto [first, last] = inkColumns(renderOnBlack(*shown.marquee));
+        QVERIFY2(first >= 0 && first <= 2, qPrintable(QString::number(first)));
+        QVERIFY(last <= std::ceil(shown.marquee->textWidth()));
+    }
+}
+
+void MarqueeTest::overflowingTextScrollsOnlyWhileVisible() {
+    Shown shown(longTitle, -1);
+    MarqueeText& marquee = *shown.marquee;
+    QVERIFY(QTest::qWaitForWindowExposed(&shown.window));
+    QVERIFY(marquee.isScrolling());
+    QVERIFY(marquee.isAnimating());
+
+    const QImage atStart = renderOnBlack(marquee);
+    QTRY_VERIFY(marquee.offset() < -3);
+    QVERIFY(marquee.offset() >= -MarqueeText::cycleLength(marquee.textWidth()));
+    QVERIFY(renderOnBlack(marquee) != atStart);
+
+    shown.window.hide();
+    QVERIFY(!marquee.isAnimating());
+    shown.window.show();
+    QVERIFY(marquee.isAnimating());
+    marquee.hide();
+    QVERIFY(!marquee.isAnimating());
+}
+
+void MarqueeTest::widthDecidesBetweenStillAndScrolling() {
+    Shown shown(longTitle, 10);
+    MarqueeText& marquee = *shown.marquee;
+    QVERIFY(QTest::qWaitForWindowExposed(&shown.window));
+    QVERIFY(!marquee.isAnimating());
+
+    const int fitting = marquee.width();
+    marquee.resize(fitting - 20, marquee.height());
+    QVERIFY(marquee.isAnimating());
+    marquee.resize(fitting, marquee.height());
+    QVERIFY(!marquee.isAnimating());
+    QCOMPARE(marquee.offset(), 0.0);
+}
+
+void MarqueeTest::textChangeSnapsBackAndResumes() {
+    Shown shown(longTitle, -30);
+    MarqueeText& marquee = *shown.marquee;
+    QVERIFY(QTest::qWaitForWindowExposed(&shown.window));
+    QTRY_VERIFY(marquee.offset() < -3);
+
+    marquee.setText(longTitle + QStringLiteral(" (Live)"));
+    QCOMPARE(marquee.offset(), 0.0);
+    QVERIFY(!marquee.isAnimating());
+    QTRY_VERIFY_WITH_TIMEOUT(marquee.isAnimating(), 1000);
+    // The loop now covers the new, longer text.
+    QTRY_VERIFY(marquee.offset() < -3);
+}
+
+void MarqueeTest::textChangeToFittingTextStaysIdle() {
+    Shown shown(longTitle, -30);
+    MarqueeText& marquee = *shown.marquee;
+    QVERIFY(QTest::qWaitForWindowExposed(&shown.window));
+    QVERIFY(marquee.isAnimating());
+
+    marquee.setText(QStringLiteral("Hi"));
+    QVERIFY(!marquee.isScrolling());
+    QTest::qWait(MarqueeText::restartDelayMs + 100);
+    QVERIFY(!marquee.isAnimating());
+    QCOMPARE(marquee.offset(), 0.0);
+
+    // From still to overflowing: the scrolling starts at once.
+    marquee.setText(longTitle);
+    QVERIFY(marquee.isAnimating());
+
+    marquee.setText(QString());
+    QCOMPARE(marquee.textWidth(), 0.0);
+    QTest::qWait(MarqueeText::restartDelayMs + 100);
+    QVERIFY(!marquee.isAnimating());
+}
+
+void MarqueeTest::textIsShownLiterallyOnOneLine() {
+    const QFontMetricsF metrics(titleFont());
+    MarqueeText markup(QStringLiteral("<b>Tom</b> & Jerry"), titleFont(), Qt::white);
+    QCOMPARE(markup.textWidth(), metrics.horizontalAdvance(QStringLiteral("<b>Tom</b> & Jerry")));
+    QCOMPARE(markup.sizeHint(),
+             QSize(static_cast<int>(std::ceil(markup.textWidth())), MarqueeText::frameHeight));
+
+    MarqueeText lines(QStringLiteral("Line one\nLine two"), titleFont(), Qt::white);
+    QCOMPARE(lines.textWidth(), metrics.horizontalAdvance(QStringLiteral("Line one Line two")));
+
+    // What is drawn is exactly the literal text in the given colour.
+    markup.resize(static_cast<int>(std::ceil(markup.textWidth())) + 4, MarqueeText::frameHeight);
+    QImage expected(markup.size(), QImage::Format_ARGB32_Premultiplied);
+    expected.fill(Qt::black);
+    {
+        QPainter painter(&expected);
+        painter.setRenderHint(QPainter::TextAntialiasing, true);
+        painter.setFont(titleFont());
+        painter.setPen(Qt::white);
+        painter.drawText(QPointF(0, metrics.ascent()), QStringLiteral("<b>Tom</b> & Jerry"));
+    }
+    QCOMPARE(renderOnBlack(markup), expected);
+}
+
+void MarqueeTest::frameIsSixteenHigh() {
+    QFont tall = titleFont();
+    tall.setPixelSize(30);
+    QWidget window;
+    auto* marquee = new MarqueeText(QStringLiteral("Tall"), tall, Qt::white, &window);
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(marquee);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(marquee->height(), MarqueeText::frameHeight);
+    // The glyphs reach the bottom edge and are cut there.
+    const QImage image = renderOnBlack(*marquee);
+    bool bottomRowLit = false;
+    for (int x = 0; x < image.width(); ++x)
+        bottomRowLit = bottomRowLit || qGray(image.pixel(x, image.height() - 1)) > 60;
+    QVERIFY(bottomRowLit);
+}
+
+TARVELO_TEST_MAIN(MarqueeTest)
+#include "tst_marquee.moc"

@@ -1,0 +1,254 @@
+#include "fakes/FakeCameraDevice.h"
+#include "features/mirror/MirrorManager.h"
+#include "harness/TestEnvironment.h"
+
+#include <QSignalSpy>
+
+#include <memory>
+
+namespace {
+
+using Status = CameraDevice::AuthorizationStatus;
+
+QImage solidFrame(QColor color, QSize size = QSize(8, 6)) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(color);
+    return image;
+}
+
+} // namespace
+
+class MirrorManagerTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void identityAndLaunchState();
+    void startFollowsTheAccessStatus_data();
+    void startFollowsTheAccessStatus();
+    void firstUseAsksOnceAndFollowsTheAnswer_data();
+    void firstUseAsksOnceAndFollowsTheAnswer();
+    void repeatedStartsAndStopsDoNothing();
+    void stopClearsThePictureButKeepsPermissionAndFlip();
+    void accessGrantedAfterTheStopStartsNothing();
+    void onlyTheLatestWantedRequestStarts();
+    void framesReachThePictureOnlyWhileRunning();
+    void aCaptureThatCannotStartIsTriedAgain();
+    void aFailingCaptureReturnsToIdle();
+    void anAnswerAfterTheManagerIsGoneIsDropped();
+};
+
+void MirrorManagerTest::identityAndLaunchState() {
+    FakeCameraDevice camera;
+    MirrorManager manager(&camera);
+    QCOMPARE(manager.featureID(), QStringLiteral("mirror"));
+    QCOMPARE(manager.featureName(), QStringLiteral("Mirror"));
+    QCOMPARE(manager.iconName(), QStringLiteral("person.crop.square"));
+    QVERIFY(!manager.isEnabled());
+    QVERIFY(manager.isMirrored());
+    QVERIFY(!manager.hasPermission());
+    QVERIFY(manager.latestFrame().isNull());
+    QVERIFY(!manager.isSessionRunning());
+
+    // The switch is a plain value: it starts nothing, and neither does start().
+    QSignalSpy enabled(&manager, &MirrorManager::isEnabledChanged);
+    manager.setIsEnabled(true);
+    manager.setIsEnabled(true);
+    manager.start();
+    QCOMPARE(enabled.size(), 1);
+    QCOMPARE(camera.requestCount(), 0);
+    QCOMPARE(camera.captureStartCount(), 0);
+}
+
+void MirrorManagerTest::startFollowsTheAccessStatus_data() {
+    QTest::addColumn<Status>("status");
+    QTest::addColumn<bool>("permission");
+    QTest::addColumn<bool>("running");
+    QTest::addColumn<int>("requests");
+    QTest::newRow("authorized") << Status::authorized << true << true << 0;
+    QTest::newRow("denied") << Status::denied << false << false << 0;
+    QTest::newRow("restricted") << Status::restricted << false << false << 0;
+    QTest::newRow("not determined") << Status::notDetermined << false << false << 1;
+}
+
+void MirrorManagerTest::startFollowsTheAccessStatus() {
+    QFETCH(Status, status);
+    QFETCH(bool, permission);
+    QFETCH(bool, running);
+    QFETCH(int, requests);
+    FakeCameraDevice camera;
+    camera.setStatus(status);
+    MirrorManager manager(&camera);
+    manager.startSession();
+    QCOMPARE(manager.hasPermission(), permission);
+    QCOMPARE(manager.isSessionRunning(), running);
+    QCOMPARE(camera.isCapturing(), running);
+    QCOMPARE(camera.requestCount(), requests);
+}
+
+void MirrorManagerTest::firstUseAsksOnceAndFollowsTheAnswer_data() {
+    QTest::addColumn<Status>("answer");
+    QTest::addColumn<bool>("granted");
+    QTest::newRow("granted") << Status::authorized << true;
+    QTest::newRow("refused") << Status::denied << false;
+}
+
+void MirrorManagerTest::firstUseAsksOnceAndFollowsTheAnswer() {
+    QFETCH(Status, answer);
+    QFETCH(bool, granted);
+    FakeCameraDevice camera;
+    MirrorManager manager(&camera);
+    QSignalSpy permission(&manager, &MirrorManager::hasPermissionChanged);
+    manager.startSession();
+    manager.startSession(); // still waiting: no second question
+    QCOMPARE(camera.requestCount(), 1);
+    QVERIFY(!manager.isSessionRunning());
+
+    camera.answer(answer);
+    QCOMPARE(manager.hasPermission(), granted);
+    QCOMPARE(permission.size(), granted ? 1 : 0);
+    QCOMPARE(manager.isSessionRunning(), granted);
+    QCOMPARE(camera.captureStartCount(), granted ? 1 : 0);
+}
+
+void MirrorManagerTest::repeatedStartsAndStopsDoNothing() {
+    FakeCameraDevice camera;
+    camera.setStatus(Status::authorized);
+    MirrorManager manager(&camera);
+    QSignalSpy frames(&manager, &MirrorManager::latestFrameChanged);
+    manager.stopSession();
+    QCOMPARE(camera.captureStopCount(), 0);
+    QCOMPARE(frames.size(), 0);
+
+    manager.startSession();
+    manager.startSession();
+    QCOMPARE(camera.captureStartCount(), 1);
+    manager.stopSession();
+    manager.stopSession();
+    QCOMPARE(camera.captureStopCount(), 1);
+}
+
+void MirrorManagerTest::stopClearsThePictureButKeepsPermissionAndFlip() {
+    FakeCameraDevice camera;
+    camera.setStatus(Status::authorized);
+    MirrorManager manager(&camera);
+    manager.startSession();
+    manager.setIsMirrored(false);
+    camera.deliverFrame(solidFrame(Qt::red));
+    QVERIFY(!manager.latestFrame().isNull());
+
+    QSignalSpy frames(&manager, &MirrorManager::latestFrameChanged);
+    manager.stop(); // the feature module's stop is stopSession()
+    QVERIFY(!camera.isCapturing());
+    QVERIFY(!manager.isSessionRunning());
+    QVERIFY(manager.latestFrame().isNull());
+    QCOMPARE(frames.size(), 1);
+    QVERIFY(manager.hasPermission());
+    QVERIFY(!manager.isMirrored());
+}
+
+void MirrorManagerTest::accessGrantedAfterTheStopStartsNothing() {
+    // The panel asked, then closed before the user answered: the camera must
+    // not run with nothing on screen.
+    FakeCameraDevice camera;
+    MirrorManager manager(&camera);
+    manager.startSession();
+    manager.stopSession();
+    camera.answer(Status::authorized);
+    QVERIFY(manager.hasPermission()); // the answer itself is news
+    QVERIFY(!manager.isSessionRunning());
+    QCOMPARE(camera.captureStartCount(), 0);
+
+    // The next appearance starts at once.
+    manager.startSession();
+    QVERIFY(manager.isSessionRunning());
+    QCOMPARE(camera.captureStartCount(), 1);
+    QCOMPARE(camera.requestCount(), 1);
+}
+
+void MirrorManagerTest::onlyTheLatestWantedRequestStarts() {
+    // Open, close, open again, all before the answer: both requests are
+    // answered at once, and exactly one capture starts.
+    FakeCameraDevice camera;
+    MirrorManager manager(&camera);
+    manager.startSession();
+    manager.stopSession();
+    manager.startSession();
+    QCOMPARE(camera.requestCount(), 2);
+    camera.answer(Status::authorized);
+    QVERIFY(manager.isSessionRunning());
+    QCOMPARE(camera.captureStartCount(), 1);
+}
+
+void MirrorManagerTest::framesReachThePictureOnlyWhileRunning() {
+    FakeCameraDevice camera;
+    camera.setStatus(Status::authorized);
+    MirrorManager manager(&camera);
+    QSignalSpy frames(&manager, &MirrorManager::latestFrameChanged);
+
+    camera.deliverFrame(solidFrame(Qt::red)); // before any session
+    QVERIFY(manager.latestFrame().isNull());
+
+    manager.startSession();
+    camera.deliverFrame(solidFrame(Qt::green));
+    camera.deliverFrame(solidFrame(Qt::blue));
+    QCOMPARE(manager.latestFrame().pixelColor(0, 0), QColor(Qt::blue));
+    QCOMPARE(frames.size(), 2);
+
+    manager.stopSession();
+    frames.clear();
+    camera.deliverFrame(solidFrame(Qt::yellow)); // was on its way at the stop
+    QVERIFY(manager.latestFrame().isNull());
+    QCOMPARE(frames.size(), 0);
+}
+
+void MirrorManagerTest::aCaptureThatCannotStartIsTriedAgain() {
+    FakeCameraDevice camera;
+    camera.setStatus(Status::authorized);
+    camera.setCaptureAvailable(false);
+    MirrorManager manager(&camera);
+    manager.startSession();
+    QVERIFY(manager.hasPermission());
+    QVERIFY(!manager.isSessionRunning());
+    manager.stopSession();
+    QCOMPARE(camera.captureStopCount(), 0);
+
+    camera.setCaptureAvailable(true);
+    manager.startSession();
+    QVERIFY(manager.isSessionRunning());
+    QCOMPARE(camera.captureStartCount(), 2);
+}
+
+void MirrorManagerTest::aFailingCaptureReturnsToIdle() {
+    FakeCameraDevice camera;
+    camera.setStatus(Status::authorized);
+    MirrorManager manager(&camera);
+    manager.startSession();
+    camera.deliverFrame(solidFrame(Qt::red));
+    camera.fail(QStringLiteral("device unplugged"));
+    QVERIFY(!manager.isSessionRunning());
+    QVERIFY(manager.latestFrame().isNull());
+    QVERIFY(manager.hasPermission());
+
+    manager.startSession();
+    QVERIFY(manager.isSessionRunning());
+    QCOMPARE(camera.captureStartCount(), 2);
+}
+
+void MirrorManagerTest::anAnswerAfterTheManagerIsGoneIsDropped() {
+    FakeCameraDevice camera;
+    auto manager = std::make_unique<MirrorManager>(&camera);
+    manager->startSession();
+    manager.reset();
+    camera.answer(Status::authorized);
+    QCOMPARE(camera.captureStartCount(), 0);
+
+    // A manager that goes while capturing releases the camera.
+    manager = std::make_unique<MirrorManager>(&camera);
+    manager->startSession();
+    QVERIFY(camera.isCapturing());
+    manager.reset();
+    QVERIFY(!camera.isCapturing());
+}
+
+TARVELO_TEST_MAIN(MirrorManagerTest)
+#include "tst_mirror.moc"

@@ -1,0 +1,270 @@
+#include "fakes/FakeCameraDevice.h"
+#include "fakes/FakeWorkspace.h"
+#include "features/mirror/MirrorCollapsedView.h"
+#include "features/mirror/MirrorExpandedView.h"
+#include "features/mirror/MirrorManager.h"
+#include "harness/TestEnvironment.h"
+#include "support/Symbols.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QPushButton>
+
+#include <memory>
+
+namespace {
+
+using Status = CameraDevice::AuthorizationStatus;
+
+// The texts of the labels the user can see in the view.
+QStringList shownTexts(QWidget& view) {
+    QStringList texts;
+    for (QLabel* label : view.findChildren<QLabel*>()) {
+        if (label->isVisibleTo(&view) && !label->text().isEmpty())
+            texts.append(label->text());
+    }
+    return texts;
+}
+
+// Red on the left half, blue on the right.
+QImage halves(QSize size) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = size.width() / 2; x < size.width(); ++x)
+            image.setPixelColor(x, y, Qt::blue);
+    return image;
+}
+
+const QString kFilled =
+    QStringLiteral("arrow.left.and.right.righttriangle.left.righttriangle.right.fill");
+const QString kOutlined =
+    QStringLiteral("arrow.left.and.right.righttriangle.left.righttriangle.right");
+
+// Whether the button draws this symbol, 12 points in white.
+bool showsSymbol(QAbstractButton* button, const QString& symbol) {
+    const QImage expected = Symbols::pixmap(symbol, QSize(12, 12), Qt::white).toImage();
+    return !expected.isNull() &&
+           button->icon().pixmap(QSize(12, 12)).toImage().convertToFormat(expected.format()) ==
+               expected;
+}
+
+struct Fixture {
+    explicit Fixture(Status status) {
+        camera.setStatus(status);
+        view = std::make_unique<MirrorExpandedView>(&manager, &workspace);
+        view->resize(200, 100);
+    }
+    void show() {
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+    }
+    QWidget* child(const char* name) const {
+        return view->findChild<QWidget*>(QString::fromLatin1(name));
+    }
+    bool showsPreview() const { return child("cameraPreview")->isVisibleTo(view.get()); }
+    bool showsNotice() const { return child("permissionView")->isVisibleTo(view.get()); }
+    QAbstractButton* mirrorButton() const {
+        return view->findChild<QAbstractButton*>(QStringLiteral("mirrorButton"));
+    }
+
+    FakeCameraDevice camera;
+    FakeWorkspace workspace;
+    MirrorManager manager{&camera};
+    std::unique_ptr<MirrorExpandedView> view;
+};
+
+} // namespace
+
+class MirrorViewsTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void theCameraRunsOnlyWhileThePanelIsOnScreen();
+    void aPanelFadingOutLeavesTheNewPanelsCaptureRunning();
+    void withoutAccessTheNoticeOpensThePrivacySettings_data();
+    void withoutAccessTheNoticeOpensThePrivacySettings();
+    void withoutACameraTheNoticeSaysSo();
+    void anAnswerSwitchesTheNoticeToThePreview();
+    void aGrantAfterThePanelClosedStartsNothing();
+    void theFrameIsShownMirroredUntilTheSwitchIsClicked();
+    void theHoverWidgetShowsTheSymbolOnly();
+};
+
+void MirrorViewsTest::theCameraRunsOnlyWhileThePanelIsOnScreen() {
+    Fixture f(Status::authorized);
+    QCOMPARE(f.camera.captureStartCount(), 0); // made, not yet shown
+    f.show();
+    QVERIFY(f.camera.isCapturing());
+    QVERIFY(f.showsPreview());
+    QVERIFY(shownTexts(*f.view).contains(QStringLiteral("Starting camera...")));
+
+    f.camera.deliverFrame(halves(QSize(20, 10)));
+    QVERIFY(!shownTexts(*f.view).contains(QStringLiteral("Starting camera...")));
+
+    f.view->hide();
+    QVERIFY(!f.camera.isCapturing());
+    QCOMPARE(f.camera.captureStopCount(), 1);
+
+    // Back on screen: a new capture, waiting again for its first frame.
+    f.show();
+    QCOMPARE(f.camera.captureStartCount(), 2);
+    QVERIFY(shownTexts(*f.view).contains(QStringLiteral("Starting camera...")));
+
+    // Taken down while on screen.
+    f.view.reset();
+    QVERIFY(!f.camera.isCapturing());
+    QCOMPARE(f.camera.captureStopCount(), 2);
+}
+
+void MirrorViewsTest::aPanelFadingOutLeavesTheNewPanelsCaptureRunning() {
+    // The notch collapsed and expanded again at once: the old panel is still
+    // fading out when the new one appears, and is destroyed after.
+    Fixture f(Status::authorized);
+    f.show();
+    MirrorExpandedView next(&f.manager, &f.workspace);
+    next.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&next));
+    f.view.reset();
+    QVERIFY(f.camera.isCapturing());
+    f.camera.deliverFrame(halves(QSize(20, 10)));
+    QVERIFY(!shownTexts(next).contains(QStringLiteral("Starting camera...")));
+
+    next.hide();
+    QVERIFY(!f.camera.isCapturing());
+    QCOMPARE(f.camera.captureStartCount(), 1);
+    QCOMPARE(f.camera.captureStopCount(), 1);
+}
+
+void MirrorViewsTest::withoutAccessTheNoticeOpensThePrivacySettings_data() {
+    QTest::addColumn<Status>("status");
+    QTest::newRow("denied") << Status::denied;
+    QTest::newRow("restricted") << Status::restricted;
+}
+
+void MirrorViewsTest::withoutAccessTheNoticeOpensThePrivacySettings() {
+    QFETCH(Status, status);
+    Fixture f(status);
+    f.show();
+    QVERIFY(f.showsNotice());
+    QVERIFY(!f.showsPreview());
+    QVERIFY(!f.camera.isCapturing());
+    const QStringList texts = shownTexts(*f.view);
+    QVERIFY(texts.contains(QStringLiteral("Camera Access Required")));
+    QVERIFY(texts.contains(QStringLiteral("Grant camera access to use the Mirror widget.")));
+
+    auto* open = f.view->findChild<QPushButton*>(QStringLiteral("openSettingsButton"));
+    QVERIFY(open && open->isVisibleTo(f.view.get()));
+    QCOMPARE(open->text(), QStringLiteral("Open System Settings"));
+    QTest::mouseClick(open, Qt::LeftButton);
+    QCOMPARE(f.workspace.openedPanes(),
+             QList<Workspace::SettingsPane>{Workspace::SettingsPane::camera});
+}
+
+void MirrorViewsTest::withoutACameraTheNoticeSaysSo() {
+    // No camera at all (what Linux reports as restricted): there is no
+    // access to ask for and no settings page that could give one.
+    Fixture f(Status::restricted);
+    f.camera.setHasCamera(false);
+    f.show();
+    QVERIFY(f.showsNotice());
+    QVERIFY(!f.camera.isCapturing());
+    const QStringList texts = shownTexts(*f.view);
+    QVERIFY(texts.contains(QStringLiteral("No camera detected")));
+    QVERIFY(!texts.contains(QStringLiteral("Camera Access Required")));
+    auto* open = f.view->findChild<QPushButton*>(QStringLiteral("openSettingsButton"));
+    QVERIFY(!open->isVisibleTo(f.view.get()));
+
+    // A camera plugged in meanwhile is found when the panel comes back.
+    f.view->hide();
+    f.camera.setHasCamera(true);
+    f.camera.setStatus(Status::authorized);
+    f.show();
+    QVERIFY(f.showsPreview());
+    QVERIFY(f.camera.isCapturing());
+}
+
+void MirrorViewsTest::anAnswerSwitchesTheNoticeToThePreview() {
+    Fixture f(Status::notDetermined);
+    f.show();
+    QCOMPARE(f.camera.requestCount(), 1);
+    QVERIFY(f.showsNotice()); // while the user has not answered
+
+    f.camera.answer(Status::authorized);
+    QVERIFY(f.showsPreview());
+    QVERIFY(f.camera.isCapturing());
+    QVERIFY(shownTexts(*f.view).contains(QStringLiteral("Starting camera...")));
+}
+
+void MirrorViewsTest::aGrantAfterThePanelClosedStartsNothing() {
+    Fixture f(Status::notDetermined);
+    f.show();
+    f.view->hide();
+    f.camera.answer(Status::authorized);
+    QCOMPARE(f.camera.captureStartCount(), 0);
+
+    f.show();
+    QVERIFY(f.showsPreview());
+    QVERIFY(f.camera.isCapturing());
+}
+
+void MirrorViewsTest::theFrameIsShownMirroredUntilTheSwitchIsClicked() {
+    Fixture f(Status::authorized);
+    f.show();
+    // The access notice, shown before access was learnt, needed more height.
+    f.view->resize(200, 100);
+    QTRY_COMPARE(f.view->size(), QSize(200, 100));
+    // Twice as wide as high, like the panel: the picture fills it uncut.
+    f.camera.deliverFrame(halves(QSize(40, 20)));
+
+    QAbstractButton* button = f.mirrorButton();
+    QVERIFY(button && button->isVisibleTo(f.view.get()));
+    QCOMPARE(button->toolTip(), QStringLiteral("Disable mirror"));
+    QVERIFY(showsSymbol(button, kFilled));
+    QVERIFY(!showsSymbol(button, kOutlined));
+    // The switch sits in the bottom-right corner, 8 points in.
+    const QRect corner = button->geometry();
+    QCOMPARE(corner.bottomRight() + QPoint(1, 1), QPoint(200 - 8, 100 - 8));
+
+    QImage shot = f.view->grab().toImage();
+    QCOMPARE(shot.pixelColor(40, 50), QColor(Qt::blue));
+    QCOMPARE(shot.pixelColor(150, 50), QColor(Qt::red));
+
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY(!f.manager.isMirrored());
+    QCOMPARE(button->toolTip(), QStringLiteral("Enable mirror"));
+    QVERIFY(showsSymbol(button, kOutlined));
+    shot = f.view->grab().toImage();
+    QCOMPARE(shot.pixelColor(40, 50), QColor(Qt::red));
+    QCOMPARE(shot.pixelColor(150, 50), QColor(Qt::blue));
+
+    // A square picture fills the width and is cut at top and bottom: the
+    // top half of its left quarter shows at the panel's top-left.
+    QImage square(40, 40, QImage::Format_RGB32);
+    square.fill(Qt::green);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 40; ++x)
+            square.setPixelColor(x, y, Qt::yellow);
+    f.camera.deliverFrame(square);
+    shot = f.view->grab().toImage();
+    QCOMPARE(shot.pixelColor(100, 20), QColor(Qt::yellow));
+    QCOMPARE(shot.pixelColor(100, 80), QColor(Qt::green));
+}
+
+void MirrorViewsTest::theHoverWidgetShowsTheSymbolOnly() {
+    MirrorCollapsedView widget;
+    const QList<QLabel*> labels = widget.findChildren<QLabel*>();
+    QCOMPARE(labels.size(), 1);
+    QLabel* symbol = labels.first();
+    QCOMPARE(symbol->size(), QSize(10, 10));
+    QColor tint(Qt::white);
+    tint.setAlphaF(0.7);
+    const QImage expected = Symbols::pixmap(QStringLiteral("person.crop.square"), QSize(10, 10),
+                                            tint, widget.devicePixelRatioF())
+                                .toImage();
+    QVERIFY(!expected.isNull());
+    QCOMPARE(symbol->pixmap().toImage(), expected);
+}
+
+TARVELO_TEST_MAIN(MirrorViewsTest)
+#include "tst_mirrorviews.moc"

@@ -1,0 +1,317 @@
+#include "features/stockticker/StockTickerManager.h"
+#include "harness/WebTestFixture.h"
+#include "support/JsonCodec.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTimeZone>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+QByteArray chart(double price, const QByteArray& previousClose = "\"chartPreviousClose\":100") {
+    return "{\"chart\":{\"result\":[{\"meta\":{\"currency\":\"USD\",\"regularMarketPrice\":" +
+           QByteArray::number(price) + "," + previousClose + "}}],\"error\":null}}";
+}
+
+QString chartPath(const QString& symbol) {
+    return QStringLiteral("/v8/finance/chart/") + symbol;
+}
+
+struct Stocks {
+    WebTestFixture f;
+    QString path = QDir(testEnvironment().root())
+                       .filePath(QStringLiteral("stocks-%1.json")
+                                     .arg(QUuid::createUuid().toString(QUuid::WithoutBraces)));
+    QDateTime now = QDateTime(QDate(2024, 5, 1), QTime(12, 0), QTimeZone::utc());
+    std::unique_ptr<StockTickerManager> manager;
+
+    Stocks() { make(); }
+    StockTickerManager& make() {
+        manager = std::make_unique<StockTickerManager>(&f.services, path, QUuid::createUuid,
+                                                       [this] { return now; });
+        return *manager;
+    }
+    void serve(const QString& symbol, double price) {
+        f.server.setResponse(chartPath(symbol), LocalHttpServer::Response::json(chart(price)));
+    }
+    QByteArray file() const {
+        QFile stored(path);
+        return stored.open(QIODevice::ReadOnly) ? stored.readAll() : QByteArray();
+    }
+    void writeFile(const QByteArray& bytes) const {
+        QFile stored(path);
+        if (stored.open(QIODevice::WriteOnly))
+            stored.write(bytes);
+    }
+    // Refreshes and waits until every request has ended.
+    bool refresh() {
+        bool done = false;
+        manager->refreshQuotes([&done] { done = true; });
+        return QTest::qWaitFor([&done] { return done; }, 5000);
+    }
+};
+
+} // namespace
+
+class StockTickerTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void addingNormalisesStoresAndAsks();
+    void symbolsStayOneSegment_data();
+    void symbolsStayOneSegment();
+    void replies_data();
+    void replies();
+    void removalDropsTheQuoteAndItsLateReply();
+    void switchRunsOneSixtySecondRefresh();
+    void listFileIsReadOnceAsItStands();
+    void unreadableListFileIsMovedAside();
+    void offlineWaitsForItsOwnInterval();
+};
+
+void StockTickerTest::addingNormalisesStoresAndAsks() {
+    Stocks s;
+    QVERIFY(s.f.listening);
+    s.serve("MSFT", 101.5);
+    StockTickerManager& m = *s.manager;
+    QSignalSpy changed(&m, &StockTickerManager::tickersChanged);
+    m.addTicker("  msft\t");
+    QCOMPARE(m.tickers().size(), 1);
+    QCOMPARE(m.tickers().first().symbol, QString("MSFT"));
+    QCOMPARE(m.tickers().first().name, QString());
+    QCOMPARE(m.tickers().first().addedAt, s.now);
+    QVERIFY(s.file().contains("\"symbol\":\"MSFT\",\"name\":\"\",\"addedAt\":"));
+    QTRY_VERIFY(m.quote("MSFT").has_value());
+    QCOMPARE(m.quote("MSFT")->price, 101.5);
+    const LocalHttpServer::Request request = s.f.requestsFor(chartPath("MSFT")).first();
+    QCOMPARE(request.target, QByteArray("/v8/finance/chart/MSFT?range=1d&interval=1d"));
+    QCOMPARE(request.header("User-Agent"),
+             QByteArray("Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7)"));
+
+    // Listed already, or nothing left once trimmed: nothing changes or is written.
+    const QByteArray stored = s.file();
+    m.addTicker("msft");
+    m.addTicker("   ");
+    m.addTicker("\t");
+    QCOMPARE(m.tickers().size(), 1);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(s.file(), stored);
+    QTest::qWait(50);
+    QCOMPARE(s.f.server.requests().size(), 1);
+
+    // Full case mapping, independent of the locale.
+    m.addTicker(QString::fromUtf8("straße"));
+    QCOMPARE(m.tickers().last().symbol, QString("STRASSE"));
+}
+
+void StockTickerTest::symbolsStayOneSegment_data() {
+    QTest::addColumn<QString>("symbol");
+    QTest::addColumn<QByteArray>("target"); // empty: never requested
+    QTest::newRow("plain") << "AAPL" << QByteArray("/v8/finance/chart/AAPL?range=1d&interval=1d");
+    QTest::newRow("slash") << "BRK/B"
+                           << QByteArray("/v8/finance/chart/BRK%2FB?range=1d&interval=1d");
+    QTest::newRow("question mark and hash")
+        << "A?B#C" << QByteArray("/v8/finance/chart/A%3FB%23C?range=1d&interval=1d");
+    QTest::newRow("index and dot")
+        << "^GSPC.X" << QByteArray("/v8/finance/chart/%5EGSPC.X?range=1d&interval=1d");
+    QTest::newRow("space and ampersand")
+        << "A B&C=D" << QByteArray("/v8/finance/chart/A%20B&C=D?range=1d&interval=1d");
+    QTest::newRow("climbing dots") << ".." << QByteArray();
+    QTest::newRow("empty") << "" << QByteArray();
+}
+
+void StockTickerTest::symbolsStayOneSegment() {
+    QFETCH(QString, symbol);
+    QFETCH(QByteArray, target);
+    const std::optional<QString> path = StockTickerManager::quotePathAndQuery(symbol);
+    QCOMPARE(path.has_value(), !target.isEmpty());
+    if (!path)
+        return;
+    UserDefaults defaults(testEnvironment().freshSettingsPath());
+    WebServices services(&defaults, nullptr);
+    const QUrl url = services.url(WebServices::Service::quotes, *path);
+    QCOMPARE(url.host(), QString("query1.finance.yahoo.com"));
+    QCOMPARE(QByteArray(url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority)), target);
+}
+
+void StockTickerTest::replies_data() {
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<double>("price"); // -1: no new quote
+    QTest::addColumn<double>("change");
+    QTest::addColumn<double>("percent");
+    QTest::addColumn<QString>("logged");
+    QTest::newRow("quote") << 200 << chart(110) << 110.0 << 10.0 << 10.0 << QString();
+    QTest::newRow("previousClose when chartPreviousClose is missing")
+        << 200 << chart(110, "\"previousClose\":88") << 110.0 << 22.0 << 25.0 << QString();
+    QTest::newRow("previousClose when chartPreviousClose is null")
+        << 200 << chart(110, "\"chartPreviousClose\":null,\"previousClose\":100") << 110.0 << 10.0
+        << 10.0 << QString();
+    QTest::newRow("previous close 0")
+        << 200 << chart(100, "\"chartPreviousClose\":0") << 100.0 << 100.0 << 0.0 << QString();
+    QTest::newRow("404") << 404 << QByteArray("{}") << -1.0 << 0.0 << 0.0 << "HTTP 404 for AAPL";
+    QTest::newRow("empty result") << 200 << QByteArray(R"({"chart":{"result":[]}})") << -1.0 << 0.0
+                                  << 0.0 << "Failed to parse quote for AAPL";
+    QTest::newRow("no previous close")
+        << 200 << chart(110, "\"x\":1") << -1.0 << 0.0 << 0.0 << "Failed to parse quote for AAPL";
+    QTest::newRow("result holds a non-object")
+        << 200
+        << QByteArray(R"({"chart":{"result":[{"meta":{"regularMarketPrice":1,)"
+                      R"("chartPreviousClose":1}},3]}})")
+        << -1.0 << 0.0 << 0.0 << "Failed to parse quote for AAPL";
+}
+
+void StockTickerTest::replies() {
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(double, price);
+    QFETCH(double, change);
+    QFETCH(double, percent);
+    QFETCH(QString, logged);
+    Stocks s;
+    QVERIFY(s.f.listening);
+    s.serve("AAPL", 50);
+    StockTickerManager& m = *s.manager;
+    m.addTicker("AAPL");
+    QTRY_VERIFY(m.quote("AAPL").has_value());
+
+    s.f.server.setResponse(chartPath("AAPL"), LocalHttpServer::Response::json(body, status));
+    LogCapture log;
+    QVERIFY(s.refresh());
+    const StockQuote quote = *m.quote("AAPL");
+    if (price < 0) {
+        QCOMPARE(quote.price, 50.0); // the earlier quote stays
+        QCOMPARE(log.messages("StockTickerManager"), QStringList{logged});
+        return;
+    }
+    QCOMPARE(quote.symbol, QString("AAPL"));
+    QCOMPARE(quote.price, price);
+    QCOMPARE(quote.change, change);
+    QCOMPARE(quote.changePercent, percent);
+    QVERIFY(log.messages("StockTickerManager").isEmpty());
+}
+
+void StockTickerTest::removalDropsTheQuoteAndItsLateReply() {
+    Stocks s;
+    QVERIFY(s.f.listening);
+    s.serve("AAPL", 50);
+    StockTickerManager& m = *s.manager;
+    m.addTicker("aapl");
+    QTRY_VERIFY(m.quote("AAPL").has_value());
+    const StockTicker first = m.tickers().first();
+
+    // A slow reply is under way when the symbol goes.
+    s.f.server.queueResponse(chartPath("AAPL"),
+                             LocalHttpServer::Response::json(chart(77), 200, 200));
+    m.refreshQuotes();
+    QTRY_COMPARE(s.f.requestsFor(chartPath("AAPL")).size(), 2);
+    m.removeTicker(first);
+    QVERIFY(m.tickers().isEmpty());
+    QVERIFY(!m.quote("AAPL"));
+    QCOMPARE(s.file(), QByteArray("[]"));
+    QTest::qWait(400);
+    QVERIFY(!m.quote("AAPL")); // its late reply was not kept
+
+    // Added again: a new entry at the end, asked for anew.
+    s.now = s.now.addSecs(60);
+    m.addTicker("AAPL");
+    QVERIFY(m.tickers().first().id != first.id);
+    QCOMPARE(m.tickers().first().addedAt, s.now);
+    QVERIFY(!m.quote("AAPL"));
+    QTRY_COMPARE(m.quote("AAPL")->price, 50.0);
+}
+
+void StockTickerTest::switchRunsOneSixtySecondRefresh() {
+    Stocks s;
+    QVERIFY(s.f.listening);
+    StockTickerManager& m = *s.manager;
+    // An empty list asks for nothing.
+    QVERIFY(s.refresh());
+    QVERIFY(s.f.server.requests().isEmpty());
+
+    s.serve("AAPL", 1);
+    s.serve("MSFT", 2);
+    m.addTicker("AAPL");
+    m.addTicker("MSFT");
+    QTRY_COMPARE(s.f.server.requests().size(), 2);
+    for (int round = 0; round < 3; ++round) {
+        m.setIsEnabled(true);
+        m.setIsEnabled(false);
+    }
+    QCOMPARE(m.refreshTimer(), nullptr);
+    QVERIFY(m.findChildren<QTimer*>().isEmpty());
+    m.setIsEnabled(true);
+    QCOMPARE(m.findChildren<QTimer*>().size(), 1);
+    QCOMPARE(m.refreshTimer()->interval(), 60000);
+    QVERIFY(m.refreshTimer()->isActive());
+
+    // A tick asks for every symbol at once.
+    s.f.server.clearRequests();
+    const_cast<QTimer*>(m.refreshTimer())->start(1);
+    QTRY_VERIFY(s.f.requestsFor(chartPath("AAPL")).size() >= 1 &&
+                s.f.requestsFor(chartPath("MSFT")).size() >= 1);
+    m.stop();
+    QCOMPARE(m.refreshTimer(), nullptr);
+}
+
+void StockTickerTest::listFileIsReadOnceAsItStands() {
+    Stocks s;
+    QVERIFY(s.f.listening);
+    s.writeFile(R"([{"id":"6f1d2c3b-4a5e-4f60-8a9b-0c1d2e3f4a5b","symbol":"aapl","name":"Apple",)"
+                R"("addedAt":10},{"id":"6F1D2C3B-4A5E-4F60-8A9B-0C1D2E3F4A5C","symbol":"aapl",)"
+                R"("name":"","addedAt":20}])");
+    s.f.server.setResponse(chartPath("aapl"), LocalHttpServer::Response::json(chart(5)));
+    StockTickerManager& m = s.make();
+    QCOMPARE(m.tickers().size(), 2);
+    QCOMPARE(m.tickers().first().name, QString("Apple"));
+    QCOMPARE(m.tickers().first().symbol, QString("aapl")); // not upper-cased on reading
+    QVERIFY(s.refresh());
+    QCOMPARE(m.quotes().size(), 1); // both rows share the one quote
+    QCOMPARE(s.f.requestsFor(chartPath("aapl")).first().target,
+             QByteArray("/v8/finance/chart/aapl?range=1d&interval=1d"));
+}
+
+void StockTickerTest::unreadableListFileIsMovedAside() {
+    Stocks s;
+    const QByteArray old = R"([{"id":"6F1D2C3B-4A5E-4F60-8A9B-0C1D2E3F4A5B","symbol":"AAPL",)"
+                           R"("name":""},{"id":"6F1D2C3B-4A5E-4F60-8A9B-0C1D2E3F4A5C",)"
+                           R"("symbol":"MSFT","name":"","addedAt":1}])";
+    s.writeFile(old);
+    LogCapture log;
+    StockTickerManager& m = s.make();
+    QVERIFY(m.tickers().isEmpty());
+    QVERIFY(log.contains("Failed to load stock tickers: The data couldn't be read because it "
+                         "isn't in the correct format."));
+    m.addTicker("IBM");
+    QVERIFY(s.file().contains("IBM"));
+    const QStringList aside = QDir(QFileInfo(s.path).absolutePath())
+                                  .entryList({QFileInfo(s.path).fileName() + ".unreadable-*"});
+    QCOMPARE(aside.size(), 1);
+    QFile kept(QFileInfo(s.path).absoluteDir().filePath(aside.first()));
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), old);
+}
+
+void StockTickerTest::offlineWaitsForItsOwnInterval() {
+    Stocks s;
+    s.f.server.close();
+    StockTickerManager& m = *s.manager;
+    LogCapture log;
+    m.addTicker("AAPL");
+    QTRY_COMPARE(log.messages("StockTickerManager").size(), 1);
+    m.setIsEnabled(true);
+    QTRY_COMPARE(log.messages("StockTickerManager").size(), 2);
+    QTest::qWait(300);
+    QCOMPARE(log.messages("StockTickerManager").size(), 2); // nothing retried in between
+    QVERIFY(
+        log.messages("StockTickerManager").first().startsWith("Failed to fetch quote for AAPL: "));
+    QCOMPARE(m.findChildren<QTimer*>().size(), 1);
+    QCOMPARE(m.refreshTimer()->interval(), 60000);
+    QVERIFY(!m.quote("AAPL"));
+}
+
+TARVELO_TEST_MAIN(StockTickerTest)
+#include "tst_stockticker.moc"

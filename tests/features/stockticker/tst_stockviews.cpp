@@ -1,0 +1,309 @@
+#include "extensions/NotchColors.h"
+#include "features/stockticker/StockTickerCycleView.h"
+#include "features/stockticker/StockTickerExpandedView.h"
+#include "features/stockticker/StockTickerListModel.h"
+#include "features/stockticker/StockTickerManager.h"
+#include "harness/RowListDriver.h"
+#include "harness/WebTestFixture.h"
+#include "harness/WidgetProbes.h"
+#include "models/NotchState.h"
+#include "shell/HoverWidgetViews.h"
+#include "shell/HoverWidgetVisibility.h"
+#include "shell/Managers.h"
+#include "ui/AddFieldRow.h"
+#include "ui/EmptyState.h"
+#include "ui/SwipeListView.h"
+#include "ui/SymbolButton.h"
+
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+using namespace RowListDriver;
+using namespace WidgetProbes;
+
+QByteArray chart(double price, double previousClose) {
+    return "{\"chart\":{\"result\":[{\"meta\":{\"regularMarketPrice\":" +
+           QByteArray::number(price) +
+           ",\"chartPreviousClose\":" + QByteArray::number(previousClose) + "}}]}}";
+}
+
+struct Stocks {
+    WebTestFixture f;
+    StockTickerManager manager{
+        &f.services,
+        QDir(testEnvironment().root())
+            .filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".json")),
+        {},
+        {}};
+
+    // Adds symbols, each answered with its price against a close of 100.
+    void add(const QList<std::pair<QString, double>>& symbols) {
+        for (const auto& [symbol, price] : symbols) {
+            f.server.setResponse("/v8/finance/chart/" + symbol,
+                                 LocalHttpServer::Response::json(chart(price, 100)));
+            manager.addTicker(symbol);
+        }
+        QVERIFY(QTest::qWaitFor([&] { return manager.quotes().size() == symbols.size(); }));
+    }
+};
+
+// Whether some pixel of the image is clearly drawn in a colour close to `color`.
+bool showsColour(const QImage& image, const QColor& color) {
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.alpha() > 150 && std::abs(pixel.red() - color.red()) < 40 &&
+                std::abs(pixel.green() - color.green()) < 40 &&
+                std::abs(pixel.blue() - color.blue()) < 40)
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+class StockViewsTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void emptyTickerShowsTheChartSymbol();
+    void tickerTurnsEveryThreeSecondsFromBelow();
+    void oneSymbolStandsStill();
+    void shrinkingListGoesBackToTheFirst();
+    void tickerTexts_data();
+    void tickerTexts();
+    void hoverWidgetFollowsTheSwitchAndOpensThePanel();
+    void panelAddsTypedSymbols();
+    void panelShowsQuotesAndLoading();
+    void swipeDeletesARow();
+    void contextMenuRefreshesEveryQuote();
+};
+
+void StockViewsTest::emptyTickerShowsTheChartSymbol() {
+    Stocks s;
+    StockTickerCycleView ticker(&s.manager);
+    ticker.resize(ticker.sizeHint());
+    ticker.show();
+    QCOMPARE(ticker.shownText(), QString());
+    QCOMPARE(ticker.accessibleName(), QString("Stocks"));
+    QCOMPARE(ticker.cycleTimer(), nullptr);
+    QCOMPARE(ticker.sizeHint(), QSize(10, 14));
+    QVERIFY(showsColour(painted(ticker), QColor(255, 255, 255))); // the chart symbol
+}
+
+void StockViewsTest::tickerTurnsEveryThreeSecondsFromBelow() {
+    Stocks s;
+    QVERIFY(s.f.listening);
+    s.add({{"AAPL", 101}, {"MSFT", 99}, {"IBM", 100}});
+    StockTickerCycleView ticker(&s.manager);
+    ticker.resize(ticker.sizeHint());
+    ticker.show();
+    QVERIFY(ticker.cycleTimer());
+    QCOMPARE(ticker.cycleTimer()->interval(), 3000);
+    QVERIFY(ticker.cycleTimer()->isActive());
+    QCOMPARE(ticker.shownText(), QString("AAPL $101.00 ▲ 1.0%"));
+
+    ticker.advance();
+    QVERIFY(ticker.isSliding());
+    QVERIFY(ticker.enteringOffset() > 0); // rising in from below
+    QCOMPARE(ticker.shownText(), QString("MSFT $99.00 ▼ 1.0%"));
+    QTRY_VERIFY(!ticker.isSliding());
+    QCOMPARE(ticker.enteringOffset(), 0.0);
+    ticker.advance();
+    QCOMPARE(ticker.shownText(), QString("IBM $100.00 ▲ 0.0%"));
+    ticker.advance();
+    QCOMPARE(ticker.currentIndex(), 0);
+    QCOMPARE(ticker.accessibleName(), QString("AAPL $101.00 ▲ 1.0%"));
+
+    // The timer itself turns it.
+    const_cast<QTimer*>(ticker.cycleTimer())->start(1);
+    QTRY_COMPARE(ticker.currentIndex(), 1);
+
+    // Off screen it stops; shown again, it starts over its timer.
+    ticker.hide();
+    QCOMPARE(ticker.cycleTimer(), nullptr);
+    ticker.show();
+    QVERIFY(ticker.cycleTimer() && ticker.cycleTimer()->isActive());
+    // The width is the widest entry's, so it does not change as it turns.
+    QCOMPARE(ticker.sizeHint().width(), ticker.width());
+}
+
+void StockViewsTest::oneSymbolStandsStill() {
+    Stocks s;
+    QVERIFY(s.f.listening);
+    s.add({{"AAPL", 100}});
+    StockTickerCycleView ticker(&s.manager);
+    ticker.show();
+    QCOMPARE(ticker.cycleTimer(), nullptr);
+    QCOMPARE(ticker.shownText(), QString("AAPL $100.00 ▲ 0.0%"));
+}
+
+void StockViewsTest::shrinkingListGoesBackToTheFirst() {
+    Stocks s;
+    QVERIFY(s.f.listening);
+    s.add({{"AAPL", 101}, {"MSFT", 99}, {"IBM", 100}});
+    StockTickerCycleView ticker(&s.manager);
+    ticker.show();
+    ticker.advance();
+    ticker.advance();
+    QCOMPARE(ticker.currentIndex(), 2);
+    s.manager.removeTicker(s.manager.tickers().at(1));
+    QCOMPARE(ticker.currentIndex(), 0);
+    QCOMPARE(ticker.shownText(), QString("AAPL $101.00 ▲ 1.0%"));
+}
+
+void StockViewsTest::tickerTexts_data() {
+    QTest::addColumn<double>("price");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QColor>("direction");
+    QTest::newRow("unchanged is up") << 100.0 << "X $100.00 ▲ 0.0%" << NotchColors::systemGreen();
+    QTest::newRow("falling, no minus") << 87.7 << "X $87.70 ▼ 12.3%" << NotchColors::systemRed();
+}
+
+void StockViewsTest::tickerTexts() {
+    QFETCH(double, price);
+    QFETCH(QString, text);
+    QFETCH(QColor, direction);
+    Stocks s;
+    QVERIFY(s.f.listening);
+    s.add({{"X", price}});
+    StockTickerCycleView ticker(&s.manager);
+    ticker.resize(ticker.sizeHint());
+    ticker.show();
+    QCOMPARE(ticker.shownText(), text);
+    QVERIFY(showsColour(painted(ticker), direction));
+}
+
+void StockViewsTest::hoverWidgetFollowsTheSwitchAndOpensThePanel() {
+    Stocks s;
+    NotchState state(&s.f.defaults);
+    Managers managers;
+    managers.defaults = &s.f.defaults;
+    managers.notchState = &state;
+    managers.stockTickerManager = &s.manager;
+    QVERIFY(HoverWidgetVisibility::isVisible(managers, "stockTicker"));
+    s.manager.setIsEnabled(false);
+    QVERIFY(!HoverWidgetVisibility::isVisible(managers, "stockTicker"));
+
+    QWidget bar;
+    QWidget* widget = HoverWidgetViews::production().makeWidget("stockTicker", managers, &bar);
+    QVERIFY(widget && widget->findChild<StockTickerCycleView*>());
+    bar.show();
+    QTest::mouseClick(widget, Qt::LeftButton);
+    QCOMPARE(state.expandedState(), NotchExpandedState::expanded);
+    QCOMPARE(state.activePanel(), ActivePanel::stockTicker);
+}
+
+void StockViewsTest::panelAddsTypedSymbols() {
+    Stocks s;
+    QVERIFY(s.f.listening);
+    StockTickerExpandedView panel(&s.manager);
+    panel.resize(542, 130);
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowActive(&panel));
+    QLineEdit* field = panel.input()->field();
+    QVERIFY(panel.emptyState()->isVisible());
+    QVERIFY(!panel.list()->isVisible());
+    QCOMPARE(field->placeholderText(), QString("Add symbol (e.g. AAPL)..."));
+
+    QTest::keyClicks(field, "   ");
+    QVERIFY(!panel.input()->addButton()->isEnabled());
+    QTest::keyClick(field, Qt::Key_Return);
+    QVERIFY(s.manager.tickers().isEmpty());
+    QCOMPARE(field->text(), QString());
+
+    field->setFocus();
+    QTest::keyClicks(field, " aapl");
+    QVERIFY(panel.input()->addButton()->isEnabled());
+    QTest::keyClick(field, Qt::Key_Return);
+    QCOMPARE(s.manager.tickers().size(), 1);
+    QCOMPARE(s.manager.tickers().first().symbol, QString("AAPL"));
+    QCOMPARE(field->text(), QString());
+    QVERIFY(field->hasFocus());
+    QVERIFY(!panel.emptyState()->isVisible());
+    QCOMPARE(texts(panel.list()), QStringList{"AAPL"});
+
+    // Listed already: the field empties, nothing is added.
+    QTest::keyClicks(field, "AAPL");
+    QTest::mouseClick(panel.input()->addButton(), Qt::LeftButton);
+    QCOMPARE(s.manager.tickers().size(), 1);
+    QCOMPARE(field->text(), QString());
+}
+
+void StockViewsTest::panelShowsQuotesAndLoading() {
+    Stocks s;
+    QVERIFY(s.f.listening);
+    s.add({{"AAPL", 101.5}});
+    s.f.server.setResponse("/v8/finance/chart/SLOW", LocalHttpServer::Response::json("{}", 404));
+    s.manager.addTicker("slow");
+    StockTickerExpandedView panel(&s.manager);
+    panel.resize(542, 130);
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    StockTickerListModel* model = panel.model();
+    QCOMPARE(model->rowCount(), 2);
+    QCOMPARE(model->index(0).data(Qt::AccessibleTextRole).toString(),
+             QString("AAPL, $101.50, +1.50 (1.50%)"));
+    QCOMPARE(model->index(1).data(Qt::AccessibleTextRole).toString(), QString("SLOW, loading"));
+    // The rising quote's change is drawn in green.
+    const QImage rows = panel.list()->viewport()->grab().toImage();
+    QVERIFY(showsColour(rows, NotchColors::systemGreen()));
+    // The loading row's sign turns while the panel shows, and stops when it hides.
+    const QList<QTimer*> timers = panel.findChildren<QTimer*>();
+    const auto frames = std::find_if(timers.begin(), timers.end(),
+                                     [](const QTimer* t) { return t->interval() == 100; });
+    QVERIFY(frames != timers.end() && (*frames)->isActive());
+    panel.hide();
+    QVERIFY(!(*frames)->isActive());
+}
+
+void StockViewsTest::swipeDeletesARow() {
+    Stocks s;
+    QVERIFY(s.f.listening);
+    s.add({{"AAPL", 1}, {"MSFT", 2}, {"IBM", 3}});
+    StockTickerExpandedView panel(&s.manager);
+    panel.resize(542, 160);
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    SwipeListView* list = panel.list();
+    QVERIFY(!list->action(list->model()->index(0, 0), SwipeListView::Edge::leading));
+    QCOMPARE(list->action(list->model()->index(0, 0), SwipeListView::Edge::trailing)->label,
+             QString("Delete"));
+    drag(list, 1, -400);
+    QCOMPARE(texts(list), (QStringList{"AAPL", "IBM"}));
+    QVERIFY(!s.manager.quote("MSFT"));
+    QFile stored(s.manager.storagePath());
+    QVERIFY(stored.open(QIODevice::ReadOnly));
+    QVERIFY(!stored.readAll().contains("MSFT"));
+}
+
+void StockViewsTest::contextMenuRefreshesEveryQuote() {
+    Stocks s;
+    QVERIFY(s.f.listening);
+    s.add({{"AAPL", 1}, {"MSFT", 2}});
+    s.manager.setIsEnabled(false); // refreshing by hand works with the switch off
+    StockTickerExpandedView panel(&s.manager);
+    panel.resize(542, 160);
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    const QPoint at = rowRect(panel.list(), 0).center();
+    QContextMenuEvent click(QContextMenuEvent::Mouse, at,
+                            panel.list()->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(panel.list()->viewport(), &click);
+    QMenu* menu = panel.findChildren<QMenu*>().last();
+    QCOMPARE(menuTexts(menu), (QStringList{"Delete", "-", "Refresh Quotes"}));
+    s.f.server.clearRequests();
+    menu->actions().last()->trigger();
+    QTRY_COMPARE(s.f.server.requests().size(), 2);
+}
+
+TARVELO_TEST_MAIN(StockViewsTest)
+#include "tst_stockviews.moc"

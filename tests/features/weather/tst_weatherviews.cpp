@@ -1,0 +1,287 @@
+#include "fakes/FakeGeocoder.h"
+#include "fakes/FakeLocationProvider.h"
+#include "features/weather/WeatherCollapsedView.h"
+#include "features/weather/WeatherExpandedView.h"
+#include "features/weather/WeatherHoverIndicator.h"
+#include "features/weather/WeatherManager.h"
+#include "harness/WebTestFixture.h"
+#include "models/NotchState.h"
+#include "shell/HoverWidgetViews.h"
+#include "shell/HoverWidgetVisibility.h"
+#include "shell/Managers.h"
+#include "shell/PanelRoutes.h"
+#include "support/JsonCodec.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QTimeZone>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+const QDateTime kUpdated(QDate(2024, 5, 1), QTime(12, 0), QTimeZone::utc());
+
+struct Scene {
+    WebTestFixture f;
+    FakeLocationProvider location;
+    FakeGeocoder geocoder;
+    QDateTime now = kUpdated;
+    std::unique_ptr<WeatherManager> manager;
+
+    // A manager that restores this record from the cache (none: nothing cached).
+    explicit Scene(std::optional<WeatherData> cached = std::nullopt) {
+        if (cached) {
+            f.defaults.setDouble("weather_temperature", cached->temperature);
+            f.defaults.setDouble("weather_feelsLike", cached->feelsLike);
+            f.defaults.setInteger("weather_humidity", cached->humidity);
+            f.defaults.setDouble("weather_windSpeed", cached->windSpeed);
+            f.defaults.setInteger("weather_weatherCode", cached->weatherCode);
+            f.defaults.setBool("weather_isDay", cached->isDay);
+            f.defaults.setDouble("weather_lastUpdated",
+                                 JsonCodec::secondsSinceReferenceDate(cached->lastUpdated));
+            f.defaults.setString("weather_locationName", cached->locationName);
+        }
+        manager = std::make_unique<WeatherManager>(&f.defaults, &location, &geocoder, &f.services,
+                                                   [this] { return now; });
+    }
+    std::unique_ptr<WeatherExpandedView> panel() {
+        auto view = std::make_unique<WeatherExpandedView>(manager.get(), [this] { return now; });
+        view->resize(542, 130);
+        view->show();
+        return view;
+    }
+};
+
+WeatherData record(double temperature, qint64 code, bool isDay, const QString& place) {
+    WeatherData data;
+    data.temperature = temperature;
+    data.feelsLike = temperature - 1.6;
+    data.humidity = 81;
+    data.windSpeed = 12.4;
+    data.weatherCode = code;
+    data.isDay = isDay;
+    data.lastUpdated = kUpdated;
+    data.locationName = place;
+    return data;
+}
+
+QColor pixelAt(QWidget& widget, const QPoint& point) {
+    return widget.grab().toImage().pixelColor(point);
+}
+
+} // namespace
+
+class WeatherViewsTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void updatedAgo_data();
+    void updatedAgo();
+    void gradientColors_data();
+    void gradientColors();
+    void firstFetchShowsLoading();
+    void placeholderWithoutPermissionOrCache();
+    void panelShowsTheRecordAndSteersThePlaces();
+    void ageTextFollowsTheClockOnScreen();
+    void compactTextsRoundAwayFromZero();
+    void hoverWidgetAppearsWithAPlaceAndOpensThePanel();
+};
+
+void WeatherViewsTest::updatedAgo_data() {
+    QTest::addColumn<int>("seconds");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("59 s") << 59 << "Updated just now";
+    QTest::newRow("60 s") << 60 << "Updated 1 min ago";
+    QTest::newRow("119 s") << 119 << "Updated 1 min ago";
+    QTest::newRow("150 min") << 150 * 60 << "Updated 150 min ago";
+    QTest::newRow("in the future") << -600 << "Updated just now";
+}
+
+void WeatherViewsTest::updatedAgo() {
+    QFETCH(int, seconds);
+    QFETCH(QString, text);
+    QCOMPARE(WeatherExpandedView::updatedAgoString(kUpdated, kUpdated.addSecs(seconds)), text);
+}
+
+void WeatherViewsTest::gradientColors_data() {
+    QTest::addColumn<qint64>("code");
+    QTest::addColumn<bool>("isDay");
+    QTest::addColumn<QColor>("first");
+    QTest::addColumn<QColor>("second");
+    const auto c = [](double r, double g, double b) { return QColor::fromRgbF(r, g, b); };
+    QTest::newRow("0 day") << qint64(0) << true << c(0.95, 0.7, 0.2) << c(0.9, 0.4, 0.1);
+    QTest::newRow("2 night") << qint64(2) << false << c(0.12, 0.15, 0.3) << c(0.1, 0.1, 0.22);
+    QTest::newRow("3 night as day")
+        << qint64(3) << false << c(0.35, 0.38, 0.45) << c(0.25, 0.28, 0.35);
+    QTest::newRow("61 rain") << qint64(61) << true << c(0.15, 0.25, 0.5) << c(0.1, 0.18, 0.38);
+    QTest::newRow("81 showers, as rain")
+        << qint64(81) << true << c(0.15, 0.25, 0.5) << c(0.1, 0.18, 0.38);
+    QTest::newRow("77 snow grains")
+        << qint64(77) << true << c(0.5, 0.55, 0.65) << c(0.35, 0.4, 0.5);
+    QTest::newRow("99") << qint64(99) << true << c(0.15, 0.1, 0.3) << c(0.25, 0.15, 0.4);
+    QTest::newRow("100") << qint64(100) << true << c(0.2, 0.2, 0.25) << c(0.15, 0.15, 0.2);
+    QTest::newRow("-1") << qint64(-1) << false << c(0.2, 0.2, 0.25) << c(0.15, 0.15, 0.2);
+}
+
+void WeatherViewsTest::gradientColors() {
+    QFETCH(qint64, code);
+    QFETCH(bool, isDay);
+    QFETCH(QColor, first);
+    QFETCH(QColor, second);
+    const auto [top, bottom] = WeatherExpandedView::gradientColors(code, isDay);
+    QCOMPARE(top, first);
+    QCOMPARE(bottom, second);
+}
+
+void WeatherViewsTest::firstFetchShowsLoading() {
+    Scene s;
+    QVERIFY(s.f.listening);
+    s.f.server.setResponse("/v1/forecast",
+                           LocalHttpServer::Response::json(
+                               R"({"current":{"temperature_2m":5,"apparent_temperature":3,)"
+                               R"("relative_humidity_2m":50,"wind_speed_10m":4,)"
+                               R"("weather_code":3,"is_day":1}})",
+                               200, 300));
+    s.manager->appendSavedLocation({QUuid::createUuid(), "Oslo", 59.9, 10.7});
+    auto panel = s.panel();
+    s.manager->cycleToNextLocation();
+    // A city's name shows at once, so its first fetch shows the content.
+    QVERIFY(!panel->isShowingLoading());
+
+    // Nothing named yet and a fetch running: the loading view.
+    Scene fresh;
+    fresh.f.server.setResponse("/v1/forecast", LocalHttpServer::Response::json("{}", 200, 300));
+    auto loading = fresh.panel();
+    fresh.manager->start();
+    fresh.location.deliverLocation(1, 2);
+    QVERIFY(fresh.manager->isLoading());
+    QVERIFY(loading->isShowingLoading());
+    QVERIFY(loading->findChild<QLabel*>("loadingText")->isVisible());
+    QCOMPARE(loading->findChild<QLabel*>("loadingText")->text(), QString("Loading weather..."));
+    QTRY_VERIFY(!fresh.manager->isLoading());
+    QVERIFY(!loading->isShowingLoading()); // the placeholder then
+}
+
+void WeatherViewsTest::placeholderWithoutPermissionOrCache() {
+    Scene s;
+    s.location.setStatus(LocationProvider::AuthorizationStatus::denied);
+    s.manager->start();
+    s.now = kUpdated.addSecs(180);
+    auto panel = s.panel();
+    QVERIFY(!panel->isShowingLoading());
+    QCOMPARE(panel->temperatureText(), QString("0"));
+    QCOMPARE(panel->descriptionText(), QString("Clear Sky"));
+    QCOMPARE(panel->placeText(), QString());
+    QCOMPARE(panel->chipValue("feelsChip"), QString("0°"));
+    QCOMPARE(panel->chipValue("humidityChip"), QString("0%"));
+    QCOMPARE(panel->chipValue("windChip"), QString("0"));
+    QCOMPARE(panel->pageDotCount(), 0);
+    QCOMPARE(panel->updatedAgoText(), QString("Updated 3 min ago"));
+    // The day colours of code 0: warm, red above blue near the top-left corner.
+    const QColor corner = pixelAt(*panel, QPoint(8, 8));
+    QVERIFY2(corner.red() > corner.blue() + 20, qPrintable(corner.name()));
+    QVERIFY(!panel->findChild<QWidget*>("locationControls")->isVisible());
+}
+
+void WeatherViewsTest::panelShowsTheRecordAndSteersThePlaces() {
+    Scene s(record(72.5, 0, false, "Berlin"));
+    QVERIFY(s.f.listening);
+    for (const char* name : {"Oslo", "Lima", "Pune"})
+        s.manager->appendSavedLocation({QUuid::createUuid(), name, 10, 20});
+    auto panel = s.panel();
+    QCOMPARE(panel->temperatureText(), QString("72")); // "%.0f": halves to even
+    QCOMPARE(panel->descriptionText(), QString("Clear Sky"));
+    QCOMPARE(panel->placeText(), QString("Berlin"));
+    QCOMPARE(panel->chipValue("feelsChip"), QString("71°"));
+    QCOMPARE(panel->chipValue("humidityChip"), QString("81%"));
+    QCOMPARE(panel->chipValue("windChip"), QString("12"));
+    QCOMPARE(panel->pageDotCount(), 4);
+    QCOMPARE(panel->currentPageDot(), 0);
+    // Night colours of code 0: deep blue.
+    const QColor corner = pixelAt(*panel, QPoint(8, 8));
+    QVERIFY2(corner.blue() > corner.red(), qPrintable(corner.name()));
+
+    // The chevrons step through the ring; the name shows at once.
+    auto* next = panel->findChild<QAbstractButton*>("nextLocation");
+    auto* previous = panel->findChild<QAbstractButton*>("previousLocation");
+    QVERIFY(next->isVisible() && !next->accessibleName().isEmpty());
+    QTest::mouseClick(next, Qt::LeftButton);
+    QTest::mouseClick(next, Qt::LeftButton);
+    QCOMPARE(s.manager->currentLocationIndex(), qint64(2));
+    QCOMPARE(panel->currentPageDot(), 2);
+    QCOMPARE(panel->placeText(), QString("Lima"));
+    QTest::mouseClick(previous, Qt::LeftButton);
+    QCOMPARE(panel->currentPageDot(), 1);
+    QCOMPARE(panel->placeText(), QString("Oslo"));
+    QTRY_VERIFY(!s.manager->isLoading());
+
+    // The refresh button asks again for the shown place, without a progress sign.
+    const qsizetype before = s.f.server.requests().size();
+    QTest::mouseClick(panel->findChild<QAbstractButton*>("refreshButton"), Qt::LeftButton);
+    QVERIFY(s.manager->isLoading());
+    QVERIFY(!panel->isShowingLoading());
+    QTRY_COMPARE(s.f.server.requests().size(), before + 1);
+}
+
+void WeatherViewsTest::ageTextFollowsTheClockOnScreen() {
+    Scene s(record(10, 3, true, "Oslo"));
+    s.now = kUpdated.addSecs(59);
+    auto panel = s.panel();
+    QCOMPARE(panel->updatedAgoText(), QString("Updated just now"));
+    // About a second later the minute is full; the panel notices by itself.
+    s.now = kUpdated.addSecs(61);
+    QTRY_COMPARE_WITH_TIMEOUT(panel->updatedAgoText(), QString("Updated 1 min ago"), 3000);
+    // Off screen nothing ticks.
+    panel->hide();
+    const auto timers = panel->findChildren<QTimer*>();
+    for (const QTimer* timer : timers) {
+        if (timer->isSingleShot())
+            QVERIFY(!timer->isActive());
+    }
+}
+
+void WeatherViewsTest::compactTextsRoundAwayFromZero() {
+    Scene s(record(72.5, 2, false, "Oslo"));
+    WeatherCollapsedView compact(s.manager.get());
+    WeatherHoverIndicator hover(s.manager.get());
+    QCOMPARE(compact.temperatureText(), QString("73°"));
+    QCOMPARE(compact.symbolName(), QString("cloud.moon.fill"));
+    QCOMPARE(hover.temperatureText(), QString("73°"));
+    QCOMPARE(hover.symbolName(), QString("cloud.moon.fill"));
+    QCOMPARE(hover.accessibleName(), QString("Weather: 73°, Partly Cloudy"));
+}
+
+void WeatherViewsTest::hoverWidgetAppearsWithAPlaceAndOpensThePanel() {
+    Scene nameless;
+    Managers managers;
+    managers.defaults = &nameless.f.defaults;
+    NotchState state(&nameless.f.defaults);
+    managers.notchState = &state;
+    managers.weatherManager = nameless.manager.get();
+    QVERIFY(!HoverWidgetVisibility::isVisible(managers, "weather"));
+
+    Scene s(record(-2.5, 95, true, "Oslo"));
+    managers.weatherManager = s.manager.get();
+    QVERIFY(HoverWidgetVisibility::isVisible(managers, "weather"));
+    QWidget bar;
+    QWidget* widget = HoverWidgetViews::production().makeWidget("weather", managers, &bar);
+    QVERIFY(widget);
+    auto* indicator = widget->findChild<WeatherHoverIndicator*>();
+    QCOMPARE(indicator->temperatureText(), QString("-3°"));
+    QCOMPARE(indicator->symbolName(), QString("cloud.bolt.rain.fill"));
+    bar.resize(200, 30);
+    bar.show();
+    const QImage shown = widget->grab().toImage();
+    QVERIFY(!shown.isNull() && shown.width() > 20);
+
+    // A tap opens the weather panel.
+    state.setActivePanel(ActivePanel::media);
+    QTest::mouseClick(widget, Qt::LeftButton);
+    QCOMPARE(state.expandedState(), NotchExpandedState::expanded);
+    QCOMPARE(state.activePanel(), ActivePanel::weather);
+    QVERIFY(PanelRoutes::production().contains(ActivePanel::weather));
+}
+
+TARVELO_TEST_MAIN(WeatherViewsTest)
+#include "tst_weatherviews.moc"

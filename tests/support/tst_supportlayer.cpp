@@ -1,0 +1,270 @@
+#include "harness/TestEnvironment.h"
+#include "support/AppFolder.h"
+#include "support/JsonCodec.h"
+#include "support/Log.h"
+#include "support/SafeNumber.h"
+#include "support/UserDefaults.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTimeZone>
+
+#include <cmath>
+#include <limits>
+
+class SupportLayerTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void logFormatsOsLogSpecifiers_data();
+    void logFormatsOsLogSpecifiers();
+    void userDefaultsKeepTypesAcrossRestart();
+    void userDefaultsWrongTypeReadsAsDefault();
+    void userDefaultsSignalEveryWrite();
+    void unreadableSettingsFileIsMovedAside();
+    void settingsKeepWhatTheyCannotRead_data();
+    void settingsKeepWhatTheyCannotRead();
+    void safeNumberRefusesNonFinite_data();
+    void safeNumberRefusesNonFinite();
+    void jsonEncodesFoundationForm();
+    void jsonDatesRoundTrip();
+    void jsonDecodingIsStrict_data();
+    void jsonDecodingIsStrict();
+    void jsonWriteIsAtomicAndMoveAsideKeepsFile();
+};
+
+void SupportLayerTest::logFormatsOsLogSpecifiers_data() {
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QString>("actual");
+    QTest::newRow("count") << "Detecting notch — 2 screen(s) connected"
+                           << Log::format("Detecting notch — %ld screen(s) connected", {2});
+    QTest::newRow("bool and public") << "  Screen 0: DP-1, hasNotch=false"
+                                     << Log::format("  Screen %ld: %{public}s, hasNotch=%{bool}d",
+                                                    {0, QStringLiteral("DP-1"), false});
+    QTest::newRow("float") << "180.000000x32.000000" << Log::format("%fx%f", {180.0, 32.0});
+    QTest::newRow("precision") << "v1.5 50%" << Log::format("v%.1f %d%%", {1.5, 50});
+    QTest::newRow("private redacted")
+        << "token <private>" << Log::format("token %{private}s", {"secret"});
+    QTest::newRow("missing argument kept") << "a %s" << Log::format("a %s", {});
+    QTest::newRow("non-finite as integer")
+        << "inf" << Log::format("%d", {std::numeric_limits<double>::infinity()});
+}
+
+void SupportLayerTest::logFormatsOsLogSpecifiers() {
+    QFETCH(QString, expected);
+    QFETCH(QString, actual);
+    QCOMPARE(actual, expected);
+}
+
+void SupportLayerTest::userDefaultsKeepTypesAcrossRestart() {
+    const QString path = testEnvironment().freshSettingsPath();
+    {
+        UserDefaults d(path);
+        d.setBool("flag", true);
+        d.setDouble("speed", 2.5);
+        d.setInteger("count", 7);
+        d.setString("mode", "custom");
+        d.setData("blob", QByteArray("[{\"id\":\"a\"}]\x00\xff", 14));
+    }
+    UserDefaults d(path);
+    QCOMPARE(d.boolValue("flag"), std::optional<bool>(true));
+    QCOMPARE(d.numberValue("speed"), std::optional<double>(2.5));
+    QCOMPARE(d.integerForKey("count"), 7);
+    QCOMPARE(d.stringValue("mode"), std::optional<QString>("custom"));
+    QCOMPARE(d.dataValue("blob"),
+             std::optional<QByteArray>(QByteArray("[{\"id\":\"a\"}]\x00\xff", 14)));
+    QVERIFY(!d.contains("absent"));
+    d.remove("flag");
+    QVERIFY(!d.contains("flag"));
+}
+
+void SupportLayerTest::userDefaultsWrongTypeReadsAsDefault() {
+    UserDefaults d(testEnvironment().freshSettingsPath());
+    d.setString("mediaEnabled", "yes");
+    QCOMPARE(d.boolForKey("mediaEnabled", true), true);
+    QCOMPARE(d.boolForKey("mediaEnabled", false), false);
+    d.setBool("scrollSensitivity", true);
+    QCOMPARE(d.doubleForKey("scrollSensitivity", 5), 5.0);
+    d.setDouble("huge", 1e300);
+    QCOMPARE(d.integerForKey("huge", 3), 3);
+    d.setDouble("notANumber", std::nan(""));
+    QVERIFY(!d.contains("notANumber"));
+    d.setDouble("text", 1);
+    QCOMPARE(d.stringForKey("text", "fallback"), QString("fallback"));
+    QVERIFY(!d.dataValue("text"));
+}
+
+void SupportLayerTest::userDefaultsSignalEveryWrite() {
+    UserDefaults d(testEnvironment().freshSettingsPath());
+    QSignalSpy spy(&d, &UserDefaults::changed);
+    d.setBool("a", true);
+    d.setBool("a", true);
+    d.remove("a");
+    QCOMPARE(spy.count(), 3);
+    QCOMPARE(spy.at(0).at(0).toString(), QString("a"));
+}
+
+void SupportLayerTest::unreadableSettingsFileIsMovedAside() {
+    LogCapture capture;
+    const QString path = testEnvironment().freshSettingsPath();
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("{ not json");
+    }
+    {
+        UserDefaults d(path);
+        QVERIFY(!d.contains("x"));
+        d.setBool("x", true);
+    }
+    const QStringList aside =
+        QFileInfo(path).dir().entryList({QFileInfo(path).fileName() + ".unreadable-*"});
+    QCOMPARE(aside.size(), 1);
+    QFile kept(QFileInfo(path).dir().filePath(aside.first()));
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("{ not json"));
+    QCOMPARE(UserDefaults(path).boolValue("x"), std::optional<bool>(true));
+}
+
+void SupportLayerTest::settingsKeepWhatTheyCannotRead_data() {
+    QTest::addColumn<QByteArray>("stored"); // the value's text in the file
+    QTest::newRow("array") << QByteArray("[1, \"two\", {\"three\": null}]");
+    QTest::newRow("object") << QByteArray("{\"zone\": \"leftWing\", \"order\": [2, 1]}");
+    QTest::newRow("null") << QByteArray("null");
+    QTest::newRow("number out of range") << QByteArray("1e999");
+    QTest::newRow("data member of the wrong type") << QByteArray("{\"$data\": 5}");
+    QTest::newRow("data that is not base64") << QByteArray("{\"$data\": \"no*base64!\"}");
+    QTest::newRow("no JSON value at all") << QByteArray("yes");
+}
+
+void SupportLayerTest::settingsKeepWhatTheyCannotRead() {
+    QFETCH(QByteArray, stored);
+    const QString path = testEnvironment().freshSettingsPath();
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("{\n    \"hasCompletedOnboarding\": true,\n    \"odd\": " + stored +
+                ",\n    \"futureKey\": \"kept\",\n    \"scrollSensitivity\": 12\n}\n");
+    }
+    {
+        UserDefaults d(path);
+        // The rest of the file reads as written; the odd key reads as absent.
+        QCOMPARE(d.boolValue("hasCompletedOnboarding"), std::optional<bool>(true));
+        QCOMPARE(d.doubleForKey("scrollSensitivity", 5), 12.0);
+        QCOMPARE(d.doubleForKey("odd", 3), 3.0);
+        QCOMPARE(d.boolForKey("odd", true), true);
+        QVERIFY(!d.dataValue("odd"));
+        QVERIFY(!d.object("odd").isValid());
+        d.setDouble("scrollSensitivity", 20);
+        d.setBool("reverseScrollDirection", true);
+    }
+    QVERIFY(
+        QFileInfo(path).dir().entryList({QFileInfo(path).fileName() + ".unreadable-*"}).isEmpty());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray written = f.readAll();
+    QVERIFY2(written.contains("\"odd\": " + stored), written.constData());
+    QVERIFY2(written.contains("\"futureKey\": \"kept\""), written.constData());
+
+    UserDefaults again(path);
+    QCOMPARE(again.doubleForKey("scrollSensitivity"), 20.0);
+    QCOMPARE(again.boolValue("reverseScrollDirection"), std::optional<bool>(true));
+    QCOMPARE(again.boolValue("hasCompletedOnboarding"), std::optional<bool>(true));
+    // A value the program writes itself replaces the kept one.
+    again.setString("odd", "now a string");
+    QCOMPARE(again.stringValue("odd"), std::optional<QString>("now a string"));
+}
+
+void SupportLayerTest::safeNumberRefusesNonFinite_data() {
+    QTest::addColumn<double>("input");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("nan") << std::nan("") << -1;
+    QTest::newRow("inf") << std::numeric_limits<double>::infinity() << -1;
+    QTest::newRow("too large") << 3e9 << -1;
+    QTest::newRow("int max") << 2147483647.0 << 2147483647;
+    QTest::newRow("int max + 1") << 2147483648.0 << -1;
+    QTest::newRow("int min") << -2147483648.0 << -2147483647 - 1;
+    QTest::newRow("truncates") << -2.7 << -2;
+}
+
+void SupportLayerTest::safeNumberRefusesNonFinite() {
+    QFETCH(double, input);
+    QFETCH(int, expected);
+    QCOMPARE(SafeNumber::toInt(input, -1), expected);
+}
+
+void SupportLayerTest::jsonEncodesFoundationForm() {
+    const QUuid id = QUuid::fromString(QStringLiteral("{3f2504e0-4f89-11d3-9a0c-0305e82c3301}"));
+    const QDateTime when = JsonCodec::dateFromReferenceSeconds(787000000.25);
+    const QByteArray json = JsonCodec::array(QList<QByteArray>{JsonCodec::object({
+        {"id", JsonCodec::uuid(id)},
+        {"text", JsonCodec::string(QStringLiteral("a/b \"q\"\n\u00e9\x01"))},
+        {"createdAt", JsonCodec::date(when)},
+        {"isDone", JsonCodec::boolean(false)},
+        {"order", JsonCodec::integer(3)},
+        {"ratio", JsonCodec::number(0.1)},
+    })});
+    QCOMPARE(json,
+             QByteArray("[{\"id\":\"3F2504E0-4F89-11D3-9A0C-0305E82C3301\","
+                        "\"text\":\"a\\/b \\\"q\\\"\\n\xc3\xa9\\u0001\","
+                        "\"createdAt\":787000000.25,\"isDone\":false,\"order\":3,\"ratio\":0.1}]"));
+}
+
+void SupportLayerTest::jsonDatesRoundTrip() {
+    const QDateTime reference(QDate(2001, 1, 1), QTime(0, 0), QTimeZone::utc());
+    QCOMPARE(JsonCodec::secondsSinceReferenceDate(reference), 0.0);
+    QCOMPARE(JsonCodec::dateFromReferenceSeconds(-0.5), reference.addMSecs(-500));
+    const QDateTime now = QDateTime::fromMSecsSinceEpoch(1797000000123, QTimeZone::utc());
+    QCOMPARE(JsonCodec::dateFromReferenceSeconds(JsonCodec::secondsSinceReferenceDate(now)), now);
+    QCOMPARE(JsonCodec::dateFromReferenceSeconds(std::nan("")), reference);
+}
+
+void SupportLayerTest::jsonDecodingIsStrict_data() {
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<bool>("decodes");
+    QTest::newRow("good") << QByteArray(R"([{"n":1,"s":"x","b":true,"extra":[1]}])") << true;
+    QTest::newRow("missing member") << QByteArray(R"([{"n":1,"s":"x"}])") << false;
+    QTest::newRow("wrong type") << QByteArray(R"([{"n":"1","s":"x","b":true}])") << false;
+    QTest::newRow("fraction for integer") << QByteArray(R"([{"n":1.5,"s":"x","b":true}])") << false;
+    QTest::newRow("bool from number") << QByteArray(R"([{"n":1,"s":"x","b":1}])") << false;
+    QTest::newRow("one bad element") << QByteArray(R"([{"n":1,"s":"x","b":true},{}])") << false;
+    QTest::newRow("not an array") << QByteArray(R"({"n":1})") << false;
+    QTest::newRow("garbage") << QByteArray("\xff\xfe") << false;
+    QTest::newRow("empty array") << QByteArray("[]") << true;
+}
+
+void SupportLayerTest::jsonDecodingIsStrict() {
+    QFETCH(QByteArray, json);
+    QFETCH(bool, decodes);
+    struct Rec {
+        qint64 n;
+        QString s;
+        bool b;
+    };
+    const auto list =
+        JsonCodec::decodeArray<Rec>(json, [](const QJsonValue& v) -> std::optional<Rec> {
+            JsonCodec::ObjectReader r(v);
+            Rec rec{r.integer("n"), r.string("s"), r.boolean("b")};
+            return r.ok() ? std::optional<Rec>(rec) : std::nullopt;
+        });
+    QCOMPARE(list.has_value(), decodes);
+}
+
+void SupportLayerTest::jsonWriteIsAtomicAndMoveAsideKeepsFile() {
+    const Log log("Test");
+    LogCapture capture;
+    const QString path = AppFolder::filePath("store.json");
+    QVERIFY(JsonCodec::writeFile(path, "[1]", log));
+    QCOMPARE(JsonCodec::readFile(path).bytes, QByteArray("[1]"));
+    QCOMPARE(JsonCodec::readFile(path + ".none").status, JsonCodec::ReadStatus::Missing);
+    const QString aside = JsonCodec::moveAside(path, log);
+    QVERIFY(aside.startsWith(path + ".unreadable-"));
+    QVERIFY(!QFile::exists(path));
+    QCOMPARE(JsonCodec::readFile(aside).bytes, QByteArray("[1]"));
+    QVERIFY(JsonCodec::writeFile(path, "[2]", log));
+    QVERIFY(!JsonCodec::moveAside(path, log).isEmpty());
+    QCOMPARE(QDir(AppFolder::path()).entryList({"store.json.unreadable-*"}).size(), 2);
+}
+
+TARVELO_TEST_MAIN(SupportLayerTest)
+#include "tst_supportlayer.moc"
