@@ -15,11 +15,12 @@ if(TARVELO_PCH AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
 endif()
 
 # A compiler cache, when installed, makes rebuilds after a clean or a branch
-# switch cheap.
+# switch cheap, also across checkouts (paths count from the checkout).
 find_program(TARVELO_CCACHE ccache)
 if(TARVELO_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
   set(CMAKE_CXX_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env
     "CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime"
+    "CCACHE_BASEDIR=${CMAKE_SOURCE_DIR}" CCACHE_DEPEND=true
     ${TARVELO_CCACHE})
 endif()
 
