@@ -120,15 +120,21 @@ void HoverLayoutManager::loadPlacements() {
         return;
     }
 
-    // Widgets added since the layout was stored join with their defaults;
-    // identifiers no longer in the catalogue are dropped. Nothing is
-    // renumbered and nothing is written back.
-    QList<HoverWidgetPlacement> merged = *decoded;
+    // Each widget once: of placements repeating an identifier the first
+    // counts. Widgets added since the layout was stored join with their
+    // defaults; identifiers no longer in the catalogue are dropped. Nothing
+    // is renumbered and nothing is written back.
+    QList<HoverWidgetPlacement> merged;
+    const auto placed = [&merged](const QString& id) {
+        return std::any_of(merged.cbegin(), merged.cend(),
+                           [&](const HoverWidgetPlacement& p) { return p.id == id; });
+    };
+    for (const HoverWidgetPlacement& placement : *decoded) {
+        if (!placed(placement.id))
+            merged.append(placement);
+    }
     for (const HoverWidgetPlacement& fallback : defaultPlacements()) {
-        const bool stored =
-            std::any_of(decoded->cbegin(), decoded->cend(),
-                        [&](const HoverWidgetPlacement& p) { return p.id == fallback.id; });
-        if (!stored)
+        if (!placed(fallback.id))
             merged.append(fallback);
     }
     merged.removeIf([](const HoverWidgetPlacement& p) {

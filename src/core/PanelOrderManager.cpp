@@ -44,12 +44,17 @@ void PanelOrderManager::loadOrder() {
         return;
     }
 
+    // Each panel once: of entries repeating an identifier the first counts.
     // Panels added since the order was stored join with their defaults;
     // identifiers that name no tab-bar panel are dropped. Nothing is
     // renumbered and nothing is written back.
-    QList<PanelEntry> merged = *decoded;
+    QList<PanelEntry> merged;
+    for (const PanelEntry& entry : *decoded) {
+        if (!hasID(merged, entry.id))
+            merged.append(entry);
+    }
     for (const PanelEntry& fallback : defaultOrder()) {
-        if (!hasID(*decoded, fallback.id))
+        if (!hasID(merged, fallback.id))
             merged.append(fallback);
     }
     merged.removeIf([](const PanelEntry& e) { return !hasID(defaultOrder(), e.id); });

@@ -30,7 +30,11 @@ StockQuote StockQuote::make(const QString& symbol, double price, double previous
     quote.price = price;
     quote.previousClose = previousClose;
     quote.change = price - previousClose;
-    quote.changePercent = previousClose != 0 ? quote.change / previousClose * 100 : 0;
+    if (std::isnormal(previousClose)) {
+        const double percent = quote.change / previousClose * 100;
+        if (std::isfinite(percent))
+            quote.changePercent = percent;
+    }
     return quote;
 }
 
@@ -43,10 +47,15 @@ QString StockQuote::directionArrow() const {
 }
 
 QString StockQuote::compactPercentText() const {
-    return DecimalText::fixed(std::fabs(changePercent), 1) + QStringLiteral("%");
+    if (!changePercent)
+        return QStringLiteral("--");
+    return DecimalText::fixed(std::fabs(*changePercent), 1) + QStringLiteral("%");
 }
 
 QString StockQuote::fullChangeText() const {
+    const QString percent = changePercent
+                                ? DecimalText::fixed(*changePercent, 2) + QStringLiteral("%")
+                                : QStringLiteral("--");
     return (isUp() ? QStringLiteral("+") : QString()) + DecimalText::fixed(change, 2) +
-           QStringLiteral(" (") + DecimalText::fixed(changePercent, 2) + QStringLiteral("%)");
+           QStringLiteral(" (") + percent + QStringLiteral(")");
 }

@@ -28,12 +28,13 @@ struct StockTicker {
 };
 
 // The latest quote of one symbol. The change is measured against the
-// previous close; its percentage is exactly 0 when that close is 0.
+// previous close; it has no percentage when that close is 0 or too small to
+// divide by (a denormal, or one the percentage would overflow).
 struct StockQuote {
     QString symbol;
     double price = 0;
     double change = 0;
-    double changePercent = 0;
+    std::optional<double> changePercent;
     double previousClose = 0;
 
     static StockQuote make(const QString& symbol, double price, double previousClose);
@@ -45,9 +46,10 @@ struct StockQuote {
     QString priceText() const;
     // "▲" or "▼".
     QString directionArrow() const;
-    // "%.1f%%" of the percentage without its sign: the arrow carries it.
+    // "%.1f%%" of the percentage without its sign: the arrow carries it;
+    // "--" without a percentage.
     QString compactPercentText() const;
-    // "+1.50 (0.85%)" up, "-1.50 (-0.85%)" down.
+    // "+1.50 (0.85%)" up, "-1.50 (-0.85%)" down; "+1.50 (--)" without a percentage.
     QString fullChangeText() const;
 };
 

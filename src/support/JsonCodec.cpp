@@ -7,13 +7,23 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QSaveFile>
+#include <QSet>
 #include <QTimeZone>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <unistd.h>
 
 namespace {
 // 2001-01-01 00:00:00 UTC in milliseconds since the Unix epoch.
 constexpr qint64 kReferenceDateMs = 978307200000LL;
+
+// Files whose last save failed and was logged.
+QSet<QString>& failingSaves() {
+    static QSet<QString> paths;
+    return paths;
+}
 } // namespace
 
 namespace JsonCodec {
@@ -232,16 +242,49 @@ FileRead readFile(const QString& path) {
 
 bool writeFile(const QString& path, const QByteArray& bytes, const Log& log) {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        log.error("Cannot write %{public}s: %{public}s", path, file.errorString());
-        return false;
+    QString failure;
+    if (!file.open(QIODevice::WriteOnly))
+        failure = file.errorString();
+    else if (failure = writeToDisk(file, bytes); failure.isEmpty() && !file.commit())
+        failure = file.errorString();
+    if (!failure.isEmpty())
+        file.cancelWriting(); // the temporary file goes, the old file stays
+    reportSave(path, failure, log);
+    return failure.isEmpty();
+}
+
+QString writeToDisk(QFileDevice& file, const QByteArray& bytes) {
+    // After a short write Qt holds no reason for it: writing (or flushing)
+    // the rest either gets on or fails with the system's reason.
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const qint64 count = file.write(bytes.constData() + written, bytes.size() - written);
+        if (count <= 0)
+            return file.errorString();
+        written += count;
     }
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        log.error("Cannot write %{public}s: %{public}s", path, file.errorString());
-        file.cancelWriting();
-        return false;
+    qint64 buffered = file.bytesToWrite();
+    while (!file.flush()) {
+        if (file.bytesToWrite() >= buffered)
+            return file.errorString();
+        buffered = file.bytesToWrite();
     }
-    return true;
+    // A file system that cannot sync (EINVAL) has written what it holds.
+    if (::fsync(file.handle()) != 0 && errno != EINVAL)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    return {};
+}
+
+void reportSave(const QString& path, const QString& failure, const Log& log) {
+    const QString key = QFileInfo(path).absoluteFilePath();
+    if (failure.isEmpty()) {
+        failingSaves().remove(key);
+        return;
+    }
+    if (failingSaves().contains(key))
+        return;
+    failingSaves().insert(key);
+    log.error("Cannot write %{public}s: %{public}s", path, failure);
 }
 
 QString moveAside(const QString& path, const Log& log) {

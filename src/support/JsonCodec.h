@@ -15,6 +15,7 @@
 #include <utility>
 
 class Log;
+class QFileDevice;
 
 // The JSON form of every store: compact, every "/" escaped as "\/", dates as
 // seconds since 2001-01-01 00:00:00 UTC with fraction, UUIDs upper-case, and
@@ -103,23 +104,34 @@ struct FileRead {
     QByteArray bytes;
 };
 FileRead readFile(const QString& path);
-// Writes atomically (a temporary file renamed over the old one).
+// Writes atomically (a temporary file renamed over the old one), and only
+// when every byte reached the disk; otherwise the old file stays as it was.
+// False when the write failed; the failure is logged as reportSave() does.
 bool writeFile(const QString& path, const QByteArray& bytes, const Log& log);
+// Writes `bytes` to the open `file` and puts them on the disk (write, flush,
+// fsync, each checked); the reason when any of it failed, empty when it all
+// got there. A file about to replace another is written this way:
+// QSaveFile::commit() does not see a failed flush of the data it buffers.
+QString writeToDisk(QFileDevice& file, const QByteArray& bytes);
+// Records how a save of `path` ended (`failure` empty: it succeeded). A
+// failure is logged with its reason once; while saves of that path keep
+// failing (a disk that stays full) nothing more is logged, until one succeeds.
+void reportSave(const QString& path, const QString& failure, const Log& log);
 // Moves an unreadable store aside as "<path>.unreadable-<time>" so that a later
 // write does not destroy it; returns the new path, empty when nothing was moved.
 QString moveAside(const QString& path, const Log& log);
 
 // --- list stores: a file holding one array of records that have toJson() and
-// a decoder. `what` names the records in the log lines ("note items").
+// a decoder. `what` names the records in the load failure's log line ("note items").
 // Reading: a missing file is an empty list; a file that cannot be read or
 // decoded is logged and moved aside (so the next save cannot destroy it) and
 // also gives an empty list.
 template <typename T>
 QList<T> loadList(const QString& path, const char* what, const Log& log,
                   const std::function<std::optional<T>(const QJsonValue&)>& decodeOne);
-// Writes the list atomically; false (and a log line) when it could not.
-template <typename T>
-bool saveList(const QString& path, const QList<T>& items, const char* what, const Log& log);
+// Writes the list atomically; false when it could not (logged as writeFile
+// does). Every change saves the whole list, so the next one retries.
+template <typename T> bool saveList(const QString& path, const QList<T>& items, const Log& log);
 
 void logListFailure(const Log& log, const char* verb, const char* what, const char* reason);
 
@@ -142,12 +154,8 @@ QList<T> loadList(const QString& path, const char* what, const Log& log,
     return {};
 }
 
-template <typename T>
-bool saveList(const QString& path, const QList<T>& items, const char* what, const Log& log) {
-    if (writeFile(path, array(items, [](const T& item) { return item.toJson(); }), log))
-        return true;
-    logListFailure(log, "save", what, "The file couldn't be saved.");
-    return false;
+template <typename T> bool saveList(const QString& path, const QList<T>& items, const Log& log) {
+    return writeFile(path, array(items, [](const T& item) { return item.toJson(); }), log);
 }
 
 } // namespace JsonCodec

@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFileDevice>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -242,7 +243,14 @@ bool writeJson(QIODevice& device, const QSettings::SettingsMap& map) {
         out += compact(it.key()) + ": " + *text;
     }
     out += first ? "}\n" : "\n}\n";
-    return device.write(out) == out.size();
+    // QSettings commits its save file whatever the flush of its buffer gave;
+    // only a settings file that is wholly on the disk may replace the old one.
+    auto* file = qobject_cast<QFileDevice*>(&device);
+    if (!file)
+        return device.write(out) == out.size();
+    const QString failure = JsonCodec::writeToDisk(*file, out);
+    JsonCodec::reportSave(file->fileName(), failure, logger());
+    return failure.isEmpty();
 }
 
 QSettings::Format jsonFormat() {

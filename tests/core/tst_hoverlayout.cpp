@@ -142,10 +142,10 @@ void HoverLayoutTest::loadMergesWithDefaults_data() {
                         "calendar bottomRow 4 hidden", "notes bottomRow 5 hidden",
                         "stockTicker bottomRow 6 hidden"});
 
-    QTest::newRow("duplicates kept")
+    QTest::newRow("repeated widget: the first placement counts")
         << QByteArray(R"([{"id":"media","zone":"leftWing","sortOrder":3,"isVisible":true},)"
-                      R"({"id":"media","zone":"bottomRow","sortOrder":9,"isVisible":false}])")
-        << (QStringList({"media leftWing 3 shown", "media bottomRow 9 hidden"})
+                      R"({"id":"media","zone":"bottomRow","sortOrder":9,"isVisible":true}])")
+        << (QStringList({"media leftWing 3 shown"})
             << describe(HoverLayoutManager::defaultPlacements()).mid(1));
 }
 

@@ -130,12 +130,19 @@ void PanelOrderTest::loadMergesWithDefaults_data() {
                       R"({"id":"todo","sortOrder":0,"isVisible":true,"pinned":true}])")
         << (QStringList({"todo", "media"}) + kDefaultIDs.mid(1, 8) + kDefaultIDs.mid(10))
         << QStringList({"todo 0 shown", "media 0 shown", "fileShelf 1 shown"});
-    QTest::newRow("duplicates kept")
+    QTest::newRow("repeated panel: the first entry counts")
         << QByteArray(R"([{"id":"notes","sortOrder":0,"isVisible":true},)"
                       R"({"id":"notes","sortOrder":20,"isVisible":true}])")
-        << (QStringList({"notes", "media"}) + kDefaultIDs.mid(1, 10) +
-            QStringList({"stockTicker", "notes"}))
+        << (QStringList({"notes", "media"}) + kDefaultIDs.mid(1, 10) + QStringList({"stockTicker"}))
         << QStringList({"notes 0 shown", "media 0 shown"});
+    QTest::newRow("repeated panel among others")
+        << QByteArray(R"([{"id":"calendar","sortOrder":0,"isVisible":false},)"
+                      R"({"id":"weather","sortOrder":1,"isVisible":true},)"
+                      R"({"id":"calendar","sortOrder":2,"isVisible":true},)"
+                      R"({"id":"weather","sortOrder":0,"isVisible":true}])")
+        << (QStringList({"media", "weather", "fileShelf", "time", "battery", "clipboard",
+                         "systemMonitor", "pomodoro", "todo", "mirror", "notes", "stockTicker"}))
+        << QStringList({"calendar 0 hidden", "media 0 shown", "weather 1 shown"});
 }
 
 void PanelOrderTest::loadMergesWithDefaults() {

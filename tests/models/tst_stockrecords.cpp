@@ -38,10 +38,23 @@ void StockRecordsTest::quoteTexts_data() {
                                                               << "▼"
                                                               << "12.3%"
                                                               << "-12.30 (-12.30%)";
+    // No percentage without a base to measure it on.
     QTest::newRow("previous close 0") << 100.0 << 0.0 << "$100.00"
                                       << "▲"
-                                      << "0.0%"
-                                      << "+100.00 (0.00%)";
+                                      << "--"
+                                      << "+100.00 (--)";
+    QTest::newRow("denormal previous close") << 5.0 << 1e-320 << "$5.00"
+                                             << "▲"
+                                             << "--"
+                                             << "+5.00 (--)";
+    QTest::newRow("negative denormal previous close") << -5.0 << -1e-320 << "$-5.00"
+                                                      << "▼"
+                                                      << "--"
+                                                      << "-5.00 (--)";
+    QTest::newRow("tiny close, percentage beyond a double") << 5.0 << 1e-307 << "$5.00"
+                                                            << "▲"
+                                                            << "--"
+                                                            << "+5.00 (--)";
 }
 
 void StockRecordsTest::quoteTexts() {
@@ -57,8 +70,7 @@ void StockRecordsTest::quoteTexts() {
     QCOMPARE(quote.directionArrow(), arrow);
     QCOMPARE(quote.compactPercentText(), compact);
     QCOMPARE(quote.fullChangeText(), full);
-    if (previousClose == 0)
-        QCOMPARE(quote.changePercent, 0.0);
+    QCOMPARE(quote.changePercent.has_value(), compact != "--");
 }
 
 void StockRecordsTest::listEntryStoredForm() {

@@ -118,7 +118,7 @@ private Q_SLOTS:
     void hoverResetRestoresDefaults();
     void hoverEditsKeepRowsFocusAndScroll_data();
     void hoverEditsKeepRowsFocusAndScroll();
-    void hoverWidgetStoredTwiceHasTwoRows();
+    void hoverWidgetStoredTwiceHasOneRow();
 
     void panelsListedInOrderWithEyes();
     void panelEyeTogglesAndKeepsPlace();
@@ -310,7 +310,7 @@ void LayoutSettingsTest::hoverEditsKeepRowsFocusAndScroll() {
     QCOMPARE(page.row(id), row);
 }
 
-void LayoutSettingsTest::hoverWidgetStoredTwiceHasTwoRows() {
+void LayoutSettingsTest::hoverWidgetStoredTwiceHasOneRow() {
     SettingsTestFixture f;
     f.defaults.setData(HoverLayoutManager::storeKey,
                        R"([{"id":"media","zone":"leftWing","sortOrder":0,"isVisible":true},)"
@@ -321,15 +321,19 @@ void LayoutSettingsTest::hoverWidgetStoredTwiceHasTwoRows() {
     HoverLayoutSettingsView view(managers, f.context());
     view.show();
     auto* left = view.findChild<ReorderableRowList*>(QStringLiteral("leftWing"));
-    QCOMPARE(rowNames(left), (QStringList{"media", "media"}));
-    QVERIFY(left->rows()[0] != left->rows()[1]);
+    // The first placement counts: one row, shown.
+    QCOMPARE(rowNames(left), QStringList{"media"});
+    QVERIFY(
+        left->rows()[0]->findChild<QCheckBox*>(QStringLiteral("visibilitySwitch"))->isChecked());
 
-    // An edit elsewhere keeps both.
+    // Moved to another zone, it leaves nothing behind.
     QTest::keyClick(left->rows()[0]->findChild<QComboBox*>(QStringLiteral("zonePicker")),
                     Qt::Key_End);
-    QCOMPARE(rowNames(left), QStringList{"media"});
-    QCOMPARE(rowNames(view.findChild<ReorderableRowList*>(QStringLiteral("bottomRow"))).last(),
-             QStringLiteral("media"));
+    QVERIFY(rowNames(left).isEmpty());
+    const QStringList bottom =
+        rowNames(view.findChild<ReorderableRowList*>(QStringLiteral("bottomRow")));
+    QCOMPARE(bottom.count(QStringLiteral("media")), 1);
+    QCOMPARE(bottom.last(), QStringLiteral("media"));
 }
 
 void LayoutSettingsTest::panelsListedInOrderWithEyes() {

@@ -1,3 +1,4 @@
+#include "harness/FileSizeLimit.h"
 #include "harness/TestEnvironment.h"
 #include "support/AppFolder.h"
 #include "support/JsonCodec.h"
@@ -7,6 +8,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QTimeZone>
 
@@ -24,6 +27,7 @@ private Q_SLOTS:
     void unreadableSettingsFileIsMovedAside();
     void settingsKeepWhatTheyCannotRead_data();
     void settingsKeepWhatTheyCannotRead();
+    void settingsSurviveAFullDisk();
     void safeNumberRefusesNonFinite_data();
     void safeNumberRefusesNonFinite();
     void jsonEncodesFoundationForm();
@@ -31,7 +35,15 @@ private Q_SLOTS:
     void jsonDecodingIsStrict_data();
     void jsonDecodingIsStrict();
     void jsonWriteIsAtomicAndMoveAsideKeepsFile();
+    void jsonWriteReportsAFullDisk();
 };
+
+namespace {
+QByteArray contentOf(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+} // namespace
 
 void SupportLayerTest::logFormatsOsLogSpecifiers_data() {
     QTest::addColumn<QString>("expected");
@@ -175,6 +187,43 @@ void SupportLayerTest::settingsKeepWhatTheyCannotRead() {
     QCOMPARE(again.stringValue("odd"), std::optional<QString>("now a string"));
 }
 
+void SupportLayerTest::settingsSurviveAFullDisk() {
+    const QString path = testEnvironment().freshSettingsPath();
+    UserDefaults d(path);
+    d.setBool("onboarded", true);
+    d.setString("cities", QString(2000, u'c'));
+    d.sync();
+    const QByteArray saved = contentOf(path);
+    QVERIFY(saved.size() > 2000);
+
+    // Room for the lock file beside it, not for the settings.
+    FileSizeLimit disk;
+    if (!disk.limit(saved.size() / 2))
+        QSKIP("file sizes cannot be limited here");
+    LogCapture log;
+    d.setString("theme", "dark");
+    d.sync();
+    d.setBool("sounds", false);
+    d.sync();
+    QCOMPARE(contentOf(path), saved);
+    const QStringList lines = log.messages("UserDefaults");
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().contains(path) && lines.first().contains("File too large"),
+             qPrintable(lines.first()));
+
+    // Space again: the next change writes everything that waited.
+    disk.lift();
+    d.setDouble("volume", 0.5);
+    d.sync();
+    const QJsonObject stored = QJsonDocument::fromJson(contentOf(path)).object();
+    QCOMPARE(stored.keys(), (QStringList{"cities", "onboarded", "sounds", "theme", "volume"}));
+    QCOMPARE(log.messages("UserDefaults").size(), 1);
+    QVERIFY(disk.limit(saved.size() / 2));
+    d.remove("theme");
+    d.sync();
+    QCOMPARE(log.messages("UserDefaults").size(), 2);
+}
+
 void SupportLayerTest::safeNumberRefusesNonFinite_data() {
     QTest::addColumn<double>("input");
     QTest::addColumn<int>("expected");
@@ -264,6 +313,20 @@ void SupportLayerTest::jsonWriteIsAtomicAndMoveAsideKeepsFile() {
     QVERIFY(JsonCodec::writeFile(path, "[2]", log));
     QVERIFY(!JsonCodec::moveAside(path, log).isEmpty());
     QCOMPARE(QDir(AppFolder::path()).entryList({"store.json.unreadable-*"}).size(), 2);
+}
+
+void SupportLayerTest::jsonWriteReportsAFullDisk() {
+    const Log log("Test");
+    const QString path = AppFolder::filePath("full.json");
+    QVERIFY(JsonCodec::writeFile(path, "[1]", log));
+    FileSizeLimit disk;
+    if (!disk.limit(3))
+        QSKIP("file sizes cannot be limited here");
+    QVERIFY(!JsonCodec::writeFile(path, "[1,2]", log));
+    QCOMPARE(JsonCodec::readFile(path).bytes, QByteArray("[1]"));
+    disk.lift();
+    QVERIFY(JsonCodec::writeFile(path, "[1,2]", log));
+    QCOMPARE(JsonCodec::readFile(path).bytes, QByteArray("[1,2]"));
 }
 
 TARVELO_TEST_MAIN(SupportLayerTest)

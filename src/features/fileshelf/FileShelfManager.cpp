@@ -402,9 +402,8 @@ void FileShelfManager::saveMetadata() {
     const QByteArray bytes = JsonCodec::array(m_items, [](const ShelfItem& item) {
         return ShelfItemMetadata{item.url.toLocalFile(), item.addedAt, item.expiresAt}.toJson();
     });
-    if (!JsonCodec::writeFile(m_metadataPath, bytes, m_log))
-        m_log.print("Failed to save metadata: %{public}s",
-                    QStringLiteral("cannot write %1").arg(m_metadataPath));
+    // A failure is logged by the writer, once while it lasts; the next change retries.
+    JsonCodec::writeFile(m_metadataPath, bytes, m_log);
 }
 
 void FileShelfManager::loadMetadata() {

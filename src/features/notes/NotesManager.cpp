@@ -50,5 +50,5 @@ void NotesManager::loadItems() {
 }
 
 void NotesManager::saveItems() {
-    JsonCodec::saveList(m_storagePath, m_items, "note items", m_log);
+    JsonCodec::saveList(m_storagePath, m_items, m_log);
 }

@@ -209,5 +209,5 @@ void StockTickerManager::loadTickers() {
 }
 
 void StockTickerManager::saveTickers() {
-    JsonCodec::saveList(m_storagePath, m_tickers, "stock tickers", m_log);
+    JsonCodec::saveList(m_storagePath, m_tickers, m_log);
 }

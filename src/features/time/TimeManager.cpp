@@ -1,10 +1,30 @@
 #include "features/time/TimeManager.h"
 
+#include "support/Log.h"
+
+#include <QFile>
 #include <QLocale>
 #include <QTimer>
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+namespace {
+const Log& logger() {
+    static const Log log(QStringLiteral("TimeManager"));
+    return log;
+}
+
+// The zone `id` names when the time zone database knows it.
+std::optional<QTimeZone> knownZone(const QByteArray& id) {
+    if (id.isEmpty())
+        return std::nullopt;
+    const QTimeZone zone(id);
+    return zone.isValid() ? std::optional(zone) : std::nullopt;
+}
+} // namespace
 
 const QList<TimeManager::City>& TimeManager::cityTable() {
     static const QList<City> table = {
@@ -55,7 +75,51 @@ QDateTime TimeManager::now() const {
 }
 
 QTimeZone TimeManager::localZone() const {
-    return m_localZone ? m_localZone() : QTimeZone::systemTimeZone();
+    const QTimeZone zone = m_localZone ? m_localZone() : QTimeZone::systemTimeZone();
+    if (zone.isValid())
+        return zone;
+    if (!m_fallbackZone) {
+        QString from;
+        m_fallbackZone = systemFileZone(&from);
+        const QString unknown =
+            m_localZone ? QString() : QString::fromUtf8(QTimeZone::systemTimeZoneId());
+        logger().error("Unknown time zone \"%{public}s\"; using %{public}s (%{public}s)", unknown,
+                       QString::fromLatin1(m_fallbackZone->id()),
+                       from.isEmpty() ? QStringLiteral("no zone named by the system")
+                                      : QStringLiteral("from ") + from);
+    }
+    return *m_fallbackZone;
+}
+
+QTimeZone TimeManager::systemFileZone(QString* from, const QString& localtimeLink,
+                                      const QString& timezoneFile) {
+    std::error_code error;
+    const std::filesystem::path target =
+        std::filesystem::read_symlink(QFile::encodeName(localtimeLink).toStdString(), error);
+    if (!error) {
+        const QByteArray link = QByteArray::fromStdString(target.generic_string());
+        const QByteArray marker = "zoneinfo/";
+        const qsizetype at = link.lastIndexOf(marker);
+        if (at >= 0) {
+            if (const auto zone = knownZone(link.mid(at + marker.size()))) {
+                if (from)
+                    *from = localtimeLink;
+                return *zone;
+            }
+        }
+    }
+    QFile file(timezoneFile);
+    // A zone name is one short line; nothing more is read.
+    if (file.open(QIODevice::ReadOnly)) {
+        if (const auto zone = knownZone(file.readLine(256).trimmed())) {
+            if (from)
+                *from = timezoneFile;
+            return *zone;
+        }
+    }
+    if (from)
+        from->clear();
+    return QTimeZone::utc();
 }
 
 void TimeManager::start() {

@@ -10,6 +10,7 @@
 #include <QTimeZone>
 
 #include <functional>
+#include <optional>
 
 class QTimer;
 
@@ -38,7 +39,9 @@ public:
     using ZoneSource = std::function<QTimeZone()>;
 
     // Without a clock, the system clock; without a zone source, the
-    // system's time zone as it is at each use.
+    // system's time zone as it is at each use. A zone that is not valid (TZ
+    // naming a zone no database knows) is replaced by systemFileZone(), and
+    // the log says so once.
     explicit TimeManager(Clock clock = {}, ZoneSource localZone = {}, QObject* parent = nullptr);
     ~TimeManager() override;
 
@@ -57,6 +60,14 @@ public:
 
     QDateTime currentTime() const { return m_currentTime; }
     QTimeZone localZone() const;
+
+    // The zone the system's files name: the target of the link
+    // `localtimeLink` below its "zoneinfo/" folder, else the first line of
+    // `timezoneFile`, else UTC. `from` receives the file it came from (empty
+    // for UTC).
+    static QTimeZone systemFileZone(QString* from = nullptr,
+                                    const QString& localtimeLink = QStringLiteral("/etc/localtime"),
+                                    const QString& timezoneFile = QStringLiteral("/etc/timezone"));
 
     // "h:mm a" for the hover bar.
     QString compactTimeString() const;
@@ -91,6 +102,8 @@ private:
 
     Clock m_clock;
     ZoneSource m_localZone;
+    // Stands in for a zone that is not valid; found at the first need.
+    mutable std::optional<QTimeZone> m_fallbackZone;
     bool m_isEnabled = true;
     QDateTime m_currentTime;
     QTimer* m_timer = nullptr;

@@ -72,5 +72,5 @@ void TodoManager::loadItems() {
 }
 
 void TodoManager::saveItems() {
-    JsonCodec::saveList(m_storagePath, m_items, "todo items", m_log);
+    JsonCodec::saveList(m_storagePath, m_items, m_log);
 }

@@ -1,5 +1,6 @@
 #include "features/notes/NotesManager.h"
 
+#include "harness/FileSizeLimit.h"
 #include "harness/TestEnvironment.h"
 #include "support/AppFolder.h"
 #include "support/JsonCodec.h"
@@ -77,6 +78,7 @@ private Q_SLOTS:
     void unreadableFileIsSetAside_data();
     void unreadableFileIsSetAside();
     void noFileIsTheQuietFirstRun();
+    void fullDiskKeepsTheSavedListUntilSpaceReturns();
     void defaultFileLivesInTheApplicationFolder();
 };
 
@@ -263,6 +265,42 @@ void NotesTest::noFileIsTheQuietFirstRun() {
     QVERIFY(!store.exists());
     QVERIFY(store.setAside().isEmpty());
     QVERIFY(manager->isEnabled());
+}
+
+void NotesTest::fullDiskKeepsTheSavedListUntilSpaceReturns() {
+    Store store;
+    auto manager = store.open();
+    manager->addItem(QStringLiteral("kept"));
+    const QByteArray saved = store.bytes();
+
+    // No room for more than the file already holds.
+    FileSizeLimit disk;
+    if (!disk.limit(saved.size()))
+        QSKIP("file sizes cannot be limited here");
+    LogCapture log;
+    manager->addItem(QStringLiteral("second"));
+    manager->addItem(QStringLiteral("third"));
+    QCOMPARE(store.bytes(), saved);
+    QCOMPARE(QDir(store.dir.path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{NotesManager::fileName});
+    // One line for the failure, with its reason, however often it is retried.
+    const QStringList lines = log.messages(QStringLiteral("NotesManager"));
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().contains(store.path) && lines.first().contains("File too large"),
+             qPrintable(lines.first()));
+
+    // Space again: the next change saves everything.
+    disk.lift();
+    manager->addItem(QStringLiteral("fourth"));
+    QCOMPARE(texts(*store.open()), (QStringList{"fourth", "third", "second", "kept"}));
+    QCOMPARE(log.messages(QStringLiteral("NotesManager")).size(), 1);
+
+    // A new failure after a good save is logged again.
+    QVERIFY(disk.limit(0));
+    manager->clearAll();
+    QCOMPARE(log.messages(QStringLiteral("NotesManager")).size(), 2);
+    disk.lift();
+    QCOMPARE(texts(*store.open()).size(), 4);
 }
 
 void NotesTest::defaultFileLivesInTheApplicationFolder() {

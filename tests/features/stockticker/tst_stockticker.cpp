@@ -142,7 +142,7 @@ void StockTickerTest::replies_data() {
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<double>("price"); // -1: no new quote
     QTest::addColumn<double>("change");
-    QTest::addColumn<double>("percent");
+    QTest::addColumn<double>("percent"); // NaN: none
     QTest::addColumn<QString>("logged");
     QTest::newRow("quote") << 200 << chart(110) << 110.0 << 10.0 << 10.0 << QString();
     QTest::newRow("previousClose when chartPreviousClose is missing")
@@ -151,7 +151,7 @@ void StockTickerTest::replies_data() {
         << 200 << chart(110, "\"chartPreviousClose\":null,\"previousClose\":100") << 110.0 << 10.0
         << 10.0 << QString();
     QTest::newRow("previous close 0")
-        << 200 << chart(100, "\"chartPreviousClose\":0") << 100.0 << 100.0 << 0.0 << QString();
+        << 200 << chart(100, "\"chartPreviousClose\":0") << 100.0 << 100.0 << qQNaN() << QString();
     QTest::newRow("404") << 404 << QByteArray("{}") << -1.0 << 0.0 << 0.0 << "HTTP 404 for AAPL";
     QTest::newRow("empty result") << 200 << QByteArray(R"({"chart":{"result":[]}})") << -1.0 << 0.0
                                   << 0.0 << "Failed to parse quote for AAPL";
@@ -190,7 +190,9 @@ void StockTickerTest::replies() {
     QCOMPARE(quote.symbol, QString("AAPL"));
     QCOMPARE(quote.price, price);
     QCOMPARE(quote.change, change);
-    QCOMPARE(quote.changePercent, percent);
+    QCOMPARE(quote.changePercent.has_value(), !qIsNaN(percent));
+    if (quote.changePercent)
+        QCOMPARE(*quote.changePercent, percent);
     QVERIFY(log.messages("StockTickerManager").isEmpty());
 }
 

@@ -44,11 +44,11 @@ struct Stocks {
         {},
         {}};
 
-    // Adds symbols, each answered with its price against a close of 100.
-    void add(const QList<std::pair<QString, double>>& symbols) {
+    // Adds symbols, each answered with its price against the previous close.
+    void add(const QList<std::pair<QString, double>>& symbols, double previousClose = 100) {
         for (const auto& [symbol, price] : symbols) {
             f.server.setResponse("/v8/finance/chart/" + symbol,
-                                 LocalHttpServer::Response::json(chart(price, 100)));
+                                 LocalHttpServer::Response::json(chart(price, previousClose)));
             manager.addTicker(symbol);
         }
         QVERIFY(QTest::qWaitFor([&] { return manager.quotes().size() == symbols.size(); }));
@@ -162,19 +162,25 @@ void StockViewsTest::shrinkingListGoesBackToTheFirst() {
 
 void StockViewsTest::tickerTexts_data() {
     QTest::addColumn<double>("price");
+    QTest::addColumn<double>("previousClose");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QColor>("direction");
-    QTest::newRow("unchanged is up") << 100.0 << "X $100.00 ▲ 0.0%" << NotchColors::systemGreen();
-    QTest::newRow("falling, no minus") << 87.7 << "X $87.70 ▼ 12.3%" << NotchColors::systemRed();
+    QTest::newRow("unchanged is up")
+        << 100.0 << 100.0 << "X $100.00 ▲ 0.0%" << NotchColors::systemGreen();
+    QTest::newRow("falling, no minus")
+        << 87.7 << 100.0 << "X $87.70 ▼ 12.3%" << NotchColors::systemRed();
+    QTest::newRow("no percent from a vanishing close")
+        << 5.0 << 1e-320 << "X $5.00 ▲ --" << NotchColors::systemGreen();
 }
 
 void StockViewsTest::tickerTexts() {
     QFETCH(double, price);
+    QFETCH(double, previousClose);
     QFETCH(QString, text);
     QFETCH(QColor, direction);
     Stocks s;
     QVERIFY(s.f.listening);
-    s.add({{"X", price}});
+    s.add({{"X", price}}, previousClose);
     StockTickerCycleView ticker(&s.manager);
     ticker.resize(ticker.sizeHint());
     ticker.show();

@@ -1,8 +1,11 @@
 #include "features/time/TimeManager.h"
 #include "harness/TestEnvironment.h"
 
+#include <QFile>
 #include <QLocale>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTimer>
 
 namespace {
@@ -43,6 +46,9 @@ private Q_SLOTS:
     void nearbyZones();
     void texts_data();
     void texts();
+    void unknownZoneFallsBackToTheSystemFiles_data();
+    void unknownZoneFallsBackToTheSystemFiles();
+    void unknownSystemZoneKeepsTheClockShowing();
     void switchedOffStartSchedulesNothing();
     void ticksOnceASecondUntilStopped();
 };
@@ -149,6 +155,91 @@ void TimeManagerTest::texts() {
     const WorldClockEntry first = manager.surroundingTimezones().first();
     QCOMPARE(first.timeString(manager.currentTime()), firstCityTime);
     QCOMPARE(first.offsetLabel(manager.currentTime()), firstCityOffset);
+}
+
+void TimeManagerTest::unknownZoneFallsBackToTheSystemFiles_data() {
+    QTest::addColumn<QString>("linkTarget");      // empty: /etc/localtime is no link
+    QTest::addColumn<QByteArray>("timezoneFile"); // empty: no /etc/timezone
+    QTest::addColumn<QString>("zone");
+    QTest::addColumn<QString>("from");
+    QTest::newRow("absolute link")
+        << "/usr/share/zoneinfo/Asia/Tokyo" << QByteArray("Europe/Paris\n") << "Asia/Tokyo"
+        << "localtime";
+    QTest::newRow("relative link")
+        << "../usr/share/zoneinfo/America/Denver" << QByteArray() << "America/Denver"
+        << "localtime";
+    QTest::newRow("link to an unknown zone, timezone file")
+        << "/usr/share/zoneinfo/Nowhere/Land" << QByteArray("Europe/Paris\n") << "Europe/Paris"
+        << "timezone";
+    QTest::newRow("link outside zoneinfo")
+        << "/tmp/somewhere" << QByteArray(" Asia/Kolkata \n") << "Asia/Kolkata"
+        << "timezone";
+    QTest::newRow("plain file, no timezone file")
+        << QString() << QByteArray() << "UTC" << QString();
+    QTest::newRow("unknown everywhere")
+        << "/usr/share/zoneinfo/Nowhere/Land" << QByteArray("Nowhere/Else") << "UTC" << QString();
+}
+
+void TimeManagerTest::unknownZoneFallsBackToTheSystemFiles() {
+    QFETCH(QString, linkTarget);
+    QFETCH(QByteArray, timezoneFile);
+    QFETCH(QString, zone);
+    QFETCH(QString, from);
+    QTemporaryDir dir;
+    const QString localtime = dir.filePath("localtime");
+    const QString timezone = dir.filePath("timezone");
+    if (linkTarget.isEmpty()) {
+        QFile plain(localtime);
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        plain.write("TZif");
+    } else {
+        QVERIFY(QFile::link(linkTarget, localtime));
+    }
+    if (!timezoneFile.isEmpty()) {
+        QFile file(timezone);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(timezoneFile);
+    }
+    QString source;
+    const QTimeZone found = TimeManager::systemFileZone(&source, localtime, timezone);
+    QCOMPARE(QString::fromLatin1(found.id()), zone);
+    QCOMPARE(source, from.isEmpty() ? QString() : dir.filePath(from));
+}
+
+void TimeManagerTest::unknownSystemZoneKeepsTheClockShowing() {
+    const QByteArray oldTZ = qgetenv("TZ");
+    const bool hadTZ = qEnvironmentVariableIsSet("TZ");
+    qputenv("TZ", "Nowhere/Land");
+    const auto restore = qScopeGuard([&] {
+        if (hadTZ)
+            qputenv("TZ", oldTZ);
+        else
+            qunsetenv("TZ");
+    });
+    QVERIFY(!QTimeZone::systemTimeZone().isValid());
+
+    Clock clock(utc(2024, 1, 15, 14, 5, 9), "UTC");
+    LogCapture log;
+    TimeManager manager(clock.clock()); // the system's zone
+    const QTimeZone fallback = TimeManager::systemFileZone();
+    QVERIFY(fallback.isValid());
+    QCOMPARE(manager.localZone(), fallback);
+    // The same texts as on the zone the system files name.
+    clock.zone = fallback;
+    TimeManager onFallback(clock.clock(), clock.zoneSource());
+    QVERIFY(!manager.compactTimeString().isEmpty());
+    QCOMPARE(manager.compactTimeString(), onFallback.compactTimeString());
+    QCOMPARE(manager.localTimeString(), onFallback.localTimeString());
+    QVERIFY(!manager.localDateString().isEmpty());
+    QCOMPARE(manager.localDateString(), onFallback.localDateString());
+    QCOMPARE(manager.localTimezoneString(), onFallback.localTimezoneString());
+    QCOMPARE(manager.surroundingTimezones().size(), TimeManager::nearbyZoneCount);
+    // Said once, naming the unknown zone and the one used instead.
+    const QStringList lines = log.messages("TimeManager");
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().contains("Nowhere/Land") &&
+                 lines.first().contains(QString::fromLatin1(fallback.id())),
+             qPrintable(lines.first()));
 }
 
 void TimeManagerTest::switchedOffStartSchedulesNothing() {
