@@ -1,5 +1,6 @@
 #include "app/QuitSignals.h"
 
+#include "app/QuitDeadline.h"
 #include "support/Log.h"
 
 #include <QSocketNotifier>
@@ -26,6 +27,8 @@ void onSignal(int number) {
     const unsigned char byte = static_cast<unsigned char>(number);
     [[maybe_unused]] const ssize_t written = ::write(g_pipe[1], &byte, 1);
     errno = saved;
+    // Ends the process even when the GUI thread never gets to the pipe.
+    QuitDeadline::arm(QuitDeadline::afterSignalMs);
 }
 
 } // namespace

@@ -10,7 +10,9 @@ class QSocketNotifier;
 // terminal) into quitRequested(), so that Tarvelo ends through its normal
 // quit and runs its termination step. The handler only writes the signal's
 // number to a pipe; the event loop reads it. After the first such signal the
-// default handling is back, so a second one ends the process at once.
+// default handling is back, so a second one ends the process at once; and
+// once QuitDeadline runs, the first one ends the process within
+// QuitDeadline::afterSignalMs even when the event loop never reads the pipe.
 //
 // One object at a time; destroying it restores the handlers it replaced.
 class QuitSignals final : public QObject {

@@ -1,6 +1,7 @@
 #include "app/AppDelegate.h"
 #include "app/InstanceLock.h"
 #include "app/Platform.h"
+#include "app/QuitDeadline.h"
 #include "app/QuitSignals.h"
 #include "extensions/NotchColors.h"
 #include "platform/linux/CanberraSoundPlayer.h"
@@ -41,6 +42,7 @@ int main(int argc, char** argv) {
 
     // A session manager ends the session with SIGTERM: it goes through the
     // normal quit, like "Quit Tarvelo", so the termination step runs.
+    QuitDeadline::start();
     QuitSignals quitSignals;
     QObject::connect(&quitSignals, &QuitSignals::quitRequested, &app,
                      [] { QCoreApplication::quit(); });
@@ -105,6 +107,9 @@ int main(int argc, char** argv) {
     AppDelegate delegate(&defaults, platform);
     // Artwork comes through the program's one network manager too.
     nowPlaying.setNetwork(delegate.managers().webServices->network());
+    // Whatever a worker is doing, a quit ends the process.
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate,
+                     [] { QuitDeadline::arm(QuitDeadline::afterQuitMs); });
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate,
                      &AppDelegate::applicationWillTerminate);
     QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);
