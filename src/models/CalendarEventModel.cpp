@@ -16,5 +16,7 @@ CalendarEventModel CalendarEventModel::fromStoreEvent(const CalendarStoreEvent& 
     model.location = event.location;
     model.isAllDay = event.isAllDay;
     model.url = event.url;
+    if (event.calendar)
+        model.calendarKeeper = event.calendar->keeper;
     return model;
 }

@@ -26,6 +26,8 @@ struct CalendarEventModel {
     bool isAllDay = false;
     // Carried along; no view shows it.
     std::optional<QUrl> url;
+    // Who keeps the event's calendar: the application it is opened in.
+    CalendarStoreCalendar::Keeper calendarKeeper = CalendarStoreCalendar::Keeper::files;
 
     static CalendarEventModel fromStoreEvent(const CalendarStoreEvent& event);
     // The standard blue, as it looks on the dark notch.

@@ -9,9 +9,16 @@
 
 // The calendar an event belongs to.
 struct CalendarStoreCalendar {
+    // Where the calendar is kept: in files of a folder (vdir, khal,
+    // vdirsyncer, local .ics), or by the desktop's calendar service
+    // (evolution-data-server, whose calendars GNOME Calendar and Evolution
+    // show).
+    enum class Keeper { files, desktopService };
+
     QString title;
     // None when the calendar has no colour of its own.
     std::optional<QColor> color;
+    Keeper keeper = Keeper::files;
 
     bool operator==(const CalendarStoreCalendar&) const = default;
 };
