@@ -190,15 +190,16 @@ void PomodoroViewsTest::idleFacesShowNoProgress() {
 
 void PomodoroViewsTest::progressMovesOnlyWhenItShows() {
     Timer t;
-    t.manager.setWorkDuration(0.1); // 6 s: each tick moves the ring by pixels
+    t.manager.setWorkDuration(5);
     auto panel = t.panel();
     PomodoroFaceView* face = panel->face();
     t.manager.startTimer();
-    t.advance(0.5);
+    // A tick after a long pause (the machine slept): the ring moves by pixels.
+    t.advance(30);
     t.manager.tick();
     QVERIFY(face->isAnimating());
     face->advanceAnimations(0.25);
-    QCOMPARE(face->shownProgress(), 0.5 / 6 / 2);
+    QCOMPARE(face->shownProgress(), 30.0 / 300 / 2);
     face->advanceAnimations(0.25);
     QVERIFY(!face->isAnimating());
 
