@@ -1,3 +1,4 @@
+#include "core/HoverLayoutManager.h"
 #include "core/ThemeManager.h"
 #include "extensions/NotchColors.h"
 #include "features/pomodoro/PomodoroCollapsedView.h"
@@ -285,6 +286,8 @@ void PomodoroViewsTest::contextMenuSwitchesTheFace() {
     Managers managers;
     managers.defaults = &t.defaults;
     managers.themeManager = &t.theme;
+    HoverLayoutManager hoverLayout(&t.defaults);
+    managers.hoverLayoutManager = &hoverLayout;
     AppearanceSettingsView appearance(managers, SettingsContext{});
     auto panel = t.panel();
     QCOMPARE(panel->face()->style(), PomodoroTimerStyle::ring);
