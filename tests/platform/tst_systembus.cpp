@@ -477,8 +477,10 @@ void SystemBusTest::whatXsetSaysIsOneLineOfTheLog() {
     LogCapture log;
     QVERIFY(actions.sleepDisplay());
     qputenv("PATH", path);
-    QVERIFY(actions.findChild<QProcess*>());
-    QTRY_VERIFY_WITH_TIMEOUT(!actions.findChild<QProcess*>(), 10000);
+    // Done when the helper has ended and what it says is logged.
+    QTRY_VERIFY_WITH_TIMEOUT(!actions.findChild<QProcess*>() &&
+                                 log.messages("SystemActions").size() >= logged.size(),
+                             10000);
     QCOMPARE(log.messages("SystemActions"), logged);
 }
 

@@ -183,8 +183,8 @@ void SystemMonitorTest::forwardedTrafficCountsOnce() {
     counters(1000000 + 6000000, 500 + 4000);
     steady += 2;
     manager.updateMetrics();
-    QCOMPARE(manager.metrics().networkDownload, 3000000u + 2000);
     QCOMPARE(manager.metrics().networkUpload, 2000u);
+    QCOMPARE(manager.metrics().networkDownload, 3000000u + 2000);
 }
 
 void SystemMonitorTest::intervalsGiveSaneNumbers_data() {
