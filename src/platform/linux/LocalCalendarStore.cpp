@@ -185,6 +185,24 @@ void LocalCalendarStore::fetchEvents(const QDateTime& start, const QDateTime& en
     });
 }
 
+void LocalCalendarStore::setIncludesEvolutionFolders(bool include) {
+    if (include == m_includesEvolutionFolders)
+        return;
+    m_includesEvolutionFolders = include;
+    const QString calendars = include ? localCalendarFolders().value(0) : QString();
+    const QString sources = include ? evolutionSourcesFolder() : QString();
+    // Jobs run one after the other: every read asked from now on sees it.
+    m_pool.start([worker = m_worker, calendars, sources] {
+        worker->roots.evolutionCalendars = calendars;
+        worker->roots.evolutionSources = sources;
+    });
+    if (m_watcher) {
+        m_knownStamps.reset();
+        lookForChanges();
+    }
+    Q_EMIT changed();
+}
+
 QStringList LocalCalendarStore::watchedPaths() const {
     if (!m_watcher)
         return {};

@@ -59,6 +59,13 @@ public:
     void requestFullAccess(std::function<void()> done) override;
     void fetchEvents(const QDateTime& start, const QDateTime& end, EventsHandler done) override;
 
+    // Whether Evolution's folders (its local calendars and their source
+    // descriptions) are read; they are by default. Leave them out where
+    // evolution-data-server serves those calendars itself. A change rescans
+    // and is reported.
+    bool includesEvolutionFolders() const { return m_includesEvolutionFolders; }
+    void setIncludesEvolutionFolders(bool include);
+
     int changeDelay() const { return m_changeDelay->interval(); }
     void setChangeDelay(int milliseconds) { m_changeDelay->setInterval(milliseconds); }
     bool isWatching() const { return m_watcher != nullptr; }
@@ -84,4 +91,5 @@ private:
     QTimer* m_changeDelay;
     quint64 m_scans = 0;
     std::optional<QMap<QString, LocalCalendarLayout::Stamp>> m_knownStamps;
+    bool m_includesEvolutionFolders = true;
 };
