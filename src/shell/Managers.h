@@ -1,5 +1,6 @@
 #pragma once
 
+class AudioOutput;
 class BatteryManager;
 class CalendarManager;
 class ClipboardManager;
@@ -43,6 +44,7 @@ struct Managers {
     SharingServices* sharingServices = nullptr;
     ScriptBridge* calendarScripts = nullptr;
     SystemActions* systemActions = nullptr;
+    AudioOutput* audioOutput = nullptr;
     // The web services and the program's one network manager.
     WebServices* webServices = nullptr;
 
