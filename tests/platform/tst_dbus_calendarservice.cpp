@@ -97,7 +97,61 @@ struct SourceRegistry {
         return {};
     }
 
-    static inline const QString root = QStringLiteral("/org/gnome/evolution/dataserver/SourceManager");
+    static inline const QString root =
+        QStringLiteral("/org/gnome/evolution/dataserver/SourceManager");
+};
+
+// One calendar opened through the service's calendar factory, as ECalClient
+// opens it; it stays open while this lives.
+class ServiceCalendar {
+public:
+    explicit ServiceCalendar(const QString& uid) {
+        const QDBusMessage opened =
+            call(QStringLiteral("org.gnome.evolution.dataserver.Calendar8"),
+                 QStringLiteral("/org/gnome/evolution/dataserver/CalendarFactory"),
+                 QStringLiteral("org.gnome.evolution.dataserver.CalendarFactory"),
+                 QStringLiteral("OpenCalendar"), {uid});
+        if (opened.type() != QDBusMessage::ReplyMessage || opened.arguments().size() != 2) {
+            m_error = opened.errorMessage();
+            return;
+        }
+        m_path = opened.arguments().at(0).toString();
+        m_service = opened.arguments().at(1).toString();
+        if (!calendarCall(QStringLiteral("Open"), {}))
+            m_path.clear();
+    }
+
+    bool isOpen() const { return !m_path.isEmpty(); }
+    QString error() const { return m_error; }
+
+    bool create(const QByteArray& event) {
+        return calendarCall(QStringLiteral("CreateObjects"),
+                            {QStringList{QString::fromUtf8(event)}, 0u});
+    }
+    bool modify(const QByteArray& event) {
+        return calendarCall(QStringLiteral("ModifyObjects"),
+                            {QStringList{QString::fromUtf8(event)}, QStringLiteral("this"), 0u});
+    }
+
+private:
+    static QDBusMessage call(const QString& service, const QString& path, const QString& interface,
+                             const QString& method, const QVariantList& arguments) {
+        QDBusMessage message = QDBusMessage::createMethodCall(service, path, interface, method);
+        message.setArguments(arguments);
+        return QDBusConnection::sessionBus().call(message, QDBus::Block, 30000);
+    }
+
+    bool calendarCall(const QString& method, const QVariantList& arguments) {
+        const QDBusMessage reply =
+            call(m_service, m_path, QStringLiteral("org.gnome.evolution.dataserver.Calendar"),
+                 method, arguments);
+        m_error = reply.errorMessage();
+        return reply.type() == QDBusMessage::ReplyMessage;
+    }
+
+    QString m_service;
+    QString m_path;
+    QString m_error;
 };
 
 // A daily stand-up in a zone only the calendar defines, whose occurrence of
@@ -183,6 +237,7 @@ private Q_SLOTS:
     void localCalendarWithTitleColourRepetitionsAndZones();
     void webSubscriptionFetchedByTheServiceShows();
     void addedRecolouredAndDisabledSourcesShowWithoutRestart();
+    void eventsChangedThroughTheServiceShowWithoutRestart();
     void serviceAndFilesMergeWithoutDoubles();
     void unreachableCalendarHoldsUpNoLaterAnswer();
     void withoutTheServiceTheFilesAloneServe_data();
@@ -208,9 +263,9 @@ void CalendarServiceTest::initTestCase() {
     for (const char* name :
          {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR", "TZ"})
         environment.insert(QString::fromLatin1(name), qEnvironmentVariable(name));
-    QDBusMessage update = QDBusMessage::createMethodCall(
-        "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-        "UpdateActivationEnvironment");
+    QDBusMessage update =
+        QDBusMessage::createMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                       "org.freedesktop.DBus", "UpdateActivationEnvironment");
     update << QVariant::fromValue(environment);
     const QDBusMessage updated = bus.call(update);
     if (updated.type() == QDBusMessage::ErrorMessage)
@@ -300,6 +355,31 @@ void CalendarServiceTest::addedRecolouredAndDisabledSourcesShowWithoutRestart() 
     QVERIFY(SourceRegistry::write("extra", localSource("Extra", "#00cc00", false)));
     QVERIFY(showsAfterChanges(store, changes, [](const QList<Event>& events) {
         return eventsOf(events, "Extra").isEmpty() && !eventsOf(events, "Work").isEmpty();
+    }));
+}
+
+void CalendarServiceTest::eventsChangedThroughTheServiceShowWithoutRestart() {
+    CalendarServiceStore store(serviceOptions());
+    store.setChangeDelay(50);
+    QSignalSpy changes(&store, &CalendarStore::changed);
+    QCOMPARE(sorted(eventsOf(fetch(store, kFrom, kTo), "Work")), kWorkSeen);
+
+    ServiceCalendar work("work");
+    QVERIFY2(work.isOpen(), qPrintable(work.error()));
+    QVERIFY2(work.create("BEGIN:VEVENT\r\nUID:planning\r\nSUMMARY:Planning\r\n"
+                         "DTSTART:20240304T150000Z\r\nDTEND:20240304T160000Z\r\nEND:VEVENT\r\n"),
+             qPrintable(work.error()));
+    QVERIFY(showsAfterChanges(store, changes, [](const QList<Event>& events) {
+        return sorted(eventsOf(events, "Work")) ==
+               sorted(kWorkSeen + QStringList{"Planning@2024-03-04T15:00:00Z"});
+    }));
+
+    // Moved out of the window, it goes.
+    QVERIFY2(work.modify("BEGIN:VEVENT\r\nUID:planning\r\nSUMMARY:Planning\r\n"
+                         "DTSTART:20240310T150000Z\r\nDTEND:20240310T160000Z\r\nEND:VEVENT\r\n"),
+             qPrintable(work.error()));
+    QVERIFY(showsAfterChanges(store, changes, [](const QList<Event>& events) {
+        return sorted(eventsOf(events, "Work")) == kWorkSeen;
     }));
 }
 

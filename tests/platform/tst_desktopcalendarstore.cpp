@@ -14,12 +14,11 @@ const QDateTime kFrom = utc(QStringLiteral("2024-03-05T09:00:00"));
 const QDateTime kTo = utc(QStringLiteral("2024-03-05T12:00:00"));
 
 void writeCalendars() {
-    writeEvolutionCalendar(
-        QStringLiteral("work"),
-        "[Data Source]\nDisplayName=Work\nEnabled=true\nParent=local-stub\n\n"
-        "[Calendar]\nBackendName=local\nColor=#ff8800\nSelected=true\n",
-        "BEGIN:VEVENT\nUID:w1\nSUMMARY:Review\nDTSTART:20240305T100000Z\n"
-        "DTEND:20240305T110000Z\nEND:VEVENT");
+    writeEvolutionCalendar(QStringLiteral("work"),
+                           "[Data Source]\nDisplayName=Work\nEnabled=true\nParent=local-stub\n\n"
+                           "[Calendar]\nBackendName=local\nColor=#ff8800\nSelected=true\n",
+                           "BEGIN:VEVENT\nUID:w1\nSUMMARY:Review\nDTSTART:20240305T100000Z\n"
+                           "DTEND:20240305T110000Z\nEND:VEVENT");
     writeFile(dataHome() + QStringLiteral("/calendars/home/displayname"), "Home\n");
     writeFile(dataHome() + QStringLiteral("/calendars/home/a.ics"),
               calendar("BEGIN:VEVENT\nUID:h1\nSUMMARY:Dentist\nDTSTART:20240305T093000Z\n"

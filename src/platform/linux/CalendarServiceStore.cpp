@@ -20,7 +20,8 @@ const Log& log() {
     return instance;
 }
 
-QDBusPendingCall askBus(QDBusConnection& bus, const QString& method, const QVariantList& arguments) {
+QDBusPendingCall askBus(QDBusConnection& bus, const QString& method,
+                        const QVariantList& arguments) {
     QDBusMessage message = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
         QStringLiteral("org.freedesktop.DBus"), method);
@@ -159,8 +160,8 @@ void CalendarServiceStore::begin() {
         const QDBusPendingReply<bool> reply = *w;
         settle(w, reply.isValid() && reply.value());
     });
-    auto* activatable = new QDBusPendingCallWatcher(
-        askBus(bus, QStringLiteral("ListActivatableNames"), {}), this);
+    auto* activatable =
+        new QDBusPendingCallWatcher(askBus(bus, QStringLiteral("ListActivatableNames"), {}), this);
     connect(activatable, &QDBusPendingCallWatcher::finished, this,
             [this, settle](QDBusPendingCallWatcher* w) {
                 const QDBusPendingReply<QStringList> reply = *w;
@@ -194,20 +195,22 @@ void CalendarServiceStore::probed(bool present) {
 
 void CalendarServiceStore::loaded(CalendarServiceModule::OpenFunction open, const QString& error) {
     CalendarServiceModule::Hooks hooks;
-    hooks.fetched = [this](quint64 request, const QList<CalendarServiceModule::Calendar>& calendars) {
+    hooks.ready = [this] { decide(State::serving); };
+    hooks.fetched = [this](quint64 request,
+                           const QList<CalendarServiceModule::Calendar>& calendars) {
         answered(request, calendars);
     };
     hooks.changed = [this] { m_changeDelay->start(); };
     hooks.failed = [this](const QString& reason) { failed(reason); };
     if (open)
-        m_connection.reset(open(CalendarServiceModule::interfaceVersion, &hooks));
+        m_connection.reset(
+            open(CalendarServiceModule::interfaceVersion, &hooks, m_options.registryDeadlineMs));
     if (!m_connection) {
         log().error("Cannot load %s: %s", m_options.modulePath,
                     open ? QStringLiteral("another version of the module") : error);
         decide(State::absent);
-        return;
     }
-    decide(State::serving);
+    // It serves once the module has reached the service's registry.
 }
 
 void CalendarServiceStore::decide(State state) {

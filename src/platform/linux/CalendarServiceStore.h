@@ -20,9 +20,11 @@
 // access, or something connecting to changed()). It then asks the session
 // bus, without waiting on it, whether the service's registry runs or can be
 // started, and only then loads the module "tarvelo-calendar-service" (on a
-// worker thread), which talks to the service. Without a session bus,
-// without the service or without the module, the store serves nothing: its
-// fetches answer an empty list and its status is restricted.
+// worker thread), which talks to the service; it serves once the module has
+// reached the service's registry. Without a session bus, without the
+// service or the module, or when the registry does not come up within
+// Options::registryDeadlineMs, the store serves nothing:
+// its fetches answer an empty list and its status is restricted.
 //
 // While the service serves, access counts as full: the service has the
 // user's calendars, and its own settings say which are shown.
@@ -47,6 +49,7 @@ public:
         // The module's file; empty for the one beside the executable.
         QString modulePath;
         QString serviceName = QString::fromLatin1(CalendarServiceModule::registryService);
+        int registryDeadlineMs = CalendarServiceModule::registryDeadlineMs;
     };
 
     explicit CalendarServiceStore(QObject* parent = nullptr);

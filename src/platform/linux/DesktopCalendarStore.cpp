@@ -5,8 +5,7 @@
 DesktopCalendarStore::DesktopCalendarStore(QObject* parent)
     : DesktopCalendarStore(CalendarServiceStore::Options{}, parent) {}
 
-DesktopCalendarStore::DesktopCalendarStore(CalendarServiceStore::Options service,
-                                           QObject* parent)
+DesktopCalendarStore::DesktopCalendarStore(CalendarServiceStore::Options service, QObject* parent)
     : CalendarStore(parent), m_files(std::make_unique<LocalCalendarStore>()),
       m_service(std::make_unique<CalendarServiceStore>(std::move(service))) {
     connect(m_service.get(), &CalendarServiceStore::servingChanged, this,
@@ -66,7 +65,8 @@ void DesktopCalendarStore::disconnectNotify(const QMetaMethod& signal) {
     QMetaObject::invokeMethod(
         this,
         [this] {
-            if (!m_forwarding || isSignalConnected(QMetaMethod::fromSignal(&CalendarStore::changed)))
+            if (!m_forwarding ||
+                isSignalConnected(QMetaMethod::fromSignal(&CalendarStore::changed)))
                 return;
             m_forwarding = false;
             disconnect(m_files.get(), &CalendarStore::changed, this, &CalendarStore::changed);

@@ -23,8 +23,7 @@ class DesktopCalendarStore final : public CalendarStore {
     Q_OBJECT
 public:
     explicit DesktopCalendarStore(QObject* parent = nullptr);
-    explicit DesktopCalendarStore(CalendarServiceStore::Options service,
-                                  QObject* parent = nullptr);
+    explicit DesktopCalendarStore(CalendarServiceStore::Options service, QObject* parent = nullptr);
     ~DesktopCalendarStore() override;
 
     LocalCalendarStore& files() { return *m_files; }

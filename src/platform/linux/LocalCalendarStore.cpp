@@ -269,9 +269,9 @@ void LocalCalendarStore::setIncludesEvolutionFolders(bool include) {
     const QString calendars = include ? localCalendarFolders().value(0) : QString();
     const QString sources = include ? evolutionSourcesFolder() : QString();
     // Jobs run one after the other: every read asked from now on sees it.
-    m_pool.start([worker = m_worker, calendars, sources] {
-        worker->roots.evolutionCalendars = calendars;
-        worker->roots.evolutionSources = sources;
+    m_worker->start([calendars, sources](Worker& worker) {
+        worker.roots.evolutionCalendars = calendars;
+        worker.roots.evolutionSources = sources;
     });
     if (m_watcher) {
         m_knownStamps.reset();

@@ -133,7 +133,9 @@ struct Calendar {
     std::string color;
     Ref<GCancellable> cancellable{g_cancellable_new()};
     Ref<ECalClient> client;
+    // Cannot be opened (for now, while tries are left).
     bool unusable = false;
+    int connectTries = 0;
     // Missed an answer's deadline: later answers do not wait for it until
     // it has answered once.
     bool late = false;
@@ -204,7 +206,7 @@ struct Call {
 
 class Service final : public Connection {
 public:
-    explicit Service(const Hooks& hooks);
+    Service(const Hooks& hooks, int registryDeadlineMs);
     ~Service() override;
 
     void fetch(quint64 request, const QDateTime& start, const QDateTime& end) override;
@@ -224,10 +226,12 @@ private:
 
     void run();
     void registryReady(GAsyncResult* result);
+    void fail(const QString& reason);
     void review(bool report);
     void reportChange();
     void connectClient(const std::shared_ptr<Calendar>& calendar);
     void clientConnected(GAsyncResult* result, std::unique_ptr<Call> call);
+    void connectLater(const std::shared_ptr<Calendar>& calendar);
     void openView(Calendar& calendar);
     void viewOpened(GObject* client, GAsyncResult* result, std::unique_ptr<Call> call);
     void viewComplete(Calendar& calendar);
@@ -238,6 +242,7 @@ private:
     void stopDeadline();
 
     Hooks m_hooks;
+    int m_registryDeadlineMs;
     QObject* m_opener;
     GMainContext* m_context;
     GMainLoop* m_loop;
@@ -246,15 +251,16 @@ private:
 
     // Only on the service's thread:
     Ref<ESourceRegistry> m_registry;
+    GSource* m_registryDeadline = nullptr;
     bool m_failed = false;
     std::map<std::string, std::shared_ptr<Calendar>> m_calendars;
     std::optional<Request> m_request;
     GSource* m_deadline = nullptr;
 };
 
-Service::Service(const Hooks& hooks)
-    : m_hooks(hooks), m_opener(new QObject), m_context(g_main_context_new()),
-      m_loop(g_main_loop_new(m_context, FALSE)) {
+Service::Service(const Hooks& hooks, int registryDeadlineMs)
+    : m_hooks(hooks), m_registryDeadlineMs(registryDeadlineMs), m_opener(new QObject),
+      m_context(g_main_context_new()), m_loop(g_main_loop_new(m_context, FALSE)) {
     m_thread = std::thread([this] { run(); });
 }
 
@@ -326,8 +332,25 @@ void Service::run() {
             static_cast<Service*>(data)->registryReady(result);
         },
         this);
+    m_registryDeadline = g_timeout_source_new(guint(m_registryDeadlineMs));
+    g_source_set_callback(
+        m_registryDeadline,
+        [](gpointer data) -> gboolean {
+            auto* self = static_cast<Service*>(data);
+            self->m_registryDeadline = nullptr;
+            self->fail(QStringLiteral("its registry did not come up within %1 ms")
+                           .arg(self->m_registryDeadlineMs));
+            // What still comes of the attempt is dropped.
+            g_cancellable_cancel(self->m_cancellable.get());
+            return G_SOURCE_REMOVE;
+        },
+        this, nullptr);
+    g_source_attach(m_registryDeadline, m_context);
+    g_source_unref(m_registryDeadline);
     g_main_loop_run(m_loop);
 
+    if (m_registryDeadline)
+        g_source_destroy(m_registryDeadline);
     stopDeadline();
     if (m_registry)
         g_signal_handlers_disconnect_by_data(m_registry.get(), this);
@@ -337,23 +360,31 @@ void Service::run() {
 }
 
 void Service::registryReady(GAsyncResult* result) {
+    if (m_registryDeadline) {
+        g_source_destroy(m_registryDeadline);
+        m_registryDeadline = nullptr;
+    }
     GError* error = nullptr;
     ESourceRegistry* registry = e_source_registry_new_finish(result, &error);
+    if (m_failed) {
+        g_clear_error(&error);
+        if (registry)
+            g_object_unref(registry);
+        return;
+    }
     if (!registry) {
         const bool cancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
         const QString reason = QString::fromUtf8(error ? error->message : "unknown error");
         g_clear_error(&error);
-        if (cancelled)
-            return;
-        m_failed = true;
-        stopDeadline();
-        postBack([this, reason] {
-            if (m_hooks.failed)
-                m_hooks.failed(reason);
-        });
+        if (!cancelled) // else the connection is closing
+            fail(reason);
         return;
     }
     m_registry.reset(registry);
+    postBack([this] {
+        if (m_hooks.ready)
+            m_hooks.ready();
+    });
     const auto changed = +[](ESourceRegistry*, ESource*, gpointer data) {
         static_cast<Service*>(data)->review(true);
     };
@@ -362,6 +393,15 @@ void Service::registryReady(GAsyncResult* result) {
         g_signal_connect(registry, signal, G_CALLBACK(changed), this);
     review(false);
     tryAnswer();
+}
+
+void Service::fail(const QString& reason) {
+    m_failed = true;
+    stopDeadline();
+    postBack([this, reason] {
+        if (m_hooks.failed)
+            m_hooks.failed(reason);
+    });
 }
 
 // Brings the calendars in line with the registry: the enabled (with all
@@ -376,8 +416,8 @@ void Service::review(bool report) {
     GList* sources = e_source_registry_list_sources(m_registry.get(), E_SOURCE_EXTENSION_CALENDAR);
     for (GList* item = sources; item; item = item->next) {
         auto* source = static_cast<ESource*>(item->data);
-        auto* extension =
-            static_cast<ESourceSelectable*>(e_source_get_extension(source, E_SOURCE_EXTENSION_CALENDAR));
+        auto* extension = static_cast<ESourceSelectable*>(
+            e_source_get_extension(source, E_SOURCE_EXTENSION_CALENDAR));
         if (!e_source_registry_check_enabled(m_registry.get(), source) ||
             !e_source_selectable_get_selected(extension))
             continue;
@@ -451,16 +491,40 @@ void Service::clientConnected(GAsyncResult* result, std::unique_ptr<Call> call) 
     GError* error = nullptr;
     EClient* client = e_cal_client_connect_finish(result, &error);
     if (!client) {
-        g_warning("Cannot open the calendar \"%s\": %s", calendar->title.c_str(),
-                  error ? error->message : "unknown error");
+        const bool cancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+        if (!cancelled && calendar->connectTries >= connectRetries)
+            g_warning("Cannot open the calendar \"%s\": %s", calendar->title.c_str(),
+                      error ? error->message : "unknown error");
         g_clear_error(&error);
+        // Answers do not wait for it meanwhile; once open, it is reported
+        // as a change.
         calendar->unusable = true;
+        if (!cancelled)
+            connectLater(calendar);
         tryAnswer();
         return;
     }
+    calendar->unusable = false;
     calendar->client.reset(E_CAL_CLIENT(client));
     if (m_request)
         openView(*calendar);
+}
+
+void Service::connectLater(const std::shared_ptr<Calendar>& calendar) {
+    if (calendar->connectTries >= connectRetries)
+        return;
+    GSource* retry = g_timeout_source_new(1000u << calendar->connectTries++);
+    g_source_set_callback(
+        retry,
+        [](gpointer data) -> gboolean {
+            if (const auto calendar = static_cast<std::weak_ptr<Calendar>*>(data)->lock())
+                calendar->service->connectClient(calendar);
+            return G_SOURCE_REMOVE;
+        },
+        new std::weak_ptr<Calendar>(calendar),
+        [](gpointer data) { delete static_cast<std::weak_ptr<Calendar>*>(data); });
+    g_source_attach(retry, m_context);
+    g_source_unref(retry);
 }
 
 void Service::openView(Calendar& calendar) {
@@ -636,8 +700,10 @@ void Service::lookUpZones(Calendar& calendar) {
                     return;
                 std::optional<std::string> text;
                 if (ok && found) {
-                    auto* zone = static_cast<icaltimezone*>(i_cal_object_get_native(I_CAL_OBJECT(found)));
-                    if (icalcomponent* component = zone ? icaltimezone_get_component(zone) : nullptr)
+                    auto* zone =
+                        static_cast<icaltimezone*>(i_cal_object_get_native(I_CAL_OBJECT(found)));
+                    if (icalcomponent* component =
+                            zone ? icaltimezone_get_component(zone) : nullptr)
                         text = takeString(icalcomponent_as_ical_string_r(component));
                 }
                 calendar->zones[call->zone] = text;
@@ -663,8 +729,8 @@ void Service::tryAnswer() {
     if (!m_request || m_request->answered || !m_registry)
         return;
     for (const auto& [id, calendar] : m_calendars) {
-        const bool ready = calendar->client && calendar->request == m_request->id &&
-                           calendar->gathered;
+        const bool ready =
+            calendar->client && calendar->request == m_request->id && calendar->gathered;
         if (!ready && !calendar->unusable && !calendar->late)
             return;
     }
@@ -739,8 +805,9 @@ void Service::answer() {
 } // namespace
 
 extern "C" Q_DECL_EXPORT CalendarServiceModule::Connection*
-tarvelo_calendar_service_open(int version, const CalendarServiceModule::Hooks* hooks) {
-    if (version != CalendarServiceModule::interfaceVersion || !hooks)
+tarvelo_calendar_service_open(int version, const CalendarServiceModule::Hooks* hooks,
+                              int registryDeadlineMs) {
+    if (version != CalendarServiceModule::interfaceVersion || !hooks || registryDeadlineMs <= 0)
         return nullptr;
-    return new Service(*hooks);
+    return new Service(*hooks, registryDeadlineMs);
 }
