@@ -12,6 +12,7 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -271,7 +272,7 @@ private:
             any = true;
             const char* start = m_buffer + m_position;
             const char* newline =
-                static_cast<const char*>(memchr(start, '\n', size_t(m_filled - m_position)));
+                static_cast<const char*>(std::memchr(start, '\n', size_t(m_filled - m_position)));
             const qint64 length = newline ? newline - start : m_filled - m_position;
             if (!overlong) {
                 if (out.size() + length > ICalendarFile::maximumLineLength)
