@@ -338,6 +338,29 @@ void LocalCalendarStoreTest::longAndDenseRepetitionsAreFound_data() {
     QTest::newRow("every five hours on some days keeps its steps")
         << QByteArray("DTSTART:20260101T000000Z\nRRULE:FREQ=HOURLY;INTERVAL=5;BYDAY=MO,TU") << june
         << june.addDays(1) << 5 << utc("2026-06-02T02:00:00");
+    // Filters that skip steps keep the steps of the interval; finer ones add
+    // occurrences to each step.
+    const QByteArray newYear = "DTSTART:20240101T090000Z\nRRULE:";
+    const QDateTime nine = utc("2026-03-05T09:00:00");
+    QTest::newRow("every minute of one hour")
+        << newYear + "FREQ=MINUTELY;BYHOUR=10" << nine << nine.addSecs(3 * 3600) << 60
+        << utc("2026-03-05T10:00:00");
+    QTest::newRow("every 13 minutes of one hour")
+        << newYear + "FREQ=MINUTELY;INTERVAL=13;BYHOUR=10" << nine << nine.addSecs(3 * 3600) << 4
+        << utc("2026-03-05T10:08:00");
+    QTest::newRow("every 7 minutes on the half hour")
+        << newYear + "FREQ=MINUTELY;INTERVAL=7;BYMINUTE=0,30" << day << day.addDays(1) << 7
+        << utc("2026-03-05T00:00:00");
+    QTest::newRow("every five hours at some hours")
+        << newYear + "FREQ=HOURLY;INTERVAL=5;BYHOUR=9,14,19" << day << day.addDays(5) << 3
+        << utc("2026-03-06T09:00:00");
+    QTest::newRow("every 7 seconds on the minute")
+        << newYear + "FREQ=SECONDLY;INTERVAL=7;BYSECOND=0" << day << day.addSecs(3600) << 9 << day;
+    // Two an hour from 1 January 2024 run out on 4 June 2027; the start counts
+    // as the first though off the quarter hours, so the last is at 08:15.
+    QTest::newRow("hourly at quarter past and to, counted")
+        << newYear + "FREQ=HOURLY;BYMINUTE=15,45;COUNT=60000" << utc("2027-06-04T00:00:00")
+        << utc("2027-06-05T00:00:00") << 17 << utc("2027-06-04T00:15:00");
 }
 
 void LocalCalendarStoreTest::longAndDenseRepetitionsAreFound() {
