@@ -3,6 +3,7 @@
 #include "platform/linux/ICalendarFile.h"
 #include "platform/linux/LocalCalendarStore.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -119,6 +120,18 @@ QByteArray officeCalendar(int count, const QByteArray& title) {
     return text + "END:VCALENDAR\r\n";
 }
 
+// A file's contents that note the largest piece asked of them at once.
+class PieceCounter : public QBuffer {
+public:
+    qint64 largest = 0;
+
+protected:
+    qint64 readData(char* data, qint64 size) override {
+        largest = std::max(largest, size);
+        return QBuffer::readData(data, size);
+    }
+};
+
 } // namespace
 
 class LocalCalendarStoreTest : public QObject {
@@ -141,6 +154,7 @@ private Q_SLOTS:
     void brokenPartsOfALargeCalendarAreSkippedAndTheRestKept();
     void aLargeCalendarIsKeptSmallAndReadOncePerChange();
     void quittingDoesNotWaitForTheReader();
+    void aFileIsReadInSmallPieces();
     void evolutionCalendarsHaveTheirTitleAndColour();
     void khalAndVdirsyncerFoldersAreRead();
     void eachFolderAndFileIsReadOnce();
@@ -356,11 +370,11 @@ void LocalCalendarStoreTest::longAndDenseRepetitionsAreFound_data() {
         << utc("2026-03-06T09:00:00");
     QTest::newRow("every 7 seconds on the minute")
         << newYear + "FREQ=SECONDLY;INTERVAL=7;BYSECOND=0" << day << day.addSecs(3600) << 9 << day;
-    // Two an hour from 1 January 2024 run out on 4 June 2027; the start counts
-    // as the first though off the quarter hours, so the last is at 08:15.
+    // Two an hour from 1 January 2024 at 09:15 run out on 4 June 2027 at 08:45.
     QTest::newRow("hourly at quarter past and to, counted")
-        << newYear + "FREQ=HOURLY;BYMINUTE=15,45;COUNT=60000" << utc("2027-06-04T00:00:00")
-        << utc("2027-06-05T00:00:00") << 17 << utc("2027-06-04T00:15:00");
+        << QByteArray("DTSTART:20240101T091500Z\nRRULE:FREQ=HOURLY;BYMINUTE=15,45;COUNT=60000")
+        << utc("2027-06-04T00:00:00") << utc("2027-06-05T00:00:00") << 18
+        << utc("2027-06-04T00:15:00");
 }
 
 void LocalCalendarStoreTest::longAndDenseRepetitionsAreFound() {
@@ -668,6 +682,18 @@ void LocalCalendarStoreTest::quittingDoesNotWaitForTheReader() {
              qPrintable(QString("%1 ms to quit, %2 ms to read").arg(quitting).arg(reading)));
     QTest::qWait(50);
     QVERIFY(!answered);
+}
+
+void LocalCalendarStoreTest::aFileIsReadInSmallPieces() {
+    // Thousands of one-event files are read one after the other: none may
+    // cost a buffer of the largest size a calendar may have.
+    PieceCounter device;
+    device.setData(oneEvent("a", "Small", "20240305T100000Z"));
+    QVERIFY(device.open(QIODevice::ReadOnly));
+    const auto file = ICalendarFile::read(device, "small.ics");
+    QVERIFY(file);
+    QCOMPARE(file->eventCount(), 1);
+    QVERIFY2(device.largest <= 64 * 1024, qPrintable(QString::number(device.largest)));
 }
 
 void LocalCalendarStoreTest::evolutionCalendarsHaveTheirTitleAndColour() {
