@@ -3,16 +3,19 @@
 #include "platform/linux/ICalendarFile.h"
 #include "platform/linux/LocalCalendarStore.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTimer>
 
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <ctime>
+#include <thread>
 
 namespace {
 
@@ -82,6 +85,53 @@ QList<QDateTime> starts(const QList<Event>& events) {
     return out;
 }
 
+// Bytes the process has taken from malloc and not given back.
+qint64 bytesInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return qint64(info.uordblks + info.hblkhd);
+}
+
+// A calendar as an office suite writes it after years of use: `count`
+// events that repeat yearly, each with a long description, attendees and
+// an alarm. The n-th starts n % 300 days after New Year 2024 at 09:00 UTC.
+QByteArray officeCalendar(int count, const QByteArray& title) {
+    QByteArray description = "DESCRIPTION:";
+    for (int i = 0; i < 30; ++i)
+        description += "Agenda item " + QByteArray::number(i) + ": notes\\, links and minutes. ";
+    QByteArray folded;
+    for (qsizetype at = 0; at < description.size(); at += 74)
+        folded += (at == 0 ? "" : " ") + description.mid(at, 74) + "\r\n";
+    QByteArray attendees;
+    for (int i = 0; i < 8; ++i) {
+        attendees += "ATTENDEE;CN=Person " + QByteArray::number(i) +
+                     ";ROLE=REQ-PARTICIPANT;PARTSTAT=ACCEPTED:mailto:person" +
+                     QByteArray::number(i) + "@example.org\r\n";
+    }
+    QByteArray text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\n";
+    const QDate newYear(2024, 1, 1);
+    for (int n = 0; n < count; ++n) {
+        const QByteArray day = newYear.addDays(n % 300).toString("yyyyMMdd").toLatin1();
+        text += "BEGIN:VEVENT\r\nUID:office-" + QByteArray::number(n) + "\r\nSUMMARY:" + title +
+                "\r\nDTSTART:" + day + "T090000Z\r\nDTEND:" + day +
+                "T100000Z\r\nRRULE:FREQ=YEARLY\r\n" + folded + attendees +
+                "BEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:Soon\r\nTRIGGER:-PT15M\r\n"
+                "END:VALARM\r\nEND:VEVENT\r\n";
+    }
+    return text + "END:VCALENDAR\r\n";
+}
+
+// A file's contents that note the largest piece asked of them at once.
+class PieceCounter : public QBuffer {
+public:
+    qint64 largest = 0;
+
+protected:
+    qint64 readData(char* data, qint64 size) override {
+        largest = std::max(largest, size);
+        return QBuffer::readData(data, size);
+    }
+};
+
 } // namespace
 
 class LocalCalendarStoreTest : public QObject {
@@ -102,6 +152,9 @@ private Q_SLOTS:
     void malformedFilesAndEventsAreSkipped_data();
     void malformedFilesAndEventsAreSkipped();
     void brokenPartsOfALargeCalendarAreSkippedAndTheRestKept();
+    void aLargeCalendarIsKeptSmallAndReadOncePerChange();
+    void quittingDoesNotWaitForTheReader();
+    void aFileIsReadInSmallPieces();
     void evolutionCalendarsHaveTheirTitleAndColour();
     void khalAndVdirsyncerFoldersAreRead();
     void eachFolderAndFileIsReadOnce();
@@ -291,15 +344,37 @@ void LocalCalendarStoreTest::longAndDenseRepetitionsAreFound_data() {
     QTest::newRow("every second, no end, for an hour: cut")
         << QByteArray("DTSTART:20260101T000000Z\nRRULE:FREQ=SECONDLY") << day << day.addSecs(3600)
         << ICalendarFile::maximumOccurrences << day;
-    // Hours since the start are multiples of five: 3625 falls on 1 June, 01:00.
+    // Steps of five hours from New Year: the 730th falls on 2 June, 02:00.
+    const QDateTime june = utc("2026-06-02T01:00:00");
     QTest::newRow("every five hours keeps its steps")
-        << QByteArray("DTSTART:20260101T000000Z\nRRULE:FREQ=HOURLY;INTERVAL=5")
-        << utc("2026-06-01T00:00:00") << utc("2026-06-02T00:00:00") << 5
-        << utc("2026-06-01T01:00:00");
+        << QByteArray("DTSTART:20260101T000000Z\nRRULE:FREQ=HOURLY;INTERVAL=5") << june
+        << june.addDays(1) << 5 << utc("2026-06-02T02:00:00");
     QTest::newRow("every five hours on some days keeps its steps")
-        << QByteArray("DTSTART:20260101T000000Z\nRRULE:FREQ=HOURLY;INTERVAL=5;BYDAY=MO,TU")
-        << utc("2026-06-01T00:00:00") << utc("2026-06-02T00:00:00") << 5
-        << utc("2026-06-01T01:00:00");
+        << QByteArray("DTSTART:20260101T000000Z\nRRULE:FREQ=HOURLY;INTERVAL=5;BYDAY=MO,TU") << june
+        << june.addDays(1) << 5 << utc("2026-06-02T02:00:00");
+    // Filters that skip steps keep the steps of the interval; finer ones add
+    // occurrences to each step.
+    const QByteArray newYear = "DTSTART:20240101T090000Z\nRRULE:";
+    const QDateTime nine = utc("2026-03-05T09:00:00");
+    QTest::newRow("every minute of one hour")
+        << newYear + "FREQ=MINUTELY;BYHOUR=10" << nine << nine.addSecs(3 * 3600) << 60
+        << utc("2026-03-05T10:00:00");
+    QTest::newRow("every 13 minutes of one hour")
+        << newYear + "FREQ=MINUTELY;INTERVAL=13;BYHOUR=10" << nine << nine.addSecs(3 * 3600) << 4
+        << utc("2026-03-05T10:08:00");
+    QTest::newRow("every 7 minutes on the half hour")
+        << newYear + "FREQ=MINUTELY;INTERVAL=7;BYMINUTE=0,30" << day << day.addDays(1) << 7
+        << utc("2026-03-05T00:00:00");
+    QTest::newRow("every five hours at some hours")
+        << newYear + "FREQ=HOURLY;INTERVAL=5;BYHOUR=9,14,19" << day << day.addDays(5) << 3
+        << utc("2026-03-06T09:00:00");
+    QTest::newRow("every 7 seconds on the minute")
+        << newYear + "FREQ=SECONDLY;INTERVAL=7;BYSECOND=0" << day << day.addSecs(3600) << 9 << day;
+    // Two an hour from 1 January 2024 at 09:15 run out on 4 June 2027 at 08:45.
+    QTest::newRow("hourly at quarter past and to, counted")
+        << QByteArray("DTSTART:20240101T091500Z\nRRULE:FREQ=HOURLY;BYMINUTE=15,45;COUNT=60000")
+        << utc("2027-06-04T00:00:00") << utc("2027-06-05T00:00:00") << 18
+        << utc("2027-06-04T00:15:00");
 }
 
 void LocalCalendarStoreTest::longAndDenseRepetitionsAreFound() {
@@ -420,7 +495,7 @@ void LocalCalendarStoreTest::eventsReadAsTheFileMeansThem() {
     writeFile(vdir("work", "a.ics"), calendar({R"(
 UID:escaped
 SUMMARY:Lunch\, then a walk\; bring umbrella
-LOCATION:Room 4\, "North"\; C:\\table
+LOCATION:Room 4\, "North"\; C:\\table\nsecond floor
 DTSTART:20240305T100000Z)",
                                                R"(
 UID:outlook
@@ -459,7 +534,8 @@ RRULE:FREQ=DAILY)"}));
         fetch(store, utc("2024-03-05T09:00:00"), utc("2024-03-06T20:00:00"));
     QCOMPARE(titles(events), (QStringList{"Lunch, then a walk; bring umbrella", "Eastern",
                                           "Until the year 3001", "Daily"}));
-    QCOMPARE(events[0].location, std::optional<QString>(R"(Room 4, "North"; C:\table)"));
+    QCOMPARE(events[0].location,
+             std::optional<QString>("Room 4, \"North\"; C:\\table\nsecond floor"));
     // A Windows zone name without a definition: its IANA zone.
     QCOMPARE(events[1].startDate.toUTC(), utc("2024-03-05T12:00:00"));
     QCOMPARE(events[1].endDate.toUTC(), utc("2024-03-05T12:30:00"));
@@ -545,6 +621,79 @@ void LocalCalendarStoreTest::brokenPartsOfALargeCalendarAreSkippedAndTheRestKept
         logged.contains(QString("Skipping a broken part of %1: it holds a NUL byte").arg(path)),
         qPrintable(logged.join('\n')));
     QVERIFY(logged.contains(QString("Skipping a broken part of %1: it is cut off").arg(path)));
+}
+
+void LocalCalendarStoreTest::aLargeCalendarIsKeptSmallAndReadOncePerChange() {
+    const QString path = QDir(dataHome()).filePath("evolution/calendar/system/calendar.ics");
+    const int count = 6600;
+    writeFile(path, officeCalendar(count, "Review"));
+    QVERIFY2(QFileInfo(path).size() > 14 * 1000 * 1000,
+             qPrintable(QString::number(QFileInfo(path).size())));
+    // 5 March is day 64 of 2024: events 64, 364, 664, ...
+    const QDateTime day = utc("2026-03-05T00:00:00");
+    const int expected = count / 300;
+
+    LocalCalendarStore store;
+    malloc_trim(0);
+    const qint64 before = bytesInUse();
+    QCOMPARE(fetch(store, day, day.addDays(1)).size(), expected);
+    malloc_trim(0);
+    // What is kept of the file is what the events need, not the file parsed.
+    const qint64 kept = bytesInUse() - before;
+    QVERIFY2(kept < 20 * 1024 * 1024, qPrintable(QString::number(kept)));
+    QCOMPARE(store.filesRead(), 1);
+
+    // Rewritten, then asked for by another window while being read (as when
+    // the user turns the page): the file is read once more, not once a window.
+    writeFile(path, officeCalendar(count, "Review again"));
+    bool overtaken = false;
+    store.fetchEvents(day, day.addDays(1), [&](const QList<Event>&) { overtaken = true; });
+    while (store.filesRead() == 1)
+        std::this_thread::yield();
+    const QList<Event> events = fetch(store, day, day.addDays(1));
+    QCOMPARE(events.size(), expected);
+    QCOMPARE(events.first().title, std::optional<QString>("Review again"));
+    QVERIFY(!overtaken);
+    QCOMPARE(store.filesRead(), 2);
+}
+
+void LocalCalendarStoreTest::quittingDoesNotWaitForTheReader() {
+    const QString path = QDir(dataHome()).filePath("evolution/calendar/system/calendar.ics");
+    writeFile(path, officeCalendar(6600, "Review"));
+    const QDateTime day = utc("2026-03-05T00:00:00");
+    QElapsedTimer clock;
+    clock.start();
+    {
+        LocalCalendarStore store;
+        QCOMPARE(fetch(store, day, day.addDays(1)).size(), 22);
+    }
+    const qint64 reading = clock.elapsed();
+
+    // Gone while its reader is in the middle of the file.
+    auto* store = new LocalCalendarStore;
+    bool answered = false;
+    store->fetchEvents(day, day.addDays(1), [&](const QList<Event>&) { answered = true; });
+    while (store->filesRead() == 0)
+        std::this_thread::yield();
+    clock.restart();
+    delete store;
+    const qint64 quitting = clock.elapsed();
+    QVERIFY2(quitting < reading / 4,
+             qPrintable(QString("%1 ms to quit, %2 ms to read").arg(quitting).arg(reading)));
+    QTest::qWait(50);
+    QVERIFY(!answered);
+}
+
+void LocalCalendarStoreTest::aFileIsReadInSmallPieces() {
+    // Thousands of one-event files are read one after the other: none may
+    // cost a buffer of the largest size a calendar may have.
+    PieceCounter device;
+    device.setData(oneEvent("a", "Small", "20240305T100000Z"));
+    QVERIFY(device.open(QIODevice::ReadOnly));
+    const auto file = ICalendarFile::read(device, "small.ics");
+    QVERIFY(file);
+    QCOMPARE(file->eventCount(), 1);
+    QVERIFY2(device.largest <= 64 * 1024, qPrintable(QString::number(device.largest)));
 }
 
 void LocalCalendarStoreTest::evolutionCalendarsHaveTheirTitleAndColour() {

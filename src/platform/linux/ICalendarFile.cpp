@@ -12,6 +12,7 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -271,7 +272,7 @@ private:
             any = true;
             const char* start = m_buffer + m_position;
             const char* newline =
-                static_cast<const char*>(memchr(start, '\n', size_t(m_filled - m_position)));
+                static_cast<const char*>(std::memchr(start, '\n', size_t(m_filled - m_position)));
             const qint64 length = newline ? newline - start : m_filled - m_position;
             if (!overlong) {
                 if (out.size() + length > ICalendarFile::maximumLineLength)
@@ -818,6 +819,51 @@ struct ICalendarFile::Private {
         }
     }
 
+    // The starts of a rule that repeats more often than daily with filters:
+    // each step of its interval near the window whose period passes them,
+    // counted from the first without walking the steps before.
+    void subDailyStarts(const Repetition& repetition, const icalrecurrencetype& rule,
+                        qint64 walkFrom, qint64 until, const std::function<bool()>& cancelled,
+                        QList<When>& out) const {
+        const icaltimetype& dtstart = repetition.dtstart;
+        const ICalendarRules::SubDailySteps steps(rule, dtstart);
+        if (!steps.occursAtAll())
+            return;
+        const qint64 allowance = shiftAllowance(dtstart);
+        const qint64 from = wallSeconds(sameFormAs(dtstart, walkFrom)) - allowance;
+        const qint64 to = wallSeconds(sameFormAs(dtstart, until)) + allowance;
+        const std::optional<qint64> last = untilOf(rule, dtstart);
+        qint64 n = std::max<qint64>((from - steps.periodStart(0)) / steps.step() - 1, 0);
+        // Occurrences so far, the first one (the event's start) included.
+        qint64 index = steps.occurrencesBefore(n) + 1;
+        int found = 0;
+        for (qint64 walked = 1; steps.periodStart(n) <= to; ++n, ++walked) {
+            if (walked % kCancelCheckLines == 0 && cancelled && cancelled())
+                return;
+            if (!steps.passes(n))
+                continue;
+            for (const qint64 offset : steps.offsets()) {
+                const qint64 wall = steps.periodStart(n) + offset;
+                if (wall <= steps.first())
+                    continue;
+                if (rule.count > 0 && ++index > rule.count)
+                    return;
+                const std::optional<When> when = whenOf(fromWallSeconds(wall, dtstart));
+                if (!when)
+                    return;
+                const qint64 seconds = secondsOf(*when);
+                if (last && seconds > *last)
+                    return;
+                if (seconds < walkFrom || seconds >= until)
+                    continue;
+                out.append(*when);
+                // One past the most shown, so that the cut is seen.
+                if (++found > maximumOccurrences)
+                    return;
+            }
+        }
+    }
+
     // The starts of one rule's occurrences that may overlap the window.
     void ruleStarts(const Repetition& repetition, const QByteArray& text, const When& start,
                     qint64 walkFrom, qint64 until, const std::function<bool()>& cancelled,
@@ -829,6 +875,10 @@ struct ICalendarFile::Private {
         if (fixedStep(rule) > 0 && !ICalendarRules::hasFilters(rule) &&
             !(dtstart.is_date && fixedStep(rule) < kDay)) {
             steppedStarts(repetition, rule, walkFrom, until, out);
+            return;
+        }
+        if (fixedStep(rule) > 0 && fixedStep(rule) < kDay) {
+            subDailyStarts(repetition, rule, walkFrom, until, cancelled, out);
             return;
         }
         if (rule.count > 0) {
@@ -865,25 +915,10 @@ struct ICalendarFile::Private {
                              ? icaltime_convert_to_zone(boundTime, icaltimezone_get_utc_timezone())
                              : boundTime;
         }
-        icalrecur_iterator* walk = nullptr;
-        const qint64 step = fixedStep(rule);
-        if (step > 0 && step < kDay) {
-            // libical's own start for a sub-daily rule misses the steps of
-            // its interval: begin instead at a step of the rule near the window.
-            const qint64 first = wallSeconds(dtstart);
-            const qint64 from =
-                wallSeconds(sameFormAs(dtstart, walkFrom)) - shiftAllowance(dtstart);
-            icaltimetype begin = dtstart;
-            if (from - first > step)
-                begin = fromWallSeconds(first + ((from - first) / step - 1) * step, dtstart);
-            walk = icalrecur_iterator_new(rule, begin);
-        } else {
-            walk = icalrecur_iterator_new(rule, dtstart);
-            if (walk)
-                icalrecur_iterator_set_start(walk, walkStart(dtstart, walkFrom));
-        }
+        icalrecur_iterator* walk = icalrecur_iterator_new(rule, dtstart);
         if (!walk)
             return;
+        icalrecur_iterator_set_start(walk, walkStart(dtstart, walkFrom));
         if (collect(walk, walkFrom, until, cancelled, out) == WalkEnd::tooLong &&
             !repetition.stepsLogged) {
             repetition.stepsLogged = true;

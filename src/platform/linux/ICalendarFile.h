@@ -41,8 +41,9 @@ class QIODevice;
 // event keeps its first occurrence and extra dates (see ICalendarRules); a
 // zone left out is taken from its name when that is a known zone, else as UTC.
 // A rule with an end count is not walked from its first occurrence where
-// that can be avoided; no rule gives more than maximumOccurrences
-// occurrences to one window.
+// that can be avoided, and one repeating more often than daily is worked
+// out without libical (see ICalendarRules::SubDailySteps); no rule gives
+// more than maximumOccurrences occurrences to one window.
 //
 // Not thread-safe: one thread at a time (the store reads on one worker).
 class ICalendarFile {

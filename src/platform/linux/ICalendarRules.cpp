@@ -17,7 +17,8 @@ constexpr int kCycleFirstYear = 2000;
 constexpr qint64 kCycleDays = 10227;
 constexpr qint64 kCycleWeeks = kCycleDays / 7;
 constexpr qint64 kCycleMonths = kCycleYears * 12;
-constexpr qint64 kWeekSeconds = 7 * 86400;
+constexpr qint64 kDaySeconds = 86400;
+constexpr qint64 kUnixEpochJulianDay = 2440588;
 
 std::vector<int> valuesOf(const short* values, int size) {
     std::vector<int> out;
@@ -229,35 +230,9 @@ bool occursAtAll(const icalrecurrencetype& rule, const Filters& f, const QDate& 
     }
 }
 
-// Whether the filters of a sub-daily rule are met by any step its interval
-// takes: the steps repeat their weekday and time of day within a week (for
-// a secondly rule, whose only filter is BYSECOND, within a minute).
-bool metAtAll(const icalrecurrencetype& rule, const Filters& f, const icaltimetype& start) {
-    const qint64 unit = rule.freq == ICAL_SECONDLY_RECURRENCE   ? 1
-                        : rule.freq == ICAL_MINUTELY_RECURRENCE ? 60
-                                                                : 3600;
-    const qint64 step = unit * std::max<short>(rule.interval, 1);
-    const qint64 cycle = rule.freq == ICAL_SECONDLY_RECURRENCE ? 60 : kWeekSeconds;
-    const qint64 steps = cycle / std::gcd(step, cycle);
-    const QDate startDay(start.year, start.month, start.day);
-    const qint64 startSecond = qint64(start.hour) * 3600 + start.minute * 60 + start.second;
-    for (qint64 j = 0; j < steps; ++j) {
-        const qint64 at = startSecond + j * step;
-        const QDate day = startDay.addDays(at / 86400);
-        const qint64 second = at % 86400;
-        const int hour = int(second / 3600);
-        const int minute = int(second / 60 % 60);
-        const bool met =
-            (f.hours.empty() || std::count(f.hours.begin(), f.hours.end(), hour) > 0) &&
-            (rule.freq == ICAL_HOURLY_RECURRENCE || f.minutes.empty() ||
-             std::count(f.minutes.begin(), f.minutes.end(), minute) > 0) &&
-            (rule.freq != ICAL_SECONDLY_RECURRENCE || f.seconds.empty() ||
-             std::count(f.seconds.begin(), f.seconds.end(), int(second % 60)) > 0) &&
-            f.dayMatches(day, Filters::Scope::none);
-        if (met)
-            return true;
-    }
-    return false;
+// x mod m for any sign of x, m > 0.
+qint64 floorMod(qint64 x, qint64 m) {
+    return (x % m + m) % m;
 }
 
 bool isSubDaily(icalrecurrencetype_frequency freq) {
@@ -285,7 +260,7 @@ std::optional<QString> whyUnbounded(const icalrecurrencetype& rule, const icalti
         if (rule.freq == ICAL_SECONDLY_RECURRENCE &&
             (!f.hours.empty() || !f.minutes.empty() || !f.days.empty()))
             return QStringLiteral("it repeats every second on a few hours or days only");
-        if (!metAtAll(rule, f, dtstart))
+        if (!SubDailySteps(rule, dtstart).occursAtAll())
             return QStringLiteral("its interval never meets its filters");
         return std::nullopt;
     }
@@ -316,6 +291,91 @@ std::optional<QString> whyUnboundedZoneRule(const icalrecurrencetype& rule,
         f.monthDays.size() > 7)
         return QStringLiteral("it changes more than once a year");
     return whyUnbounded(rule, dtstart);
+}
+
+SubDailySteps::SubDailySteps(const icalrecurrencetype& rule, const icaltimetype& dtstart) {
+    const Filters f(rule);
+    const qint64 unit = rule.freq == ICAL_SECONDLY_RECURRENCE   ? 1
+                        : rule.freq == ICAL_MINUTELY_RECURRENCE ? 60
+                                                                : 3600;
+    m_step = unit * std::max<short>(rule.interval, 1);
+    const QDate day(dtstart.year, dtstart.month, dtstart.day);
+    m_first = (day.isValid() ? day.toJulianDay() - kUnixEpochJulianDay : 0) * kDaySeconds +
+              qint64(dtstart.hour) * 3600 + dtstart.minute * 60 + dtstart.second;
+    m_firstPeriod = m_first - floorMod(m_first, unit);
+
+    // The minutes and seconds finer than the frequency: listed, else those
+    // of the first occurrence.
+    const auto within = [](const std::vector<int>& listed, int own, int largest) {
+        std::vector<qint64> values;
+        for (int value : listed) {
+            if (value >= 0 && value <= largest)
+                values.push_back(value);
+        }
+        if (listed.empty())
+            values.push_back(own);
+        std::sort(values.begin(), values.end());
+        values.erase(std::unique(values.begin(), values.end()), values.end());
+        return values;
+    };
+    const std::vector<qint64> seconds = within(f.seconds, dtstart.second, 60);
+    if (rule.freq == ICAL_HOURLY_RECURRENCE) {
+        for (qint64 minute : within(f.minutes, dtstart.minute, 59)) {
+            for (qint64 second : seconds)
+                m_offsets.push_back(minute * 60 + second);
+        }
+    } else if (rule.freq == ICAL_MINUTELY_RECURRENCE) {
+        m_offsets = seconds;
+    } else {
+        m_offsets = {0};
+    }
+
+    // The filters that limit a period look at its weekday and time of day,
+    // which repeat within a week (for a secondly rule, whose only filter is
+    // BYSECOND, within a minute): so do the periods that pass, every
+    // `cycle` steps.
+    const qint64 span = rule.freq == ICAL_SECONDLY_RECURRENCE ? 60 : 7 * kDaySeconds;
+    const qint64 cycle = span / std::gcd(m_step, span);
+    const auto listed = [](const std::vector<int>& list, qint64 value) {
+        return list.empty() || std::count(list.begin(), list.end(), int(value)) > 0;
+    };
+    m_passing.reserve(size_t(cycle) + 1);
+    m_passing.push_back(0);
+    for (qint64 n = 0; n < cycle; ++n) {
+        const qint64 start = periodStart(n);
+        const qint64 second = floorMod(start, kDaySeconds);
+        const bool passes =
+            listed(f.hours, second / 3600) &&
+            (rule.freq == ICAL_HOURLY_RECURRENCE || listed(f.minutes, second / 60 % 60)) &&
+            (rule.freq != ICAL_SECONDLY_RECURRENCE || listed(f.seconds, second % 60)) &&
+            f.dayMatches(QDate::fromJulianDay(kUnixEpochJulianDay +
+                                              (start - floorMod(start, kDaySeconds)) / kDaySeconds),
+                         Filters::Scope::none);
+        m_passing.push_back(m_passing.back() + (passes ? 1 : 0));
+    }
+    if (m_passing.back() > 0 && passes(0)) {
+        m_earlyInFirst = std::count_if(m_offsets.begin(), m_offsets.end(), [&](qint64 offset) {
+            return m_firstPeriod + offset <= m_first;
+        });
+    }
+}
+
+bool SubDailySteps::passes(qint64 n) const {
+    const qint64 cycle = qint64(m_passing.size()) - 1;
+    const qint64 at = floorMod(n, cycle);
+    return m_passing[size_t(at) + 1] > m_passing[size_t(at)];
+}
+
+qint64 SubDailySteps::occurrencesBefore(qint64 n) const {
+    if (n <= 0)
+        return 0;
+    const qint64 cycle = qint64(m_passing.size()) - 1;
+    const qint64 periods = n / cycle * m_passing.back() + m_passing[size_t(n % cycle)];
+    return periods * qint64(m_offsets.size()) - m_earlyInFirst;
+}
+
+bool SubDailySteps::occursAtAll() const {
+    return m_passing.back() > 0 && !m_offsets.empty();
 }
 
 double mostOccurrencesWithin(const icalrecurrencetype& rule, qint64 seconds) {

@@ -6,6 +6,7 @@
 #include <libical/ical.h>
 
 #include <optional>
+#include <vector>
 
 // What libical can be asked about a repetition rule without it running away.
 //
@@ -39,5 +40,41 @@ bool hasFilters(const icalrecurrencetype& rule);
 // At least as many occurrences as the rule can have whose start lies within
 // `seconds` after its first (counting the first).
 double mostOccurrencesWithin(const icalrecurrencetype& rule, qint64 seconds);
+
+// The occurrences of a rule that repeats more often than daily and that
+// whyUnbounded lets through (its filters: hours, minutes, seconds and plain
+// weekdays), worked out here: libical's walk loses the steps of the interval
+// where a filter skips some, and drops the occurrences a finer filter adds.
+//
+// Times are read off the wall clock, counted in seconds from 1970 as if it
+// were UTC. Step n is one period of the frequency (an hour, minute or
+// second) beginning at periodStart(n); when the period passes the filters
+// that limit it (hours, weekdays; minutes and seconds no finer than the
+// frequency), its occurrences lie at each of offsets() into it: the minutes
+// and seconds a finer filter lists, else those of the first occurrence.
+class SubDailySteps {
+public:
+    SubDailySteps(const icalrecurrencetype& rule, const icaltimetype& dtstart);
+
+    qint64 step() const { return m_step; }
+    // The first occurrence (the event's start) on the wall clock.
+    qint64 first() const { return m_first; }
+    qint64 periodStart(qint64 n) const { return m_firstPeriod + n * m_step; }
+    const std::vector<qint64>& offsets() const { return m_offsets; }
+    bool passes(qint64 n) const;
+    // The occurrences of steps [0, n) that come after the first one.
+    qint64 occurrencesBefore(qint64 n) const;
+    bool occursAtAll() const;
+
+private:
+    qint64 m_step = 1;
+    qint64 m_first = 0;
+    qint64 m_firstPeriod = 0;
+    std::vector<qint64> m_offsets;
+    // Of the first k steps of a cycle, how many pass (k = 0 to the cycle).
+    std::vector<qint64> m_passing;
+    // Occurrences of step 0 at or before the first one.
+    qint64 m_earlyInFirst = 0;
+};
 
 } // namespace ICalendarRules

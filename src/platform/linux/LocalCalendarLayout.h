@@ -3,13 +3,14 @@
 #include "platform/CalendarStore.h"
 
 #include <QColor>
-#include <QFile>
 #include <QList>
 #include <QMap>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
+
+class QFile;
 
 // Where the local calendars lie on disk, and what each is called:
 //

@@ -160,11 +160,15 @@ struct LocalCalendarStore::Worker : std::enable_shared_from_this<Worker> {
                 auto cached = files.find(path);
                 if (cached == files.end() || !(cached->second.stamp == *stamp)) {
                     ++filesRead;
-                    std::shared_ptr<ICalendarFile> file = readFile(path, *stamp, cancelled);
-                    // A read cut short is not kept: the next fetch reads it again.
-                    if (cancelled())
+                    // What is read does not depend on the window, and a newer
+                    // fetch needs the file as much: only quitting stops it.
+                    std::shared_ptr<ICalendarFile> file =
+                        readFile(path, *stamp, [this] { return closing.load(); });
+                    if (closing)
                         return {};
                     cached = files.insert_or_assign(path, Cached{*stamp, std::move(file)}).first;
+                    if (cancelled())
+                        return {};
                 }
                 if (cached->second.file) {
                     events.append(

@@ -29,7 +29,8 @@ class QMetaMethod;
 // Events are read and their repetitions worked out on one worker thread, never
 // on the GUI thread. Each file is read once and kept until it changes on disk
 // (its size, times or inode differ); a newer fetch stops an older one that is
-// still running, whose answer then never comes. A file that is not a regular
+// still running, whose answer then never comes (a file it was reading is read
+// to the end and kept, the newer fetch needing it as much). A file that is not a regular
 // file (a FIFO, device or socket, or a link to one) is never opened. The
 // store does not wait for the worker when it goes: the worker stops at its
 // next look at whether to go on, and its answers are dropped.
