@@ -16,6 +16,10 @@ bootstrap-icons
 xvfb xauth dbus-daemon
 x11-xserver-utils
 "
+# `make bench` also drives a player and the pointer.
+if [ "${1:-}" = bench ]; then
+  PACKAGES="$PACKAGES mpv mpv-mpris xdotool"
+fi
 
 missing=""
 for pkg in $PACKAGES; do
