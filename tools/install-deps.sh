@@ -11,6 +11,7 @@ gstreamer1.0-plugins-base
 pulseaudio pulseaudio-utils
 libcanberra-dev libcanberra-pulse sound-theme-freedesktop
 libxcb-xinput-dev libpulse-dev libical-dev libicu-dev libudev-dev
+libecal2.0-dev evolution-data-server
 bootstrap-icons
 xvfb xauth dbus-daemon
 x11-xserver-utils
