@@ -407,42 +407,35 @@ void LocalCalendarStoreTest::rulesThatWouldRunAwayAreLeftOut_data() {
     QTest::addColumn<QString>("why");
     const QString few = "it repeats more often than daily on a few days only";
     const QString never = "its days never occur";
+    const QByteArray march = "DTSTART:20240305T100000Z\nRRULE:";
     QTest::newRow("every minute of 31 February")
-        << QByteArray("DTSTART:20240305T100000Z\nRRULE:FREQ=MINUTELY;BYMONTH=2;BYMONTHDAY=31")
-        << few;
+        << march + QByteArray("FREQ=MINUTELY;BYMONTH=2;BYMONTHDAY=31") << few;
     QTest::newRow("every hour of 31 February")
-        << QByteArray("DTSTART:20240305T100000Z\nRRULE:FREQ=HOURLY;BYMONTH=2;BYMONTHDAY=31") << few;
+        << march + QByteArray("FREQ=HOURLY;BYMONTH=2;BYMONTHDAY=31") << few;
     QTest::newRow("every minute of the first Monday")
-        << QByteArray("DTSTART:20240305T100000Z\nRRULE:FREQ=MINUTELY;BYDAY=1MO") << few;
+        << march + QByteArray("FREQ=MINUTELY;BYDAY=1MO") << few;
     QTest::newRow("every second of some hours")
-        << QByteArray("DTSTART:20240305T100000Z\nRRULE:FREQ=SECONDLY;BYHOUR=3")
+        << march + QByteArray("FREQ=SECONDLY;BYHOUR=3")
         << "it repeats every second on a few hours or days only";
     QTest::newRow("an hour its interval never meets")
-        << QByteArray("DTSTART:20240305T100000Z\nRRULE:FREQ=HOURLY;INTERVAL=2;BYHOUR=1")
+        << march + QByteArray("FREQ=HOURLY;INTERVAL=2;BYHOUR=1")
         << "its interval never meets its filters";
     QTest::newRow("hourly from a day")
         << QByteArray("DTSTART;VALUE=DATE:20240305\nRRULE:FREQ=HOURLY")
         << "a day-long event repeats more often than daily";
     QTest::newRow("daily on 31 February, counted")
-        << QByteArray("DTSTART:20240305T100000Z\nRRULE:FREQ=DAILY;BYMONTH=2;BYMONTHDAY=31;COUNT=3")
-        << never;
+        << march + QByteArray("FREQ=DAILY;BYMONTH=2;BYMONTHDAY=31;COUNT=3") << never;
     QTest::newRow("monthly on 30 February")
-        << QByteArray("DTSTART:20240305T100000Z\nRRULE:FREQ=MONTHLY;BYMONTH=2;BYMONTHDAY=30")
-        << never;
+        << march + QByteArray("FREQ=MONTHLY;BYMONTH=2;BYMONTHDAY=30") << never;
     QTest::newRow("monthly on 30 February, Mondays")
-        << QByteArray(
-               "DTSTART:20240305T100000Z\nRRULE:FREQ=MONTHLY;BYMONTH=2;BYMONTHDAY=30;BYDAY=MO")
-        << never;
+        << march + QByteArray("FREQ=MONTHLY;BYMONTH=2;BYMONTHDAY=30;BYDAY=MO") << never;
     QTest::newRow("yearly on 30 February")
-        << QByteArray("DTSTART:20240305T100000Z\nRRULE:FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=30")
-        << never;
-    QTest::newRow("the sixth Monday")
-        << QByteArray("DTSTART:20240305T100000Z\nRRULE:FREQ=MONTHLY;BYDAY=6MO") << never;
+        << march + QByteArray("FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=30") << never;
+    QTest::newRow("the sixth Monday") << march + QByteArray("FREQ=MONTHLY;BYDAY=6MO") << never;
     QTest::newRow("the sixth of the Mondays")
-        << QByteArray("DTSTART:20240305T100000Z\nRRULE:FREQ=MONTHLY;BYDAY=MO;BYSETPOS=6") << never;
+        << march + QByteArray("FREQ=MONTHLY;BYDAY=MO;BYSETPOS=6") << never;
     QTest::newRow("day 60 of January")
-        << QByteArray("DTSTART:20240305T100000Z\nRRULE:FREQ=YEARLY;BYMONTH=1;BYYEARDAY=60")
-        << never;
+        << march + QByteArray("FREQ=YEARLY;BYMONTH=1;BYYEARDAY=60") << never;
 }
 
 void LocalCalendarStoreTest::rulesThatWouldRunAwayAreLeftOut() {

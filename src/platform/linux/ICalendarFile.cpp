@@ -838,7 +838,7 @@ struct ICalendarFile::Private {
         qint64 index = steps.occurrencesBefore(n) + 1;
         int found = 0;
         for (qint64 walked = 1; steps.periodStart(n) <= to; ++n, ++walked) {
-            if (walked % kCancelCheckLines == 0 && cancelled && cancelled())
+            if (walked % kCancelCheckEvery == 0 && cancelled && cancelled())
                 return;
             if (!steps.passes(n))
                 continue;

@@ -344,14 +344,14 @@ SubDailySteps::SubDailySteps(const icalrecurrencetype& rule, const icaltimetype&
     for (qint64 n = 0; n < cycle; ++n) {
         const qint64 start = periodStart(n);
         const qint64 second = floorMod(start, kDaySeconds);
-        const bool passes =
+        const bool passing =
             listed(f.hours, second / 3600) &&
             (rule.freq == ICAL_HOURLY_RECURRENCE || listed(f.minutes, second / 60 % 60)) &&
             (rule.freq != ICAL_SECONDLY_RECURRENCE || listed(f.seconds, second % 60)) &&
             f.dayMatches(QDate::fromJulianDay(kUnixEpochJulianDay +
                                               (start - floorMod(start, kDaySeconds)) / kDaySeconds),
                          Filters::Scope::none);
-        m_passing.push_back(m_passing.back() + (passes ? 1 : 0));
+        m_passing.push_back(m_passing.back() + (passing ? 1 : 0));
     }
     if (m_passing.back() > 0 && passes(0)) {
         m_earlyInFirst = std::count_if(m_offsets.begin(), m_offsets.end(), [&](qint64 offset) {
