@@ -77,6 +77,8 @@ protected:
         painter.setOpacity(WeatherExpandedView::gradientOpacity);
         painter.fillPath(outline, gradient);
         painter.restore();
+        if (m_icon.isEmpty())
+            return;
 
         // 60 points right of and 5 above the centre.
         const double side = WeatherExpandedView::watermarkSize;
@@ -288,12 +290,15 @@ WeatherExpandedView::WeatherExpandedView(WeatherManager* manager, Clock now, QWi
     m_statusSymbol->setObjectName(QStringLiteral("statusSymbol"));
     m_statusSymbol->setFixedSize(18, 18);
     status->addWidget(m_statusSymbol, 0, Qt::AlignVCenter);
+    // The texts stay together, in the middle of the height.
     auto* statusTexts = new QVBoxLayout;
     statusTexts->setSpacing(2);
+    statusTexts->addStretch(1);
     m_statusText = textLabel(QStringLiteral("statusText"), 12, QFont::Medium, 0.9, m_status);
     statusTexts->addWidget(m_statusText);
     m_statusDetail = textLabel(QStringLiteral("statusDetail"), 10, QFont::Normal, 0.5, m_status);
     statusTexts->addWidget(m_statusDetail);
+    statusTexts->addStretch(1);
     status->addLayout(statusTexts);
     status->addStretch(1);
     m_statusPlace = new ElidedLabel(m_status);

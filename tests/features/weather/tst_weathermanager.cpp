@@ -60,6 +60,13 @@ struct Weather {
     bool settle(int count) {
         return QTest::qWaitFor([&] { return fetches() >= count && !manager->isLoading(); }, 5000);
     }
+    // Started, with the own position's weather in, named "Home".
+    bool startAtHome() {
+        geocoder.answerEveryQuestionWith(QStringLiteral("Home"));
+        manager->start();
+        location.deliverLocation(1.5, 2.5);
+        return settle(1);
+    }
 };
 
 } // namespace
@@ -355,10 +362,7 @@ void WeatherManagerTest::offlineStepsShowEachPlaceWithoutAReading() {
     Weather w;
     QVERIFY(w.f.listening);
     WeatherManager& m = *w.manager;
-    w.geocoder.answerEveryQuestionWith(QStringLiteral("Home"));
-    m.start();
-    w.location.deliverLocation(1.5, 2.5);
-    QVERIFY(w.settle(1));
+    QVERIFY(w.startAtHome());
     QCOMPARE(m.weather().locationName, QString("Home"));
     w.addCities({city("Oslo, Oslo, Norway", 59.9, 10.7), city("Cairo", 30.04, 31.24)});
 
@@ -431,10 +435,7 @@ void WeatherManagerTest::removingCities() {
     Weather w;
     QVERIFY(w.f.listening);
     WeatherManager& m = *w.manager;
-    w.geocoder.answerEveryQuestionWith(QStringLiteral("Home"));
-    m.start();
-    w.location.deliverLocation(1.5, 2.5);
-    QVERIFY(w.settle(1));
+    QVERIFY(w.startAtHome());
     w.addCities(
         {city("Oslo", 59.9, 10.7), city("Lima", -12.05, -77.04), city("Pune", 18.52, 73.85)});
 
