@@ -38,7 +38,21 @@ StockQuote StockQuote::make(const QString& symbol, double price, double previous
     return quote;
 }
 
+namespace {
+
+bool withinMarkets(double value) {
+    return std::isfinite(value) && std::fabs(value) < StockQuote::maxMagnitude;
+}
+
+bool plausiblePercent(const std::optional<double>& percent) {
+    return percent && std::isfinite(*percent) && std::fabs(*percent) < StockQuote::maxPercent;
+}
+
+} // namespace
+
 QString StockQuote::priceText() const {
+    if (!withinMarkets(price))
+        return QStringLiteral("--");
     return QStringLiteral("$") + DecimalText::fixed(price, 2);
 }
 
@@ -47,15 +61,17 @@ QString StockQuote::directionArrow() const {
 }
 
 QString StockQuote::compactPercentText() const {
-    if (!changePercent)
+    if (!plausiblePercent(changePercent))
         return QStringLiteral("--");
     return DecimalText::fixed(std::fabs(*changePercent), 1) + QStringLiteral("%");
 }
 
 QString StockQuote::fullChangeText() const {
-    const QString percent = changePercent
+    const QString percent = plausiblePercent(changePercent)
                                 ? DecimalText::fixed(*changePercent, 2) + QStringLiteral("%")
                                 : QStringLiteral("--");
-    return (isUp() ? QStringLiteral("+") : QString()) + DecimalText::fixed(change, 2) +
-           QStringLiteral(" (") + percent + QStringLiteral(")");
+    const QString amount = withinMarkets(change) ? (isUp() ? QStringLiteral("+") : QString()) +
+                                                       DecimalText::fixed(change, 2)
+                                                 : QStringLiteral("--");
+    return amount + QStringLiteral(" (") + percent + QStringLiteral(")");
 }

@@ -29,8 +29,13 @@ struct StockTicker {
 
 // The latest quote of one symbol. The change is measured against the
 // previous close; it has no percentage when that close is 0 or too small to
-// divide by (a denormal, or one the percentage would overflow).
+// divide by (a denormal, or one the percentage would overflow). A price or
+// change beyond any market's (a trillion), or a percentage beyond a million,
+// is shown as unknown ("--").
 struct StockQuote {
+    static constexpr double maxMagnitude = 1e12;
+    static constexpr double maxPercent = 1e6;
+
     QString symbol;
     double price = 0;
     double change = 0;
@@ -42,14 +47,15 @@ struct StockQuote {
     // The texts a quote is shown with, printf-style in the C locale.
     // An unchanged quote counts as up.
     bool isUp() const { return change >= 0; }
-    // "$%.2f" of the price.
+    // "$%.2f" of the price; "--" for an absurd one.
     QString priceText() const;
     // "▲" or "▼".
     QString directionArrow() const;
     // "%.1f%%" of the percentage without its sign: the arrow carries it;
     // "--" without a percentage.
     QString compactPercentText() const;
-    // "+1.50 (0.85%)" up, "-1.50 (-0.85%)" down; "+1.50 (--)" without a percentage.
+    // "+1.50 (0.85%)" up, "-1.50 (-0.85%)" down; "+1.50 (--)" without a percentage,
+    // "-- (--)" for an absurd change.
     QString fullChangeText() const;
 };
 

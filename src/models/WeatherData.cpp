@@ -79,6 +79,24 @@ WeatherData WeatherData::placeholder(const QDateTime& now) {
     return data;
 }
 
+WeatherData WeatherData::awaiting(const QString& locationName) {
+    WeatherData data;
+    data.locationName = locationName;
+    return data;
+}
+
+bool WeatherData::isPlausibleTemperature(double value) {
+    return std::isfinite(value) && std::fabs(value) <= maxAbsoluteTemperature;
+}
+
+bool WeatherData::isPlausibleWindSpeed(double value) {
+    return std::isfinite(value) && value >= 0 && value <= maxWindSpeed;
+}
+
+bool WeatherData::isPlausibleHumidity(qint64 percent) {
+    return percent >= 0 && percent <= 100;
+}
+
 QString WeatherData::conditionDescription(qint64 code) {
     switch (conditionOf(code)) {
     case Condition::clear:
@@ -150,8 +168,9 @@ QString WeatherData::conditionIcon(qint64 code, bool isDay) {
 
 QString WeatherData::temperatureString() const {
     // std::round takes halves away from zero.
-    const auto whole =
-        std::isfinite(temperature) ? SafeNumber::toInt64(std::round(temperature)) : std::nullopt;
+    const auto whole = isPlausibleTemperature(temperature)
+                           ? SafeNumber::toInt64(std::round(temperature))
+                           : std::nullopt;
     if (!whole)
         return QStringLiteral("--°");
     return QString::number(*whole) + QStringLiteral("°");

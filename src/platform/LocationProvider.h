@@ -8,7 +8,9 @@ class LocationProvider : public QObject {
     Q_OBJECT
 public:
     // Whether this program may read the position. The values are stored and
-    // compared as numbers: keep them in this order.
+    // compared as numbers: keep them in this order. "restricted" is nothing
+    // the user could grant: no position service, or none that answers.
+    // "denied" is the user's (or the service's agent's) refusal.
     enum class AuthorizationStatus {
         notDetermined = 0,
         restricted = 1,

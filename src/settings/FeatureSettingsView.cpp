@@ -436,6 +436,17 @@ QWidget* FeatureSettingsView::switchRow(const FeatureSettingsRow& row, QWidget* 
         shown.deniedCaption = caption;
         shown.openSettings = open;
     }
+    if (row.permission == Permission::location) {
+        QLabel* unavailable = SettingsStyle::label(
+            QStringLiteral("Position unavailable: saved cities still work"), container);
+        unavailable->setObjectName(row.key + QStringLiteral("Unavailable"));
+        unavailable->setFont(SettingsStyle::font(unavailable, SettingsStyle::captionPixelSize));
+        SettingsStyle::setTextColor(unavailable, SettingsStyle::secondaryColor(palette()));
+        unavailable->setContentsMargins(kOptionIndent, 0, 0, 0);
+        unavailable->hide();
+        layout->addWidget(unavailable);
+        shown.unavailable = unavailable;
+    }
     return container;
 }
 
@@ -488,6 +499,8 @@ void FeatureSettingsView::refreshRows() {
                                                  : noticeFor(shown.row.permission).caption);
             shown.openSettings->setVisible(!missing);
         }
+        if (shown.unavailable)
+            shown.unavailable->setVisible(!denied && m_locationUnavailable);
     }
     for (const Shown& shown : std::as_const(m_rows)) {
         if (!shown.row.isOption())
@@ -517,7 +530,9 @@ void FeatureSettingsView::readPermissions() {
     m_cameraMissing = m_context.camera && !m_context.camera->hasCamera();
     m_cameraDenied = !m_cameraMissing && (camera == Camera::denied || camera == Camera::restricted);
     m_calendarDenied = calendar == Calendar::denied || calendar == Calendar::restricted;
-    m_locationDenied = location == Location::denied || location == Location::restricted;
+    // No position service (or none that answered): nothing to grant anywhere.
+    m_locationDenied = location == Location::denied;
+    m_locationUnavailable = location == Location::restricted;
 }
 
 void FeatureSettingsView::showEvent(QShowEvent* event) {

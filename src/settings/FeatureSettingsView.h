@@ -20,7 +20,9 @@ class UserDefaults;
 // When the page appears it reads the camera, calendar and location
 // permissions again; until then every permission counts as not determined.
 // On a machine without a camera the camera notice says "No camera detected"
-// and offers no button.
+// and offers no button. Without a position service (location "restricted")
+// the Weather switch and its options stay, with the line "<key>Unavailable"
+// under the switch: saved cities need no position.
 //
 // Child widgets carry object names: a switch is named after its key, its
 // permission notice "<key>Denied" (holding "deniedCaption" and
@@ -52,6 +54,7 @@ private:
         QWidget* denied = nullptr;   // switch rows with a permission
         QLabel* deniedCaption = nullptr;
         QWidget* openSettings = nullptr;
+        QWidget* unavailable = nullptr; // switch rows with the location permission
     };
 
     QWidget* switchRow(const FeatureSettingsRow& row, QWidget* parent, Shown& shown);
@@ -70,4 +73,5 @@ private:
     bool m_cameraMissing = false;
     bool m_calendarDenied = false;
     bool m_locationDenied = false;
+    bool m_locationUnavailable = false;
 };

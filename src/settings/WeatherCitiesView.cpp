@@ -113,7 +113,12 @@ WeatherCitiesView::WeatherCitiesView(WeatherManager* manager, WebServices* servi
 
     connect(m_field, &QLineEdit::returnPressed, this, &WeatherCitiesView::searchLocation);
     connect(m_searchButton, &QPushButton::clicked, this, &WeatherCitiesView::searchLocation);
-    connect(m_field, &QLineEdit::textChanged, this, &WeatherCitiesView::updateSearchButton);
+    connect(m_field, &QLineEdit::textChanged, this, [this](const QString& text) {
+        // Matches for a text no longer in the field are not wanted.
+        if (m_search->isSearching() && TextTrim::spacesAndTabs(text) != m_search->searchedText())
+            m_search->cancel();
+        updateSearchButton();
+    });
     connect(m_search, &CitySearch::isSearchingChanged, this,
             &WeatherCitiesView::updateSearchButton);
     connect(m_search, &CitySearch::resultsChanged, this, &WeatherCitiesView::rebuildResults);

@@ -13,8 +13,9 @@ class WebServices;
 // a delete button), the search row ("Add city..." and "Search"), and, after a
 // search, one row per match. Return in the field or the button searches; the
 // button is disabled while the field holds only spaces and while a search
-// runs. A click on a match appends it to the saved cities, stores them, and
-// empties the field and the matches.
+// runs; changing the text gives up the search under way. A click on a match
+// appends it to the saved cities, stores them, and empties the field and the
+// matches.
 //
 // Child names: "savedCity" rows (with "cityName" and "removeCityButton"),
 // "citySearchField", "citySearchButton", "citySearchResult" buttons.

@@ -50,7 +50,8 @@ QByteArray readLocalFile(const QString& path, qint64 limit) {
 }
 
 // Whether the reply carries a server's answer: a status, and no failure
-// below the HTTP level (a connection that broke off, a timeout).
+// below the HTTP level (a connection that broke off, a timeout). Qt reports
+// 400 and 418 as an invalid operation of the protocol.
 bool isAnswer(const QNetworkReply* reply) {
     if (!reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
         return false;
@@ -59,13 +60,18 @@ bool isAnswer(const QNetworkReply* reply) {
         error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError;
     const bool serverError =
         error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError;
-    return error == QNetworkReply::NoError || contentError || serverError;
+    return error == QNetworkReply::NoError || contentError || serverError ||
+           error == QNetworkReply::ProtocolInvalidOperationError;
 }
 
 Reply failure(const QString& reason) {
     Reply reply;
     reply.error = reason;
     return reply;
+}
+
+Reply timedOut() {
+    return failure(QStringLiteral("The request timed out."));
 }
 
 } // namespace
@@ -76,7 +82,7 @@ void get(QNetworkAccessManager* network, const Request& request, QObject* contex
         return;
     QPointer<QObject> guard(context);
     if (!network || !request.url.isValid() || !isWeb(request.url) || request.limit < 0 ||
-        request.timeLimitMs <= 0) {
+        request.timeLimitMs <= 0 || request.idleTimeoutMs <= 0) {
         deliver<Reply>(guard, std::move(done),
                        failure(QStringLiteral("The address cannot be requested.")));
         return;
@@ -85,7 +91,7 @@ void get(QNetworkAccessManager* network, const Request& request, QObject* contex
     QNetworkRequest outgoing(request.url);
     for (const auto& [name, value] : request.headers)
         outgoing.setRawHeader(name, value);
-    outgoing.setTransferTimeout(std::min(transferTimeoutMs, request.timeLimitMs));
+    outgoing.setTransferTimeout(std::min(request.idleTimeoutMs, request.timeLimitMs));
     outgoing.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                           QNetworkRequest::UserVerifiedRedirectPolicy);
     outgoing.setMaximumRedirectsAllowed(maxRedirects);
@@ -139,6 +145,12 @@ void get(QNetworkAccessManager* network, const Request& request, QObject* contex
         }
     });
     QObject::connect(reply, &QNetworkReply::finished, reply, [reply, body, take, finish, tooLarge] {
+        // Every abort of ours has finished the request before: a cancel
+        // reaching here is Qt giving up an idle transfer.
+        if (reply->error() == QNetworkReply::OperationCanceledError) {
+            finish(timedOut());
+            return;
+        }
         if (!isAnswer(reply)) {
             finish(failure(reply->errorString()));
             return;
@@ -157,7 +169,7 @@ void get(QNetworkAccessManager* network, const Request& request, QObject* contex
     auto* deadline = new QTimer(reply);
     deadline->setSingleShot(true);
     QObject::connect(deadline, &QTimer::timeout, reply, [reply, finish] {
-        finish(failure(QStringLiteral("The request timed out.")));
+        finish(timedOut());
         reply->abort();
     });
     deadline->start(request.timeLimitMs);

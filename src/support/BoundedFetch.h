@@ -20,7 +20,8 @@ class QNetworkAccessManager;
 namespace BoundedFetch {
 
 constexpr qint64 defaultLimit = 4 * 1024 * 1024;
-// A transfer that sends nothing for this long is given up...
+// A transfer that sends nothing for this long is given up (unless the
+// request sets a limit of its own)...
 constexpr int transferTimeoutMs = 15000;
 // ...and so is one that has not finished this long after it started, however
 // steadily it trickles.
@@ -44,18 +45,22 @@ void fetch(QNetworkAccessManager* network, const QUrl& url, QObject* context,
 bool isFetchable(const QUrl& url, Sources sources = Sources::localFilesAndWeb);
 
 // A GET to an http(s) address, with the request headers to send besides
-// Qt's own.
+// Qt's own. The transfer is given up once nothing has arrived for
+// `idleTimeoutMs` (at most `timeLimitMs`), and in any case `timeLimitMs`
+// after it started.
 struct Request {
     QUrl url;
     QList<std::pair<QByteArray, QByteArray>> headers;
     qint64 limit = defaultLimit;
     int timeLimitMs = totalTimeoutMs;
+    int idleTimeoutMs = transferTimeoutMs;
 };
 
 // What a web request brought back. A server that answered gives its status
 // and body, whatever the status; everything else (no connection, a timeout,
 // a body over the limit, a redirect elsewhere than https, a connection that
-// broke off in the middle of the body) gives no status and the reason.
+// broke off in the middle of the body) gives no status and the reason, which
+// never repeats the address (a timeout reads "The request timed out.").
 struct Reply {
     std::optional<int> status;
     QByteArray body;

@@ -85,6 +85,9 @@ void WeatherRecordsTest::temperatureString_data() {
     QTest::newRow("-0.4") << -0.4 << "0°";
     QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN() << "--°";
     QTest::newRow("beyond 64 bits") << 1e300 << "--°";
+    QTest::newRow("hotter than any place") << 1e15 << "--°";
+    QTest::newRow("colder than any place") << -250.0 << "--°";
+    QTest::newRow("the hottest reading in Fahrenheit") << 134.1 << "134°";
 }
 
 void WeatherRecordsTest::temperatureString() {

@@ -26,6 +26,8 @@ private Q_SLOTS:
     void failedRequestsNameNoPlace();
     void requestsGoOutASecondApart();
     void aNamedPlaceIsNotAskedForAgain();
+    void aPositionUnderWayIsNotAskedAgain_data();
+    void aPositionUnderWayIsNotAskedAgain();
 };
 
 void GeocoderTest::requestNamesTheProgramAndThePosition() {
@@ -139,6 +141,41 @@ void GeocoderTest::aNamedPlaceIsNotAskedForAgain() {
     geocoder.reverseGeocode(59.91393, 10.75222, &context, keep);
     QTRY_COMPARE(answers.size(), 2);
     QCOMPARE(answers.at(1), std::optional<QString>("Oslo"));
+    QCOMPARE(f.server.requests().size(), 1);
+}
+
+void GeocoderTest::aPositionUnderWayIsNotAskedAgain_data() {
+    QTest::addColumn<int>("status");
+    QTest::addColumn<std::optional<QString>>("locality");
+    QTest::newRow("named") << 200 << std::optional<QString>("Oslo");
+    QTest::newRow("the service fails") << 500 << std::optional<QString>();
+}
+
+void GeocoderTest::aPositionUnderWayIsNotAskedAgain() {
+    QFETCH(int, status);
+    QFETCH(std::optional<QString>, locality);
+    WebTestFixture f;
+    QVERIFY(f.listening);
+    f.server.setResponse(
+        kReverse, LocalHttpServer::Response::json(R"({"address":{"city":"Oslo"}})", status, 300));
+    NominatimGeocoder geocoder(&f.services);
+    QObject first;
+    QObject second;
+    QObject third;
+    QList<std::optional<QString>> answers;
+    const auto keep = [&answers](const std::optional<QString>& l) { answers.append(l); };
+    geocoder.reverseGeocode(59.91391, 10.75224, &first, keep);
+    QTRY_COMPARE(f.server.requests().size(), 1);
+    // Asked again while the first request is under way, and once more for
+    // the same place within about ten metres.
+    geocoder.reverseGeocode(59.91391, 10.75224, &second, keep);
+    geocoder.reverseGeocode(59.91393, 10.75222, &third, keep);
+    QTRY_COMPARE(answers.size(), 3);
+    QCOMPARE(answers, QList<std::optional<QString>>(3, locality));
+    // Nothing waits for its turn.
+    const auto* spacing = geocoder.findChild<QTimer*>();
+    QVERIFY(spacing && !spacing->isActive());
+    QTest::qWait(50);
     QCOMPARE(f.server.requests().size(), 1);
 }
 

@@ -116,10 +116,12 @@ private Q_SLOTS:
     void focusTimerAndClockRows();
     void stockTickerSwitchRunsTheQuoteRefresh();
     void weatherBlockFollowsItsSwitch();
+    void noPositionServiceKeepsTheWeatherSwitch();
     void savedCityRowsDeleteTheirCity();
     void citySearch_data();
     void citySearch();
     void citySearchAddsAMatch();
+    void searchReplyForTextNoLongerInTheFieldIsDropped();
     void batterySwitchStartsAndStopsThePoll();
     void systemMonitorSwitchSamplesAfresh();
 };
@@ -522,6 +524,44 @@ void FeatureSettingsTest::weatherBlockFollowsItsSwitch() {
     QVERIFY(!p.cities()->isVisible());
 }
 
+void FeatureSettingsTest::noPositionServiceKeepsTheWeatherSwitch() {
+    // No position service answered: nothing any settings could grant. The
+    // weather switch stays, and cities, which need no position, can be added.
+    OnlinePage p;
+    QVERIFY(p.web.listening);
+    p.web.server.setResponse("/v1/search", LocalHttpServer::Response::json(matches(1)));
+    p.page.location.setStatus(LocationProvider::AuthorizationStatus::restricted);
+    p.make();
+    QCheckBox* toggle = p.page.toggle("weatherEnabled");
+    QVERIFY(toggle->isVisible());
+    QVERIFY(!p.page.view->findChild<QWidget*>("weatherEnabledDenied")->isVisible());
+    auto* unavailable = p.page.view->findChild<QLabel*>("weatherEnabledUnavailable");
+    QVERIFY(unavailable->isVisible());
+    QCOMPARE(unavailable->text(), QString("Position unavailable: saved cities still work"));
+
+    clickSwitch(toggle);
+    QVERIFY(p.weather.isEnabled());
+    QVERIFY(p.cities()->isVisible());
+    p.search("Place");
+    QTRY_COMPARE(p.cities()->resultRows().size(), 1);
+    QTest::mouseClick(p.cities()->resultRows().first(), Qt::LeftButton);
+    QCOMPARE(p.weather.savedLocations().size(), 1);
+    clickSwitch(toggle);
+    QVERIFY(!p.weather.isEnabled());
+
+    // A real refusal still shows the notice; a granted position no line.
+    p.page.view->hide();
+    p.page.location.setStatus(LocationProvider::AuthorizationStatus::denied);
+    p.page.view->show();
+    QVERIFY(!unavailable->isVisible());
+    QVERIFY(p.page.view->findChild<QWidget*>("weatherEnabledDenied")->isVisible());
+    p.page.view->hide();
+    p.page.location.setStatus(LocationProvider::AuthorizationStatus::authorizedAlways);
+    p.page.view->show();
+    QVERIFY(!unavailable->isVisible());
+    QVERIFY(toggle->isVisible());
+}
+
 void FeatureSettingsTest::savedCityRowsDeleteTheirCity() {
     OnlinePage p;
     p.page.f.defaults.setBool("weatherEnabled", true);
@@ -646,6 +686,38 @@ void FeatureSettingsTest::citySearchAddsAMatch() {
     QTest::qWait(450);
     QCOMPARE(p.cities()->resultRows().size(), 1);
 }
+void FeatureSettingsTest::searchReplyForTextNoLongerInTheFieldIsDropped() {
+    OnlinePage p;
+    QVERIFY(p.web.listening);
+    p.page.f.defaults.setBool("weatherEnabled", true);
+    p.web.server.setResponse("/v1/search", LocalHttpServer::Response::json(matches(3), 200, 200));
+    p.make();
+    QLineEdit* field = p.cities()->searchField();
+
+    // Searched, then the field cleared before the reply came.
+    p.search("Paris");
+    QVERIFY(p.cities()->search()->isSearching());
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(field, Qt::Key_Backspace);
+    QCOMPARE(field->text(), QString());
+    QVERIFY(!p.cities()->search()->isSearching());
+    QTest::qWait(350);
+    QVERIFY(p.cities()->resultRows().isEmpty());
+
+    // Changed to another text: the reply for the old one is dropped too.
+    p.search("Paris");
+    QTest::keyClick(field, Qt::Key_Backspace);
+    QCOMPARE(field->text(), QString("Pari"));
+    QTest::qWait(350);
+    QVERIFY(p.cities()->resultRows().isEmpty());
+    QVERIFY(p.cities()->searchButton()->isEnabled());
+
+    // A space after the text leaves the search as it is.
+    p.search("Paris");
+    QTest::keyClick(field, Qt::Key_Space);
+    QTRY_COMPARE(p.cities()->resultRows().size(), 3);
+}
+
 void FeatureSettingsTest::batterySwitchStartsAndStopsThePoll() {
     Page page;
     FakePowerSource power;

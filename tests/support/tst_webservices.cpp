@@ -10,7 +10,8 @@ namespace {
 
 // Sends one request and waits for its reply.
 BoundedFetch::Reply fetch(WebTestFixture& f, const QUrl& url, qint64 limit = 1000,
-                          int timeLimitMs = BoundedFetch::totalTimeoutMs) {
+                          int timeLimitMs = BoundedFetch::totalTimeoutMs,
+                          int idleTimeoutMs = BoundedFetch::transferTimeoutMs) {
     QObject context;
     std::optional<BoundedFetch::Reply> received;
     BoundedFetch::Request request;
@@ -18,6 +19,7 @@ BoundedFetch::Reply fetch(WebTestFixture& f, const QUrl& url, qint64 limit = 100
     request.headers = {{"X-Probe", "1"}};
     request.limit = limit;
     request.timeLimitMs = timeLimitMs;
+    request.idleTimeoutMs = idleTimeoutMs;
     BoundedFetch::get(&f.network, request, &context,
                       [&received](const BoundedFetch::Reply& r) { received = r; });
     [&] { QTRY_VERIFY_WITH_TIMEOUT(received.has_value(), 5000); }();
@@ -33,6 +35,8 @@ private Q_SLOTS:
     void replyCarriesStatusAndBodyWhateverTheStatus();
     void failuresCarryNoStatus_data();
     void failuresCarryNoStatus();
+    void timeLimits_data();
+    void timeLimits();
     void acceptableAddresses_data();
     void acceptableAddresses();
     void addressSettingIsReadAtEachRequest();
@@ -44,6 +48,8 @@ void WebServicesTest::replyCarriesStatusAndBodyWhateverTheStatus_data() {
     QTest::addColumn<int>("status");
     QTest::newRow("ok") << 200;
     QTest::newRow("not found") << 404;
+    QTest::newRow("bad request") << 400;
+    QTest::newRow("teapot") << 418;
     QTest::newRow("server error") << 500;
 }
 
@@ -99,6 +105,43 @@ void WebServicesTest::failuresCarryNoStatus() {
     QVERIFY2(clock.elapsed() < 4000, "nothing waits for the server beyond the time limit");
     // A refused redirect is not followed.
     QVERIFY(f.requestsFor("/thing").isEmpty());
+}
+
+void WebServicesTest::timeLimits_data() {
+    QTest::addColumn<int>("delayMs"); // before the server answers; -1: it trickles
+    QTest::addColumn<int>("idleMs");  // the request's idle limit
+    QTest::addColumn<int>("timeLimitMs");
+    QTest::addColumn<bool>("answered");
+    // A request may wait longer than the usual idle limit for a slow service.
+    QTest::newRow("slow answer within the idle limit") << 400 << 2000 << 3000 << true;
+    QTest::newRow("silent past the idle limit") << 60000 << 200 << 5000 << false;
+    QTest::newRow("trickle past the time limit") << -1 << 5000 << 300 << false;
+}
+
+void WebServicesTest::timeLimits() {
+    QFETCH(int, delayMs);
+    QFETCH(int, idleMs);
+    QFETCH(int, timeLimitMs);
+    QFETCH(bool, answered);
+    WebTestFixture f;
+    QVERIFY(f.listening);
+    LocalHttpServer::Response response{200, {}, QByteArray(900, 't')};
+    if (delayMs < 0)
+        response.trickleIntervalMs = 20;
+    else
+        response.delayMs = delayMs;
+    f.server.setResponse("/slow", response);
+    QElapsedTimer clock;
+    clock.start();
+    const BoundedFetch::Reply reply = fetch(f, f.server.url("/slow"), 1000, timeLimitMs, idleMs);
+    QCOMPARE(reply.answered(), answered);
+    if (answered) {
+        QCOMPARE(reply.body.size(), 900);
+        return;
+    }
+    // Cut as a timeout, whichever limit did it, and said so.
+    QCOMPARE(reply.error, QString("The request timed out."));
+    QVERIFY(clock.elapsed() < 4000);
 }
 
 void WebServicesTest::acceptableAddresses_data() {

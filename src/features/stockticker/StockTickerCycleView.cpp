@@ -64,25 +64,23 @@ StockTickerCycleView::StockTickerCycleView(StockTickerManager* manager, QWidget*
     m_frames->setInterval(ActivityIndicator::frameIntervalMs);
     connect(m_frames, &QTimer::timeout, this, qOverload<>(&QWidget::update));
 
-    m_count = m_manager->tickers().size();
+    m_shown = shownTickers();
+    m_count = m_shown.size();
     connect(m_manager, &StockTickerManager::tickersChanged, this,
             &StockTickerCycleView::tickersChanged);
-    connect(m_manager, &StockTickerManager::quotesChanged, this, [this] {
-        updateGeometry();
-        updateFrames();
-        nameShownEntry();
-        update();
-    });
+    // A symbol found unknown leaves the ticker.
+    connect(m_manager, &StockTickerManager::quotesChanged, this,
+            &StockTickerCycleView::tickersChanged);
     tickersChanged();
 }
 
 int StockTickerCycleView::shownIndex() const {
-    return m_currentIndex >= 0 && m_currentIndex < m_manager->tickers().size() ? m_currentIndex : 0;
+    return m_currentIndex >= 0 && m_currentIndex < m_shown.size() ? m_currentIndex : 0;
 }
 
 StockTickerCycleView::Entry StockTickerCycleView::entryAt(int index) const {
     Entry entry;
-    const QList<StockTicker>& tickers = m_manager->tickers();
+    const QList<StockTicker>& tickers = m_shown;
     if (index < 0 || index >= tickers.size())
         return entry;
     entry.symbol = tickers.at(index).symbol.left(24);
@@ -105,7 +103,7 @@ int StockTickerCycleView::entryWidth(const Entry& entry) const {
 }
 
 QSize StockTickerCycleView::sizeHint() const {
-    const qsizetype count = m_manager->tickers().size();
+    const qsizetype count = m_shown.size();
     if (count == 0)
         return {kEmptySymbol, kHeight};
     int widest = 0;
@@ -114,8 +112,18 @@ QSize StockTickerCycleView::sizeHint() const {
     return {widest, kHeight};
 }
 
+QList<StockTicker> StockTickerCycleView::shownTickers() const {
+    QList<StockTicker> shown;
+    for (const StockTicker& ticker : m_manager->tickers()) {
+        if (!m_manager->isNotFound(ticker.symbol) || m_manager->quote(ticker.symbol))
+            shown.append(ticker);
+    }
+    return shown;
+}
+
 void StockTickerCycleView::tickersChanged() {
-    const qsizetype count = m_manager->tickers().size();
+    m_shown = shownTickers();
+    const qsizetype count = m_shown.size();
     if (count != m_count) {
         m_count = count;
         if (m_currentIndex >= count) {
@@ -136,7 +144,7 @@ void StockTickerCycleView::nameShownEntry() {
 }
 
 void StockTickerCycleView::advance() {
-    const qsizetype count = std::max<qsizetype>(m_manager->tickers().size(), 1);
+    const qsizetype count = std::max<qsizetype>(m_shown.size(), 1);
     m_previousIndex = shownIndex();
     m_currentIndex = static_cast<int>((m_currentIndex + 1) % count);
     if (m_previousIndex == m_currentIndex) {
@@ -164,7 +172,7 @@ double StockTickerCycleView::enteringOffset() const {
 
 void StockTickerCycleView::startCycling() {
     // The list is looked at once per appearance.
-    if (m_timer || m_manager->tickers().size() < 2)
+    if (m_timer || m_shown.size() < 2)
         return;
     m_timer = new QTimer(this);
     m_timer->setInterval(cycleIntervalMs);
@@ -178,7 +186,7 @@ void StockTickerCycleView::stopCycling() {
 }
 
 void StockTickerCycleView::updateFrames() {
-    const QList<StockTicker>& tickers = m_manager->tickers();
+    const QList<StockTicker>& tickers = m_shown;
     const bool loading = isVisible() && !tickers.isEmpty() && !entryAt(shownIndex()).hasQuote;
     if (loading && !m_frames->isActive())
         m_frames->start();
@@ -199,7 +207,7 @@ void StockTickerCycleView::hideEvent(QHideEvent* event) {
 }
 
 QString StockTickerCycleView::shownText() const {
-    if (m_manager->tickers().isEmpty())
+    if (m_shown.isEmpty())
         return {};
     const Entry entry = entryAt(shownIndex());
     if (!entry.hasQuote)
@@ -208,7 +216,7 @@ QString StockTickerCycleView::shownText() const {
 }
 
 bool StockTickerCycleView::showsLoading() const {
-    return !m_manager->tickers().isEmpty() && !entryAt(shownIndex()).hasQuote;
+    return !m_shown.isEmpty() && !entryAt(shownIndex()).hasQuote;
 }
 
 void StockTickerCycleView::paintEntry(QPainter& painter, const Entry& entry, double yOffset,
@@ -249,7 +257,7 @@ void StockTickerCycleView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
-    if (m_manager->tickers().isEmpty()) {
+    if (m_shown.isEmpty()) {
         const QRectF box((width() - kEmptySymbol) / 2.0, (height() - kEmptySymbol) / 2.0,
                          kEmptySymbol, kEmptySymbol);
         Symbols::paint(painter, box, QStringLiteral("chart.line.uptrend.xyaxis"), whiteAt(0.7));

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "models/StockTicker.h"
+
 #include <QFont>
+#include <QList>
 #include <QWidget>
 
 class QTimer;
@@ -9,7 +12,8 @@ class StockTickerManager;
 
 // The stock ticker of the hover bar: one symbol with its price, direction
 // arrow and percentage at a time (a small progress sign while it has no
-// quote), or the chart symbol alone when the list is empty. With two symbols
+// quote), or the chart symbol alone when the list is empty. Symbols the
+// service does not know are left out. With two symbols
 // or more it moves on to the next every 3 s while on screen, the new one
 // rising in from below as the old one leaves upwards, both fading. It starts
 // at the first symbol each time it is made; when the list shrinks past the
@@ -60,6 +64,8 @@ private:
         bool isUp = true;
     };
 
+    // The tickers shown: the list without the symbols found unknown.
+    QList<StockTicker> shownTickers() const;
     Entry entryAt(int index) const;
     int shownIndex() const;
     int entryWidth(const Entry& entry) const;
@@ -74,6 +80,7 @@ private:
     QFont m_symbolFont;
     QFont m_textFont;
     QFont m_arrowFont;
+    QList<StockTicker> m_shown;
     int m_currentIndex = 0;
     int m_previousIndex = -1;
     qsizetype m_count = 0;

@@ -50,7 +50,7 @@ StockTickerExpandedView::StockTickerExpandedView(StockTickerManager* manager, QW
     m_frames->setInterval(ActivityIndicator::frameIntervalMs);
     connect(m_frames, &QTimer::timeout, rows->viewport(), qOverload<>(&QWidget::update));
 
-    m_model->setQuotes(m_manager->quotes());
+    m_model->setQuotes(m_manager->quotes(), m_manager->notFoundSymbols());
     syncList();
 }
 
@@ -66,7 +66,7 @@ void StockTickerExpandedView::syncList() {
 }
 
 void StockTickerExpandedView::syncQuotes() {
-    m_model->setQuotes(m_manager->quotes());
+    m_model->setQuotes(m_manager->quotes(), m_manager->notFoundSymbols());
     updateFrames();
 }
 

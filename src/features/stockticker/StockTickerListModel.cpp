@@ -7,15 +7,17 @@ namespace {
 constexpr qsizetype kShownChars = 200;
 } // namespace
 
-void StockTickerListModel::setQuotes(const QHash<QString, StockQuote>& quotes) {
+void StockTickerListModel::setQuotes(const QHash<QString, StockQuote>& quotes,
+                                     const QSet<QString>& notFound) {
     m_quotes = quotes;
+    m_notFound = notFound;
     if (rowCount() > 0)
         Q_EMIT dataChanged(index(0), index(rowCount() - 1));
 }
 
 bool StockTickerListModel::hasMissingQuote() const {
     for (const StockTicker& ticker : records()) {
-        if (!m_quotes.contains(ticker.symbol))
+        if (!m_quotes.contains(ticker.symbol) && !m_notFound.contains(ticker.symbol))
             return true;
     }
     return false;
@@ -40,7 +42,8 @@ QVariant StockTickerListModel::data(const QModelIndex& index, int role) const {
     case Qt::AccessibleTextRole: {
         const QString symbol = BoundedText::head(ticker->symbol, kShownChars);
         if (!quote)
-            return symbol + QStringLiteral(", loading");
+            return symbol + (m_notFound.contains(ticker->symbol) ? QStringLiteral(", not found")
+                                                                 : QStringLiteral(", loading"));
         return symbol + QStringLiteral(", ") + quote->priceText() + QStringLiteral(", ") +
                quote->fullChangeText();
     }
@@ -56,6 +59,8 @@ QVariant StockTickerListModel::data(const QModelIndex& index, int role) const {
         return quote ? quote->fullChangeText() : QString();
     case isUpRole:
         return quote ? quote->isUp() : true;
+    case notFoundRole:
+        return !quote && m_notFound.contains(ticker->symbol);
     default:
         return {};
     }

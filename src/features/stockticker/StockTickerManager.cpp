@@ -181,7 +181,9 @@ void StockTickerManager::removeTicker(const StockTicker& ticker) {
     for (const QueuedQuote& quote : std::as_const(dropped))
         quoteEnded(quote.round, quote.symbol);
     Q_EMIT tickersChanged();
-    if (m_quotes.remove(symbol) > 0)
+    const bool hadQuote = m_quotes.remove(symbol) > 0;
+    const bool wasNotFound = m_notFound.remove(symbol);
+    if (hadQuote || wasNotFound)
         Q_EMIT quotesChanged();
     saveTickers();
 }
@@ -278,10 +280,20 @@ void StockTickerManager::replyArrived(const QueuedQuote& quote, quint64 serial,
         if (reason.endsWith(u'.'))
             reason.chop(1);
         quoteEnded(quote.round, quote.symbol, reason);
+    } else if (*reply.status == 404) {
+        // The service does not know the symbol: said once, not at every refresh.
+        if (m_notFound.contains(quote.symbol)) {
+            quoteEnded(quote.round, quote.symbol);
+            return;
+        }
+        m_notFound.insert(quote.symbol);
+        Q_EMIT quotesChanged();
+        quoteEnded(quote.round, quote.symbol, QStringLiteral("not found"));
     } else if (*reply.status != 200) {
         quoteEnded(quote.round, quote.symbol, QStringLiteral("HTTP %1").arg(*reply.status));
     } else if (const std::optional<StockQuote> parsed = parseQuote(reply.body, quote.symbol)) {
         m_quotes.insert(quote.symbol, *parsed);
+        m_notFound.remove(quote.symbol);
         Q_EMIT quotesChanged();
         quoteEnded(quote.round, quote.symbol);
     } else {

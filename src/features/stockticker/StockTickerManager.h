@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QUrl>
 #include <QUuid>
@@ -27,7 +28,9 @@ struct Reply;
 // application folder, and the latest quote of each from the Yahoo Finance
 // chart service, in memory only. Quotes are asked for when started and every
 // 60 s after, for each symbol added, and on demand; a symbol without a quote
-// yet shows as loading, and a failed request keeps the quote it had.
+// yet shows as loading, and a failed request keeps the quote it had. A symbol
+// the service does not know (HTTP 404) is marked not found until a quote of
+// it arrives; it is logged once, not at every refresh.
 //
 // Quote requests wait in one queue and go out a few at a time, so that each
 // one's deadline runs only while it is really under way, however long the
@@ -81,6 +84,9 @@ public:
     const QList<StockTicker>& tickers() const { return m_tickers; }
     const QHash<QString, StockQuote>& quotes() const { return m_quotes; }
     std::optional<StockQuote> quote(const QString& symbol) const;
+    // The symbols the service said it does not know; announced by quotesChanged().
+    const QSet<QString>& notFoundSymbols() const { return m_notFound; }
+    bool isNotFound(const QString& symbol) const { return m_notFound.contains(symbol); }
     QString storagePath() const { return m_storagePath; }
 
     // Asks for a fresh quote of every symbol, once each; `done` runs when every
@@ -133,6 +139,7 @@ private:
     bool m_isEnabled = true;
     QList<StockTicker> m_tickers;
     QHash<QString, StockQuote> m_quotes;
+    QSet<QString> m_notFound;
     QTimer* m_refreshTimer = nullptr;
     QList<QueuedQuote> m_waiting;
     int m_underWay = 0;

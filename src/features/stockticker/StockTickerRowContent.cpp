@@ -51,7 +51,15 @@ void StockTickerRowContent::paintContent(QPainter* painter, const QRect& rect,
     // Right column first: the left one takes what it leaves.
     double rightWidth = spinnerFrame;
     const bool hasQuote = index.data(StockTickerListModel::hasQuoteRole).toBool();
-    if (hasQuote) {
+    if (index.data(StockTickerListModel::notFoundRole).toBool()) {
+        const QFontMetricsF metrics(m_nameFont);
+        rightWidth = std::min(area.width() / 2, metrics.horizontalAdvance(notFoundText));
+        painter->setFont(m_nameFont);
+        painter->setPen(NotchColors::secondary());
+        painter->drawText(QRectF(area.right() - rightWidth, area.top(), rightWidth, area.height()),
+                          Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
+                          metrics.elidedText(notFoundText, Qt::ElideRight, rightWidth));
+    } else if (hasQuote) {
         const QString price = index.data(StockTickerListModel::priceTextRole).toString();
         const QString change = index.data(StockTickerListModel::changeTextRole).toString();
         const QColor direction = index.data(StockTickerListModel::isUpRole).toBool()

@@ -8,8 +8,9 @@
 // its name under it when it has one (10 points, secondary colour, one line);
 // on the right the price (12 points, monospaced, white) over the change and
 // percentage in the direction's colour (10 points, monospaced), or a small
-// progress sign while there is no quote. Padded 4 at the sides, 3 above and
-// below, 8 between the columns.
+// progress sign while there is no quote, or "Not found" (10 points, secondary
+// colour) for a symbol the service does not know. Padded 4 at the sides, 3
+// above and below, 8 between the columns.
 class StockTickerRowContent final : public SwipeRowDelegate {
     Q_OBJECT
 public:
@@ -17,6 +18,7 @@ public:
     static constexpr int verticalPadding = 3;
     static constexpr int spacing = 8;
     static constexpr int spinnerFrame = 20;
+    static inline const QString notFoundText = QStringLiteral("Not found");
 
     explicit StockTickerRowContent(QObject* parent = nullptr);
 

@@ -1,10 +1,18 @@
 #include "features/weather/CitySearch.h"
 
 #include "support/BoundedFetch.h"
+#include "support/Log.h"
 #include "support/TextTrim.h"
 #include "support/WebServices.h"
 
 #include <QUrl>
+
+namespace {
+const Log& logger() {
+    static const Log log(QStringLiteral("CitySearch"));
+    return log;
+}
+} // namespace
 
 CitySearch::CitySearch(WebServices* services, IDSource makeID, QObject* parent)
     : QObject(parent), m_services(services),
@@ -23,6 +31,7 @@ bool CitySearch::search(const QString& text) {
     if (trimmed.isEmpty())
         return false;
     const quint64 generation = ++m_generation;
+    m_text = trimmed;
     setIsSearching(true);
     setResults({});
     const QUrl url = m_services
@@ -34,6 +43,8 @@ bool CitySearch::search(const QString& text) {
     }
     BoundedFetch::Request request;
     request.url = url;
+    request.timeLimitMs = m_requestTimeoutMs;
+    request.idleTimeoutMs = m_requestTimeoutMs;
     BoundedFetch::get(
         m_services->network(), request, this,
         [this, generation](const BoundedFetch::Reply& reply) { replyArrived(generation, reply); });
@@ -45,15 +56,23 @@ void CitySearch::replyArrived(quint64 generation, const BoundedFetch::Reply& rep
         return; // a newer search took over
     QList<SavedLocation> found;
     // Whatever the status, the body decides: an error page decodes to nothing.
-    if (reply.answered()) {
-        if (const std::optional<GeocodingResponse> decoded =
-                GeocodingResponse::decode(reply.body, maxResults)) {
-            for (const GeocodingResponse::GeocodingResult& result : decoded->results)
-                found.append(SavedLocation{m_makeID(), result.displayName(), result.latitude,
-                                           result.longitude});
-        }
+    // The log names the service and the status, never the searched text.
+    if (!reply.answered()) {
+        logger().print("Search failed: geocoding service: %s", reply.error);
+    } else if (const std::optional<GeocodingResponse> decoded =
+                   GeocodingResponse::decode(reply.body, maxResults)) {
+        for (const GeocodingResponse::GeocodingResult& result : decoded->results)
+            found.append(
+                SavedLocation{m_makeID(), result.displayName(), result.latitude, result.longitude});
+    } else if (*reply.status < 200 || *reply.status > 299) {
+        logger().print("Search failed: geocoding service answered HTTP %d", *reply.status);
     }
     setResults(found);
+    setIsSearching(false);
+}
+
+void CitySearch::cancel() {
+    ++m_generation;
     setIsSearching(false);
 }
 

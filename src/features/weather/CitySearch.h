@@ -20,8 +20,9 @@ struct Reply;
 // service for up to five places matching a text and turns the matches into
 // cities, each with a new identifier and its display name ("Springfield,
 // Illinois, United States"); a reply with more gives its first five. A failed request or an
-// undecodable reply gives no matches. A new search empties the matches at once; a reply that
-// arrives after a newer search was started is dropped.
+// undecodable reply gives no matches (and a log line naming the service and the status). A new
+// search empties the matches at once; a reply that arrives after a newer search was started, or
+// after the search was given up, is dropped. A request may take up to a minute.
 //
 // The text is trimmed of spaces and tabs and percent-encoded as a query value:
 // letters, digits and "-._~!$'()*,;:@/?" stay, everything else ("&", "=",
@@ -33,6 +34,7 @@ public:
 
     // Matches asked for, and the most taken from a reply whatever it holds.
     static constexpr int maxResults = 5;
+    static constexpr int defaultRequestTimeoutMs = 60000;
 
     // Without an identifier source, random identifiers.
     explicit CitySearch(WebServices* services, IDSource makeID = {}, QObject* parent = nullptr);
@@ -41,6 +43,11 @@ public:
     // the text is empty once trimmed.
     bool search(const QString& text);
     bool isSearching() const { return m_isSearching; }
+    // The trimmed text of the search under way; empty when none runs.
+    QString searchedText() const { return m_isSearching ? m_text : QString(); }
+    // Gives up the search under way: its reply is dropped.
+    void cancel();
+    void setRequestTimeoutMs(int timeoutMs) { m_requestTimeoutMs = timeoutMs; }
     const QList<SavedLocation>& results() const { return m_results; }
     void clearResults();
 
@@ -60,5 +67,7 @@ private:
     IDSource m_makeID;
     QList<SavedLocation> m_results;
     bool m_isSearching = false;
+    QString m_text;
     quint64 m_generation = 0;
+    int m_requestTimeoutMs = defaultRequestTimeoutMs;
 };

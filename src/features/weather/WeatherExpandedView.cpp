@@ -1,6 +1,5 @@
 #include "features/weather/WeatherExpandedView.h"
 
-#include "extensions/NotchColors.h"
 #include "features/weather/WeatherManager.h"
 #include "support/DecimalText.h"
 #include "support/Symbols.h"
@@ -78,6 +77,8 @@ protected:
         painter.setOpacity(WeatherExpandedView::gradientOpacity);
         painter.fillPath(outline, gradient);
         painter.restore();
+        if (m_icon.isEmpty())
+            return;
 
         // 60 points right of and 5 above the centre.
         const double side = WeatherExpandedView::watermarkSize;
@@ -207,25 +208,6 @@ WeatherExpandedView::WeatherExpandedView(WeatherManager* manager, Clock now, QWi
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
 
-    // Loading: a progress sign over its caption, 16 points above and below.
-    m_loading = new QWidget(this);
-    m_loading->setObjectName(QStringLiteral("loadingView"));
-    auto* loading = new QVBoxLayout(m_loading);
-    loading->setContentsMargins(0, 16, 0, 16);
-    loading->setSpacing(8);
-    loading->addStretch(1);
-    auto* spinner = new ActivityIndicator(14, m_loading);
-    spinner->setColor(whiteAt(0.8));
-    loading->addWidget(spinner, 0, Qt::AlignHCenter);
-    QLabel* caption = textLabel(QStringLiteral("loadingText"), 10, QFont::Normal, 1, m_loading);
-    QPalette tertiary = caption->palette();
-    tertiary.setColor(QPalette::WindowText, NotchColors::tertiary());
-    caption->setPalette(tertiary);
-    caption->setText(QStringLiteral("Loading weather..."));
-    loading->addWidget(caption, 0, Qt::AlignHCenter);
-    loading->addStretch(1);
-    stack->addWidget(m_loading);
-
     auto* content = new WeatherContent(this);
     m_content = content;
     m_content->setObjectName(QStringLiteral("weatherContent"));
@@ -233,6 +215,14 @@ WeatherExpandedView::WeatherExpandedView(WeatherManager* manager, Clock now, QWi
     rows->setContentsMargins(10, 10, 10, 10);
     rows->setSpacing(6);
     stack->addWidget(m_content);
+
+    // The reading: two rows.
+    m_reading = new QWidget(m_content);
+    m_reading->setObjectName(QStringLiteral("weatherReading"));
+    auto* readingRows = new QVBoxLayout(m_reading);
+    readingRows->setContentsMargins(0, 0, 0, 0);
+    readingRows->setSpacing(6);
+    rows->addWidget(m_reading);
 
     // Row 1: symbol and temperature; description and place.
     auto* top = new QHBoxLayout;
@@ -266,7 +256,7 @@ WeatherExpandedView::WeatherExpandedView(WeatherManager* manager, Clock now, QWi
     names->addWidget(m_place, 0, Qt::AlignRight);
     names->addStretch(1);
     top->addLayout(names);
-    rows->addLayout(top);
+    readingRows->addLayout(top);
 
     // Row 2: the chips.
     auto* chips = new QHBoxLayout;
@@ -282,7 +272,43 @@ WeatherExpandedView::WeatherExpandedView(WeatherManager* manager, Clock now, QWi
     chips->addWidget(m_humidityChip);
     chips->addWidget(m_windChip);
     chips->addStretch(1);
-    rows->addLayout(chips);
+    readingRows->addLayout(chips);
+
+    // Without a reading, the status line in its place: a progress sign or a
+    // symbol, what is going on and what to do, and the place.
+    m_status = new QWidget(m_content);
+    m_status->setObjectName(QStringLiteral("weatherStatus"));
+    auto* status = new QHBoxLayout(m_status);
+    status->setContentsMargins(0, 12, 0, 12);
+    status->setSpacing(8);
+    auto* spinner = new ActivityIndicator(14, m_status);
+    spinner->setObjectName(QStringLiteral("loadingIndicator"));
+    spinner->setColor(whiteAt(0.8));
+    m_loadingIndicator = spinner;
+    status->addWidget(spinner, 0, Qt::AlignVCenter);
+    m_statusSymbol = new QLabel(m_status);
+    m_statusSymbol->setObjectName(QStringLiteral("statusSymbol"));
+    m_statusSymbol->setFixedSize(18, 18);
+    status->addWidget(m_statusSymbol, 0, Qt::AlignVCenter);
+    // The texts stay together, in the middle of the height.
+    auto* statusTexts = new QVBoxLayout;
+    statusTexts->setSpacing(2);
+    statusTexts->addStretch(1);
+    m_statusText = textLabel(QStringLiteral("statusText"), 12, QFont::Medium, 0.9, m_status);
+    statusTexts->addWidget(m_statusText);
+    m_statusDetail = textLabel(QStringLiteral("statusDetail"), 10, QFont::Normal, 0.5, m_status);
+    statusTexts->addWidget(m_statusDetail);
+    statusTexts->addStretch(1);
+    status->addLayout(statusTexts);
+    status->addStretch(1);
+    m_statusPlace = new ElidedLabel(m_status);
+    m_statusPlace->setObjectName(QStringLiteral("statusPlace"));
+    m_statusPlace->setFont(fontOf(10));
+    m_statusPlace->setColor(whiteAt(0.5));
+    m_statusPlace->setMaxLines(1);
+    m_statusPlace->setMaximumWidth(260);
+    status->addWidget(m_statusPlace, 0, Qt::AlignVCenter);
+    rows->addWidget(m_status);
 
     // Row 3: the place pager, the refresh button and the age.
     auto* bottom = new QHBoxLayout;
@@ -385,30 +411,13 @@ std::pair<QColor, QColor> WeatherExpandedView::gradientColors(qint64 code, bool 
 
 void WeatherExpandedView::refresh() {
     const WeatherData& weather = m_manager->weather();
-    const bool loading = m_manager->isLoading() && weather.locationName.isEmpty();
-    m_loading->setVisible(loading);
-    m_content->setVisible(!loading);
-
-    const QString icon = weather.conditionIcon();
-    static_cast<WeatherContent*>(m_content)->setCondition(weather.weatherCode, weather.isDay, icon);
-    if (icon != m_iconName) {
-        m_iconName = icon;
-        m_icon->setPixmap(Symbols::pixmap(icon, QSize(26, 26), Qt::white, devicePixelRatioF()));
-    }
-    m_icon->setAccessibleName(weather.conditionDescription());
-    m_temperature->setText(DecimalText::fixed(weather.temperature, 0));
-    m_temperature->setAccessibleName(DecimalText::fixed(weather.temperature, 0) +
-                                     QStringLiteral(" degrees"));
-    m_description->setText(weather.conditionDescription());
-    const bool hasPlace = !weather.locationName.isEmpty();
-    m_place->setVisible(hasPlace);
-    m_place->setText(hasPlace ? m_manager->currentLocationName() : QString());
-    m_place->setAccessibleName(m_place->text());
-
-    static_cast<WeatherChip*>(m_feelsChip)
-        ->setValue(DecimalText::fixed(weather.feelsLike, 0) + QStringLiteral("°"));
-    static_cast<WeatherChip*>(m_humidityChip)->setValue(QString::number(weather.humidity) + u'%');
-    static_cast<WeatherChip*>(m_windChip)->setValue(DecimalText::fixed(weather.windSpeed, 0));
+    m_reading->setVisible(weather.hasReading);
+    m_status->setVisible(!weather.hasReading);
+    m_updatedAgo->setVisible(weather.hasReading);
+    if (weather.hasReading)
+        showReading(weather);
+    else
+        showStatus(weather);
 
     const qsizetype cities = m_manager->savedLocations().size();
     m_locationControls->setVisible(cities > 0);
@@ -418,13 +427,85 @@ void WeatherExpandedView::refresh() {
     showAge();
 }
 
+void WeatherExpandedView::showReading(const WeatherData& weather) {
+    // Whole numbers as printf's "%.0f" writes them; "--" for a value no place has.
+    const auto whole = [](double value, bool plausible) {
+        return plausible ? DecimalText::fixed(value, 0) : QStringLiteral("--");
+    };
+    const QString icon = weather.conditionIcon();
+    static_cast<WeatherContent*>(m_content)->setCondition(weather.weatherCode, weather.isDay, icon);
+    if (icon != m_iconName) {
+        m_iconName = icon;
+        m_icon->setPixmap(Symbols::pixmap(icon, QSize(26, 26), Qt::white, devicePixelRatioF()));
+    }
+    m_icon->setAccessibleName(weather.conditionDescription());
+    const QString temperature =
+        whole(weather.temperature, WeatherData::isPlausibleTemperature(weather.temperature));
+    m_temperature->setText(temperature);
+    m_temperature->setAccessibleName(temperature + QStringLiteral(" degrees"));
+    m_description->setText(weather.conditionDescription());
+    m_place->setText(m_manager->currentLocationName());
+    m_place->setAccessibleName(m_place->text());
+
+    static_cast<WeatherChip*>(m_feelsChip)
+        ->setValue(
+            whole(weather.feelsLike, WeatherData::isPlausibleTemperature(weather.feelsLike)) +
+            QStringLiteral("°"));
+    static_cast<WeatherChip*>(m_humidityChip)
+        ->setValue((WeatherData::isPlausibleHumidity(weather.humidity)
+                        ? QString::number(weather.humidity)
+                        : QStringLiteral("--")) +
+                   u'%');
+    static_cast<WeatherChip*>(m_windChip)
+        ->setValue(whole(weather.windSpeed, WeatherData::isPlausibleWindSpeed(weather.windSpeed)));
+}
+
+void WeatherExpandedView::showStatus(const WeatherData& weather) {
+    const bool hasPlace = !weather.locationName.isEmpty();
+    const bool loading = hasPlace && m_manager->isLoading();
+    QString symbol;
+    if (!hasPlace) {
+        symbol = QStringLiteral("location.fill");
+        // The own position is missing; with saved cities there is somewhere to go.
+        if (m_manager->savedLocations().isEmpty()) {
+            m_statusText->setText(QStringLiteral("No place yet"));
+            m_statusDetail->setText(QStringLiteral("Add a city in Settings › Features"));
+        } else {
+            m_statusText->setText(QStringLiteral("No position available"));
+            m_statusDetail->setText(QStringLiteral("Step to a saved city with the arrows"));
+        }
+    } else if (loading) {
+        m_statusText->setText(QStringLiteral("Loading weather..."));
+        m_statusDetail->clear();
+    } else {
+        symbol = QStringLiteral("cloud.fill");
+        m_statusText->setText(QStringLiteral("Weather unavailable"));
+        m_statusDetail->clear();
+    }
+    m_statusDetail->setVisible(!m_statusDetail->text().isEmpty());
+    m_loadingIndicator->setVisible(loading);
+    m_statusSymbol->setVisible(!loading);
+    if (symbol != m_statusSymbolName) {
+        m_statusSymbolName = symbol;
+        m_statusSymbol->setPixmap(
+            Symbols::pixmap(symbol, QSize(18, 18), whiteAt(0.6), devicePixelRatioF()));
+    }
+    m_statusPlace->setVisible(hasPlace);
+    m_statusPlace->setText(hasPlace ? m_manager->currentLocationName() : QString());
+    m_statusPlace->setAccessibleName(m_statusPlace->text());
+    // The neutral colours, and no condition behind the texts.
+    static_cast<WeatherContent*>(m_content)->setCondition(-1, true, QString());
+}
+
 void WeatherExpandedView::showAge() {
     const QDateTime now = m_now();
-    const QDateTime updated = m_manager->weather().lastUpdated;
-    m_updatedAgo->setText(updatedAgoString(updated, now));
+    const WeatherData& weather = m_manager->weather();
+    const QDateTime updated = weather.lastUpdated;
+    // Only a reading has an age.
+    m_updatedAgo->setText(weather.hasReading ? updatedAgoString(updated, now) : QString());
     // The text changes when the next whole minute since the update is reached.
     m_ageTimer->stop();
-    if (!isVisible() || !updated.isValid())
+    if (!isVisible() || !weather.hasReading || !updated.isValid())
         return;
     const qint64 elapsed = updated.msecsTo(now);
     const qint64 wait = elapsed < 0 ? 60000 - elapsed : 60000 - elapsed % 60000;
@@ -442,7 +523,11 @@ void WeatherExpandedView::hideEvent(QHideEvent* event) {
 }
 
 bool WeatherExpandedView::isShowingLoading() const {
-    return !m_loading->isHidden();
+    return !m_status->isHidden() && !m_loadingIndicator->isHidden();
+}
+
+bool WeatherExpandedView::isShowingReading() const {
+    return !m_reading->isHidden();
 }
 
 QString WeatherExpandedView::temperatureText() const {
@@ -454,7 +539,17 @@ QString WeatherExpandedView::descriptionText() const {
 }
 
 QString WeatherExpandedView::placeText() const {
-    return m_place->isHidden() ? QString() : m_place->text();
+    if (!m_reading->isHidden())
+        return m_place->text();
+    return m_statusPlace->isHidden() ? QString() : m_statusPlace->text();
+}
+
+QString WeatherExpandedView::statusText() const {
+    return m_status->isHidden() ? QString() : m_statusText->text();
+}
+
+QString WeatherExpandedView::statusDetailText() const {
+    return m_status->isHidden() || m_statusDetail->isHidden() ? QString() : m_statusDetail->text();
 }
 
 QString WeatherExpandedView::chipValue(const QString& chipName) const {

@@ -12,20 +12,25 @@ class QLabel;
 class QTimer;
 class SymbolButton;
 class WeatherManager;
+struct WeatherData;
 
-// The weather panel. While the first fetch runs with nothing to show yet, a
-// progress sign over "Loading weather..."; otherwise the record the manager
-// holds (fresh, cached or the placeholder) on a gradient chosen by its
-// weather code, with a large faint symbol behind it: the condition symbol and
-// the temperature, the description and the place, three chips (felt
-// temperature, humidity, wind), and a row with the place pager (chevrons and
-// one dot per place, shown when there are saved cities), a refresh button and
-// how long ago the data arrived. The age text follows the clock while the
-// panel is on screen.
+// The weather panel. With a reading of the shown place: the reading on a
+// gradient chosen by its weather code, with a large faint symbol behind it:
+// the condition symbol and the temperature, the description and the place,
+// three chips (felt temperature, humidity, wind). A value no place on Earth
+// could have reads "--". Without a reading, a status line in its place: the
+// place's name with a progress sign and "Loading weather..." while its fetch
+// runs, or "Weather unavailable" once it failed; and without any place, what
+// to do about it (add a city in Settings). Below either, a row with the place
+// pager (chevrons and one dot per place, shown when there are saved cities),
+// a refresh button and, with a reading, how long ago it arrived. The age text
+// follows the clock while the panel is on screen.
 //
-// Child names: "loadingView", "weatherContent", "temperature", "description",
-// "place", "feelsChip", "humidityChip", "windChip", "locationControls",
-// "previousLocation", "pageDots", "nextLocation", "refreshButton", "updatedAgo".
+// Child names: "weatherContent", "weatherReading" (holding "temperature",
+// "description", "place", "feelsChip", "humidityChip", "windChip"),
+// "weatherStatus" (holding "loadingIndicator", "statusSymbol", "statusText",
+// "statusDetail", "statusPlace"), "locationControls", "previousLocation",
+// "pageDots", "nextLocation", "refreshButton", "updatedAgo".
 class WeatherExpandedView final : public QWidget {
     Q_OBJECT
 public:
@@ -47,10 +52,14 @@ public:
     static std::pair<QColor, QColor> gradientColors(qint64 weatherCode, bool isDay);
 
     bool isShowingLoading() const;
+    bool isShowingReading() const;
     // The texts and values on screen.
     QString temperatureText() const;
     QString descriptionText() const;
-    QString placeText() const; // empty when the place line is hidden
+    QString placeText() const; // empty when no place is shown
+    // The status line's texts; empty while a reading is shown.
+    QString statusText() const;
+    QString statusDetailText() const;
     QString chipValue(const QString& chipName) const;
     QString updatedAgoText() const;
     int pageDotCount() const;
@@ -62,12 +71,21 @@ protected:
 
 private:
     void refresh();
+    void showReading(const WeatherData& weather);
+    void showStatus(const WeatherData& weather);
     void showAge();
 
     WeatherManager* m_manager;
     Clock m_now;
-    QWidget* m_loading;
     QWidget* m_content;
+    QWidget* m_reading;
+    QWidget* m_status;
+    QWidget* m_loadingIndicator;
+    QLabel* m_statusSymbol;
+    QLabel* m_statusText;
+    QLabel* m_statusDetail;
+    ElidedLabel* m_statusPlace;
+    QString m_statusSymbolName;
     QLabel* m_icon;
     QLabel* m_temperature;
     QLabel* m_description;

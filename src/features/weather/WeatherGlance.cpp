@@ -24,14 +24,20 @@ QString WeatherGlance::temperatureText() const {
 
 void WeatherGlance::refresh() {
     const WeatherData& weather = m_manager->weather();
-    const QString symbol = weather.conditionIcon();
+    // Without a reading of the place, no numbers and no condition.
+    const QString symbol =
+        weather.hasReading ? weather.conditionIcon() : QStringLiteral("cloud.sun");
     if (symbol != m_symbolName) {
         m_symbolName = symbol;
         const int side = m_look.symbolSide;
         m_symbol->setPixmap(
             Symbols::pixmap(symbol, QSize(side, side), m_look.colour, devicePixelRatioF()));
     }
-    m_temperature->setText(weather.temperatureString());
-    setAccessibleName(QStringLiteral("Weather: %1, %2")
-                          .arg(weather.temperatureString(), weather.conditionDescription()));
+    const QString temperature =
+        weather.hasReading ? weather.temperatureString() : QStringLiteral("--°");
+    m_temperature->setText(temperature);
+    setAccessibleName(
+        weather.hasReading
+            ? QStringLiteral("Weather: %1, %2").arg(temperature, weather.conditionDescription())
+            : QStringLiteral("Weather: no reading"));
 }

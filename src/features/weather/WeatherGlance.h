@@ -8,7 +8,8 @@ class QLabel;
 class WeatherManager;
 
 // The condition symbol and the rounded temperature ("73°") of the manager's
-// record, side by side, following it. The compact weather and the hover bar's
+// record, side by side, following it ("--°" beside a plain weather symbol
+// while the record holds no reading). The compact weather and the hover bar's
 // weather widget show it, each in its own size and colour.
 //
 // Child names: "weatherSymbol", "weatherTemperature".

@@ -60,6 +60,15 @@ WeatherManager::WeatherManager(UserDefaults* defaults, LocationProvider* locatio
     loadCachedWeather();
     loadCachedCoordinates();
     loadSavedLocations();
+    // The cached record names the place at the cached coordinates.
+    if (m_weather.hasReading && m_cachedLatitude && m_cachedLongitude)
+        m_namedPosition =
+            NamedPosition{*m_cachedLatitude, *m_cachedLongitude, m_weather.locationName};
+    if (m_defaults)
+        connect(m_defaults, &UserDefaults::changed, this, [this](const QString& key) {
+            if (key == temperatureUnitKey)
+                unitChanged();
+        });
 }
 
 WeatherManager::~WeatherManager() {
@@ -99,6 +108,12 @@ int WeatherManager::refreshIntervalMs() const {
                             minimumRefreshMinutes, maximumRefreshMinutes, defaultRefreshMinutes);
     // At most an hour: the milliseconds always fit.
     return static_cast<int>(std::round(minutes * 60'000));
+}
+
+void WeatherManager::unitChanged() {
+    // The numbers on screen are in the unit of their request.
+    if (m_refreshTimer && configuredUnit() != m_temperatureUnit)
+        refreshWeather();
 }
 
 void WeatherManager::restartTimer() {
@@ -167,13 +182,19 @@ void WeatherManager::refreshWeather() {
         m_location->requestLocation();
 }
 
+WeatherManager::TemperatureUnit WeatherManager::configuredUnit() const {
+    return m_defaults && m_defaults->stringForKey(temperatureUnitKey) == QLatin1String("celsius")
+               ? TemperatureUnit::celsius
+               : TemperatureUnit::fahrenheit;
+}
+
 void WeatherManager::fetchWeather(double latitude, double longitude) {
     const quint64 generation = ++m_generation;
     setIsLoading(true);
-    m_temperatureUnit =
-        m_defaults && m_defaults->stringForKey(temperatureUnitKey) == QLatin1String("celsius")
-            ? TemperatureUnit::celsius
-            : TemperatureUnit::fahrenheit;
+    m_temperatureUnit = configuredUnit();
+    // The own position's weather is awaited under the position's own name.
+    if (m_currentLocationIndex == 0 && !m_weather.hasReading && isCoordinate(latitude, longitude))
+        setWeather(WeatherData::awaiting(positionName(latitude, longitude)));
     const QUrl url =
         m_services && isCoordinate(latitude, longitude)
             ? m_services->url(WebServices::Service::forecast,
@@ -185,6 +206,10 @@ void WeatherManager::fetchWeather(double latitude, double longitude) {
     }
     BoundedFetch::Request request;
     request.url = url;
+    // The service may take its time; a transfer that trickles on is still
+    // cut at the same limit.
+    request.timeLimitMs = m_requestTimeoutMs;
+    request.idleTimeoutMs = m_requestTimeoutMs;
     BoundedFetch::get(m_services->network(), request, this,
                       [this, generation, latitude, longitude](const BoundedFetch::Reply& reply) {
                           forecastArrived(generation, latitude, longitude, reply);
@@ -196,15 +221,20 @@ void WeatherManager::forecastArrived(quint64 generation, double latitude, double
     // A newer request, another place or a stop came after this one.
     if (generation != m_generation)
         return;
+    // The request names the position: log lines name the service and the
+    // status, never the address.
     if (!reply.answered()) {
-        m_log.print("Fetch failed: %s", reply.error);
+        m_log.print("Fetch failed: forecast service: %s", reply.error);
         setIsLoading(false);
         return;
     }
     // Whatever the status, the body is what counts: an error page does not decode.
     const std::optional<OpenMeteoResponse> decoded = OpenMeteoResponse::decode(reply.body);
     if (!decoded) {
-        m_log.print("Fetch failed: %s", kUndecodable);
+        if (*reply.status < 200 || *reply.status > 299)
+            m_log.print("Fetch failed: forecast service answered HTTP %d", *reply.status);
+        else
+            m_log.print("Fetch failed: forecast service: %s", kUndecodable);
         setIsLoading(false);
         return;
     }
@@ -216,18 +246,19 @@ void WeatherManager::forecastArrived(quint64 generation, double latitude, double
     record.windSpeed = current.windSpeed10m;
     record.weatherCode = current.weatherCode;
     record.isDay = current.isDay == 1;
+    record.hasReading = true;
 
     const qint64 index = m_currentLocationIndex;
     if (index >= 1) {
         record.locationName = index - 1 < m_savedLocations.size()
                                   ? m_savedLocations.at(index - 1).name
                                   : m_weather.locationName;
-        publish(record, latitude, longitude, true);
+        publish(record, latitude, longitude);
         return;
     }
     if (!m_geocoder) {
-        record.locationName = fallbackPositionName();
-        publish(record, latitude, longitude, false);
+        record.locationName = positionName(latitude, longitude);
+        publish(record, latitude, longitude);
         return;
     }
     m_geocoder->reverseGeocode(
@@ -237,25 +268,24 @@ void WeatherManager::forecastArrived(quint64 generation, double latitude, double
                 return;
             WeatherData named = record;
             if (locality && !locality->isEmpty()) {
-                m_positionName = *locality;
+                m_namedPosition = NamedPosition{latitude, longitude, *locality};
                 named.locationName = *locality;
             } else {
-                named.locationName = fallbackPositionName();
+                named.locationName = positionName(latitude, longitude);
             }
-            publish(named, latitude, longitude, false);
+            publish(named, latitude, longitude);
         });
 }
 
-QString WeatherManager::fallbackPositionName() const {
-    // The name on screen stays, unless it is a saved city's: the position's
-    // weather never shows under a city's name.
-    if (!m_shownIsCity)
-        return m_weather.locationName;
-    return m_positionName.value_or(currentLocationText);
+QString WeatherManager::positionName(double latitude, double longitude) const {
+    // Another position's name would put this one's weather under it.
+    if (m_namedPosition && m_namedPosition->latitude == latitude &&
+        m_namedPosition->longitude == longitude && !m_namedPosition->name.isEmpty())
+        return m_namedPosition->name;
+    return currentLocationText;
 }
 
-void WeatherManager::publish(WeatherData record, double latitude, double longitude, bool forCity) {
-    m_shownIsCity = forCity;
+void WeatherManager::publish(WeatherData record, double latitude, double longitude) {
     record.lastUpdated = m_clock();
     setWeather(record);
     cacheWeather(latitude, longitude);
@@ -309,6 +339,7 @@ void WeatherManager::loadCachedWeather() {
         return;
     }
     WeatherData cached;
+    cached.hasReading = true;
     cached.temperature = m_defaults->doubleForKey(kTemperature);
     cached.feelsLike = m_defaults->doubleForKey(kFeelsLike);
     cached.humidity = m_defaults->integerForKey(kHumidity);
@@ -318,6 +349,9 @@ void WeatherManager::loadCachedWeather() {
     const std::optional<double> updated = m_defaults->numberValue(kLastUpdated);
     cached.lastUpdated = updated ? JsonCodec::dateFromReferenceSeconds(*updated) : m_clock();
     cached.locationName = m_defaults->stringForKey(kLocationName);
+    // A reading is never without a place; an unnamed one is the position's.
+    if (cached.locationName.isEmpty())
+        cached.locationName = currentLocationText;
     setWeather(cached);
 }
 
@@ -383,7 +417,7 @@ void WeatherManager::removeLocation(qsizetype index) {
     // the next one: show the place the index names now.
     if (shown >= 1 && index <= shown - 1) {
         invalidateReplies();
-        applyLocationNameForCurrentIndex();
+        showPlaceForCurrentIndex();
         refreshWeather();
     }
 }
@@ -404,18 +438,22 @@ void WeatherManager::cycle(int step) {
     const qint64 places = m_savedLocations.size() + 1;
     setCurrentLocationIndex(((m_currentLocationIndex + step) % places + places) % places);
     invalidateReplies();
-    applyLocationNameForCurrentIndex();
+    showPlaceForCurrentIndex();
     refreshWeather();
 }
 
-void WeatherManager::applyLocationNameForCurrentIndex() {
+void WeatherManager::showPlaceForCurrentIndex() {
     const qint64 index = m_currentLocationIndex;
-    if (index < 1 || index - 1 >= m_savedLocations.size())
+    if (index >= 1) {
+        if (index - 1 < m_savedLocations.size())
+            setWeather(WeatherData::awaiting(m_savedLocations.at(index - 1).name));
         return;
-    WeatherData renamed = m_weather;
-    renamed.locationName = m_savedLocations.at(index - 1).name;
-    m_shownIsCity = true;
-    setWeather(renamed);
+    }
+    // The own position: named when there is a position to name, else no place yet.
+    const std::optional<std::pair<double, double>> position =
+        m_lastLocation ? m_lastLocation : cachedCoordinates();
+    setWeather(WeatherData::awaiting(position ? positionName(position->first, position->second)
+                                              : QString()));
 }
 
 QString WeatherManager::currentLocationName() const {

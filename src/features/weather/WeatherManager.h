@@ -31,13 +31,18 @@ struct Reply;
 //
 // The own position is taken once per start of location updates (at start()
 // when allowed, when the permission turns to "always", and by the single
-// request of a refresh that has no fix yet) and named by reverse geocoding.
+// request of a refresh that has no fix yet) and named by reverse geocoding;
+// a position the service cannot name is "Current Location", unless it is the
+// very position named before.
 //
-// A forecast reply is used only while it is the latest word: a reply that
-// arrives after a newer request, after the shown place changed or after a
-// stop is dropped, so no place's weather is ever shown under another place's
-// name. A store that cannot be read (the saved cities, the cached record) is
-// moved aside, not overwritten by the next write.
+// The record always belongs to the place shown: stepping to another place
+// (or removing the shown city) shows that place's name without a reading
+// until its own weather arrives, and a failed fetch leaves it so. A forecast
+// reply is used only while it is the latest word: a reply that arrives after
+// a newer request, after the shown place changed or after a stop is dropped.
+// A change of the temperature unit refreshes at once while started. A store
+// that cannot be read (the saved cities, the cached record) is moved aside,
+// not overwritten by the next write.
 class WeatherManager final : public QObject, public FeatureModule {
     Q_OBJECT
     Q_PROPERTY(bool isEnabled READ isEnabled WRITE setIsEnabled NOTIFY isEnabledChanged)
@@ -61,6 +66,8 @@ public:
     static constexpr double minimumRefreshMinutes = 5;
     static constexpr double maximumRefreshMinutes = 60;
     static inline const QString currentLocationText = QStringLiteral("Current Location");
+    // How long a forecast request may take, waiting for the service included.
+    static constexpr int defaultRequestTimeoutMs = 60000;
 
     using Clock = std::function<QDateTime()>;
 
@@ -87,6 +94,7 @@ public:
     // refreshing now.
     void restartTimer();
     const QTimer* refreshTimer() const { return m_refreshTimer; }
+    void setRequestTimeoutMs(int timeoutMs) { m_requestTimeoutMs = timeoutMs; }
     // "weatherUpdateIntervalMinutes" in milliseconds, kept to 5...60 minutes:
     // 5 when nothing usable is stored, the nearer bound for a value outside.
     int refreshIntervalMs() const;
@@ -98,7 +106,8 @@ public:
     void cycleToNextLocation();
     void cycleToPreviousLocation();
     // Removes the saved city at that position and stores the list. When that
-    // changes the place on screen, the new place is named and fetched.
+    // changes the place on screen, the new place is shown by name, without a
+    // reading, and fetched.
     void removeLocation(qsizetype index);
     // Appends a city and stores the list; fetches nothing.
     void appendSavedLocation(const SavedLocation& location);
@@ -113,6 +122,8 @@ public:
     // The shown place's name for display: the saved city's ("Unknown" when the
     // index names none), or the record's ("Current Location" when it has none).
     QString currentLocationName() const;
+    // The unit the settings ask for now.
+    TemperatureUnit configuredUnit() const;
 
     std::optional<std::pair<double, double>> lastLocation() const { return m_lastLocation; }
     std::optional<std::pair<double, double>> cachedCoordinates() const;
@@ -128,15 +139,25 @@ Q_SIGNALS:
     void currentLocationIndexChanged(qint64 index);
 
 private:
+    // A position and the name reverse geocoding gave it.
+    struct NamedPosition {
+        double latitude;
+        double longitude;
+        QString name;
+    };
+
     void setupLocationManager();
     void locationArrived(double latitude, double longitude);
     void fetchWeather(double latitude, double longitude);
     void forecastArrived(quint64 generation, double latitude, double longitude,
                          const BoundedFetch::Reply& reply);
-    void publish(WeatherData record, double latitude, double longitude, bool forCity);
-    QString fallbackPositionName() const;
+    void publish(WeatherData record, double latitude, double longitude);
+    // The name of the own position at these coordinates when no service names it.
+    QString positionName(double latitude, double longitude) const;
     void cacheWeather(double latitude, double longitude);
-    void applyLocationNameForCurrentIndex();
+    // Shows the place the index names, by name and without a reading.
+    void showPlaceForCurrentIndex();
+    void unitChanged();
     void loadCachedWeather();
     void loadCachedCoordinates();
     void loadSavedLocations();
@@ -162,13 +183,12 @@ private:
     qint64 m_currentLocationIndex = 0;
 
     QTimer* m_refreshTimer = nullptr;
+    int m_requestTimeoutMs = defaultRequestTimeoutMs;
     bool m_locationSetUp = false;
     std::optional<std::pair<double, double>> m_lastLocation;
     std::optional<double> m_cachedLatitude;
     std::optional<double> m_cachedLongitude;
     quint64 m_generation = 0;
-    // Whether the record on screen is a saved city's, and the name the own
-    // position last had in this run.
-    bool m_shownIsCity = false;
-    std::optional<QString> m_positionName;
+    // The own position reverse geocoding named last (or the cached record's).
+    std::optional<NamedPosition> m_namedPosition;
 };

@@ -76,20 +76,30 @@ void NominatimGeocoder::reverseGeocode(double latitude, double longitude, QObjec
                                        Answer done) {
     if (!context || !done)
         return;
-    Pending pending{latitude, longitude, context, std::move(done)};
+    Asker asker{context, std::move(done)};
     if (!std::isfinite(latitude) || !std::isfinite(longitude) || std::fabs(latitude) > 90 ||
         std::fabs(longitude) > 180) {
-        answer(pending, std::nullopt);
+        answer(asker, std::nullopt);
         return;
     }
     const QString key = cacheKey(latitude, longitude);
     for (const auto& [known, name] : std::as_const(m_remembered)) {
         if (known == key) {
-            answer(pending, name);
+            answer(asker, name);
             return;
         }
     }
-    m_waiting.append(std::move(pending));
+    if (m_inFlight && m_inFlight->key == key) {
+        m_inFlight->askers.append(std::move(asker));
+        return;
+    }
+    for (Pending& waiting : m_waiting) {
+        if (waiting.key == key) {
+            waiting.askers.append(std::move(asker));
+            return;
+        }
+    }
+    m_waiting.append(Pending{latitude, longitude, key, {std::move(asker)}});
     while (m_waiting.size() > maxWaiting)
         answer(m_waiting.takeFirst(), std::nullopt);
     sendNext();
@@ -104,7 +114,9 @@ void NominatimGeocoder::sendNext() {
         return;
     }
     Pending pending = m_waiting.takeFirst();
-    if (!pending.context) {
+    const bool wanted = std::any_of(pending.askers.cbegin(), pending.askers.cend(),
+                                    [](const Asker& asker) { return !asker.context.isNull(); });
+    if (!wanted) {
         sendNext();
         return;
     }
@@ -113,35 +125,41 @@ void NominatimGeocoder::sendNext() {
                                   pathAndQuery(pending.latitude, pending.longitude));
     request.headers = {{"User-Agent", WebServices::userAgent()},
                        {"Accept-Language", languageTag()}};
-    m_inFlight = true;
+    m_inFlight = std::move(pending);
     m_sentBefore = true;
     m_lastSentAt = now;
-    BoundedFetch::get(
-        m_services->network(), request, this, [this, pending](const BoundedFetch::Reply& reply) {
-            m_inFlight = false;
-            std::optional<QString> name;
-            if (!reply.answered()) {
-                logger().error("Reverse geocoding failed: %s", reply.error);
-            } else if (*reply.status != 200) {
-                logger().error("Reverse geocoding answered HTTP %ld", *reply.status);
-            } else {
-                name = locality(reply.body);
-            }
-            if (name) {
-                m_remembered.append({cacheKey(pending.latitude, pending.longitude), *name});
-                if (m_remembered.size() > maxRemembered)
-                    m_remembered.removeFirst();
-            }
-            answer(pending, name);
-            sendNext();
-        });
+    BoundedFetch::get(m_services->network(), request, this,
+                      [this](const BoundedFetch::Reply& reply) {
+                          const Pending ended = std::move(*m_inFlight);
+                          m_inFlight.reset();
+                          std::optional<QString> name;
+                          if (!reply.answered()) {
+                              logger().error("Reverse geocoding failed: %s", reply.error);
+                          } else if (*reply.status != 200) {
+                              logger().error("Reverse geocoding answered HTTP %ld", *reply.status);
+                          } else {
+                              name = locality(reply.body);
+                          }
+                          if (name) {
+                              m_remembered.append({ended.key, *name});
+                              if (m_remembered.size() > maxRemembered)
+                                  m_remembered.removeFirst();
+                          }
+                          answer(ended, name);
+                          sendNext();
+                      });
 }
 
 void NominatimGeocoder::answer(const Pending& pending, const std::optional<QString>& locality) {
-    QPointer<QObject> context = pending.context;
+    for (const Asker& asker : pending.askers)
+        answer(asker, locality);
+}
+
+void NominatimGeocoder::answer(const Asker& asker, const std::optional<QString>& locality) {
+    QPointer<QObject> context = asker.context;
     QMetaObject::invokeMethod(
         this,
-        [context, done = pending.done, locality] {
+        [context, done = asker.done, locality] {
             if (context)
                 done(locality);
         },

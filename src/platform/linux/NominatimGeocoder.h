@@ -22,8 +22,9 @@ class WebServices;
 // As the service's usage policy asks, requests go out one at a time and at
 // least a second apart, and a named place is kept for the same coordinates
 // (to four decimal places, about ten metres) so it is not asked for again.
-// Requests waiting their turn are answered in order; when too many wait, the
-// oldest is answered with no place.
+// A question about coordinates already waiting or under way joins that
+// request and gets its answer. Requests waiting their turn are answered in
+// order; when too many wait, the oldest is answered with no place.
 class NominatimGeocoder final : public Geocoder {
     Q_OBJECT
 public:
@@ -44,21 +45,28 @@ public:
     static std::optional<QString> locality(const QByteArray& body);
 
 private:
+    struct Asker {
+        QPointer<QObject> context;
+        Answer done;
+    };
+    // One request: a position and everyone who asked about it.
     struct Pending {
         double latitude;
         double longitude;
-        QPointer<QObject> context;
-        Answer done;
+        QString key;
+        QList<Asker> askers;
     };
 
     void sendNext();
     void answer(const Pending& pending, const std::optional<QString>& locality);
+    void answer(const Asker& asker, const std::optional<QString>& locality);
     static QString cacheKey(double latitude, double longitude);
 
     WebServices* m_services;
     std::function<qint64()> m_clock;
     QList<Pending> m_waiting;
-    bool m_inFlight = false;
+    // The request under way, if any.
+    std::optional<Pending> m_inFlight;
     qint64 m_lastSentAt = 0;
     bool m_sentBefore = false;
     QTimer* m_spacing;

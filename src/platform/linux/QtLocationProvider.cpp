@@ -2,10 +2,15 @@
 
 #include "support/Log.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QGeoPositionInfoSource>
 #include <QTimer>
 
 #include <cmath>
+#include <memory>
 
 namespace {
 const Log& logger() {
@@ -92,7 +97,7 @@ void QtLocationProvider::requestWhenInUseAuthorization() {
         source, &QGeoPositionInfoSource::positionUpdated, this,
         [this, request](const QGeoPositionInfo& info) { conclude(request, positionAnswer(info)); });
     connect(source, &QGeoPositionInfoSource::errorOccurred, this,
-            [this, request](QGeoPositionInfoSource::Error error) {
+            [this, request, source](QGeoPositionInfoSource::Error error) {
                 switch (error) {
                 case QGeoPositionInfoSource::NoError:
                     return;
@@ -102,12 +107,9 @@ void QtLocationProvider::requestWhenInUseAuthorization() {
                 default:
                     break;
                 }
-                const auto [status, description] = describe(error);
                 logger().info("Positioning source failed with error %d", static_cast<int>(error));
-                Answer answer;
-                answer.status = status;
-                answer.failure = description;
-                conclude(request, answer);
+                explain(source, error,
+                        [this, request](const Answer& answer) { conclude(request, answer); });
             });
     m_timeout->start(m_timeoutMs);
     source->requestUpdate(m_timeoutMs);
@@ -126,23 +128,71 @@ void QtLocationProvider::startUpdatingLocation() {
         return;
     }
     m_updates = source;
+    // What the source remembers, it replays at once; a fix of this start is
+    // newer than the start. Only the replay is passed over: the service
+    // itself may well hand over the same older fix afterwards, and that one
+    // counts.
+    const QGeoPositionInfo remembered = source->lastKnownPosition();
+    const QDateTime started = QDateTime::currentDateTimeUtc();
+    auto replayPending = std::make_shared<bool>(remembered.isValid());
     connect(source, &QGeoPositionInfoSource::positionUpdated, this,
-            [this](const QGeoPositionInfo& info) { announce(positionAnswer(info)); });
+            [this, remembered, started, replayPending](const QGeoPositionInfo& info) {
+                if (*replayPending && info == remembered && info.timestamp() < started) {
+                    *replayPending = false;
+                    return;
+                }
+                announce(positionAnswer(info));
+            });
     connect(source, &QGeoPositionInfoSource::errorOccurred, this,
-            [this](QGeoPositionInfoSource::Error error) {
+            [this, source](QGeoPositionInfoSource::Error error) {
                 if (error == QGeoPositionInfoSource::NoError)
                     return;
-                Answer answer;
                 if (error == QGeoPositionInfoSource::UpdateTimeoutError) {
+                    Answer answer;
                     answer.failure = QStringLiteral("No position arrived in time.");
-                } else {
-                    const auto [status, description] = describe(error);
-                    answer.status = status;
-                    answer.failure = description;
+                    announce(answer);
+                    return;
                 }
-                announce(answer);
+                // Updates stopped since say nothing any more.
+                explain(source, error, [this, guard = QPointer(source)](const Answer& answer) {
+                    if (guard && guard == m_updates)
+                        announce(answer);
+                });
             });
     source->startUpdates();
+}
+
+void QtLocationProvider::explain(const QGeoPositionInfoSource* source,
+                                 QGeoPositionInfoSource::Error error,
+                                 std::function<void(const Answer&)> then) {
+    const auto [status, description] = describe(error);
+    Answer answer;
+    answer.status = status;
+    answer.failure = description;
+    // Qt's GeoClue2 source reports a service that is not there as refused
+    // access: a refusal needs a GeoClue2 that refused.
+    if (error != QGeoPositionInfoSource::AccessError || !source ||
+        source->sourceName() != QLatin1String("geoclue2")) {
+        then(answer);
+        return;
+    }
+    const Answer absent = noPositionService();
+    QDBusConnection bus = QDBusConnection::systemBus();
+    if (!bus.isConnected()) {
+        then(absent);
+        return;
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
+    call << QStringLiteral("org.freedesktop.GeoClue2");
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [answer, absent, then](QDBusPendingCallWatcher* finished) {
+                finished->deleteLater();
+                const QDBusPendingReply<bool> owned = *finished;
+                then(owned.isValid() && owned.value() ? answer : absent);
+            });
 }
 
 void QtLocationProvider::stopUpdatingLocation() {

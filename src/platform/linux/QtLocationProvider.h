@@ -2,13 +2,13 @@
 
 #include "platform/LocationProvider.h"
 
+#include <QGeoPositionInfoSource>
 #include <QPointer>
 
 #include <functional>
 #include <optional>
 
 class QGeoPositionInfo;
-class QGeoPositionInfoSource;
 class QTimer;
 
 // The position through Qt Positioning (GeoClue2 on a desktop). Linux keeps no
@@ -19,14 +19,24 @@ class QTimer;
 //   the source delivered a position        authorizedAlways
 //   the source refused access (AccessError) denied
 //   no positioning source on the machine,
+//   GeoClue2's source failing to reach a
+//   GeoClue2 service (it reports that as
+//   AccessError too),
 //   or any other error of the source       restricted (nothing the user can grant)
 //   no answer within the timeout           restricted while nothing answered
 //                                          before in this run, else unchanged
 //
+// Whether GeoClue2 is there is asked of the system bus, without waiting, once
+// its source reports AccessError: with no owner of its name, no service
+// refused anything.
+//
 // A permission request and requestLocation() both ask the source for one
 // update and never block; the answer arrives later. Starting a new request
 // drops the pending one, whose late answers are ignored. Position updates
-// run on a source of their own while started. Every position delivered,
+// run on a source of their own while started. A source may hand back the
+// position it kept from before as soon as updates start (Qt's GeoClue2 source
+// does, from a file of the last run): that replay, older than the start, is
+// not this start's fix and is passed over. Every position delivered,
 // whichever way it came, is announced by locationUpdated(); a request that
 // ends without one, and every error of the updates, by locationFailed().
 class QtLocationProvider final : public LocationProvider {
@@ -60,6 +70,10 @@ private:
         QString failure;
     };
 
+    // What an error of the source says, handed to `then` (later, when the
+    // system bus must be asked).
+    void explain(const QGeoPositionInfoSource* source, QGeoPositionInfoSource::Error error,
+                 std::function<void(const Answer&)> then);
     // The pending request found its answer.
     void conclude(quint64 request, const Answer& answer);
     // The pending request ended without an answer.

@@ -71,6 +71,7 @@ private Q_SLOTS:
     void unreadableListFileIsMovedAside();
     void offlineWaitsForItsOwnInterval();
     void manySymbolsGoOutAFewAtATime();
+    void unknownSymbolIsNotFoundAndLoggedOnce();
 };
 
 void StockTickerTest::addingNormalisesStoresAndAsks() {
@@ -154,7 +155,9 @@ void StockTickerTest::replies_data() {
     QTest::newRow("previous close 0")
         << 200 << chart(100, "\"chartPreviousClose\":0") << 100.0 << 100.0 << qQNaN() << QString();
     QTest::newRow("404") << 404 << QByteArray("{}") << -1.0 << 0.0 << 0.0
-                         << "1 of 1 quotes failed: HTTP 404 for AAPL";
+                         << "1 of 1 quotes failed: not found for AAPL";
+    QTest::newRow("403") << 403 << QByteArray("{}") << -1.0 << 0.0 << 0.0
+                         << "1 of 1 quotes failed: HTTP 403 for AAPL";
     QTest::newRow("empty result") << 200 << QByteArray(R"({"chart":{"result":[]}})") << -1.0 << 0.0
                                   << 0.0 << "1 of 1 quotes failed: unreadable reply for AAPL";
     QTest::newRow("no previous close") << 200 << chart(110, "\"x\":1") << -1.0 << 0.0 << 0.0
@@ -358,7 +361,7 @@ void StockTickerTest::manySymbolsGoOutAFewAtATime() {
     }
     QCOMPARE(log.messages("StockTickerManager"),
              QStringList{"12 of 60 quotes failed: unreadable reply for S3, S13, S23 and 3 more; "
-                         "HTTP 404 for S7, S17, S27 and 3 more"});
+                         "not found for S7, S17, S27 and 3 more"});
 
     // A stop sends nothing more, and what was under way is dropped.
     s.f.server.clearRequests();
@@ -373,6 +376,46 @@ void StockTickerTest::manySymbolsGoOutAFewAtATime() {
     QTRY_VERIFY(stopped);
     QCOMPARE(s.f.server.requests().size(), StockTickerManager::maxRequestsUnderWay);
     QCOMPARE(m.quote("S0")->price, 0.0);
+}
+
+void StockTickerTest::unknownSymbolIsNotFoundAndLoggedOnce() {
+    Stocks s;
+    QVERIFY(s.f.listening);
+    // The service's answer for a symbol it does not know.
+    s.f.server.setResponse(chartPath("XYZQ"),
+                           LocalHttpServer::Response::json(
+                               R"({"chart":{"result":null,"error":{"code":"Not Found",)"
+                               R"("description":"No data found, symbol may be delisted"}}})",
+                               404));
+    s.serve("AAPL", 120);
+    StockTickerManager& m = *s.manager;
+    LogCapture log;
+    QSignalSpy quotes(&m, &StockTickerManager::quotesChanged);
+    m.addTicker("XYZQ");
+    QTRY_VERIFY(m.isNotFound("XYZQ"));
+    QVERIFY(!quotes.isEmpty());
+    QVERIFY(!m.quote("XYZQ"));
+    m.addTicker("AAPL");
+    QTRY_VERIFY(m.quote("AAPL").has_value());
+    QVERIFY(!m.isNotFound("AAPL"));
+
+    // Every minute it is asked again, but said once.
+    m.refreshTick();
+    QVERIFY(s.refresh());
+    QCOMPARE(log.messages("StockTickerManager"),
+             QStringList{"1 of 1 quotes failed: not found for XYZQ"});
+    QVERIFY(m.isNotFound("XYZQ"));
+
+    // A quote clears the mark; so does removing the symbol.
+    s.serve("XYZQ", 3);
+    QVERIFY(s.refresh());
+    QVERIFY(!m.isNotFound("XYZQ"));
+    QVERIFY(m.quote("XYZQ").has_value());
+    s.f.server.setResponse(chartPath("XYZQ"), LocalHttpServer::Response::json("{}", 404));
+    QVERIFY(s.refresh());
+    QVERIFY(m.isNotFound("XYZQ"));
+    m.removeTicker(m.tickers().first());
+    QVERIFY(m.notFoundSymbols().isEmpty());
 }
 
 TARVELO_TEST_MAIN(StockTickerTest)

@@ -83,6 +83,7 @@ private Q_SLOTS:
     void hoverWidgetFollowsTheSwitchAndOpensThePanel();
     void panelAddsTypedSymbols();
     void panelShowsQuotesAndLoading();
+    void unknownSymbolReadsNotFoundAndLeavesTheTicker();
     void swipeDeletesARow();
     void contextMenuRefreshesEveryQuote();
 };
@@ -248,7 +249,8 @@ void StockViewsTest::panelShowsQuotesAndLoading() {
     Stocks s;
     QVERIFY(s.f.listening);
     s.add({{"AAPL", 101.5}});
-    s.f.server.setResponse("/v8/finance/chart/SLOW", LocalHttpServer::Response::json("{}", 404));
+    s.f.server.setResponse("/v8/finance/chart/SLOW",
+                           LocalHttpServer::Response::json("{}", 200, 60000));
     s.manager.addTicker("slow");
     StockTickerExpandedView panel(&s.manager);
     panel.resize(542, 130);
@@ -269,6 +271,49 @@ void StockViewsTest::panelShowsQuotesAndLoading() {
     QVERIFY(frames != timers.end() && (*frames)->isActive());
     panel.hide();
     QVERIFY(!(*frames)->isActive());
+}
+
+void StockViewsTest::unknownSymbolReadsNotFoundAndLeavesTheTicker() {
+    Stocks s;
+    QVERIFY(s.f.listening);
+    s.add({{"AAPL", 101}, {"MSFT", 99}});
+    s.f.server.setResponse("/v8/finance/chart/XYZQ", LocalHttpServer::Response::json("{}", 404));
+    StockTickerExpandedView panel(&s.manager);
+    panel.resize(542, 160);
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    StockTickerCycleView ticker(&s.manager);
+    ticker.resize(ticker.sizeHint());
+    ticker.show();
+    QTest::keyClicks(panel.input()->field(), "xyzq");
+    QTest::keyClick(panel.input()->field(), Qt::Key_Return);
+    QTRY_VERIFY(s.manager.isNotFound("XYZQ"));
+
+    // The row says so, in place of a progress sign that would turn forever.
+    StockTickerListModel* model = panel.model();
+    QCOMPARE(model->rowCount(), 3);
+    QCOMPARE(model->index(2).data(Qt::AccessibleTextRole).toString(), QString("XYZQ, not found"));
+    QVERIFY(model->index(2).data(StockTickerListModel::notFoundRole).toBool());
+    QVERIFY(!model->hasMissingQuote());
+    const QList<QTimer*> timers = panel.findChildren<QTimer*>();
+    for (const QTimer* timer : timers) {
+        if (timer->interval() == 100)
+            QVERIFY(!timer->isActive());
+    }
+
+    // The hover ticker goes round the symbols it has quotes for.
+    QCOMPARE(ticker.shownText(), QString("AAPL $101.00 ▲ 1.0%"));
+    ticker.advance();
+    QCOMPARE(ticker.shownText(), QString("MSFT $99.00 ▼ 1.0%"));
+    ticker.advance();
+    QCOMPARE(ticker.shownText(), QString("AAPL $101.00 ▲ 1.0%"));
+    QVERIFY(!ticker.showsLoading());
+
+    // With only the unknown symbol left, the ticker shows the empty chart.
+    s.manager.removeTicker(s.manager.tickers().at(0));
+    s.manager.removeTicker(s.manager.tickers().at(0));
+    QCOMPARE(ticker.shownText(), QString());
+    QVERIFY(!ticker.showsLoading());
 }
 
 void StockViewsTest::swipeDeletesARow() {

@@ -2,6 +2,7 @@
 #include "fakes/FakeLocationProvider.h"
 #include "features/weather/WeatherManager.h"
 #include "harness/WebTestFixture.h"
+#include "platform/linux/NominatimGeocoder.h"
 #include "support/JsonCodec.h"
 
 #include <QSignalSpy>
@@ -59,6 +60,13 @@ struct Weather {
     bool settle(int count) {
         return QTest::qWaitFor([&] { return fetches() >= count && !manager->isLoading(); }, 5000);
     }
+    // Started, with the own position's weather in, named "Home".
+    bool startAtHome() {
+        geocoder.answerEveryQuestionWith(QStringLiteral("Home"));
+        manager->start();
+        location.deliverLocation(1.5, 2.5);
+        return settle(1);
+    }
 };
 
 } // namespace
@@ -71,11 +79,17 @@ private Q_SLOTS:
     void replyBecomesTheRecordAndSurvivesARestart();
     void failedFetchKeepsTheLastRecord_data();
     void failedFetchKeepsTheLastRecord();
+    void slowServiceIsWaitedForUpToTheLimit();
+    void unnamedPositionReadsCurrentLocation_data();
+    void unnamedPositionReadsCurrentLocation();
     void cyclingGoesRoundTheRing_data();
     void cyclingGoesRoundTheRing();
     void replyForAPlaceNoLongerShownIsDropped();
-    void ownPositionIsNeverNamedAfterACity();
+    void offlineStepsShowEachPlaceWithoutAReading();
+    void ownPositionIsNeverNamedAfterAnotherPlace();
     void removingCities();
+    void removingTheShownCityAwaitsTheNextOnesWeather();
+    void unitChangeRefreshesAtOnce();
     void refreshInterval_data();
     void refreshInterval();
     void positionIsTakenOncePerStartOfUpdates();
@@ -159,18 +173,27 @@ void WeatherManagerTest::failedFetchKeepsTheLastRecord_data() {
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<bool>("dropConnection");
+    QTest::addColumn<QString>("logged"); // how the log line starts
+    const QString service = QStringLiteral("Fetch failed: forecast service");
     QTest::newRow("server error with a JSON body")
-        << 500 << QByteArray(R"({"error":true,"reason":"boom"})") << false;
-    QTest::newRow("error page") << 503 << QByteArray("<html>busy</html>") << false;
+        << 500 << QByteArray(R"({"error":true,"reason":"boom"})") << false
+        << service + " answered HTTP 500";
+    QTest::newRow("error page") << 503 << QByteArray("<html>busy</html>") << false
+                                << service + " answered HTTP 503";
+    QTest::newRow("bad request")
+        << 400 << QByteArray(R"({"error":true,"reason":"Cannot initialize WeatherVariable"})")
+        << false << service + " answered HTTP 400";
     QTest::newRow("a member missing")
-        << 200 << QByteArray(forecast(3).replace(",\"is_day\":1", "")) << false;
-    QTest::newRow("dropped connection") << 200 << QByteArray() << true;
+        << 200 << QByteArray(forecast(3).replace(",\"is_day\":1", "")) << false
+        << service + ": The data couldn't be read because it isn't in the correct format.";
+    QTest::newRow("dropped connection") << 200 << QByteArray() << true << service + ": ";
 }
 
 void WeatherManagerTest::failedFetchKeepsTheLastRecord() {
     QFETCH(int, status);
     QFETCH(QByteArray, body);
     QFETCH(bool, dropConnection);
+    QFETCH(QString, logged);
     Weather w;
     QVERIFY(w.f.listening);
     w.addCities({city("Oslo", 59.9, 10.7)});
@@ -196,7 +219,70 @@ void WeatherManagerTest::failedFetchKeepsTheLastRecord() {
     QCOMPARE(w.f.defaults.object("weather_temperature"), cached);
     const QStringList lines = log.messages("WeatherManager");
     QCOMPARE(lines.size(), 1);
-    QVERIFY(lines.first().startsWith("Fetch failed: "));
+    QVERIFY2(lines.first().startsWith(logged), qPrintable(lines.first()));
+    // The request names the place; the log never does.
+    for (const LogCapture::Line& line : log.lines())
+        QVERIFY2(!line.message.contains("59.9") && !line.message.contains("latitude"),
+                 qPrintable(line.message));
+}
+
+void WeatherManagerTest::slowServiceIsWaitedForUpToTheLimit() {
+    Weather w;
+    QVERIFY(w.f.listening);
+    WeatherManager& m = *w.manager;
+    QCOMPARE(WeatherManager::defaultRequestTimeoutMs, 60000);
+    m.setRequestTimeoutMs(2000);
+    w.addCities({city("Oslo", 59.9, 10.7)});
+    // A service that thinks for a while is waited for...
+    w.f.server.queueResponse(kForecast, LocalHttpServer::Response::json(forecast(4), 200, 600));
+    m.cycleToNextLocation();
+    QVERIFY(w.settle(1));
+    QCOMPARE(m.weather().temperature, 4.0);
+    QVERIFY(m.weather().hasReading);
+
+    // ...up to the limit, after which the request is cut and the log says why.
+    m.setRequestTimeoutMs(300);
+    w.f.server.queueResponse(kForecast, LocalHttpServer::Response::json(forecast(9), 200, 60000));
+    LogCapture log;
+    m.refreshWeather();
+    QVERIFY(m.isLoading());
+    QTRY_VERIFY_WITH_TIMEOUT(!m.isLoading(), 3000);
+    QCOMPARE(log.messages("WeatherManager"),
+             QStringList{"Fetch failed: forecast service: The request timed out."});
+    QCOMPARE(m.weather().temperature, 4.0);
+}
+
+void WeatherManagerTest::unnamedPositionReadsCurrentLocation_data() {
+    QTest::addColumn<int>("status"); // 0: nothing listens
+    QTest::newRow("server error") << 500;
+    QTest::newRow("forbidden") << 403;
+    QTest::newRow("too many requests") << 429;
+    QTest::newRow("unreachable") << 0;
+}
+
+void WeatherManagerTest::unnamedPositionReadsCurrentLocation() {
+    // A first run: nothing cached, nothing named before.
+    QFETCH(int, status);
+    Weather w;
+    QVERIFY(w.f.listening);
+    if (status > 0) {
+        w.f.server.setResponse("/reverse", LocalHttpServer::Response::json(
+                                               R"({"error":"Unable to geocode"})", status));
+    } else {
+        LocalHttpServer gone;
+        QVERIFY(gone.listen());
+        w.f.defaults.setString(WebServices::addressKey(WebServices::Service::reverseGeocoding),
+                               gone.baseAddress());
+    }
+    NominatimGeocoder geocoder(&w.f.services);
+    WeatherManager m(&w.f.defaults, &w.location, &geocoder, &w.f.services, [&w] { return w.now; });
+    m.start();
+    w.location.deliverLocation(52.52, 13.4);
+    QTRY_VERIFY(m.weather().hasReading);
+    QCOMPARE(m.weather().temperature, 21.4);
+    QCOMPARE(m.weather().locationName, QString("Current Location"));
+    QCOMPARE(w.f.defaults.stringValue("weather_locationName"),
+             std::optional<QString>("Current Location"));
 }
 
 void WeatherManagerTest::cyclingGoesRoundTheRing_data() {
@@ -272,7 +358,34 @@ void WeatherManagerTest::replyForAPlaceNoLongerShownIsDropped() {
     QVERIFY(!m.isLoading());
 }
 
-void WeatherManagerTest::ownPositionIsNeverNamedAfterACity() {
+void WeatherManagerTest::offlineStepsShowEachPlaceWithoutAReading() {
+    Weather w;
+    QVERIFY(w.f.listening);
+    WeatherManager& m = *w.manager;
+    QVERIFY(w.startAtHome());
+    QCOMPARE(m.weather().locationName, QString("Home"));
+    w.addCities({city("Oslo, Oslo, Norway", 59.9, 10.7), city("Cairo", 30.04, 31.24)});
+
+    // The network goes; the user steps through the places.
+    w.f.server.close();
+    QSignalSpy changes(&m, &WeatherManager::weatherChanged);
+    w.now = w.now.addSecs(30);
+    for (const QString& name : {QString("Oslo, Oslo, Norway"), QString("Cairo")}) {
+        m.cycleToNextLocation();
+        QCOMPARE(m.weather().locationName, name);
+        QVERIFY(!m.weather().hasReading);
+        QVERIFY(m.isLoading());
+        QTRY_VERIFY(!m.isLoading());
+        QCOMPARE(m.weather().locationName, name);
+        QVERIFY(!m.weather().hasReading);
+    }
+    for (const QList<QVariant>& change : std::as_const(changes)) {
+        const WeatherData data = change.first().value<WeatherData>();
+        QVERIFY2(!data.hasReading, qPrintable(data.locationName));
+    }
+}
+
+void WeatherManagerTest::ownPositionIsNeverNamedAfterAnotherPlace() {
     Weather w;
     QVERIFY(w.f.listening);
     WeatherManager& m = *w.manager;
@@ -285,28 +398,34 @@ void WeatherManagerTest::ownPositionIsNeverNamedAfterACity() {
     QVERIFY(w.settle(2));
     QCOMPARE(m.weather().locationName, QString("Oslo"));
 
-    // Back at the own position the city's name stays until the position's
-    // reply is named; when geocoding names no place, the position keeps the
-    // name it had, not the city's.
+    // Back at the own position: its own name at once, without Oslo's
+    // numbers; when geocoding names no place, the same position keeps its name.
     m.cycleToPreviousLocation();
-    QCOMPARE(m.weather().locationName, QString("Oslo"));
+    QCOMPARE(m.weather().locationName, QString("Paris"));
+    QVERIFY(!m.weather().hasReading);
     QTRY_COMPARE(w.geocoder.questions.size(), 1);
     w.geocoder.answerNext(std::nullopt);
     QCOMPARE(m.weather().locationName, QString("Paris"));
+    QVERIFY(m.weather().hasReading);
+
+    // The user moves on and the service cannot name the new position: it is
+    // not Paris, nor stored as Paris.
+    w.location.deliverLocation(52.52, 13.4);
+    QTRY_COMPARE(w.geocoder.questions.size(), 1);
+    w.geocoder.answerNext(std::nullopt);
+    QCOMPARE(m.weather().locationName, QString("Current Location"));
+    QCOMPARE(w.f.defaults.stringValue("weather_locationName"),
+             std::optional<QString>("Current Location"));
 
     // A fresh launch that has never named its position says "Current Location".
     WeatherManager& next = w.make();
     next.appendSavedLocation(city("Lima", -12.05, -77.04));
     next.cycleToNextLocation();
-    QVERIFY(w.settle(4));
+    QVERIFY(w.settle(5));
     next.start();
     w.location.deliverLocation(48.85, 2.35);
     next.cycleToPreviousLocation();
-    QTRY_COMPARE(w.geocoder.questions.size(), 1);
-    w.geocoder.answerNext(std::nullopt);
     QCOMPARE(next.weather().locationName, QString("Current Location"));
-    // Without a city in between, no place keeps the name on screen.
-    next.refreshWeather();
     QTRY_COMPARE(w.geocoder.questions.size(), 1);
     w.geocoder.answerNext(std::nullopt);
     QCOMPARE(next.weather().locationName, QString("Current Location"));
@@ -316,10 +435,7 @@ void WeatherManagerTest::removingCities() {
     Weather w;
     QVERIFY(w.f.listening);
     WeatherManager& m = *w.manager;
-    w.geocoder.answerEveryQuestionWith(QStringLiteral("Home"));
-    m.start();
-    w.location.deliverLocation(1.5, 2.5);
-    QVERIFY(w.settle(1));
+    QVERIFY(w.startAtHome());
     w.addCities(
         {city("Oslo", 59.9, 10.7), city("Lima", -12.05, -77.04), city("Pune", 18.52, 73.85)});
 
@@ -359,6 +475,57 @@ void WeatherManagerTest::removingCities() {
     QVERIFY(w.lastTarget().contains("latitude=1.5&longitude=2.5"));
     QTRY_COMPARE(m.weather().locationName, QString("Home"));
     QCOMPARE(w.f.defaults.dataValue("weather_savedLocations"), std::optional<QByteArray>("[]"));
+}
+
+void WeatherManagerTest::removingTheShownCityAwaitsTheNextOnesWeather() {
+    Weather w;
+    QVERIFY(w.f.listening);
+    WeatherManager& m = *w.manager;
+    w.addCities({city("Oslo", 59.9, 10.7), city("Lima", -12.05, -77.04)});
+    w.f.server.queueResponse(kForecast, LocalHttpServer::Response::json(forecast(-3)));
+    m.cycleToNextLocation();
+    QVERIFY(w.settle(1));
+    QCOMPARE(m.weather().temperature, -3.0);
+
+    // Oslo goes; Lima's reply takes a while. Until it is there Lima shows
+    // by name only, never with Oslo's numbers.
+    w.f.server.queueResponse(kForecast, LocalHttpServer::Response::json(forecast(24), 200, 200));
+    QSignalSpy changes(&m, &WeatherManager::weatherChanged);
+    m.removeLocation(0);
+    QCOMPARE(m.weather().locationName, QString("Lima"));
+    QVERIFY(!m.weather().hasReading);
+    QVERIFY(m.isLoading());
+    QTRY_VERIFY(m.weather().hasReading);
+    QCOMPARE(m.weather().temperature, 24.0);
+    QCOMPARE(m.weather().locationName, QString("Lima"));
+    for (const QList<QVariant>& change : std::as_const(changes)) {
+        const WeatherData data = change.first().value<WeatherData>();
+        QVERIFY(!(data.hasReading && data.temperature == -3.0));
+    }
+}
+
+void WeatherManagerTest::unitChangeRefreshesAtOnce() {
+    Weather w;
+    QVERIFY(w.f.listening);
+    WeatherManager& m = *w.manager;
+    w.addCities({city("Oslo", 59.9, 10.7)});
+    // Not started: nothing is asked for.
+    w.f.defaults.setString("temperatureUnit", "celsius");
+    QTest::qWait(20);
+    QCOMPARE(w.fetches(), 0);
+
+    m.start();
+    m.cycleToNextLocation();
+    QVERIFY(w.settle(1));
+    QVERIFY(!w.lastTarget().contains("fahrenheit"));
+    w.f.defaults.setString("temperatureUnit", "fahrenheit");
+    QVERIFY(w.settle(2));
+    QVERIFY(w.lastTarget().endsWith("&temperature_unit=fahrenheit&wind_speed_unit=mph"));
+    QCOMPARE(m.temperatureUnit(), WeatherManager::TemperatureUnit::fahrenheit);
+    // The same unit again asks for nothing.
+    w.f.defaults.setString("temperatureUnit", "fahrenheit");
+    QTest::qWait(20);
+    QCOMPARE(w.fetches(), 2);
 }
 
 void WeatherManagerTest::refreshInterval_data() {

@@ -80,9 +80,11 @@ private Q_SLOTS:
     void updatedAgo();
     void gradientColors_data();
     void gradientColors();
-    void firstFetchShowsLoading();
-    void placeholderWithoutPermissionOrCache();
+    void placeWithoutReadingShowsLoadingThenUnavailable();
+    void noPlaceSaysHowToAddOne();
     void panelShowsTheRecordAndSteersThePlaces();
+    void absurdReadingsReadAsUnknown_data();
+    void absurdReadingsReadAsUnknown();
     void ageTextFollowsTheClockOnScreen();
     void compactTextsRoundAwayFromZero();
     void hoverWidgetAppearsWithAPlaceAndOpensThePanel();
@@ -134,59 +136,96 @@ void WeatherViewsTest::gradientColors() {
     QCOMPARE(bottom, second);
 }
 
-void WeatherViewsTest::firstFetchShowsLoading() {
-    Scene s;
+void WeatherViewsTest::placeWithoutReadingShowsLoadingThenUnavailable() {
+    Scene s(record(18, 0, true, "Berlin"));
     QVERIFY(s.f.listening);
-    s.f.server.setResponse("/v1/forecast",
-                           LocalHttpServer::Response::json(
-                               R"({"current":{"temperature_2m":5,"apparent_temperature":3,)"
-                               R"("relative_humidity_2m":50,"wind_speed_10m":4,)"
-                               R"("weather_code":3,"is_day":1}})",
-                               200, 300));
+    s.f.server.queueResponse("/v1/forecast",
+                             LocalHttpServer::Response::json(
+                                 R"({"current":{"temperature_2m":5,"apparent_temperature":3,)"
+                                 R"("relative_humidity_2m":50,"wind_speed_10m":4,)"
+                                 R"("weather_code":3,"is_day":1}})",
+                                 200, 300));
+    s.f.server.queueResponse("/v1/forecast", LocalHttpServer::Response::json("{}", 500));
     s.manager->appendSavedLocation({QUuid::createUuid(), "Oslo", 59.9, 10.7});
+    s.manager->appendSavedLocation({QUuid::createUuid(), "Lima", -12.05, -77.04});
+    s.now = kUpdated.addSecs(30);
     auto panel = s.panel();
-    s.manager->cycleToNextLocation();
-    // A city's name shows at once, so its first fetch shows the content.
-    QVERIFY(!panel->isShowingLoading());
+    WeatherHoverIndicator hover(s.manager.get());
+    QCOMPARE(panel->temperatureText(), QString("18"));
 
-    // Nothing named yet and a fetch running: the loading view.
+    // A step to Oslo shows Oslo's name and that its weather is on its way,
+    // never Berlin's numbers; nor does the hover bar.
+    QTest::mouseClick(panel->findChild<QAbstractButton*>("nextLocation"), Qt::LeftButton);
+    QVERIFY(panel->isShowingLoading());
+    QVERIFY(!panel->isShowingReading());
+    QCOMPARE(panel->placeText(), QString("Oslo"));
+    QCOMPARE(panel->statusText(), QString("Loading weather..."));
+    QCOMPARE(panel->updatedAgoText(), QString());
+    QCOMPARE(hover.temperatureText(), QString("--°"));
+    QTRY_VERIFY(panel->isShowingReading());
+    QCOMPARE(panel->temperatureText(), QString("5"));
+    QCOMPARE(panel->placeText(), QString("Oslo"));
+    QCOMPARE(panel->updatedAgoText(), QString("Updated just now"));
+    QCOMPARE(hover.temperatureText(), QString("5°"));
+
+    // Lima's fetch fails: its name stays, with no numbers and no age.
+    QTest::mouseClick(panel->findChild<QAbstractButton*>("nextLocation"), Qt::LeftButton);
+    QTRY_VERIFY(!s.manager->isLoading());
+    QVERIFY(!panel->isShowingReading());
+    QVERIFY(!panel->isShowingLoading());
+    QCOMPARE(panel->statusText(), QString("Weather unavailable"));
+    QCOMPARE(panel->placeText(), QString("Lima"));
+    QCOMPARE(panel->updatedAgoText(), QString());
+    QVERIFY(panel->findChild<QAbstractButton*>("refreshButton")->isVisible());
+    QCOMPARE(panel->pageDotCount(), 3);
+
+    // A first fetch at the own position shows it under "Current Location".
     Scene fresh;
     fresh.f.server.setResponse("/v1/forecast", LocalHttpServer::Response::json("{}", 200, 300));
     auto loading = fresh.panel();
     fresh.manager->start();
     fresh.location.deliverLocation(1, 2);
-    QVERIFY(fresh.manager->isLoading());
     QVERIFY(loading->isShowingLoading());
-    QVERIFY(loading->findChild<QLabel*>("loadingText")->isVisible());
-    QCOMPARE(loading->findChild<QLabel*>("loadingText")->text(), QString("Loading weather..."));
+    QCOMPARE(loading->placeText(), QString("Current Location"));
     QTRY_VERIFY(!fresh.manager->isLoading());
-    QVERIFY(!loading->isShowingLoading()); // the placeholder then
+    QCOMPARE(loading->statusText(), QString("Weather unavailable"));
 }
 
-void WeatherViewsTest::placeholderWithoutPermissionOrCache() {
+void WeatherViewsTest::noPlaceSaysHowToAddOne() {
     Scene s;
     s.location.setStatus(LocationProvider::AuthorizationStatus::denied);
     s.manager->start();
     s.now = kUpdated.addSecs(180);
     auto panel = s.panel();
+    // Nothing fetched: no numbers, no condition, no age.
+    QVERIFY(!panel->isShowingReading());
     QVERIFY(!panel->isShowingLoading());
-    QCOMPARE(panel->temperatureText(), QString("0"));
-    QCOMPARE(panel->descriptionText(), QString("Clear Sky"));
+    QVERIFY(!panel->findChild<QLabel*>("temperature")->isVisible());
+    QVERIFY(!panel->findChild<QLabel*>("description")->isVisible());
+    QCOMPARE(panel->statusText(), QString("No place yet"));
+    QCOMPARE(panel->statusDetailText(), QString("Add a city in Settings › Features"));
+    QVERIFY(panel->findChild<QLabel*>("statusDetail")->isVisible());
     QCOMPARE(panel->placeText(), QString());
-    QCOMPARE(panel->chipValue("feelsChip"), QString("0°"));
-    QCOMPARE(panel->chipValue("humidityChip"), QString("0%"));
-    QCOMPARE(panel->chipValue("windChip"), QString("0"));
+    QCOMPARE(panel->updatedAgoText(), QString());
     QCOMPARE(panel->pageDotCount(), 0);
-    QCOMPARE(panel->updatedAgoText(), QString("Updated 3 min ago"));
-    // The day colours of code 0: warm, red above blue near the top-left corner.
-    const QColor corner = pixelAt(*panel, QPoint(8, 8));
-    QVERIFY2(corner.red() > corner.blue() + 20, qPrintable(corner.name()));
-    QVERIFY(!panel->findChild<QWidget*>("locationControls")->isVisible());
+    WeatherCollapsedView compact(s.manager.get());
+    QCOMPARE(compact.temperatureText(), QString("--°"));
+
+    // With a saved city there is somewhere to go.
+    s.manager->appendSavedLocation({QUuid::createUuid(), "Oslo", 59.9, 10.7});
+    QCOMPARE(panel->statusText(), QString("No position available"));
+    QCOMPARE(panel->pageDotCount(), 2);
+    QVERIFY(panel->findChild<QAbstractButton*>("nextLocation")->isVisible());
 }
 
 void WeatherViewsTest::panelShowsTheRecordAndSteersThePlaces() {
     Scene s(record(72.5, 0, false, "Berlin"));
     QVERIFY(s.f.listening);
+    s.f.server.setResponse("/v1/forecast",
+                           LocalHttpServer::Response::json(
+                               R"({"current":{"temperature_2m":5,"apparent_temperature":3,)"
+                               R"("relative_humidity_2m":50,"wind_speed_10m":4,)"
+                               R"("weather_code":3,"is_day":1}})"));
     for (const char* name : {"Oslo", "Lima", "Pune"})
         s.manager->appendSavedLocation({QUuid::createUuid(), name, 10, 20});
     auto panel = s.panel();
@@ -215,6 +254,7 @@ void WeatherViewsTest::panelShowsTheRecordAndSteersThePlaces() {
     QCOMPARE(panel->currentPageDot(), 1);
     QCOMPARE(panel->placeText(), QString("Oslo"));
     QTRY_VERIFY(!s.manager->isLoading());
+    QVERIFY(panel->isShowingReading());
 
     // The refresh button asks again for the shown place, without a progress sign.
     const qsizetype before = s.f.server.requests().size();
@@ -222,6 +262,39 @@ void WeatherViewsTest::panelShowsTheRecordAndSteersThePlaces() {
     QVERIFY(s.manager->isLoading());
     QVERIFY(!panel->isShowingLoading());
     QTRY_COMPARE(s.f.server.requests().size(), before + 1);
+}
+
+void WeatherViewsTest::absurdReadingsReadAsUnknown_data() {
+    QTest::addColumn<double>("temperature");
+    QTest::addColumn<double>("feelsLike");
+    QTest::addColumn<qint64>("humidity");
+    QTest::addColumn<double>("wind");
+    QTest::addColumn<QStringList>("shown"); // temperature, feels, humidity, wind, compact
+    QTest::newRow("a temperature from a faulty server")
+        << 1.8e300 << 20.0 << qint64(50) << 10.0 << QStringList{"--", "20°", "50%", "10", "--°"};
+    QTest::newRow("every value beyond reason") << -1e300 << 1e300 << qint64(1000000000) << 1e300
+                                               << QStringList{"--", "--°", "--%", "--", "--°"};
+    QTest::newRow("far but possible") << 134.0 << -128.0 << qint64(100) << 408.0
+                                      << QStringList{"134", "-128°", "100%", "408", "134°"};
+}
+
+void WeatherViewsTest::absurdReadingsReadAsUnknown() {
+    QFETCH(double, temperature);
+    QFETCH(double, feelsLike);
+    QFETCH(qint64, humidity);
+    QFETCH(double, wind);
+    QFETCH(QStringList, shown);
+    WeatherData reading = record(temperature, 2, true, "Oslo");
+    reading.feelsLike = feelsLike;
+    reading.humidity = humidity;
+    reading.windSpeed = wind;
+    Scene s(reading);
+    auto panel = s.panel();
+    WeatherCollapsedView compact(s.manager.get());
+    QCOMPARE((QStringList{panel->temperatureText(), panel->chipValue("feelsChip"),
+                          panel->chipValue("humidityChip"), panel->chipValue("windChip"),
+                          compact.temperatureText()}),
+             shown);
 }
 
 void WeatherViewsTest::ageTextFollowsTheClockOnScreen() {
