@@ -20,11 +20,14 @@ class UserDefaults;
 // When the page appears it reads the camera, calendar and location
 // permissions again; until then every permission counts as not determined.
 // On a machine without a camera the camera notice says "No camera detected"
-// and offers no button.
+// and offers no button. The calendar notice says what keeps the calendars
+// from being read (the folder that cannot be read) and offers no button:
+// there is no permission to grant.
 //
 // Child widgets carry object names: a switch is named after its key, its
-// permission notice "<key>Denied" (holding "deniedCaption" and
-// "openSettingsButton"); each option row is named by its own factory.
+// permission notice "<key>Denied" (holding "deniedCaption" and, where there
+// is a permission to grant, "openSettingsButton"); each option row is named
+// by its own factory.
 class FeatureSettingsView final : public QWidget {
     Q_OBJECT
 public:
@@ -57,6 +60,8 @@ private:
     QWidget* switchRow(const FeatureSettingsRow& row, QWidget* parent, Shown& shown);
     bool switchIsOn(const FeatureSettingsRow& row) const;
     bool isDenied(FeatureSettingsRow::Permission permission) const;
+    // What the notice of a denied permission says.
+    QString deniedCaption(FeatureSettingsRow::Permission permission) const;
     // No device to ask access for (a camera row on a machine without one).
     bool isMissing(FeatureSettingsRow::Permission permission) const;
     void keyChanged(const QString& key);
@@ -69,5 +74,7 @@ private:
     bool m_cameraDenied = false;
     bool m_cameraMissing = false;
     bool m_calendarDenied = false;
+    // What keeps the calendars from being read, when known.
+    QString m_calendarProblem;
     bool m_locationDenied = false;
 };

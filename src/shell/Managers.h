@@ -1,6 +1,7 @@
 #pragma once
 
 class BatteryManager;
+class CalendarApplication;
 class CalendarManager;
 class ClipboardManager;
 class FileShelfManager;
@@ -14,7 +15,6 @@ class NotchState;
 class PanelOrderManager;
 class PluginRegistry;
 class PomodoroManager;
-class ScriptBridge;
 class SharingServices;
 class SystemMonitorManager;
 class SystemActions;
@@ -41,7 +41,7 @@ struct Managers {
     // Platform layers that panels use directly.
     Workspace* workspace = nullptr;
     SharingServices* sharingServices = nullptr;
-    ScriptBridge* calendarScripts = nullptr;
+    CalendarApplication* calendarApplication = nullptr;
     SystemActions* systemActions = nullptr;
     // The web services and the program's one network manager.
     WebServices* webServices = nullptr;

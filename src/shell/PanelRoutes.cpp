@@ -42,7 +42,7 @@ PanelRoutes PanelRoutes::production() {
         return new FileShelfView(m.fileShelfManager, m.workspace, m.sharingServices, parent);
     });
     routes.add(ActivePanel::calendar, [](const Managers& m, QWidget* parent) -> QWidget* {
-        return new CalendarExpandedView(m.calendarManager, m.calendarScripts, parent);
+        return new CalendarExpandedView(m.calendarManager, m.calendarApplication, parent);
     });
     routes.add(ActivePanel::time, [](const Managers& m, QWidget* parent) -> QWidget* {
         return new TimeExpandedView(m.timeManager, parent);

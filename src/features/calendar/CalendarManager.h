@@ -5,6 +5,7 @@
 #include "protocols/FeatureModule.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -12,14 +13,25 @@
 #include <functional>
 #include <optional>
 
+class QTimer;
+class SleepMonitor;
+
 // The user's events of the next 24 hours, sorted by start, and the next one
 // that is in progress or still to come.
 //
 // start() watches the store for changes (each change fetches again, later on
 // the GUI thread), publishes the store's access status and fetches when access
-// is full; stop() stops watching and keeps the list. The 24-hour window is
-// fixed when a fetch is asked and is not moved as time passes. The manager
-// never asks for access and never looks at isEnabled.
+// is full; stop() stops watching and keeps the list. The manager never asks
+// for access and never looks at isEnabled.
+//
+// While started, the window moves with time: a fetch also asks for the day
+// after the window, and one single-shot timer ("refreshTimer") fetches again
+// when the earliest listed event ends or the next event beyond the window
+// comes into it (a day after the fetch when neither happens, never sooner
+// than minimumRefreshMs). A wake from sleep fetches again at once, and so does
+// a jump of the wall clock, which a check every clockCheckMs
+// ("clockCheckTimer") sees as the wall clock moving further than the
+// monotonic one. No timer runs while stopped.
 //
 // A fetch's answer is dropped when a newer fetch or a stop() came after it.
 class CalendarManager final : public QObject, public FeatureModule {
@@ -31,12 +43,21 @@ class CalendarManager final : public QObject, public FeatureModule {
 
 public:
     using Clock = std::function<QDateTime()>;
-    // The length of the window a fetch asks for.
+    // The length of the window the list shows.
     static constexpr qint64 windowSeconds = 86400;
+    // How far past the window a fetch looks, to know when the next event
+    // comes into it.
+    static constexpr qint64 lookaheadSeconds = 86400;
+    static constexpr int minimumRefreshMs = 1000;
+    static constexpr int clockCheckMs = 60'000;
+    // How far the two clocks may drift apart between checks.
+    static constexpr qint64 clockJumpToleranceMs = 2000;
 
     // Reads the store's access status; asks nothing and watches nothing yet.
-    // `store` may be null: the list then stays empty.
-    explicit CalendarManager(CalendarStore* store, QObject* parent = nullptr);
+    // `store` may be null: the list then stays empty. `sleep` may be null:
+    // wakes are then seen only as a jump of the wall clock.
+    explicit CalendarManager(CalendarStore* store, SleepMonitor* sleep = nullptr,
+                             QObject* parent = nullptr);
     ~CalendarManager() override;
 
     QString featureID() const override { return QStringLiteral("calendar"); }
@@ -49,6 +70,12 @@ public:
 
     // Replaces the events with those of [now, now + 24 h), once the store answers.
     void fetchEvents();
+    // Fetches again when the wall clock has jumped since the last check or
+    // fetch; run by the clock check.
+    void checkClock();
+    // When the window timer fetches next, on the manager's clock; none when
+    // it is not running.
+    std::optional<QDateTime> nextRefresh() const;
 
     const QList<CalendarEventModel>& events() const { return m_events; }
     CalendarStore::AuthorizationStatus authorizationStatus() const { return m_authorizationStatus; }
@@ -73,11 +100,21 @@ Q_SIGNALS:
     void authorizationStatusChanged(CalendarStore::AuthorizationStatus status);
 
 private:
+    void answered(const QDateTime& start, const QList<CalendarStore::Event>& events);
     void publish(const QList<CalendarStore::Event>& events);
+    void planRefresh(const QDateTime& start, const QList<CalendarStore::Event>& events);
     void setAuthorizationStatus(CalendarStore::AuthorizationStatus status);
 
     QPointer<CalendarStore> m_store;
+    QPointer<SleepMonitor> m_sleep;
     Clock m_clock;
+    QTimer* m_refreshTimer;
+    std::optional<QDateTime> m_nextRefresh;
+    QTimer* m_clockCheckTimer;
+    // The wall clock and the monotonic clock at the last check or fetch.
+    QDateTime m_wallAtCheck;
+    QElapsedTimer m_sinceCheck;
+    QMetaObject::Connection m_wakes;
     bool m_isEnabled = true;
     QList<CalendarEventModel> m_events;
     CalendarStore::AuthorizationStatus m_authorizationStatus =

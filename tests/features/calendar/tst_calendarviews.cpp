@@ -1,6 +1,6 @@
 #include "core/HoverLayoutManager.h"
 #include "fakes/FakeCalendarStore.h"
-#include "fakes/FakeScriptBridge.h"
+#include "fakes/FakeCalendarApplication.h"
 #include "features/calendar/CalendarCollapsedView.h"
 #include "features/calendar/CalendarExpandedView.h"
 #include "features/calendar/CalendarHoverIndicator.h"
@@ -20,6 +20,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QToolTip>
 
 namespace {
 
@@ -44,7 +45,7 @@ Event storeEvent(const QString& title, int startMinutes, int endMinutes,
 struct Calendar {
     FakeCalendarStore store;
     CalendarManager manager{&store};
-    FakeScriptBridge scripts;
+    FakeCalendarApplication application;
 
     Calendar() {
         store.setStatus(CalendarStore::AuthorizationStatus::fullAccess);
@@ -81,6 +82,8 @@ QMenu* openContextMenu(QWidget* target) {
     return target->findChild<QMenu*>();
 }
 
+using Request = FakeCalendarApplication::Request;
+
 QStringList actionTexts(const QMenu* menu) {
     QStringList texts;
     for (const QAction* action : menu->actions())
@@ -100,6 +103,9 @@ private Q_SLOTS:
     void emptyPanelOffersANewEvent();
     void rowMenuHandsTheDayOver();
     void panelFollowsTheManager();
+    void withoutACalendarApplicationTheMenusSaySo();
+    void manyEventsInProgressCostOnlyTheRowsShown_data();
+    void manyEventsInProgressCostOnlyTheRowsShown();
     void collapsedViewShowsTheNextEvent();
     void hoverWidgetShowsTheNextTitleAndOpensThePanel();
     void longTitleIsCutInANarrowZone();
@@ -115,7 +121,7 @@ void CalendarViewsTest::panelSplitsNowAndUpcoming() {
     Calendar c;
     c.show({storeEvent("Ended", -120, -60), storeEvent("Holiday", -600, 800, std::nullopt, true),
             storeEvent("Stand-up", -10, 0), storeEvent("Review", 30, 60)});
-    CalendarExpandedView view(&c.manager, &c.scripts);
+    CalendarExpandedView view(&c.manager, &c.application);
     view.resize(500, 200);
     view.show();
     QVERIFY(!view.showsNoEventsView());
@@ -139,7 +145,7 @@ void CalendarViewsTest::upcomingShowsTheFirstFive() {
     for (int i = 7; i >= 1; --i)
         events.append(storeEvent(QString("E%1").arg(i), i * 10, i * 10 + 5));
     c.show(events);
-    CalendarExpandedView view(&c.manager, &c.scripts);
+    CalendarExpandedView view(&c.manager, &c.application);
     QCOMPARE(view.sectionTitles(), QStringList{"UPCOMING"});
     QCOMPARE(rowTitles(view), (QStringList{"E1", "E2", "E3", "E4", "E5"}));
 
@@ -153,7 +159,7 @@ void CalendarViewsTest::rowsShowTimeLocationAndRelativeStart() {
     Calendar c;
     c.show({storeEvent("Lunch", 150, 210, QString("Canteen")),
             storeEvent("Call", 45, 60, QString("")), storeEvent("Stand-up", -25, 5)});
-    CalendarExpandedView view(&c.manager, &c.scripts);
+    CalendarExpandedView view(&c.manager, &c.application);
     const QList<EventRow*> rows = view.rows();
     QCOMPARE(rowTitles(view), (QStringList{"Stand-up", "Call", "Lunch"}));
     QCOMPARE(textOf(rows[2], "time"), QString("12:30 PM"));
@@ -172,7 +178,7 @@ void CalendarViewsTest::rowsShowTimeLocationAndRelativeStart() {
 
 void CalendarViewsTest::emptyPanelOffersANewEvent() {
     Calendar c;
-    CalendarExpandedView view(&c.manager, &c.scripts);
+    CalendarExpandedView view(&c.manager, &c.application);
     view.resize(500, 200);
     view.show();
     QVERIFY(view.showsNoEventsView());
@@ -181,33 +187,119 @@ void CalendarViewsTest::emptyPanelOffersANewEvent() {
     QMenu* menu = view.contextMenu();
     QVERIFY(menu);
     QCOMPARE(actionTexts(menu), QStringList{"Create New Event..."});
+    QVERIFY(menu->actions().first()->isEnabled());
     menu->actions().first()->trigger();
-    QCOMPARE(c.scripts.sources.size(), 1);
-    QVERIFY(c.scripts.sources[0].contains("keystroke \"n\" using command down"));
+    QCOMPARE(c.application.requests,
+             QList<Request>{Request{Request::Kind::createEvent, std::nullopt}});
 }
 
 void CalendarViewsTest::rowMenuHandsTheDayOver() {
     Calendar c;
-    c.show({storeEvent("Review", 30, 60)});
-    CalendarExpandedView view(&c.manager, &c.scripts);
+    Event review = storeEvent("Review", 30, 60);
+    review.calendar->keeper = CalendarStoreCalendar::Keeper::desktopService;
+    c.show({review});
+    CalendarExpandedView view(&c.manager, &c.application);
     view.resize(500, 200);
     view.show();
     QMenu* menu = openContextMenu(view.rows().first());
     QVERIFY(menu);
     QCOMPARE(actionTexts(menu), (QStringList{"Open in Calendar", "-", "Create New Event..."}));
     menu->actions().at(0)->trigger();
-    QCOMPARE(c.scripts.sources.size(), 1);
-    QVERIFY(c.scripts.sources[0].contains("view calendar at date \"Tuesday, March 5, 2024\""));
     menu->actions().at(2)->trigger();
-    QCOMPARE(c.scripts.sources.size(), 3); // the day, then the new event
-    QVERIFY(c.scripts.sources[2].contains("keystroke"));
+    // The day is opened where the event's calendar is kept.
+    QCOMPARE(c.application.requests,
+             (QList<Request>{
+                 Request{Request::Kind::showDay, QDate(2024, 3, 5), Request::Keeper::desktopService},
+                 Request{Request::Kind::createEvent, QDate(2024, 3, 5)}}));
+}
+
+void CalendarViewsTest::withoutACalendarApplicationTheMenusSaySo() {
+    Calendar c;
+    c.application.installed = false;
+    CalendarExpandedView view(&c.manager, &c.application);
+    view.resize(500, 200);
+    view.show();
+    QList<QMenu*> menus;
+    menus.append(openContextMenu(view.findChild<QWidget*>("noEventsView")));
+    c.show({storeEvent("Review", 30, 60)});
+    menus.append(openContextMenu(view.rows().first()));
+    for (QMenu* menu : std::as_const(menus)) {
+        QVERIFY(menu);
+        QVERIFY(menu->toolTipsVisible());
+        for (QAction* action : menu->actions()) {
+            if (action->isSeparator())
+                continue;
+            QVERIFY(!action->isEnabled());
+            QCOMPARE(action->toolTip(), QString("No calendar application is installed"));
+        }
+    }
+    // Resting on an entry shows why it is off.
+    QMenu* menu = menus.last();
+    QTRY_VERIFY(menu->isVisible());
+    const QPoint entry = menu->actionGeometry(menu->actions().first()).center();
+    QHelpEvent help(QEvent::ToolTip, entry, menu->mapToGlobal(entry));
+    QCoreApplication::sendEvent(menu, &help);
+    QTRY_COMPARE(QToolTip::text(), QString("No calendar application is installed"));
+    // A click on a disabled entry runs nothing.
+    QTest::mouseClick(menu, Qt::LeftButton, {}, entry);
+    QVERIFY(c.application.requests.isEmpty());
+}
+
+void CalendarViewsTest::manyEventsInProgressCostOnlyTheRowsShown_data() {
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("spacingSeconds");
+    // One event a day long repeating every two seconds since yesterday.
+    QTest::newRow("43,200 repetitions") << 43200 << 2;
+    QTest::newRow("10,000 at once") << 10000 << 0;
+}
+
+void CalendarViewsTest::manyEventsInProgressCostOnlyTheRowsShown() {
+    QFETCH(int, count);
+    QFETCH(int, spacingSeconds);
+    Calendar c;
+    QList<Event> events;
+    events.reserve(count + 1);
+    for (int i = 0; i < count; ++i) {
+        Event e = storeEvent(QString("Tick %1").arg(i), -24 * 60 + 1, 1);
+        e.startDate = kNow.addSecs(-86400 + 2 + qint64(i) * spacingSeconds);
+        e.endDate = e.startDate.addSecs(86400);
+        events.append(e);
+    }
+    events.append(storeEvent("Review", 30, 60));
+    c.show(events);
+
+    // Opening the tab builds the page afresh.
+    Managers managers;
+    managers.calendarManager = &c.manager;
+    managers.calendarApplication = &c.application;
+    QWidget host;
+    std::unique_ptr<QWidget> page(
+        PanelRoutes::production().makePage(ActivePanel::calendar, managers, &host));
+    auto* view = qobject_cast<CalendarExpandedView*>(page.get());
+    QVERIFY(view);
+    QCOMPARE(view->sectionTitles(), (QStringList{"NOW", "UPCOMING"}));
+    QCOMPARE(rowTitles(*view),
+             (QStringList{"Tick 0", "Tick 1", "Tick 2", "Tick 3", "Tick 4", "Review"}));
+    QCOMPARE(view->findChild<QLabel*>("moreInProgress")->text(),
+             QString("+%1 more").arg(count - CalendarExpandedView::maximumInProgressRows));
+    QCOMPARE(view->findChild<QLabel*>("moreInProgress")->textFormat(), Qt::PlainText);
+    // The page costs a few widgets, whatever the number of events.
+    QVERIFY2(view->findChildren<QWidget*>().size() < 80,
+             qPrintable(QString::number(view->findChildren<QWidget*>().size())));
+
+    // A new answer builds it again at the same cost.
+    c.store.setEvents(events.mid(0, 100));
+    c.manager.fetchEvents();
+    QTRY_COMPARE(c.manager.events().size(), 100);
+    QCOMPARE(view->findChild<QLabel*>("moreInProgress")->text(), QString("+95 more"));
+    QCOMPARE(view->rows().size(), 5);
 }
 
 void CalendarViewsTest::panelFollowsTheManager() {
     Calendar c;
     Managers managers;
     managers.calendarManager = &c.manager;
-    managers.calendarScripts = &c.scripts;
+    managers.calendarScripts = &c.application;
     QWidget host;
     std::unique_ptr<QWidget> page(
         PanelRoutes::production().makePage(ActivePanel::calendar, managers, &host));
