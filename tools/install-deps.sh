@@ -10,7 +10,7 @@ qt6-base-dev qt6-svg-dev qt6-multimedia-dev qt6-positioning-dev
 gstreamer1.0-plugins-base
 pulseaudio pulseaudio-utils
 libcanberra-dev libcanberra-pulse sound-theme-freedesktop
-libxcb-xinput-dev libpulse-dev libical-dev libicu-dev
+libxcb-xinput-dev libpulse-dev libical-dev libicu-dev libudev-dev
 bootstrap-icons
 xvfb xauth dbus-daemon
 x11-xserver-utils

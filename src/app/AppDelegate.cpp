@@ -29,6 +29,7 @@
 #include "platform/ScreenProvider.h"
 #include "platform/Workspace.h"
 #include "platform/linux/NominatimGeocoder.h"
+#include "settings/GeneralSettingsView.h"
 #include "settings/SettingsView.h"
 #include "shell/GestureManager.h"
 #include "shell/HoverWidgetViews.h"
@@ -97,6 +98,7 @@ AppDelegate::AppDelegate(UserDefaults* defaults, const Platform& platform, QObje
     m_managers.sharingServices = platform.sharing;
     m_managers.calendarApplication = platform.calendarApplication;
     m_managers.systemActions = platform.systemActions;
+    m_managers.audioOutput = platform.audioOutput;
     m_managers.mediaManager =
         new MediaManager(platform.nowPlaying, platform.scripts, network, this);
     m_managers.fileShelfManager = new FileShelfManager(platform.fileTypes, defaults, {}, this);
@@ -402,6 +404,23 @@ void AppDelegate::setupStatusBar() {
     m_statusBarItem->setIcon(
         Symbols::haloIcon(QStringLiteral("rectangle.topthird.inset.filled"), Qt::white, Qt::black));
     m_statusBarItem->setContextMenu(m_menu.get());
+    // The General page's switch shows and hides it at once.
+    connect(m_defaults, &UserDefaults::changed, this, [this](const QString& key) {
+        if (key == GeneralSettingsView::showInMenuBarKey)
+            applyTrayIconSetting();
+    });
+    applyTrayIconSetting();
+}
+
+void AppDelegate::applyTrayIconSetting() {
+    const bool wanted = m_defaults->boolValue(GeneralSettingsView::showInMenuBarKey).value_or(true);
+    if (wanted == m_statusBarItem->isVisible())
+        return;
+    if (!wanted) {
+        m_statusBarItem->hide();
+        logger().info("Tray icon hidden (Show Tray Icon is off)");
+        return;
+    }
     // Shown even while no tray runs (one started after the program at login):
     // Qt docks it as soon as a tray appears.
     m_statusBarItem->show();

@@ -71,6 +71,8 @@ public:
 
     // Status menu and its actions.
     void setupStatusBar();
+    // Shows or hides the tray icon as "showInMenuBar" says.
+    void applyTrayIconSetting();
     // Retitles the "System Info" rows from a sample of the system monitor
     // and from the battery as it stands.
     void updateSystemInfoMenu(const SystemMetrics& metrics);

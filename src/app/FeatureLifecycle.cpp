@@ -67,16 +67,16 @@ void applyFeatureDefaults(const Managers& managers) {
 void startAllFeatures(const Managers& managers) {
     // In order: file shelf, volume and brightness display, calendar, battery,
     // clipboard, system monitor, weather, the focus timer's notification
-    // request, stocks, clocks. Media starts through its switch.
+    // request, clocks. Media and the stock ticker start through their
+    // switches: switched off, the ticker requests nothing.
     managers.fileShelfManager->start();
     managers.hudManager->start();
     managers.calendarManager->start();
     managers.batteryManager->start();
     managers.clipboardManager->start();
     managers.systemMonitorManager->start();
-    managers.weatherManager->start();     // whatever its switch says
-    managers.pomodoroManager->start();    // asks for notification permission
-    managers.stockTickerManager->start(); // whatever its switch says
+    managers.weatherManager->start();  // whatever its switch says
+    managers.pomodoroManager->start(); // asks for notification permission
     managers.timeManager->start();
 }
 

@@ -2,6 +2,9 @@
 
 #include "support/Log.h"
 
+#include <QByteArray>
+#include <QFile>
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -25,6 +28,8 @@ const Log& logger() {
 
 // Written by arm(), read by the watcher: one int (milliseconds) per arming.
 std::atomic<int> g_writeEnd{-1};
+// removeWhenEnding()'s file, as the watcher needs it at the end.
+QByteArray g_fileToRemove;
 
 void watch(int readEnd) {
     using Clock = std::chrono::steady_clock;
@@ -56,6 +61,8 @@ void watch(int readEnd) {
             logger().error("Quitting took longer than %d ms — ending now, leaving unfinished "
                            "work behind",
                            grantedMs);
+            if (!g_fileToRemove.isEmpty())
+                ::unlink(g_fileToRemove.constData());
             ::_exit(0);
         }
     }
@@ -84,6 +91,10 @@ bool start() {
         return true;
     }();
     return started;
+}
+
+void removeWhenEnding(const QString& path) {
+    g_fileToRemove = QFile::encodeName(path);
 }
 
 void arm(int ms) {

@@ -24,4 +24,8 @@ bool start();
 // stays. Safe to call from a signal handler; does nothing before start().
 void arm(int ms);
 
+// A file the normal quit removes (the instance lock) that an ended-at-the-
+// deadline process removes too. Call before arming; one file.
+void removeWhenEnding(const QString& path);
+
 } // namespace QuitDeadline

@@ -57,6 +57,7 @@ int main(int argc, char** argv) {
                   instanceLock.runningProcess());
         return 0;
     }
+    QuitDeadline::removeWhenEnding(instanceLock.path());
 
     UserDefaults defaults;
     QtScreenProvider screens;

@@ -188,6 +188,20 @@ void HoverLayoutManager::toggleVisibility(const QString& id) {
     savePlacements();
 }
 
+void HoverLayoutManager::setVisible(const QString& id, bool visible) {
+    HoverWidgetPlacement* p = firstPlacement(id);
+    if (p && p->isVisible != visible)
+        toggleVisibility(id);
+}
+
+bool HoverLayoutManager::isVisible(const QString& id) const {
+    for (const HoverWidgetPlacement& p : m_placements) {
+        if (p.id == id)
+            return p.isVisible;
+    }
+    return false;
+}
+
 void HoverLayoutManager::changeZone(const QString& id, HoverWidgetPosition zone) {
     HoverWidgetPlacement* p = firstPlacement(id);
     if (!p || p->zone == zone)

@@ -51,6 +51,9 @@ public:
     void reorderWidgets(HoverWidgetPosition zone, const QList<int>& sourceOffsets, int destination);
     // Shows or hides a widget; an unknown identifier changes nothing.
     void toggleVisibility(const QString& id);
+    void setVisible(const QString& id, bool visible);
+    // Whether the widget is shown; false for an unknown identifier.
+    bool isVisible(const QString& id) const;
     // Moves a widget to the end of another zone and renumbers the zone it
     // left; the same zone or an unknown identifier changes nothing.
     void changeZone(const QString& id, HoverWidgetPosition zone);

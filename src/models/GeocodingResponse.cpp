@@ -7,6 +7,8 @@
 #include <QJsonObject>
 #include <QStringList>
 
+#include <algorithm>
+
 QString GeocodingResponse::GeocodingResult::displayName() const {
     QStringList parts{name};
     if (admin1)
@@ -16,7 +18,8 @@ QString GeocodingResponse::GeocodingResult::displayName() const {
     return parts.join(QStringLiteral(", "));
 }
 
-std::optional<GeocodingResponse> GeocodingResponse::decode(const QByteArray& body) {
+std::optional<GeocodingResponse> GeocodingResponse::decode(const QByteArray& body,
+                                                           qsizetype maxResults) {
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(body, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
@@ -27,8 +30,11 @@ std::optional<GeocodingResponse> GeocodingResponse::decode(const QByteArray& bod
         return response;
     if (!results.isArray())
         return std::nullopt;
-    for (const QJsonValue& element : results.toArray()) {
-        JsonCodec::ObjectReader reader(element);
+    const QJsonArray matches = results.toArray();
+    const qsizetype count = std::clamp<qsizetype>(maxResults, 0, matches.size());
+    response.results.reserve(count);
+    for (qsizetype i = 0; i < count; ++i) {
+        JsonCodec::ObjectReader reader(matches.at(i));
         GeocodingResult result;
         result.name = reader.string("name");
         result.latitude = reader.number("latitude");

@@ -24,6 +24,7 @@ struct GeocodingResponse {
 
     // None when the body is not a JSON object, "results" is neither absent,
     // null nor an array, or one match lacks its name or coordinates or has a
-    // member of the wrong type.
-    static std::optional<GeocodingResponse> decode(const QByteArray& body);
+    // member of the wrong type. Only the first `maxResults` matches are read;
+    // the rest are neither decoded nor kept.
+    static std::optional<GeocodingResponse> decode(const QByteArray& body, qsizetype maxResults);
 };

@@ -24,4 +24,8 @@ public:
 
 Q_SIGNALS:
     void brightnessChanged();
+    // A device appeared, went away or took the place of the one there:
+    // hasDevice(), brightness() and announcesChanges() may answer otherwise
+    // now, and a watch of the old device has ended.
+    void deviceChanged();
 };

@@ -39,7 +39,9 @@ public:
     // The memory in use, in bytes: what programs hold and the system cannot
     // hand out without taking it from them.
     virtual std::optional<std::uint64_t> memoryInUse() const = 0;
-    // The byte counters of the interfaces that carry traffic to other
-    // machines (loopback is left out); no value when the list cannot be read.
+    // The byte counters of the interfaces that carry the machine's own
+    // traffic (loopback included; interfaces that only pass on what another
+    // one carries left out, so nothing counts twice); no value when the
+    // list cannot be read.
     virtual std::optional<QList<InterfaceBytes>> interfaceBytes() const = 0;
 };

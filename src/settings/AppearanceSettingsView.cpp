@@ -1,5 +1,6 @@
 #include "settings/AppearanceSettingsView.h"
 
+#include "core/HoverLayoutManager.h"
 #include "core/ThemeManager.h"
 #include "core/ThemeMode.h"
 #include "settings/SegmentedPicker.h"
@@ -7,11 +8,13 @@
 #include "settings/SettingsStyle.h"
 #include "support/UserDefaults.h"
 
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace {
@@ -54,6 +57,8 @@ AppearanceSettingsView::AppearanceSettingsView(const Managers& managers,
     QWidget* content = nullptr;
     QVBoxLayout* rows = nullptr;
     layout->addWidget(SettingsStyle::form(this, &content, &rows));
+
+    rows->addWidget(buildHoverSection(content));
 
     QGroupBox* timer = SettingsStyle::section(QStringLiteral("Pomodoro Timer Style"), content);
     SettingsStyle::sectionLayout(timer)->addWidget(
@@ -128,6 +133,56 @@ AppearanceSettingsView::AppearanceSettingsView(const Managers& managers,
     refreshTheme();
 }
 
+const QList<AppearanceSettingsView::HoverSwitch>& AppearanceSettingsView::hoverSwitches() {
+    static const QList<HoverSwitch> switches = {
+        {QStringLiteral("showMediaInHover"), QStringLiteral("Now Playing"), QStringLiteral("media"),
+         true},
+        {QStringLiteral("showBatteryInHover"), QStringLiteral("Battery"), QStringLiteral("battery"),
+         true},
+        {QStringLiteral("showWeatherInHover"), QStringLiteral("Weather"), QStringLiteral("weather"),
+         true},
+        {QStringLiteral("showCalendarInHover"), QStringLiteral("Calendar"),
+         QStringLiteral("calendar"), true},
+        {QStringLiteral("showPomodoroInHover"), QStringLiteral("Pomodoro"),
+         QStringLiteral("pomodoro"), true},
+        {QStringLiteral("showSystemStatsInHover"), QStringLiteral("System Stats"),
+         QStringLiteral("systemStats"), false},
+    };
+    return switches;
+}
+
+QWidget* AppearanceSettingsView::buildHoverSection(QWidget* parent) {
+    QGroupBox* box = SettingsStyle::section(QStringLiteral("Hover Bar"), parent);
+    QVBoxLayout* layout = SettingsStyle::sectionLayout(box);
+    HoverLayoutManager* hoverLayout = m_managers.hoverLayoutManager;
+    for (const HoverSwitch& row : hoverSwitches()) {
+        auto* toggle = new QCheckBox(row.title, box);
+        toggle->setObjectName(row.key);
+        const QString id = row.widgetID;
+        const auto show = [toggle, hoverLayout, id] {
+            const QSignalBlocker blocker(toggle);
+            toggle->setChecked(hoverLayout->isVisible(id));
+        };
+        show();
+        connect(toggle, &QCheckBox::toggled, hoverLayout,
+                [hoverLayout, id](bool on) { hoverLayout->setVisible(id, on); });
+        connect(hoverLayout, &HoverLayoutManager::placementsChanged, toggle, show);
+        layout->addWidget(toggle);
+    }
+    connect(hoverLayout, &HoverLayoutManager::placementsChanged, this,
+            &AppearanceSettingsView::storeHoverKeys);
+    return box;
+}
+
+void AppearanceSettingsView::storeHoverKeys() {
+    UserDefaults* defaults = m_managers.defaults;
+    for (const HoverSwitch& row : hoverSwitches()) {
+        const bool shown = m_managers.hoverLayoutManager->isVisible(row.widgetID);
+        if (defaults->boolValue(row.key) != shown)
+            defaults->setBool(row.key, shown);
+    }
+}
+
 SegmentedPicker* AppearanceSettingsView::keyPicker(const QString& key, const QString& label,
                                                    const QString& fallback,
                                                    const QList<QPair<QString, QString>>& options,
@@ -166,6 +221,10 @@ void AppearanceSettingsView::resetDefaults() {
     UserDefaults* defaults = m_managers.defaults;
     ThemeManager* theme = m_managers.themeManager;
     defaults->setString(animationSpeedKey, QStringLiteral("normal"));
+    for (const HoverSwitch& row : hoverSwitches()) {
+        m_managers.hoverLayoutManager->setVisible(row.widgetID, row.resetValue);
+        defaults->setBool(row.key, row.resetValue);
+    }
     theme->setThemeMode(ThemeModes::rawValue(ThemeMode::system));
     theme->setCustomAccentHue(ThemeManager::defaultHue);
     theme->setCustomAccentSaturation(ThemeManager::defaultSaturation);

@@ -118,7 +118,17 @@ QWidget* GeneralSettingsView::buildStartupSection(QWidget* parent) {
     // Only the user's own changes reach the login item: the switch follows
     // the key with its signals blocked.
     connect(launch, &QCheckBox::toggled, this, &GeneralSettingsView::launchAtLoginToggled);
-    SettingsStyle::sectionLayout(box)->addWidget(launch);
+    QVBoxLayout* layout = SettingsStyle::sectionLayout(box);
+    layout->addWidget(launch);
+    UserDefaults* defaults = m_managers.defaults;
+    QCheckBox* trayIcon = keySwitch(showInMenuBarKey, QStringLiteral("Show Tray Icon"), true, box);
+    connect(trayIcon, &QCheckBox::toggled, defaults,
+            [defaults](bool on) { defaults->setBool(showInMenuBarKey, on); });
+    layout->addWidget(trayIcon);
+    layout->addWidget(SettingsStyle::footer(
+        QStringLiteral("The tray icon provides quick access to settings and controls. Without it, "
+                       "right-click the notch for Settings."),
+        box));
     return box;
 }
 
@@ -307,6 +317,7 @@ void GeneralSettingsView::updateLaunchAtLogin(bool enabled) {
 void GeneralSettingsView::resetDefaults() {
     UserDefaults* defaults = m_managers.defaults;
     defaults->setBool(launchAtLoginKey, false);
+    defaults->setBool(showInMenuBarKey, true);
     // One unregister; when it fails the program still starts at login, and
     // the switch says so.
     updateLaunchAtLogin(false);

@@ -17,7 +17,8 @@ class QPushButton;
 // the page follows changes made elsewhere while it is open.
 //
 // Child widgets carry object names: the switches and sliders are named after
-// their keys ("launchAtLogin", "clickWidgetNavigatesToPanel", ...); the
+// their keys ("launchAtLogin", "showInMenuBar", "clickWidgetNavigatesToPanel",
+// ...); the
 // update row has "updateStatusLabel", "releaseNotesLabel", "downloadButton"
 // and "checkNowButton"; then "reportBugButton", "resetButton" and
 // "versionLabel".
@@ -25,6 +26,8 @@ class GeneralSettingsView final : public QWidget {
     Q_OBJECT
 public:
     static inline const QString launchAtLoginKey = QStringLiteral("launchAtLogin");
+    // Whether the tray icon shows (true while absent).
+    static inline const QString showInMenuBarKey = QStringLiteral("showInMenuBar");
     static inline const QString todoSwipeActionsEnabledKey =
         QStringLiteral("todoSwipeActionsEnabled");
     static inline const QString hoverActivationDelayKey = QStringLiteral("hoverActivationDelay");

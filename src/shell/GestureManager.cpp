@@ -18,14 +18,11 @@ namespace {
 // A wheel notch (120 eighths of a degree) counts as 20 points.
 constexpr double kPointsPerAngleUnit = 20.0 / 120.0;
 
-// A numeric tuning setting: 0 or less (or absent) means the default,
-// anything else is clamped to its range.
+// A numeric tuning setting, kept to its slider's range.
 double tuning(const UserDefaults* defaults, const QString& key, double fallback, double lower,
               double upper) {
-    const double stored = defaults ? defaults->doubleForKey(key, 0) : 0;
-    if (!(stored > 0))
-        return fallback;
-    return SafeNumber::clamp(stored, lower, upper, fallback);
+    return SafeNumber::setting(defaults ? defaults->numberValue(key) : std::nullopt, lower, upper,
+                               fallback);
 }
 
 qint64 steadyMilliseconds() {

@@ -1,5 +1,6 @@
 #pragma once
 
+class AudioOutput;
 class BatteryManager;
 class CalendarApplication;
 class CalendarManager;
@@ -43,6 +44,7 @@ struct Managers {
     SharingServices* sharingServices = nullptr;
     CalendarApplication* calendarApplication = nullptr;
     SystemActions* systemActions = nullptr;
+    AudioOutput* audioOutput = nullptr;
     // The web services and the program's one network manager.
     WebServices* webServices = nullptr;
 

@@ -159,17 +159,17 @@ double NotchWindowController::shrinkDelaySeconds() const {
     return 0.32;
 }
 
+// Both kept to the ranges of the General page's sliders.
 double NotchWindowController::collapseDelaySeconds() const {
-    const double stored =
-        m_managers.defaults->doubleForKey(QStringLiteral("collapseDebounceInterval"), 0);
-    return stored > 0 ? SafeNumber::clamp(stored, 0.05, 0.5, 0.15) : 0.15;
+    return SafeNumber::setting(
+        m_managers.defaults->numberValue(QStringLiteral("collapseDebounceInterval")), 0.05, 0.5,
+        0.15);
 }
 
 double NotchWindowController::hoverDelaySeconds() const {
-    // The General page's slider: 0 to 0.5 s; nothing stored opens at once.
-    const double stored =
-        m_managers.defaults->doubleForKey(QStringLiteral("hoverActivationDelay"), 0);
-    return stored > 0 ? SafeNumber::clamp(stored, 0, 0.5, 0) : 0;
+    // Nothing stored opens at once.
+    return SafeNumber::setting(
+        m_managers.defaults->numberValue(QStringLiteral("hoverActivationDelay")), 0, 0.5, 0);
 }
 
 void NotchWindowController::updateWindowFrame(NotchExpandedState state) {

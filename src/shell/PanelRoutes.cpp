@@ -2,9 +2,7 @@
 
 #include "core/PanelOrderManager.h"
 #include "features/battery/BatteryPanelView.h"
-#include "features/calendar/CalendarExpandedView.h"
 #include "features/clipboard/ClipboardHistoryView.h"
-#include "features/fileshelf/FileShelfView.h"
 #include "features/media/MediaPanelView.h"
 #include "features/mirror/MirrorExpandedView.h"
 #include "features/notes/NotesExpandedView.h"
@@ -13,8 +11,8 @@
 #include "features/systemmonitor/SystemMonitorPanelView.h"
 #include "features/time/TimeExpandedView.h"
 #include "features/todo/TodoExpandedView.h"
-#include "features/weather/WeatherExpandedView.h"
 #include "shell/ExpandedPanelView.h"
+#include "shell/FeatureViewProviders.h"
 
 #include <QScrollArea>
 #include <QWidget>
@@ -39,10 +37,10 @@ PanelRoutes PanelRoutes::production() {
         return new MediaPanelView(m.mediaManager, m.themeManager, parent);
     });
     routes.add(ActivePanel::fileShelf, [](const Managers& m, QWidget* parent) -> QWidget* {
-        return new FileShelfView(m.fileShelfManager, m.workspace, m.sharingServices, parent);
+        return FileShelfViewProvider(m).expandedView(parent);
     });
     routes.add(ActivePanel::calendar, [](const Managers& m, QWidget* parent) -> QWidget* {
-        return new CalendarExpandedView(m.calendarManager, m.calendarApplication, parent);
+        return CalendarViewProvider(m).expandedView(parent);
     });
     routes.add(ActivePanel::time, [](const Managers& m, QWidget* parent) -> QWidget* {
         return new TimeExpandedView(m.timeManager, parent);
@@ -57,7 +55,7 @@ PanelRoutes PanelRoutes::production() {
         return SystemMonitorPanelView::scrolling(m.systemMonitorManager, m.defaults, parent);
     });
     routes.add(ActivePanel::weather, [](const Managers& m, QWidget* parent) -> QWidget* {
-        return new WeatherExpandedView(m.weatherManager, {}, parent);
+        return WeatherViewProvider(m).expandedView(parent);
     });
     routes.add(ActivePanel::pomodoro, [](const Managers& m, QWidget* parent) -> QWidget* {
         return new PomodoroExpandedView(m.pomodoroManager, m.themeManager, m.defaults, parent);

@@ -108,26 +108,48 @@ void get(QNetworkAccessManager* network, const Request& request, QObject* contex
         finish(failure(QStringLiteral("A redirect to a plain address was refused.")));
         reply->abort();
     });
-    QObject::connect(
-        reply, &QNetworkReply::downloadProgress, reply,
-        [reply, limit, finish](qint64 received, qint64 total) {
-            if (received > limit || total > limit) {
-                finish(failure(QStringLiteral("The reply is larger than %1 bytes.").arg(limit)));
-                reply->abort();
-            }
-        });
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, limit, finish] {
+    // The body is taken out of the reply as it comes, and Qt buffers no more
+    // than a little of it in between: the reply stops reading from the
+    // connection while its buffer is full. Without that cap Qt reads a body
+    // that never ends as fast as it arrives, into memory, and while it keeps
+    // coming reports neither its progress nor its data.
+    reply->setReadBufferSize(readBufferBytes);
+    auto body = std::make_shared<QByteArray>();
+    // Takes what has arrived, up to the limit; false when there is more.
+    const auto take = [reply, limit, body] {
+        const qint64 count = std::min(reply->bytesAvailable(), limit - body->size());
+        if (count > 0)
+            body->append(reply->read(count));
+        return reply->bytesAvailable() == 0;
+    };
+    const auto tooLarge = [limit] {
+        return failure(QStringLiteral("The reply is larger than %1 bytes.").arg(limit));
+    };
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+                     [reply, limit, finish, tooLarge](qint64, qint64 total) {
+                         if (total > limit) {
+                             finish(tooLarge());
+                             reply->abort();
+                         }
+                     });
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, take, finish, tooLarge] {
+        if (!take()) {
+            finish(tooLarge());
+            reply->abort();
+        }
+    });
+    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, body, take, finish, tooLarge] {
         if (!isAnswer(reply)) {
             finish(failure(reply->errorString()));
             return;
         }
-        Reply result;
-        result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        result.body = reply->read(limit + 1);
-        if (result.body.size() > limit) {
-            finish(failure(QStringLiteral("The reply is larger than %1 bytes.").arg(limit)));
+        if (!take()) {
+            finish(tooLarge());
             return;
         }
+        Reply result;
+        result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        result.body = std::move(*body);
         finish(result);
     });
     // The idle timeout never fires for a server that sends a byte now and

@@ -27,6 +27,8 @@ constexpr int transferTimeoutMs = 15000;
 constexpr int totalTimeoutMs = 30000;
 // Redirects followed before a request is given up.
 constexpr int maxRedirects = 5;
+// What Qt may hold of a reply's body before it is taken out.
+constexpr qint64 readBufferBytes = 64 * 1024;
 
 enum class Sources { localFilesAndWeb, webOnly };
 

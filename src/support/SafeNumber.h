@@ -49,4 +49,18 @@ inline double clamp(double value, double lower, double upper, double fallback) {
     return value < lower ? lower : (value > upper ? upper : value);
 }
 
+// A stored setting read against the range its settings control offers: a
+// value in the range stands; nothing stored, a value that is not finite or
+// one of 0 or less gives the fallback; any other value gives the nearer bound.
+inline double setting(std::optional<double> stored, double lower, double upper, double fallback) {
+    if (!stored || !std::isfinite(*stored))
+        return fallback;
+    const double value = *stored;
+    if (value >= lower && value <= upper)
+        return value;
+    if (value <= 0)
+        return fallback;
+    return value < lower ? lower : upper;
+}
+
 } // namespace SafeNumber

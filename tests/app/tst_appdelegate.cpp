@@ -128,7 +128,7 @@ private Q_SLOTS:
     void featuresStartOnceAndStopAtTermination();
     void calendarStartsWhateverItsSwitchSays();
     void weatherStartsWhateverItsSwitchSays();
-    void stockTickerStartsWhateverItsSwitchSays();
+    void stockTickerStartsThroughItsSwitchOnly();
     void onlineFeaturesShareOneNetworkManager();
     void overlayAndBatteryJoinTheLaunch();
     void overlayAndBatteryStaySwitchedOff();
@@ -317,13 +317,24 @@ void AppDelegateTest::weatherStartsWhateverItsSwitchSays() {
     QVERIFY(on.controller()->visibleWidgetIDs().contains("weather"));
 }
 
-void AppDelegateTest::stockTickerStartsWhateverItsSwitchSays() {
+void AppDelegateTest::stockTickerStartsThroughItsSwitchOnly() {
+    LocalHttpServer server;
+    QVERIFY(server.listen());
     Fixture off(true);
+    off.defaults.setString(WebServices::addressKey(WebServices::Service::quotes),
+                           server.baseAddress());
+    // A symbol on the list, its own first quote asked for when it was added.
+    off.delegate->managers().stockTickerManager->addTicker("AAPL");
+    QTRY_COMPARE(server.requests().size(), 1);
+    server.clearRequests();
     off.delegate->applicationDidFinishLaunching();
     StockTickerManager* stocks = off.delegate->managers().stockTickerManager;
     QVERIFY(!stocks->isEnabled());
-    // Off: the quotes are refreshed all the same, but the hover bar has no ticker.
-    QVERIFY(stocks->refreshTimer() && stocks->refreshTimer()->isActive());
+    QCOMPARE(stocks->tickers().size(), 1);
+    // Off: no refresh runs, nothing is requested, the hover bar has no ticker.
+    QCOMPARE(stocks->refreshTimer(), nullptr);
+    QTest::qWait(200);
+    QVERIFY(server.requests().isEmpty());
     QVERIFY(!off.controller()->visibleWidgetIDs().contains("stockTicker"));
     off.delegate->applicationWillTerminate();
     QCOMPARE(stocks->refreshTimer(), nullptr);

@@ -32,6 +32,7 @@ class StatusBarItemTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void shownBeforeAnyTrayRuns();
+    void trayIconSwitchShowsAndHidesIt();
     void iconReadsOnEveryTray_data();
     void iconReadsOnEveryTray();
 };
@@ -48,6 +49,21 @@ void StatusBarItemTest::shownBeforeAnyTrayRuns() {
     QCOMPARE(f.delegate->statusBarItem()->contextMenu(), f.delegate->statusMenu());
     QVERIFY(log.contains("No system tray available — tray icon will be invisible"));
     QVERIFY(!log.contains("Tray icon set"));
+}
+
+void StatusBarItemTest::trayIconSwitchShowsAndHidesIt() {
+    Fixture f;
+    f.defaults.setBool(QStringLiteral("showInMenuBar"), false);
+    f.delegate->setupStatusBar();
+    // Off from the start: the menu exists (the notch's own menu leads to
+    // Settings), the icon is not shown.
+    QVERIFY(f.delegate->statusBarItem());
+    QVERIFY(!f.delegate->statusBarItem()->isVisible());
+    // The General page's switch acts at once, both ways.
+    f.defaults.setBool(QStringLiteral("showInMenuBar"), true);
+    QVERIFY(f.delegate->statusBarItem()->isVisible());
+    f.defaults.setBool(QStringLiteral("showInMenuBar"), false);
+    QVERIFY(!f.delegate->statusBarItem()->isVisible());
 }
 
 void StatusBarItemTest::iconReadsOnEveryTray_data() {

@@ -16,6 +16,15 @@ public:
     void startWatching() override { watching = true; }
     void stopWatching() override { watching = false; }
 
+    // A device appears (with its level) or goes away, as the real layer
+    // reports it: the watch of the old one ends.
+    void setDevice(bool present, std::optional<double> value = std::nullopt) {
+        device = present;
+        level = value;
+        watching = false;
+        Q_EMIT deviceChanged();
+    }
+
     void setLevel(std::optional<double> value) {
         level = value;
         if (watching)

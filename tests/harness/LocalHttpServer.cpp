@@ -6,7 +6,9 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -91,12 +93,14 @@ bool LocalHttpServer::listen() {
 }
 
 void LocalHttpServer::close() {
+    m_closing = true;
     m_server->close();
     const auto sockets = m_server->findChildren<QTcpSocket*>();
     for (QTcpSocket* socket : sockets) {
         socket->abort();
         socket->deleteLater();
     }
+    m_closing = false;
 }
 
 bool LocalHttpServer::isListening() const {
@@ -196,14 +200,29 @@ void LocalHttpServer::acceptConnections() {
             m_requests.append(request);
             const Response response = responseFor(request.path());
             Q_EMIT requestReceived(request);
+            const auto reply = [this](QTcpSocket* to, const Response& response) {
+                if (response.endless)
+                    sendEndless(to, response);
+                else
+                    send(to, response);
+            };
             if (response.delayMs <= 0) {
-                send(socket, response);
+                reply(socket, response);
                 return;
             }
+            m_mostWaiting = std::max(m_mostWaiting, ++m_waiting);
+            // No longer waiting once the reply starts or the connection goes.
+            auto waiting = std::make_shared<bool>(true);
+            const auto settle = [this, waiting] {
+                if (std::exchange(*waiting, false))
+                    --m_waiting;
+            };
+            connect(socket, &QObject::destroyed, this, settle);
             QPointer<QTcpSocket> guarded(socket);
-            QTimer::singleShot(response.delayMs, socket, [guarded, response] {
+            QTimer::singleShot(response.delayMs, socket, [guarded, response, settle, reply] {
+                settle();
                 if (guarded && guarded->state() == QAbstractSocket::ConnectedState)
-                    send(guarded, response);
+                    reply(guarded, response);
             });
         });
     }
@@ -237,4 +256,32 @@ void LocalHttpServer::send(QTcpSocket* socket, const Response& response) {
         }
     });
     trickle->start(response.trickleIntervalMs);
+}
+
+void LocalHttpServer::sendEndless(QTcpSocket* socket, const Response& response) {
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' +
+                      reasonPhrase(response.status) + "\r\n";
+    for (const Header& h : response.headers)
+        head += h.first + ": " + h.second + "\r\n";
+    head += "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
+    socket->write(head);
+    const QByteArray body = response.body.isEmpty() ? QByteArray(16 * 1024, 'x') : response.body;
+    const QByteArray chunk = QByteArray::number(body.size(), 16) + "\r\n" + body + "\r\n";
+    auto sent = std::make_shared<qint64>(0);
+    // Only as much is handed to the socket as it sends on, so that the
+    // bytes counted are bytes the client could have read.
+    constexpr qint64 kQueued = 64 * 1024;
+    const auto fill = [socket, chunk, body, sent] {
+        while (socket->state() == QAbstractSocket::ConnectedState &&
+               socket->bytesToWrite() < kQueued) {
+            socket->write(chunk);
+            *sent += body.size();
+        }
+    };
+    connect(socket, &QTcpSocket::bytesWritten, socket, fill);
+    connect(socket, &QTcpSocket::disconnected, this, [this, sent] {
+        if (!m_closing)
+            m_endlessClosed.append(*sent);
+    });
+    fill();
 }

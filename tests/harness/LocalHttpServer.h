@@ -32,6 +32,9 @@ public:
         // Above 0: the body goes out one byte per interval after the head, as
         // a server on its last legs sends it.
         int trickleIntervalMs = 0;
+        // The body goes out in chunked encoding, over and over, until the
+        // client closes the connection: a reply that never ends.
+        bool endless = false;
 
         static Response json(const QByteArray& body, int status = 200, int delayMs = 0);
     };
@@ -69,6 +72,14 @@ public:
     const QList<Request>& requests() const { return m_requests; }
     void clearRequests() { m_requests.clear(); }
 
+    // Requests whose reply has not started yet (held back by their delay),
+    // and the most there ever were at one time.
+    int waitingRequests() const { return m_waiting; }
+    int mostWaitingRequests() const { return m_mostWaiting; }
+    // The endless replies the client has closed, each with the bytes of body
+    // the server had handed to its socket by then.
+    const QList<qint64>& endlessRepliesClosed() const { return m_endlessClosed; }
+
 Q_SIGNALS:
     void requestReceived(const LocalHttpServer::Request& request);
 
@@ -77,9 +88,14 @@ private:
     void readFrom(QTcpSocket* socket);
     Response responseFor(const QString& path);
     static void send(QTcpSocket* socket, const Response& response);
+    void sendEndless(QTcpSocket* socket, const Response& response);
 
     QTcpServer* m_server;
     QHash<QString, Response> m_standing;
     QHash<QString, QQueue<Response>> m_queued;
     QList<Request> m_requests;
+    int m_waiting = 0;
+    int m_mostWaiting = 0;
+    QList<qint64> m_endlessClosed;
+    bool m_closing = false;
 };

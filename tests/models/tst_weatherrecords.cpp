@@ -154,6 +154,12 @@ void WeatherRecordsTest::geocodingReply_data() {
         << QByteArray(R"({"results":[{"name":"A","latitude":1,"longitude":2},)"
                       R"({"name":"B","longitude":2}]})")
         << false << QStringList();
+    QTest::newRow("only the first three are read")
+        << QByteArray(R"({"results":[{"name":"A","latitude":1,"longitude":2},)"
+                      R"({"name":"B","latitude":1,"longitude":2},)"
+                      R"({"name":"C","latitude":1,"longitude":2},)"
+                      R"({"name":"D","latitude":1,"longitude":2},{"broken":true}]})")
+        << true << QStringList{"A", "B", "C"};
     QTest::newRow("results not a list")
         << QByteArray(R"({"results":{}})") << false << QStringList();
     QTest::newRow("not json") << QByteArray("") << false << QStringList();
@@ -163,7 +169,7 @@ void WeatherRecordsTest::geocodingReply() {
     QFETCH(QByteArray, body);
     QFETCH(bool, decodes);
     QFETCH(QStringList, names);
-    const std::optional<GeocodingResponse> reply = GeocodingResponse::decode(body);
+    const std::optional<GeocodingResponse> reply = GeocodingResponse::decode(body, 3);
     QCOMPARE(reply.has_value(), decodes);
     if (!reply)
         return;

@@ -2,9 +2,11 @@
 #include "harness/TestFiles.h"
 #include "platform/linux/SysfsBacklight.h"
 #include "platform/linux/SysfsPowerSupply.h"
+#include "platform/linux/UdevMonitor.h"
 
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <optional>
@@ -59,14 +61,17 @@ private Q_SLOTS:
     void backlightLevel_data();
     void backlightLevel();
     void backlightFollowsTheFileAndIsPolledOffSysfs();
+    void backlightDevicesComeAndGo();
     void batteries_data();
     void batteries();
     void batteriesOfPeripheralsAndAbsentOnesAreLeftOut();
+    void aBatteryWithoutFullEnergyCountsItsDesign_data();
+    void aBatteryWithoutFullEnergyCountsItsDesign();
     void missingRootIsNoSnapshot();
 };
 
 void SysfsPowerTest::backlightPrefersFirmwareThenPlatformThenRaw_data() {
-    QTest::addColumn<QStringList>("devices"); // name:type
+    QTest::addColumn<QStringList>("devices"); // name:type[:max_brightness]
     QTest::addColumn<QString>("chosen");
     QTest::newRow("Intel laptop: raw only")
         << QStringList{"intel_backlight:raw"} << "intel_backlight";
@@ -80,6 +85,14 @@ void SysfsPowerTest::backlightPrefersFirmwareThenPlatformThenRaw_data() {
     QTest::newRow("two raw: by name")
         << QStringList{"amdgpu_bl1:raw", "amdgpu_bl0:raw"} << "amdgpu_bl0";
     QTest::newRow("none") << QStringList{} << "";
+    // Devices that cannot give a reading are passed over.
+    QTest::newRow("firmware with a maximum of 0")
+        << QStringList{"acpi_video0:firmware:0", "intel_backlight:raw"} << "intel_backlight";
+    QTest::newRow("platform with garbage for a maximum")
+        << QStringList{"thinkpad_screen:platform:n/a", "amdgpu_bl0:raw"} << "amdgpu_bl0";
+    QTest::newRow("firmware with an empty maximum")
+        << QStringList{"acpi_video0:firmware:", "amdgpu_bl1:raw"} << "amdgpu_bl1";
+    QTest::newRow("only a maximum of 0") << QStringList{"acpi_video0:firmware:0"} << "";
 }
 
 void SysfsPowerTest::backlightPrefersFirmwareThenPlatformThenRaw() {
@@ -90,7 +103,7 @@ void SysfsPowerTest::backlightPrefersFirmwareThenPlatformThenRaw() {
         const QStringList parts = device.split(':');
         tree.add(parts[0], {{"type", parts[1].toUtf8()},
                             {"brightness", "10"},
-                            {"max_brightness", "100"},
+                            {"max_brightness", parts.size() > 2 ? parts[2].toUtf8() : "100"},
                             {"actual_brightness", "10"}});
     }
     // A folder without a maximum is no device.
@@ -143,6 +156,52 @@ void SysfsPowerTest::backlightFollowsTheFileAndIsPolledOffSysfs() {
     QCOMPARE(backlight.brightness(), std::optional<double>());
     QFile::remove(tree.root() + "/intel_backlight/brightness");
     QCOMPARE(backlight.brightness(), std::optional<double>());
+}
+
+void SysfsPowerTest::backlightDevicesComeAndGo() {
+    Tree tree;
+    SysfsBacklight backlight(tree.root());
+    QSignalSpy changed(&backlight, &Backlight::deviceChanged);
+    QVERIFY(!backlight.hasDevice());
+
+    // The graphics driver loads: its device is taken.
+    tree.add("intel_backlight",
+             {{"type", "raw"}, {"brightness", "600"}, {"max_brightness", "1200"}});
+    backlight.devicesChanged();
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(QFileInfo(backlight.devicePath()).fileName(), QString("intel_backlight"));
+    QCOMPARE(backlight.brightness(), std::optional(0.5));
+
+    // A change of the level, or of a device not taken, changes no choice.
+    tree.add("intel_backlight", {{"brightness", "300"}});
+    tree.add("acpi_video0", {{"type", "firmware"}, {"brightness", "0"}, {"max_brightness", "0"}});
+    backlight.devicesChanged();
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(backlight.brightness(), std::optional(0.25));
+
+    // The firmware's device starts to give readings: it is preferred.
+    tree.add("acpi_video0", {{"brightness", "5"}, {"max_brightness", "10"}});
+    backlight.devicesChanged();
+    QCOMPARE(changed.size(), 2);
+    QCOMPARE(QFileInfo(backlight.devicePath()).fileName(), QString("acpi_video0"));
+
+    // Devices go away, one after the other.
+    QVERIFY(QDir(tree.root() + "/acpi_video0").removeRecursively());
+    backlight.devicesChanged();
+    QCOMPARE(changed.size(), 3);
+    QCOMPARE(QFileInfo(backlight.devicePath()).fileName(), QString("intel_backlight"));
+    QVERIFY(QDir(tree.root() + "/intel_backlight").removeRecursively());
+    backlight.devicesChanged();
+    QCOMPARE(changed.size(), 4);
+    QVERIFY(!backlight.hasDevice());
+    QCOMPARE(backlight.brightness(), std::optional<double>());
+
+    // A tree elsewhere is not followed through udev; sysfs is, even before
+    // the kernel made the class folder.
+    QVERIFY(!backlight.findChild<UdevMonitor*>());
+    SysfsBacklight system;
+    const auto* monitor = system.findChild<UdevMonitor*>();
+    QVERIFY(monitor && monitor->isMonitoring());
 }
 
 void SysfsPowerTest::batteries_data() {
@@ -231,6 +290,51 @@ void SysfsPowerTest::batteriesOfPeripheralsAndAbsentOnesAreLeftOut() {
     tree.add("AC", kMainsOffline);
     QCOMPARE(SysfsPowerSupply::read(tree.root()),
              std::optional(Descriptions{battery(67, false, false, 240, -1)}));
+}
+
+void SysfsPowerTest::aBatteryWithoutFullEnergyCountsItsDesign_data() {
+    QTest::addColumn<Files>("second");
+    QTest::addColumn<int>("level");
+    const Files discharging{{"type", "Battery"}, {"status", "Discharging"}, {"capacity", "39"}};
+    // With the first battery: 40 + 20.5 of 50 + 53 Wh.
+    QTest::newRow("full energy 0") << discharging + Files{{"energy_now", "20500000"},
+                                                          {"energy_full", "0"},
+                                                          {"energy_full_design", "53000000"},
+                                                          {"power_now", "5000000"}}
+                                   << 59;
+    QTest::newRow("full energy missing") << discharging + Files{{"energy_now", "20500000"},
+                                                                {"energy_full_design", "53000000"},
+                                                                {"power_now", "5000000"}}
+                                         << 59;
+    QTest::newRow("full charge 0") << discharging + Files{{"charge_now", "2050000"},
+                                                          {"charge_full", "0"},
+                                                          {"charge_full_design", "5300000"},
+                                                          {"current_now", "500000"},
+                                                          {"voltage_min_design", "10000000"}}
+                                   << 59;
+    // Neither: the batteries' own percentages, averaged.
+    QTest::newRow("no full energy at all") << discharging + Files{{"energy_now", "20500000"},
+                                                                  {"energy_full", "0"},
+                                                                  {"energy_full_design", "0"},
+                                                                  {"power_now", "5000000"}}
+                                           << 60;
+}
+
+void SysfsPowerTest::aBatteryWithoutFullEnergyCountsItsDesign() {
+    QFETCH(Files, second);
+    QFETCH(int, level);
+    Tree tree;
+    tree.add("AC", kMainsOffline);
+    tree.add("BAT0", {{"type", "Battery"},
+                      {"status", "Discharging"},
+                      {"capacity", "80"},
+                      {"energy_now", "40000000"},
+                      {"energy_full", "50000000"},
+                      {"power_now", "5000000"}});
+    tree.add("BAT1", second);
+    // 60.5 Wh at 10 W: 6 h 3 min.
+    QCOMPARE(SysfsPowerSupply::read(tree.root()),
+             std::optional(Descriptions{battery(level, false, false, 363, -1)}));
 }
 
 void SysfsPowerTest::missingRootIsNoSnapshot() {

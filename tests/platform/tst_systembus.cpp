@@ -11,6 +11,7 @@
 #include <QDBusObjectPath>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -27,6 +28,7 @@ struct DeviceProperties {
     double percentage = 0;
     double energy = 0;
     double energyFull = 0;
+    double energyFullDesign = 0;
     double energyRate = 0;
     qlonglong timeToEmpty = 0;
     qlonglong timeToFull = 0;
@@ -49,6 +51,7 @@ class FakeUPowerDeviceAdaptor final : public QDBusAbstractAdaptor {
     Q_PROPERTY(double Percentage READ percentage)
     Q_PROPERTY(double Energy READ energy)
     Q_PROPERTY(double EnergyFull READ energyFull)
+    Q_PROPERTY(double EnergyFullDesign READ energyFullDesign)
     Q_PROPERTY(double EnergyRate READ energyRate)
     Q_PROPERTY(qlonglong TimeToEmpty READ timeToEmpty)
     Q_PROPERTY(qlonglong TimeToFull READ timeToFull)
@@ -62,6 +65,7 @@ public:
     double percentage() const { return p.percentage; }
     double energy() const { return p.energy; }
     double energyFull() const { return p.energyFull; }
+    double energyFullDesign() const { return p.energyFullDesign; }
     double energyRate() const { return p.energyRate; }
     qlonglong timeToEmpty() const { return p.timeToEmpty; }
     qlonglong timeToFull() const { return p.timeToFull; }
@@ -223,6 +227,8 @@ private Q_SLOTS:
     void batteryShowsWhatThePowerLayerReads();
     void lockGoesToTheSession();
     void displayOffAndPowerSettings();
+    void whatXsetSaysIsOneLineOfTheLog_data();
+    void whatXsetSaysIsOneLineOfTheLog();
 
 private:
     PrivateSystemBus m_bus;
@@ -247,6 +253,11 @@ void SystemBusTest::upowerBatteries_data() {
         << true
         << QList{internal(2, 50, 10, 20, 5, 7200), internal(2, 75, 30, 40, 5, 21600), linePower()}
         << Descriptions{battery(67, false, false, 240, -1)};
+    DeviceProperties unknownFull = internal(2, 39, 20.5, 0, 5);
+    unknownFull.energyFullDesign = 53;
+    QTest::newRow("two batteries, one without its full energy")
+        << true << QList{internal(2, 80, 40, 50, 5), unknownFull}
+        << Descriptions{battery(59, false, false, 363, -1)};
     QTest::newRow("a desktop") << false << QList{linePower(), mouse()} << Descriptions{};
     DeviceProperties removed = internal(2, 40, 20, 50, 5);
     removed.isPresent = false;
@@ -426,6 +437,51 @@ void SystemBusTest::displayOffAndPowerSettings() {
     QCOMPARE(workspace.openedPanes(), QList{Workspace::SettingsPane::battery});
     workspace.setResult(false);
     QVERIFY(!actions.openPowerSettings());
+}
+
+void SystemBusTest::whatXsetSaysIsOneLineOfTheLog_data() {
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<QStringList>("logged");
+    // What xset does on an X server without DPMS: a complaint, then its
+    // usage text, and a status of 0.
+    QTest::newRow("no DPMS")
+        << QByteArray("echo 'server does not have extension for dpms option' >&2\n"
+                      "echo 'xset:  unknown option force'\n"
+                      "i=0; while [ $i -lt 57 ]; do echo \"usage line $i\"; i=$((i + 1)); done\n")
+        << QStringList{"xset dpms force off exited with status 0: server does "
+                       "not have extension for dpms option"};
+    QTest::newRow("the display went off") << QByteArray("exit 0\n") << QStringList{};
+    QTest::newRow("fails without a word")
+        << QByteArray("exit 3\n") << QStringList{"xset dpms force off exited with status 3"};
+    QTest::newRow("killed") << QByteArray("kill -9 $$\n")
+                            << QStringList{"xset dpms force off crashed"};
+    QTest::newRow("a flood on one line, control characters")
+        << QByteArray("printf '\\033[31mred'; head -c 3000000 /dev/zero | tr '\\0' x; exit 1\n")
+        << QStringList{"xset dpms force off exited with status 1: [31mred" + QString(192, 'x')};
+}
+
+void SystemBusTest::whatXsetSaysIsOneLineOfTheLog() {
+    QFETCH(QByteArray, script);
+    QFETCH(QStringList, logged);
+    QTemporaryDir bin;
+    QFile xset(bin.path() + "/xset");
+    QVERIFY(xset.open(QIODevice::WriteOnly));
+    xset.write("#!/bin/sh\n" + script);
+    xset.close();
+    xset.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", bin.path().toUtf8() + ":" + path);
+
+    FakeWorkspace workspace;
+    DesktopSystemActions actions(&workspace);
+    LogCapture log;
+    QVERIFY(actions.sleepDisplay());
+    qputenv("PATH", path);
+    // Done when the helper has ended and what it says is logged.
+    QTRY_VERIFY_WITH_TIMEOUT(!actions.findChild<QProcess*>() &&
+                                 log.messages("SystemActions").size() >= logged.size(),
+                             10000);
+    QCOMPARE(log.messages("SystemActions"), logged);
 }
 
 TARVELO_TEST_MAIN(SystemBusTest)

@@ -1,8 +1,10 @@
 #include "harness/SettingsTestFixture.h"
 #include "settings/AppearanceSettingsView.h"
+#include "settings/HoverLayoutSettingsView.h"
 #include "settings/SegmentedPicker.h"
 #include "settings/SettingsSlider.h"
 
+#include <QCheckBox>
 #include <QSlider>
 
 namespace {
@@ -49,6 +51,9 @@ private Q_SLOTS:
     void timerStyleAndSpeedWriteTheirKeys_data();
     void timerStyleAndSpeedWriteTheirKeys();
     void resetRestoresDefaultsOnly();
+    void hoverSwitchesShowAndHideTheirWidgets_data();
+    void hoverSwitchesShowAndHideTheirWidgets();
+    void hoverSwitchesAndHoverBarPageAgree();
 };
 
 void AppearanceSettingsTest::modePickerShowsTheMatchingRows_data() {
@@ -148,9 +153,11 @@ void AppearanceSettingsTest::resetRestoresDefaultsOnly() {
     page.f.themeManager.setCustomAccentHue(0.1);
     page.f.themeManager.setCustomAccentSaturation(0.2);
     d.setDouble(QStringLiteral("scrollSensitivity"), 20);
-    page.f.hoverLayoutManager.toggleVisibility(QStringLiteral("media"));
+    HoverLayoutManager& hover = page.f.hoverLayoutManager;
+    hover.toggleVisibility(QStringLiteral("media"));
+    hover.toggleVisibility(QStringLiteral("notes"));
+    hover.changeZone(QStringLiteral("time"), HoverWidgetPosition::leftWing);
     page.f.panelOrderManager.toggleVisibility(QStringLiteral("media"));
-    const QByteArray layout = *d.dataValue(QStringLiteral("hoverWidgetPlacements"));
     const QByteArray panels = *d.dataValue(QStringLiteral("panelTabBarOrder"));
     page.make();
 
@@ -166,10 +173,69 @@ void AppearanceSettingsTest::resetRestoresDefaultsOnly() {
              QStringLiteral("ring"));
     QCOMPARE(page.picker(QStringLiteral("themeMode"))->selection(), QStringLiteral("system"));
     QVERIFY(!page.shown(QStringLiteral("customAccentHue")));
-    // Other pages' settings are left alone.
+    // The hover switches: five on, "System Stats" off, in their keys and in
+    // the hover layout they show and hide.
+    for (const auto& row : AppearanceSettingsView::hoverSwitches()) {
+        QCOMPARE(d.boolValue(row.key), std::optional(row.resetValue));
+        QCOMPARE(hover.isVisible(row.widgetID), row.resetValue);
+        QCOMPARE(page.view->findChild<QCheckBox*>(row.key)->isChecked(), row.resetValue);
+    }
+    // Other pages' settings are left alone, and so are the other widgets of
+    // the hover layout and where each widget sits.
     QVERIFY(d.numberValue(QStringLiteral("scrollSensitivity")) == 20.0);
-    QCOMPARE(d.dataValue(QStringLiteral("hoverWidgetPlacements")), std::optional(layout));
+    QVERIFY(hover.isVisible(QStringLiteral("notes")));
+    QCOMPARE(hover.allWidgetsFor(HoverWidgetPosition::leftWing).last().id, QStringLiteral("time"));
     QCOMPARE(d.dataValue(QStringLiteral("panelTabBarOrder")), std::optional(panels));
+}
+
+void AppearanceSettingsTest::hoverSwitchesShowAndHideTheirWidgets_data() {
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("widget");
+    for (const auto& row : AppearanceSettingsView::hoverSwitches())
+        QTest::newRow(qPrintable(row.title)) << row.key << row.widgetID;
+}
+
+void AppearanceSettingsTest::hoverSwitchesShowAndHideTheirWidgets() {
+    QFETCH(QString, key);
+    QFETCH(QString, widget);
+    Page page;
+    HoverLayoutManager& hover = page.f.hoverLayoutManager;
+    page.make();
+    auto* toggle = page.view->findChild<QCheckBox*>(key);
+    QVERIFY(toggle);
+    const bool before = hover.isVisible(widget);
+    QCOMPARE(toggle->isChecked(), before);
+
+    clickSwitch(toggle);
+    QCOMPARE(hover.isVisible(widget), !before);
+    QCOMPARE(page.f.defaults.boolValue(key), std::optional(!before));
+    clickSwitch(toggle);
+    QCOMPARE(hover.isVisible(widget), before);
+    QCOMPARE(page.f.defaults.boolValue(key), std::optional(before));
+}
+
+void AppearanceSettingsTest::hoverSwitchesAndHoverBarPageAgree() {
+    Page page;
+    page.make();
+    HoverLayoutSettingsView hoverPage(page.f.managers(), page.f.context());
+    hoverPage.show();
+    const auto rowSwitch = [&](const QString& id) {
+        for (QWidget* row : hoverPage.findChildren<QWidget*>(id)) {
+            if (auto* toggle = row->findChild<QCheckBox*>(QStringLiteral("visibilitySwitch")))
+                return toggle;
+        }
+        return static_cast<QCheckBox*>(nullptr);
+    };
+    QCheckBox* calendar = page.view->findChild<QCheckBox*>(QStringLiteral("showCalendarInHover"));
+    QVERIFY(rowSwitch(QStringLiteral("calendar")));
+
+    // Either page's switch moves the other's.
+    clickSwitch(calendar);
+    QCOMPARE(rowSwitch(QStringLiteral("calendar"))->isChecked(), calendar->isChecked());
+    clickSwitch(rowSwitch(QStringLiteral("calendar")));
+    QCOMPARE(calendar->isChecked(), rowSwitch(QStringLiteral("calendar"))->isChecked());
+    QCOMPARE(page.f.defaults.boolValue(QStringLiteral("showCalendarInHover")),
+             std::optional(calendar->isChecked()));
 }
 
 TARVELO_TEST_MAIN(AppearanceSettingsTest)

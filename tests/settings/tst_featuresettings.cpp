@@ -446,6 +446,15 @@ QByteArray matches(int count) {
     return R"({"results":[)" + results + "]}";
 }
 
+// As many matches as fit a reply, each as short as it can be: "P<i>".
+QByteArray shortMatches(int count) {
+    QByteArray results;
+    for (int i = 0; i < count; ++i)
+        results += (i ? "," : "") + QByteArray(R"({"name":"P)") + QByteArray::number(i) +
+                   R"(","latitude":1,"longitude":2})";
+    return R"({"results":[)" + results + "]}";
+}
+
 } // namespace
 
 void FeatureSettingsTest::stockTickerSwitchRunsTheQuoteRefresh() {
@@ -545,10 +554,13 @@ void FeatureSettingsTest::citySearch_data() {
                              << QStringList{QString::fromUtf8("Paris, Île-de-France, France")};
     QTest::newRow("space") << "New York" << QByteArray("New%20York") << matches(3)
                            << QStringList{"Place 0, Land", "Place 1, Land", "Place 2, Land"};
-    QTest::newRow("more than five are all shown")
-        << "Springfield" << QByteArray("Springfield") << matches(7)
-        << QStringList{"Place 0, Land", "Place 1, Land", "Place 2, Land", "Place 3, Land",
-                       "Place 4, Land", "Place 5, Land", "Place 6, Land"};
+    const QStringList firstFive{"Place 0, Land", "Place 1, Land", "Place 2, Land", "Place 3, Land",
+                                "Place 4, Land"};
+    QTest::newRow("more than five: the first five")
+        << "Springfield" << QByteArray("Springfield") << matches(7) << firstFive;
+    QTest::newRow("eighty thousand: the first five")
+        << "Springfield" << QByteArray("Springfield") << shortMatches(80000)
+        << QStringList{"P0", "P1", "P2", "P3", "P4"};
     QTest::newRow("accents and query characters")
         << QString::fromUtf8("Zürich&count=50#x") << QByteArray("Z%C3%BCrich%26count%3D50%23x")
         << QByteArray("{}") << QStringList();

@@ -181,6 +181,8 @@ void GeneralSettingsTest::switchesWriteTheirKeys_data() {
                                 << "Todo Swipe Actions" << true;
     QTest::newRow("reverse scroll") << "reverseScrollDirection"
                                     << "Reverse Scroll Direction" << false;
+    QTest::newRow("tray icon") << "showInMenuBar"
+                               << "Show Tray Icon" << true;
 }
 
 void GeneralSettingsTest::switchesWriteTheirKeys() {
@@ -402,6 +404,7 @@ void GeneralSettingsTest::resetRestoresThisPagesKeys() {
     d.setDouble(QStringLiteral("collapseDebounceInterval"), 0.45);
     d.setDouble(QStringLiteral("swipeCooldown"), 0.9);
     d.setBool(QStringLiteral("reverseScrollDirection"), true);
+    d.setBool(QStringLiteral("showInMenuBar"), false);
     d.setBool(QStringLiteral("todoSwipeActionsEnabled"), false);
     page.f.notchState.setClickWidgetNavigatesToPanel(false);
     page.make();
@@ -416,6 +419,7 @@ void GeneralSettingsTest::resetRestoresThisPagesKeys() {
     QVERIFY(d.numberValue(QStringLiteral("collapseDebounceInterval")) == 0.15);
     QVERIFY(d.numberValue(QStringLiteral("swipeCooldown")) == 0.4);
     QCOMPARE(d.boolValue(QStringLiteral("reverseScrollDirection")), std::optional<bool>(false));
+    QCOMPARE(d.boolValue(QStringLiteral("showInMenuBar")), std::optional<bool>(true));
     // Kept.
     QCOMPARE(d.boolValue(QStringLiteral("todoSwipeActionsEnabled")), std::optional<bool>(false));
     QVERIFY(!page.f.notchState.clickWidgetNavigatesToPanel());

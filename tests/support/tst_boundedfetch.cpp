@@ -25,6 +25,8 @@ private Q_SLOTS:
     void fetch();
     void noAnswerForAGoneContext();
     void tricklingServerGivenUpAtTheTimeLimit();
+    void endlessReplyIsCutOffAtItsLimit_data();
+    void endlessReplyIsCutOffAtItsLimit();
 
 private:
     QTemporaryDir m_dir;
@@ -118,6 +120,45 @@ void BoundedFetchTest::tricklingServerGivenUpAtTheTimeLimit() {
     QTRY_VERIFY_WITH_TIMEOUT(received.has_value(), 3000);
     QVERIFY(received->isEmpty());
     QVERIFY(clock.elapsed() >= timeLimitMs);
+}
+
+void BoundedFetchTest::endlessReplyIsCutOffAtItsLimit_data() {
+    QTest::addColumn<qint64>("limit");
+    QTest::newRow("small limit") << kLimit;
+    QTest::newRow("default limit") << BoundedFetch::defaultLimit;
+}
+
+void BoundedFetchTest::endlessReplyIsCutOffAtItsLimit() {
+    QFETCH(qint64, limit);
+    LocalHttpServer server;
+    QVERIFY(server.listen());
+    LocalHttpServer::Response endless{200, {}, QByteArray(8 * 1024, 'e')};
+    endless.endless = true;
+    server.setResponse("/endless", endless);
+    server.setResponse("/small", {200, {}, "fine"});
+
+    QObject context;
+    std::optional<BoundedFetch::Reply> cut;
+    BoundedFetch::Request request;
+    request.url = server.url("/endless");
+    request.limit = limit;
+    BoundedFetch::get(&m_network, request, &context,
+                      [&cut](const BoundedFetch::Reply& reply) { cut = reply; });
+    QTRY_VERIFY_WITH_TIMEOUT(cut.has_value(), 5000);
+    QVERIFY(!cut->answered());
+    QCOMPARE(cut->error, QStringLiteral("The reply is larger than %1 bytes.").arg(limit));
+    // The connection is closed at once, after little more than the limit
+    // (and what the sockets buffer on the way) has gone out.
+    QTRY_COMPARE_WITH_TIMEOUT(server.endlessRepliesClosed().size(), 1, 2000);
+    QVERIFY2(server.endlessRepliesClosed().first() < limit + 32 * 1024 * 1024,
+             QByteArray::number(server.endlessRepliesClosed().first()));
+
+    // The same network manager serves the next request.
+    std::optional<QByteArray> next;
+    BoundedFetch::fetch(&m_network, server.url("/small"), &context,
+                        [&next](const QByteArray& bytes) { next = bytes; });
+    QTRY_VERIFY_WITH_TIMEOUT(next.has_value(), 2000);
+    QCOMPARE(*next, QByteArray("fine"));
 }
 
 TARVELO_TEST_MAIN(BoundedFetchTest)

@@ -30,6 +30,8 @@ private Q_SLOTS:
     void settingsSurviveAFullDisk();
     void safeNumberRefusesNonFinite_data();
     void safeNumberRefusesNonFinite();
+    void settingsKeepToTheirRange_data();
+    void settingsKeepToTheirRange();
     void jsonEncodesFoundationForm();
     void jsonDatesRoundTrip();
     void jsonDecodingIsStrict_data();
@@ -240,6 +242,34 @@ void SupportLayerTest::safeNumberRefusesNonFinite() {
     QFETCH(double, input);
     QFETCH(int, expected);
     QCOMPARE(SafeNumber::toInt(input, -1), expected);
+}
+
+void SupportLayerTest::settingsKeepToTheirRange_data() {
+    QTest::addColumn<double>("stored"); // nan: absent
+    QTest::addColumn<double>("lower");
+    QTest::addColumn<double>("expected");
+    const double inf = std::numeric_limits<double>::infinity();
+    QTest::newRow("absent") << std::nan("") << 5.0 << 20.0;
+    QTest::newRow("inside") << 7.5 << 5.0 << 7.5;
+    QTest::newRow("bounds stand") << 60.0 << 5.0 << 60.0;
+    QTest::newRow("tiny") << 1e-9 << 5.0 << 5.0;
+    QTest::newRow("below the range") << 2.0 << 5.0 << 5.0;
+    QTest::newRow("above the range") << 1e300 << 5.0 << 60.0;
+    QTest::newRow("zero") << 0.0 << 5.0 << 20.0;
+    QTest::newRow("negative") << -3.0 << 5.0 << 20.0;
+    QTest::newRow("infinite") << inf << 5.0 << 20.0;
+    QTest::newRow("minus infinite") << -inf << 5.0 << 20.0;
+    QTest::newRow("zero in a range from zero") << 0.0 << 0.0 << 0.0;
+    QTest::newRow("negative in a range from zero") << -1.0 << 0.0 << 20.0;
+}
+
+void SupportLayerTest::settingsKeepToTheirRange() {
+    QFETCH(double, stored);
+    QFETCH(double, lower);
+    QFETCH(double, expected);
+    const std::optional<double> value =
+        std::isnan(stored) ? std::nullopt : std::optional<double>(stored);
+    QCOMPARE(SafeNumber::setting(value, lower, 60, 20), expected);
 }
 
 void SupportLayerTest::jsonEncodesFoundationForm() {

@@ -51,11 +51,9 @@ void ClipboardManager::start() {
 }
 
 int ClipboardManager::maxItems() const {
-    const std::optional<double> stored = m_defaults->numberValue(maxItemsKey);
-    if (!stored || !(*stored > 0))
-        return defaultMaxItems;
-    const double clamped = SafeNumber::clamp(*stored, minMaxItems, maxMaxItems, defaultMaxItems);
-    return SafeNumber::roundToInt(clamped, defaultMaxItems);
+    const double stored = SafeNumber::setting(m_defaults->numberValue(maxItemsKey), minMaxItems,
+                                              maxMaxItems, defaultMaxItems);
+    return SafeNumber::roundToInt(stored, defaultMaxItems);
 }
 
 void ClipboardManager::stop() {
@@ -140,10 +138,8 @@ void ClipboardManager::pruneExpiredItems() {
 }
 
 bool ClipboardManager::removeExpired() {
-    const std::optional<double> hours = m_defaults->numberValue(maxAgeHoursKey);
-    const double ageHours = hours && *hours > 0 ? *hours : defaultMaxAgeHours;
-    // In milliseconds as a double, so that any stored number (however large)
-    // gives a sound cut-off.
+    const double ageHours = SafeNumber::setting(m_defaults->numberValue(maxAgeHoursKey),
+                                                minMaxAgeHours, maxMaxAgeHours, defaultMaxAgeHours);
     const double cutoff = static_cast<double>(m_clock().toMSecsSinceEpoch()) - ageHours * 3600e3;
     const qsizetype removed = m_items.removeIf([cutoff](const ClipboardItem& item) {
         return static_cast<double>(item.timestamp.toMSecsSinceEpoch()) < cutoff;

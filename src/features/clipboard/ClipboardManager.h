@@ -38,8 +38,12 @@ public:
     // Largest sum of the kept texts, in UTF-16 code units (8 MiB).
     static constexpr qint64 maxTotalLength = 4 << 20;
     static constexpr int pollIntervalMs = 500;
+    // Hours an entry is kept, within [minMaxAgeHours, maxMaxAgeHours]:
+    // absent, zero, negative or not finite means defaultMaxAgeHours, any
+    // other value outside gives the nearer bound.
     static constexpr double defaultMaxAgeHours = 24;
-    // Hours an entry is kept; absent, zero or negative means defaultMaxAgeHours.
+    static constexpr double minMaxAgeHours = 1;
+    static constexpr double maxMaxAgeHours = 72;
     static inline const QString maxAgeHoursKey = QStringLiteral("clipboardMaxAgeHours");
     static inline const QString maxItemsKey = QStringLiteral("clipboardMaxItems");
     static inline const QString unknownAppName = QStringLiteral("Unknown");

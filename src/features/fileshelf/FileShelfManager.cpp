@@ -35,14 +35,11 @@ QString quoted(const QString& name) {
     return QStringLiteral("\u201C%1\u201D").arg(name);
 }
 
-// A whole-number setting: nothing stored, not a number, 0 or less gives the
-// default; anything else is clamped to the range.
+// A whole-number setting kept to its slider's range (see SafeNumber::setting).
 int wholeSetting(const UserDefaults* defaults, const QString& key, int fallback, int lower,
                  int upper) {
     const auto stored = defaults ? defaults->numberValue(key) : std::nullopt;
-    if (!stored || std::isnan(*stored) || *stored <= 0)
-        return fallback;
-    return SafeNumber::toInt(SafeNumber::clamp(*stored, lower, upper, fallback), fallback);
+    return SafeNumber::toInt(SafeNumber::setting(stored, lower, upper, fallback), fallback);
 }
 } // namespace
 

@@ -62,6 +62,9 @@ void HUDManager::startIntercepting() {
     m_isIntercepting = true;
     Q_EMIT isInterceptingChanged(true);
     startVolumeListener();
+    if (m_backlight)
+        m_backlightDeviceConnection = connect(m_backlight, &Backlight::deviceChanged, this,
+                                              &HUDManager::backlightDeviceChanged);
     startBrightnessPolling();
 }
 
@@ -69,6 +72,8 @@ void HUDManager::stopIntercepting() {
     const bool wasIntercepting = m_isIntercepting;
     m_isIntercepting = false;
     stopVolumeListener();
+    disconnect(m_backlightDeviceConnection);
+    m_backlightDeviceConnection = {};
     stopBrightnessPolling();
     if (m_hideTimer) {
         // An overlay on show would otherwise stay up for good.
@@ -165,6 +170,18 @@ void HUDManager::stopBrightnessPolling() {
         if (m_backlight)
             m_backlight->stopWatching();
     }
+}
+
+void HUDManager::backlightDeviceChanged() {
+    if (!m_backlight)
+        return;
+    const auto reading = m_backlight->brightness();
+    if (reading && std::isfinite(*reading)) {
+        const double brightness = std::clamp(*reading, 0.0, 1.0);
+        setCurrentBrightness(brightness);
+        m_lastBrightness = static_cast<float>(brightness);
+    }
+    startBrightnessPolling();
 }
 
 void HUDManager::pollBrightness() {

@@ -23,7 +23,10 @@ class QTimer;
 // currentVolume without an overlay: it is no change of the volume.
 // Brightness: the backlight's own change announcements where the device
 // gives them, else a poll every 0.3 s; without a backlight device nothing is
-// watched. A reading of the backlight that is unreadable is ignored.
+// watched. A reading of the backlight that is unreadable is ignored. A
+// device that appears later, goes away or takes another's place is watched
+// (or no longer) as the backlight layer reports it; its level is taken
+// without an overlay: it is no change of the brightness.
 //
 // While monitoring the manager keeps the sound layer connected; stop() lets
 // go of it and of every listener and timer, so nothing reaches a stopped
@@ -109,6 +112,7 @@ private:
     void stopVolumeListener();
     void startBrightnessPolling();
     void stopBrightnessPolling();
+    void backlightDeviceChanged();
     void volumeChanged(double volume, bool muted);
     void showHUD(HUDType type, double value);
 
@@ -125,6 +129,7 @@ private:
     QMetaObject::Connection m_defaultDeviceConnection;
     QMetaObject::Connection m_availableConnection;
     QMetaObject::Connection m_brightnessConnection;
+    QMetaObject::Connection m_backlightDeviceConnection;
     bool m_isMonitoring = false;
     float m_lastBrightness = -1;
     bool m_initialVolumeSet = false;

@@ -111,21 +111,22 @@ int PomodoroManager::sessionsPerCycle() const {
 }
 
 double PomodoroManager::phaseSeconds(PomodoroPhase phase) const {
-    double minutes = 0;
+    const auto seconds = [this](const QString& key, double lower, double upper, double fallback) {
+        return 60 * SafeNumber::setting(m_defaults->numberValue(key), lower, upper, fallback);
+    };
     switch (phase) {
     case PomodoroPhase::work:
-        minutes = SafeNumber::finiteOr(workDuration(), defaultWorkMinutes);
-        break;
+        return seconds(workMinutesKey, minimumWorkMinutes, maximumWorkMinutes, defaultWorkMinutes);
     case PomodoroPhase::shortBreak:
-        minutes = SafeNumber::finiteOr(shortBreakDuration(), defaultShortBreakMinutes);
-        break;
+        return seconds(shortBreakMinutesKey, minimumShortBreakMinutes, maximumShortBreakMinutes,
+                       defaultShortBreakMinutes);
     case PomodoroPhase::longBreak:
-        minutes = SafeNumber::finiteOr(longBreakDuration(), defaultLongBreakMinutes);
-        break;
+        return seconds(longBreakMinutesKey, minimumLongBreakMinutes, maximumLongBreakMinutes,
+                       defaultLongBreakMinutes);
     case PomodoroPhase::idle:
-        return 0;
+        break;
     }
-    return SafeNumber::clamp(minutes, 0, maximumPhaseMinutes, 0) * 60;
+    return 0;
 }
 
 int PomodoroManager::tickInterval() const {

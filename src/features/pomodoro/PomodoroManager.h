@@ -23,10 +23,11 @@ class UserDefaults;
 // paused, until the user starts it. Nothing is stored: every launch begins
 // idle.
 //
-// The lengths come from the user defaults at the moment a phase begins. A
-// stored length that is not finite counts as its default, and lengths are
-// kept within 0...maximumPhaseMinutes; a cycle length that is not finite or
-// below 1 counts as its default, and is at most maximumSessionsPerCycle.
+// The lengths come from the user defaults at the moment a phase begins, kept
+// to the ranges the settings' sliders offer: a stored length that is absent,
+// not finite, or 0 or less counts as its default, any other outside its range
+// as the nearer bound. A cycle length that is not finite or below 1 counts as
+// its default, and is at most maximumSessionsPerCycle.
 class PomodoroManager final : public QObject, public FeatureModule {
     Q_OBJECT
     Q_PROPERTY(bool isEnabled READ isEnabled WRITE setIsEnabled NOTIFY isEnabledChanged)
@@ -43,7 +44,12 @@ public:
     static constexpr double defaultShortBreakMinutes = 5;
     static constexpr double defaultLongBreakMinutes = 15;
     static constexpr double defaultSessionsBeforeLongBreak = 4;
-    static constexpr double maximumPhaseMinutes = 24 * 60;
+    static constexpr double minimumWorkMinutes = 5;
+    static constexpr double maximumWorkMinutes = 60;
+    static constexpr double minimumShortBreakMinutes = 1;
+    static constexpr double maximumShortBreakMinutes = 15;
+    static constexpr double minimumLongBreakMinutes = 5;
+    static constexpr double maximumLongBreakMinutes = 30;
     static constexpr int maximumSessionsPerCycle = 12;
 
     // The system sound that ends a phase.

@@ -9,9 +9,63 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
+#include <utility>
+
+struct StockTickerManager::Round {
+    // The kinds of failure told apart in the summary; more are counted together.
+    static constexpr qsizetype maxKinds = 4;
+    // The symbols named for each kind.
+    static constexpr qsizetype maxSymbols = 3;
+
+    struct Failures {
+        QString kind;
+        qsizetype count = 0;
+        QStringList symbols;
+    };
+
+    qsizetype total = 0;
+    qsizetype ended = 0;
+    qsizetype failed = 0;
+    qsizetype otherFailures = 0;
+    QList<Failures> failures; // in the order first met
+    QList<std::function<void()>> done;
+
+    void addFailure(const QString& kind, const QString& symbol) {
+        ++failed;
+        auto found = std::find_if(failures.begin(), failures.end(),
+                                  [&kind](const Failures& f) { return f.kind == kind; });
+        if (found == failures.end()) {
+            if (failures.size() == maxKinds) {
+                ++otherFailures;
+                return;
+            }
+            failures.append({kind, 0, {}});
+            found = failures.end() - 1;
+        }
+        ++found->count;
+        if (found->symbols.size() < maxSymbols)
+            found->symbols.append(symbol);
+    }
+
+    // "HTTP 404 for AAPL, MSFT; The request timed out for IBM and 2 more"
+    QString summary() const {
+        QStringList parts;
+        for (const Failures& f : failures) {
+            QString part = f.kind + QStringLiteral(" for ") + f.symbols.join(QStringLiteral(", "));
+            if (f.count > f.symbols.size())
+                part += QStringLiteral(" and %1 more").arg(f.count - f.symbols.size());
+            parts.append(part);
+        }
+        if (otherFailures > 0)
+            parts.append(QStringLiteral("%1 of other kinds").arg(otherFailures));
+        return parts.join(QStringLiteral("; "));
+    }
+};
 
 StockTickerManager::StockTickerManager(WebServices* services, QObject* parent)
     : StockTickerManager(services, AppFolder::filePath(fileName), {}, {}, parent) {}
@@ -52,7 +106,12 @@ void StockTickerManager::start() {
 void StockTickerManager::stop() {
     delete m_refreshTimer;
     m_refreshTimer = nullptr;
+    // Replies under way are dropped, and what waits is never sent.
     m_latestRequest.clear();
+    m_refresh.reset();
+    const QList<QueuedQuote> dropped = std::exchange(m_waiting, {});
+    for (const QueuedQuote& quote : dropped)
+        quoteEnded(quote.round, quote.symbol);
 }
 
 void StockTickerManager::refreshTick() {
@@ -67,21 +126,26 @@ std::optional<StockQuote> StockTickerManager::quote(const QString& symbol) const
 }
 
 void StockTickerManager::refreshQuotes(std::function<void()> done) {
-    QStringList symbols;
-    for (const StockTicker& ticker : std::as_const(m_tickers))
-        symbols.append(ticker.symbol);
-    if (symbols.isEmpty()) {
+    if (m_refresh) {
         if (done)
-            done();
+            m_refresh->done.append(std::move(done));
         return;
     }
-    auto remaining = std::make_shared<qsizetype>(symbols.size());
-    const auto oneDone = [remaining, done = std::move(done)] {
-        if (--*remaining == 0 && done)
-            done();
-    };
-    for (const QString& symbol : std::as_const(symbols))
-        fetchQuote(symbol, oneDone);
+    auto round = std::make_shared<Round>();
+    if (done)
+        round->done.append(std::move(done));
+    QSet<QString> queued;
+    for (const StockTicker& ticker : std::as_const(m_tickers)) {
+        if (!queued.contains(ticker.symbol) && enqueue(ticker.symbol, round))
+            queued.insert(ticker.symbol);
+    }
+    if (queued.isEmpty()) {
+        for (const auto& callback : std::as_const(round->done))
+            callback();
+        return;
+    }
+    m_refresh = round;
+    sendWaiting();
 }
 
 void StockTickerManager::addTicker(const QString& symbol) {
@@ -95,7 +159,8 @@ void StockTickerManager::addTicker(const QString& symbol) {
     m_tickers.append(StockTicker{m_makeID(), normalized, QString(), m_now()});
     Q_EMIT tickersChanged();
     saveTickers();
-    fetchQuote(normalized, {});
+    if (enqueue(normalized, std::make_shared<Round>()))
+        sendWaiting();
 }
 
 void StockTickerManager::removeTicker(const StockTicker& ticker) {
@@ -103,8 +168,18 @@ void StockTickerManager::removeTicker(const StockTicker& ticker) {
     const QUuid id = ticker.id;
     const QString symbol = ticker.symbol;
     m_tickers.removeIf([&](const StockTicker& entry) { return entry.id == id; });
-    // A reply still under way for the symbol is not wanted any more.
+    // A reply still under way for the symbol is not wanted any more, nor a
+    // request still waiting.
     m_latestRequest.remove(symbol);
+    QList<QueuedQuote> dropped;
+    m_waiting.removeIf([&](const QueuedQuote& quote) {
+        if (quote.symbol != symbol)
+            return false;
+        dropped.append(quote);
+        return true;
+    });
+    for (const QueuedQuote& quote : std::as_const(dropped))
+        quoteEnded(quote.round, quote.symbol);
     Q_EMIT tickersChanged();
     if (m_quotes.remove(symbol) > 0)
         Q_EMIT quotesChanged();
@@ -157,48 +232,76 @@ std::optional<StockQuote> StockTickerManager::parseQuote(const QByteArray& body,
     return StockQuote::make(symbol, price.toDouble(), previousClose.toDouble());
 }
 
-void StockTickerManager::fetchQuote(const QString& symbol, const std::function<void()>& done) {
+bool StockTickerManager::enqueue(const QString& symbol, const std::shared_ptr<Round>& round) {
     const std::optional<QString> path = quotePathAndQuery(symbol);
     const QUrl url =
         path && m_services ? m_services->url(WebServices::Service::quotes, *path) : QUrl();
-    if (!url.isValid()) {
-        if (done)
-            done();
-        return;
-    }
-    const quint64 serial = ++m_requestSerial;
-    m_latestRequest.insert(symbol, serial);
+    if (!url.isValid())
+        return false;
+    ++round->total;
+    m_waiting.append({symbol, url, round});
+    return true;
+}
 
+void StockTickerManager::sendWaiting() {
+    while (m_underWay < maxRequestsUnderWay && !m_waiting.isEmpty())
+        send(m_waiting.takeFirst());
+}
+
+void StockTickerManager::send(const QueuedQuote& quote) {
+    const quint64 serial = ++m_requestSerial;
+    m_latestRequest.insert(quote.symbol, serial);
+    ++m_underWay;
     BoundedFetch::Request request;
-    request.url = url;
+    request.url = quote.url;
     request.headers = {{"User-Agent", userAgent}};
     request.limit = replyByteLimit;
+    // Sent now, not queued behind others: the deadline counts from here.
     request.timeLimitMs = requestTimeoutMs;
     BoundedFetch::get(m_services->network(), request, this,
-                      [this, symbol, serial, done](const BoundedFetch::Reply& reply) {
-                          const auto finish = [&done] {
-                              if (done)
-                                  done();
-                          };
-                          // A newer request for the symbol, its removal or a stop came after this
-                          // one.
-                          if (m_latestRequest.value(symbol) != serial) {
-                              finish();
-                              return;
-                          }
-                          if (!reply.answered()) {
-                              m_log.error("Failed to fetch quote for %s: %s", symbol, reply.error);
-                          } else if (*reply.status != 200) {
-                              m_log.error("HTTP %ld for %s", *reply.status, symbol);
-                          } else if (const std::optional<StockQuote> quote =
-                                         parseQuote(reply.body, symbol)) {
-                              m_quotes.insert(symbol, *quote);
-                              Q_EMIT quotesChanged();
-                          } else {
-                              m_log.error("Failed to parse quote for %s", symbol);
-                          }
-                          finish();
+                      [this, quote, serial](const BoundedFetch::Reply& reply) {
+                          --m_underWay;
+                          replyArrived(quote, serial, reply);
+                          sendWaiting();
                       });
+}
+
+void StockTickerManager::replyArrived(const QueuedQuote& quote, quint64 serial,
+                                      const BoundedFetch::Reply& reply) {
+    // A newer request for the symbol, its removal or a stop came after this one.
+    if (m_latestRequest.value(quote.symbol) != serial) {
+        quoteEnded(quote.round, quote.symbol);
+        return;
+    }
+    if (!reply.answered()) {
+        QString reason = reply.error;
+        if (reason.endsWith(u'.'))
+            reason.chop(1);
+        quoteEnded(quote.round, quote.symbol, reason);
+    } else if (*reply.status != 200) {
+        quoteEnded(quote.round, quote.symbol, QStringLiteral("HTTP %1").arg(*reply.status));
+    } else if (const std::optional<StockQuote> parsed = parseQuote(reply.body, quote.symbol)) {
+        m_quotes.insert(quote.symbol, *parsed);
+        Q_EMIT quotesChanged();
+        quoteEnded(quote.round, quote.symbol);
+    } else {
+        quoteEnded(quote.round, quote.symbol, QStringLiteral("unreadable reply"));
+    }
+}
+
+void StockTickerManager::quoteEnded(const std::shared_ptr<Round>& round, const QString& symbol,
+                                    const QString& failureKind) {
+    if (!failureKind.isEmpty())
+        round->addFailure(failureKind, symbol);
+    if (++round->ended < round->total)
+        return;
+    if (m_refresh == round)
+        m_refresh.reset();
+    if (round->failed > 0)
+        m_log.error("%lld of %lld quotes failed: %s", qint64(round->failed), qint64(round->total),
+                    round->summary());
+    for (const auto& callback : std::as_const(round->done))
+        callback();
 }
 
 // --- the list file

@@ -13,16 +13,25 @@
 #include <QUuid>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QTimer;
 class WebServices;
+
+namespace BoundedFetch {
+struct Reply;
+}
 
 // The stock ticker: the user's symbols, kept in "stock_tickers.json" in the
 // application folder, and the latest quote of each from the Yahoo Finance
 // chart service, in memory only. Quotes are asked for when started and every
 // 60 s after, for each symbol added, and on demand; a symbol without a quote
 // yet shows as loading, and a failed request keeps the quote it had.
+//
+// Quote requests wait in one queue and go out a few at a time, so that each
+// one's deadline runs only while it is really under way, however long the
+// list. A refresh logs one line for all the quotes it could not get.
 //
 // A reply is stored only while it is the latest word for its symbol: one
 // that arrives after a newer request for that symbol, after the symbol was
@@ -39,6 +48,8 @@ public:
     static inline const QString fileName = QStringLiteral("stock_tickers.json");
     static constexpr int refreshIntervalMs = 60000;
     static constexpr int requestTimeoutMs = 10000;
+    // Quote requests under way at one time, at most.
+    static constexpr int maxRequestsUnderWay = 4;
     static constexpr qint64 replyByteLimit = 2 * 1024 * 1024;
     static inline const QByteArray userAgent =
         QByteArrayLiteral("Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7)");
@@ -72,8 +83,10 @@ public:
     std::optional<StockQuote> quote(const QString& symbol) const;
     QString storagePath() const { return m_storagePath; }
 
-    // Asks for a fresh quote of every symbol at once; `done` runs when every
-    // request has ended (at once, later, with an empty list).
+    // Asks for a fresh quote of every symbol, once each; `done` runs when every
+    // request has ended (at once, later, with an empty list). While a refresh
+    // is still under way a new one joins it: nothing more is queued, and
+    // `done` runs when that refresh ends.
     void refreshQuotes(std::function<void()> done = {});
     // Trims spaces and tabs, upper-cases; adds a symbol that is not empty and
     // not listed yet at the end, stores the list and asks for its quote.
@@ -93,7 +106,22 @@ Q_SIGNALS:
     void quotesChanged();
 
 private:
-    void fetchQuote(const QString& symbol, const std::function<void()>& done);
+    // The quotes asked for together: a refresh, or the one of an added symbol.
+    struct Round;
+    struct QueuedQuote {
+        QString symbol;
+        QUrl url;
+        std::shared_ptr<Round> round;
+    };
+
+    // Queues the quote of a symbol; false (nothing queued) when it cannot be asked for.
+    bool enqueue(const QString& symbol, const std::shared_ptr<Round>& round);
+    void sendWaiting();
+    void send(const QueuedQuote& quote);
+    void replyArrived(const QueuedQuote& quote, quint64 serial, const BoundedFetch::Reply& reply);
+    // One quote of the round has ended; an empty kind when it did not fail.
+    void quoteEnded(const std::shared_ptr<Round>& round, const QString& symbol,
+                    const QString& failureKind = {});
     void loadTickers();
     void saveTickers();
 
@@ -106,6 +134,10 @@ private:
     QList<StockTicker> m_tickers;
     QHash<QString, StockQuote> m_quotes;
     QTimer* m_refreshTimer = nullptr;
+    QList<QueuedQuote> m_waiting;
+    int m_underWay = 0;
+    // The refresh still under way, if any.
+    std::shared_ptr<Round> m_refresh;
     // The latest request of each symbol; a stop or a removal moves past them all.
     quint64 m_requestSerial = 0;
     QHash<QString, quint64> m_latestRequest;

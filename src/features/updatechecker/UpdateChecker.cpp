@@ -9,8 +9,6 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QRegularExpression>
 #include <QTimer>
 
@@ -159,18 +157,9 @@ QString UpdateChecker::defaultUpdateSite() {
 UpdateChecker::UpdateChecker(QNetworkAccessManager* network, QObject* parent)
     : QObject(parent), m_network(network), m_site(defaultUpdateSite()) {}
 
-UpdateChecker::~UpdateChecker() {
-    // Replies still running belong to the network manager; stop them so that
-    // none reports to a checker that is gone.
-    const auto pending = m_pending;
-    for (const QPointer<QNetworkReply>& reply : pending) {
-        if (!reply)
-            continue;
-        reply->disconnect(this);
-        reply->abort();
-        reply->deleteLater();
-    }
-}
+// A check still running when the checker goes is abandoned by the fetch:
+// nothing reports to a checker that is gone.
+UpdateChecker::~UpdateChecker() = default;
 
 void UpdateChecker::setUpdateSite(const QString& site) {
     m_site = withoutTrailingSlashes(site);
@@ -215,41 +204,31 @@ void UpdateChecker::check(std::function<void()> onFinished) {
         return;
     }
 
-    QNetworkRequest request(address);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
-                         QNetworkRequest::AlwaysNetwork);
-    request.setTransferTimeout(requestTimeoutMs);
-    QNetworkReply* reply = network()->get(request);
-    m_pending.append(reply);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, site, onFinished] {
-        m_pending.removeAll(reply);
-        handleReply(reply, site);
-        reply->deleteLater();
-        finish(onFinished);
-    });
+    // The manifest is small: an endless or huge answer is cut at the limit.
+    BoundedFetch::Request request;
+    request.url = address;
+    request.limit = manifestSizeLimit;
+    // Always the site's current manifest, never one a cache kept.
+    request.headers = {{"Cache-Control", "no-cache"}};
+    BoundedFetch::get(network(), request, this,
+                      [this, site, onFinished](const BoundedFetch::Reply& reply) {
+                          handleReply(reply, site);
+                          finish(onFinished);
+                      });
 }
 
-void UpdateChecker::handleReply(QNetworkReply* reply, const QString& site) {
-    const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const bool hasStatus = statusAttribute.isValid();
-    const int status = statusAttribute.toInt();
-    const QNetworkReply::NetworkError error = reply->error();
-
-    // An HTTP answer other than 200 carries an error of its own; any other
-    // error means the exchange itself failed.
-    const bool answeredWithStatus =
-        hasStatus && status != 200 && error >= QNetworkReply::ContentAccessDenied;
-    if (error != QNetworkReply::NoError && !answeredWithStatus) {
-        log().error("Update check failed: %s", reply->errorString());
+void UpdateChecker::handleReply(const BoundedFetch::Reply& reply, const QString& site) {
+    if (!reply.answered()) {
+        log().error("Update check failed: %s", reply.error);
         return;
     }
-    if (!hasStatus || status != 200) {
+    if (*reply.status != 200) {
         log().error("Manifest fetch failed with non-200 status");
         return;
     }
 
     QString decodeError;
-    const auto manifest = decodeManifest(reply->readAll(), decodeError);
+    const auto manifest = decodeManifest(reply.body, decodeError);
     if (!manifest) {
         log().error("Update check failed: %s", decodeError);
         return;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/BoundedFetch.h"
+
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -10,7 +12,6 @@
 #include <optional>
 
 class QNetworkAccessManager;
-class QNetworkReply;
 class QTimer;
 
 // Finds out whether a newer version of the program is published: fetches the
@@ -32,7 +33,8 @@ class UpdateChecker final : public QObject {
 
 public:
     static constexpr int checkIntervalSeconds = 86400;
-    static constexpr int requestTimeoutMs = 15000;
+    // The most a manifest may hold; a longer answer is cut off there.
+    static constexpr qint64 manifestSizeLimit = 1024 * 1024;
 
     // The version this program is.
     static QString currentVersion();
@@ -78,7 +80,7 @@ private:
     QNetworkAccessManager* network();
     // The manifest address of `site`, or an invalid URL when the site is not acceptable.
     static QUrl manifestURL(const QString& site);
-    void handleReply(QNetworkReply* reply, const QString& site);
+    void handleReply(const BoundedFetch::Reply& reply, const QString& site);
     void finish(const std::function<void()>& onFinished);
 
     void setUpdateAvailable(bool value);
@@ -95,5 +97,4 @@ private:
     std::optional<QUrl> m_downloadURL;
     bool m_isChecking = false;
     QTimer* m_timer = nullptr;
-    QList<QPointer<QNetworkReply>> m_pending;
 };

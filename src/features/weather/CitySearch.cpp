@@ -15,7 +15,7 @@ QString CitySearch::pathAndQuery(const QString& trimmedText) {
     const QByteArray encoded =
         QUrl::toPercentEncoding(trimmedText, QByteArrayLiteral("!$'()*,;:@/?"));
     return QStringLiteral("/v1/search?name=") + QString::fromLatin1(encoded) +
-           QStringLiteral("&count=5&language=en");
+           QStringLiteral("&count=%1&language=en").arg(maxResults);
 }
 
 bool CitySearch::search(const QString& text) {
@@ -47,7 +47,7 @@ void CitySearch::replyArrived(quint64 generation, const BoundedFetch::Reply& rep
     // Whatever the status, the body decides: an error page decodes to nothing.
     if (reply.answered()) {
         if (const std::optional<GeocodingResponse> decoded =
-                GeocodingResponse::decode(reply.body)) {
+                GeocodingResponse::decode(reply.body, maxResults)) {
             for (const GeocodingResponse::GeocodingResult& result : decoded->results)
                 found.append(SavedLocation{m_makeID(), result.displayName(), result.latitude,
                                            result.longitude});

@@ -17,11 +17,11 @@ struct Reply;
 }
 
 // The city search of the weather settings: asks the Open-Meteo geocoding
-// service for places matching a text and turns the matches into cities, each
-// with a new identifier and its display name ("Springfield, Illinois, United
-// States"). A failed request or an undecodable reply gives no matches. A new
-// search empties the matches at once; a reply that arrives after a newer
-// search was started is dropped.
+// service for up to five places matching a text and turns the matches into
+// cities, each with a new identifier and its display name ("Springfield,
+// Illinois, United States"); a reply with more gives its first five. A failed request or an
+// undecodable reply gives no matches. A new search empties the matches at once; a reply that
+// arrives after a newer search was started is dropped.
 //
 // The text is trimmed of spaces and tabs and percent-encoded as a query value:
 // letters, digits and "-._~!$'()*,;:@/?" stay, everything else ("&", "=",
@@ -30,6 +30,9 @@ class CitySearch final : public QObject {
     Q_OBJECT
 public:
     using IDSource = std::function<QUuid()>;
+
+    // Matches asked for, and the most taken from a reply whatever it holds.
+    static constexpr int maxResults = 5;
 
     // Without an identifier source, random identifiers.
     explicit CitySearch(WebServices* services, IDSource makeID = {}, QObject* parent = nullptr);

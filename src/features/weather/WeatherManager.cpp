@@ -6,6 +6,7 @@
 #include "support/BoundedFetch.h"
 #include "support/DecimalText.h"
 #include "support/JsonCodec.h"
+#include "support/SafeNumber.h"
 #include "support/UserDefaults.h"
 #include "support/WebServices.h"
 
@@ -13,7 +14,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 
 namespace {
@@ -94,10 +94,11 @@ void WeatherManager::stop() {
 }
 
 int WeatherManager::refreshIntervalMs() const {
-    const double minutes = m_defaults ? m_defaults->doubleForKey(updateIntervalKey, 0) : 0;
-    if (!(minutes > 0))
-        return defaultRefreshSeconds * 1000;
-    return static_cast<int>(std::min(minutes * 60.0 * 1000.0, static_cast<double>(INT_MAX)));
+    const double minutes =
+        SafeNumber::setting(m_defaults ? m_defaults->numberValue(updateIntervalKey) : std::nullopt,
+                            minimumRefreshMinutes, maximumRefreshMinutes, defaultRefreshMinutes);
+    // At most an hour: the milliseconds always fit.
+    return static_cast<int>(std::round(minutes * 60'000));
 }
 
 void WeatherManager::restartTimer() {

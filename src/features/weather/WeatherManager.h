@@ -56,7 +56,10 @@ public:
     static inline const QString updateIntervalKey = QStringLiteral("weatherUpdateIntervalMinutes");
     // The cached record, in the order it is written.
     static const QStringList& cacheKeys();
-    static constexpr int defaultRefreshSeconds = 300;
+    // The range of the settings' refresh slider, in minutes.
+    static constexpr double defaultRefreshMinutes = 5;
+    static constexpr double minimumRefreshMinutes = 5;
+    static constexpr double maximumRefreshMinutes = 60;
     static inline const QString currentLocationText = QStringLiteral("Current Location");
 
     using Clock = std::function<QDateTime()>;
@@ -84,7 +87,8 @@ public:
     // refreshing now.
     void restartTimer();
     const QTimer* refreshTimer() const { return m_refreshTimer; }
-    // "weatherUpdateIntervalMinutes" in milliseconds; 300 s when it is 0 or less or absent.
+    // "weatherUpdateIntervalMinutes" in milliseconds, kept to 5...60 minutes:
+    // 5 when nothing usable is stored, the nearer bound for a value outside.
     int refreshIntervalMs() const;
 
     // Fetches for the shown place: the saved city, the last fix, or (without a

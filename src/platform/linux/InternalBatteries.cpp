@@ -13,6 +13,15 @@ bool usable(const std::optional<double>& value) {
     return value && std::isfinite(*value) && *value >= 0;
 }
 
+// The full energy, else the design energy; nothing when neither is above 0.
+std::optional<double> fullEnergy(const Reading& battery) {
+    for (const auto& value : {battery.energyFull, battery.energyFullDesign}) {
+        if (usable(value) && *value > 0)
+            return value;
+    }
+    return std::nullopt;
+}
+
 // Minutes from seconds; nothing for an estimate that is no estimate.
 std::optional<int> minutes(std::optional<qint64> seconds) {
     if (!seconds || *seconds <= 0 || *seconds > longestEstimateSeconds)
@@ -50,14 +59,17 @@ QVariantMap describe(const QList<Reading>& batteries, std::optional<bool> onExte
     double energyFull = 0;
     double rate = 0;
     bool energies = !batteries.isEmpty();
+    bool fulls = energies;
     bool rates = energies;
     for (const Reading& battery : batteries) {
-        energies = energies && usable(battery.energy) && usable(battery.energyFull);
+        const auto full = fullEnergy(battery);
+        energies = energies && usable(battery.energy);
+        fulls = fulls && full;
         rates = rates && usable(battery.energyRate);
-        if (energies) {
+        if (energies)
             energy += *battery.energy;
-            energyFull += *battery.energyFull;
-        }
+        if (fulls)
+            energyFull += *full;
         if (rates)
             rate += *battery.energyRate;
     }
@@ -66,7 +78,7 @@ QVariantMap describe(const QList<Reading>& batteries, std::optional<bool> onExte
     std::optional<double> percent;
     if (batteries.size() == 1 && usable(batteries.first().percentage)) {
         percent = batteries.first().percentage;
-    } else if (energies && energyFull > 0) {
+    } else if (energies && fulls) {
         percent = 100 * energy / energyFull;
     } else {
         double sum = 0;
@@ -94,7 +106,7 @@ QVariantMap describe(const QList<Reading>& batteries, std::optional<bool> onExte
     if (energies && rates && rate > 0) {
         if (discharging && !charging && !toEmpty)
             toEmpty = secondsFromHours(energy / rate);
-        if (charging && !toFull && energyFull > energy)
+        if (charging && !toFull && fulls && energyFull > energy)
             toFull = secondsFromHours((energyFull - energy) / rate);
     }
     const auto emptyMinutes = discharging && !charging ? minutes(toEmpty) : std::nullopt;

@@ -10,7 +10,9 @@
 // The internal batteries as one power source, summed the way the desktop
 // shows several batteries as one: the charge is the stored energy over the
 // energy when full, the time left is the stored (or missing) energy over the
-// summed rate, and the whole charges while any battery charges.
+// summed rate, and the whole charges while any battery charges. A battery
+// whose full energy is missing or 0 counts with its design energy, as UPower
+// does; one without either leaves the energies out of the sum.
 namespace InternalBatteries {
 
 // One internal battery, as UPower or the kernel reports it. Energies in any
@@ -28,6 +30,9 @@ struct Reading {
 
     std::optional<double> energy;
     std::optional<double> energyFull;
+    // What the battery held when new; it stands in for a full energy that
+    // is missing or 0, as some firmware reports.
+    std::optional<double> energyFullDesign;
     std::optional<double> energyRate;
     std::optional<double> percentage;
     State state = State::unknown;

@@ -1,8 +1,11 @@
 #include "platform/linux/ProcHostStatistics.h"
 
+#include "platform/linux/SysfsAttribute.h"
+
 #include <QByteArrayList>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <limits>
 
@@ -30,6 +33,17 @@ std::optional<std::uint64_t> sum(std::initializer_list<std::uint64_t> values) {
         total += value;
     }
     return total;
+}
+
+// Link types (ARPHRD_*) of interfaces that carry the machine's own traffic
+// without hardware behind them.
+constexpr int kLoopback = 772;
+constexpr int kPointToPoint = 512; // PPP
+constexpr int kNoHeader = 65534;   // tun, WireGuard
+
+bool exists(const QString& path) {
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
 }
 
 } // namespace
@@ -105,6 +119,25 @@ std::optional<std::uint64_t> ProcHostStatistics::memoryInUse() const {
     return *info.total - *info.available;
 }
 
+bool ProcHostStatistics::carriesOwnTraffic(const QString& name) const {
+    if (name.contains(QLatin1Char('/')) || name == QLatin1String(".") ||
+        name == QLatin1String(".."))
+        return false;
+    const QString folder = QDir(path("sys/class/net")).filePath(name) + QLatin1Char('/');
+    // A bridge's own counters hold what it passed to the host, which its
+    // ports or the uplink count again.
+    if (exists(folder + QLatin1String("bridge")))
+        return false;
+    if (exists(folder + QLatin1String("device")))
+        return true;
+    bool isNumber = false;
+    const int type = SysfsAttribute::read(folder + QLatin1String("type")).toInt(&isNumber);
+    if (isNumber && (type == kLoopback || type == kPointToPoint || type == kNoHeader))
+        return true;
+    // A tap device of a VPN; one on a bridge belongs to a virtual machine.
+    return exists(folder + QLatin1String("tun_flags")) && !exists(folder + QLatin1String("brport"));
+}
+
 std::optional<QList<HostStatistics::InterfaceBytes>> ProcHostStatistics::interfaceBytes() const {
     QFile file(path("proc/net/dev"));
     if (!file.open(QIODevice::ReadOnly))
@@ -120,7 +153,7 @@ std::optional<QList<HostStatistics::InterfaceBytes>> ProcHostStatistics::interfa
         if (colon < 0)
             continue;
         const QString name = QString::fromUtf8(lines[i].left(colon).trimmed());
-        if (name.isEmpty() || name == QLatin1String("lo"))
+        if (name.isEmpty() || !carriesOwnTraffic(name))
             continue;
         const QByteArrayList fields = lines[i].mid(colon + 1).simplified().split(' ');
         if (fields.size() < 9)

@@ -12,8 +12,14 @@
 // - memory: proc/meminfo; physical memory = MemTotal, in use = MemTotal
 //   minus MemAvailable (what cannot be handed out without taking it from a
 //   program: the counterpart of active, wired and compressed pages).
-// - network: proc/net/dev, every interface but loopback; sent = transmit
-//   bytes, received = receive bytes.
+// - network: proc/net/dev, the interfaces that carry the machine's own
+//   traffic; sent = transmit bytes, received = receive bytes. What each
+//   interface is, sys/class/net/<name> tells: loopback (type 772), tunnels
+//   (type 65534 for tun and WireGuard, 512 for PPP; a tun or tap device that
+//   is no bridge port), and devices backed by hardware (a "device" link)
+//   count. Bridges, veth pairs, VLANs and others that only pass on what
+//   another interface carries too would count it twice, and an interface
+//   whose kind cannot be told is not counted either.
 // A file that cannot be read, or holds something else than the kernel
 // writes, gives no value.
 class ProcHostStatistics final : public HostStatistics {
@@ -32,6 +38,7 @@ private:
     };
     MemoryInfo readMemoryInfo() const;
     QString path(const char* relative) const;
+    bool carriesOwnTraffic(const QString& name) const;
 
     QString m_root;
 };

@@ -1,10 +1,12 @@
 #include "platform/linux/SysfsBacklight.h"
 
 #include "platform/linux/SysfsAttribute.h"
+#include "platform/linux/UdevMonitor.h"
 #include "support/Log.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSocketNotifier>
 
 #include <fcntl.h>
@@ -52,26 +54,62 @@ bool isOnSysfs(const QString& path) {
     return static_cast<long>(info.f_type) == kSysfsMagic;
 }
 
+// Whether the folder is, or would be made, on sysfs: the class folder
+// appears only once the kernel's backlight support has loaded.
+bool isUnderSysfs(const QString& folder) {
+    QString path = QDir(folder).absolutePath();
+    while (!QFileInfo::exists(path)) {
+        const QString parent = QFileInfo(path).absolutePath();
+        if (parent == path)
+            return false;
+        path = parent;
+    }
+    return isOnSysfs(path);
+}
+
 } // namespace
 
-SysfsBacklight::SysfsBacklight(const QString& root, QObject* parent) : Backlight(parent) {
-    const QDir dir(root);
+SysfsBacklight::SysfsBacklight(const QString& root, QObject* parent)
+    : Backlight(parent), m_root(root) {
+    if (isUnderSysfs(root)) {
+        m_monitor = new UdevMonitor(QByteArrayLiteral("backlight"), this);
+        connect(m_monitor, &UdevMonitor::devicesChanged, this, &SysfsBacklight::devicesChanged);
+    }
+    use(chooseDevice());
+}
+
+SysfsBacklight::~SysfsBacklight() {
+    stopWatching();
+}
+
+QString SysfsBacklight::chooseDevice() const {
+    const QDir dir(m_root);
+    QString chosen;
     int bestRank = 4;
     // Sorted by name, so the first of the best type wins.
     const QStringList names = dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
     for (const QString& name : names) {
         const QString path = dir.filePath(name);
-        if (!QFile::exists(path + QStringLiteral("/max_brightness")))
+        // A device without a reading (a maximum of 0, a file that cannot be
+        // read) would never show a level.
+        if (!level(SysfsAttribute::read(path + QStringLiteral("/brightness")),
+                   SysfsAttribute::read(path + QStringLiteral("/max_brightness"))))
             continue;
         const int rank =
             typeRank(QString::fromLatin1(SysfsAttribute::read(path + QStringLiteral("/type"))));
         if (rank < bestRank) {
             bestRank = rank;
-            m_device = path;
+            chosen = path;
         }
     }
+    return chosen;
+}
+
+void SysfsBacklight::use(const QString& device) {
+    m_device = device;
     if (m_device.isEmpty()) {
-        logger().info("No backlight device under %{public}s", root);
+        m_announces = false;
+        logger().info("No backlight device under %{public}s", m_root);
         return;
     }
     m_announces =
@@ -80,8 +118,15 @@ SysfsBacklight::SysfsBacklight(const QString& root, QObject* parent) : Backlight
                   m_announces ? "announces changes" : "polled");
 }
 
-SysfsBacklight::~SysfsBacklight() {
+void SysfsBacklight::devicesChanged() {
+    // Every change of a level is an event too: the device that stays chosen
+    // stays watched.
+    const QString device = chooseDevice();
+    if (device == m_device)
+        return;
     stopWatching();
+    use(device);
+    Q_EMIT deviceChanged();
 }
 
 std::optional<double> SysfsBacklight::level(const QByteArray& brightness,

@@ -7,18 +7,24 @@
 #include <optional>
 
 class QSocketNotifier;
+class UdevMonitor;
 
 // The backlight under /sys/class/backlight (the root is settable for tests).
-// Of several devices it takes the one the kernel prefers: type "firmware",
-// then "platform", then "raw"; devices of one type by name. The level is
+// Of the devices that give a reading (a maximum above 0 and a level within
+// it) it takes the one the kernel prefers: type "firmware", then
+// "platform", then "raw"; devices of one type by name. The level is
 // brightness / max_brightness.
 //
 // The backlight core announces every change of a device's level, whether a
 // program wrote it or a hotkey changed it, by notifying pollers of the
 // device's "actual_brightness" attribute. A device on sysfs is therefore
 // watched through that attribute; one elsewhere (a copy of the tree, as in
-// tests) announces nothing and must be polled. The device is chosen once,
-// when the layer is made.
+// tests) announces nothing and must be polled.
+//
+// Devices come and go after start (a graphics driver that loads late, a
+// monitor that exposes its brightness): on sysfs the layer follows the
+// "backlight" subsystem through udev, and each event chooses the device
+// anew; a tree elsewhere is chosen anew when devicesChanged() is called.
 class SysfsBacklight final : public Backlight {
     Q_OBJECT
 public:
@@ -41,9 +47,17 @@ public:
     void startWatching() override;
     void stopWatching() override;
 
+    // Chooses the device again from the devices there now; when the choice
+    // differs, ends a watch of the old one and raises deviceChanged().
+    void devicesChanged();
+
 private:
+    QString chooseDevice() const;
+    void use(const QString& device);
     void announced();
 
+    QString m_root;
+    UdevMonitor* m_monitor = nullptr;
     QString m_device;
     bool m_announces = false;
     int m_watchedFile = -1;

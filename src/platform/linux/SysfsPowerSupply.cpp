@@ -58,17 +58,23 @@ Reading batteryReading(const QDir& supply) {
 
     reading.energy = units(supply, "energy_now");
     reading.energyFull = units(supply, "energy_full");
+    reading.energyFullDesign = units(supply, "energy_full_design");
     reading.energyRate = units(supply, "power_now");
-    if (!reading.energy || !reading.energyFull) {
+    if (!reading.energy || (!reading.energyFull && !reading.energyFullDesign)) {
         // Charge in ampere-hours: energy at the design voltage.
         auto volts = units(supply, "voltage_min_design");
         if (!volts || *volts <= 0)
             volts = units(supply, "voltage_now");
         const auto charge = units(supply, "charge_now");
         const auto chargeFull = units(supply, "charge_full");
-        if (volts && *volts > 0 && charge && chargeFull) {
-            reading.energy = *charge * *volts;
-            reading.energyFull = *chargeFull * *volts;
+        const auto chargeFullDesign = units(supply, "charge_full_design");
+        if (volts && *volts > 0 && charge && (chargeFull || chargeFullDesign)) {
+            const auto energyOf = [&volts](std::optional<double> amperes) {
+                return amperes ? std::optional(*amperes * *volts) : std::nullopt;
+            };
+            reading.energy = energyOf(charge);
+            reading.energyFull = energyOf(chargeFull);
+            reading.energyFullDesign = energyOf(chargeFullDesign);
             if (const auto current = units(supply, "current_now"))
                 reading.energyRate = *current * *volts;
             else

@@ -54,6 +54,7 @@ InternalBatteries::Reading readingOf(const QVariantMap& properties) {
     InternalBatteries::Reading reading;
     reading.energy = finiteNumber(properties, "Energy");
     reading.energyFull = finiteNumber(properties, "EnergyFull");
+    reading.energyFullDesign = finiteNumber(properties, "EnergyFullDesign");
     reading.energyRate = finiteNumber(properties, "EnergyRate");
     reading.percentage = finiteNumber(properties, "Percentage");
     switch (unsignedValue(properties, "State").value_or(0)) {

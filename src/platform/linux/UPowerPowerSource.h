@@ -8,8 +8,9 @@
 // The power sources through UPower on the system bus: the daemon's
 // "OnBattery" and its devices of type battery (2) that power the machine
 // ("PowerSupply"), present ones only; peripherals are left out. From each
-// battery: "Energy", "EnergyFull", "EnergyRate", "Percentage", "State",
-// "TimeToEmpty" and "TimeToFull" (InternalBatteries sums them).
+// battery: "Energy", "EnergyFull", "EnergyFullDesign", "EnergyRate",
+// "Percentage", "State", "TimeToEmpty" and "TimeToFull" (InternalBatteries
+// sums them).
 //
 // When UPower does not answer (not installed, not running, no system bus)
 // the same is read from /sys/class/power_supply (SysfsPowerSupply); the

@@ -59,7 +59,7 @@ void CalendarActionsTest::openInCalendarHandsOverTheDayAndItsKeeper() {
     FakeCalendarApplication application;
     CalendarActions::openInCalendar(&application, eventAt(start, Keeper(keeper)));
     QCOMPARE(application.requests,
-             QList<Request>{Request{Request::Kind::showDay, day, Keeper(keeper)}});
+             (QList<Request>{Request{Request::Kind::showDay, day, Keeper(keeper)}}));
 }
 
 void CalendarActionsTest::newEventHandsOverItsDay_data() {
@@ -77,7 +77,7 @@ void CalendarActionsTest::newEventHandsOverItsDay() {
     FakeCalendarApplication application;
     CalendarActions::createNewEvent(&application, date);
     QCOMPARE(application.requests,
-             QList<Request>{Request{Request::Kind::createEvent, day, Keeper::files}});
+             (QList<Request>{Request{Request::Kind::createEvent, day, Keeper::files}}));
 }
 
 void CalendarActionsTest::eachFailureIsLoggedOnce_data() {

@@ -190,7 +190,7 @@ void CalendarViewsTest::emptyPanelOffersANewEvent() {
     QVERIFY(menu->actions().first()->isEnabled());
     menu->actions().first()->trigger();
     QCOMPARE(c.application.requests,
-             QList<Request>{Request{Request::Kind::createEvent, std::nullopt}});
+             (QList<Request>{Request{Request::Kind::createEvent, std::nullopt}}));
 }
 
 void CalendarViewsTest::rowMenuHandsTheDayOver() {
@@ -209,7 +209,7 @@ void CalendarViewsTest::rowMenuHandsTheDayOver() {
     // The day is opened where the event's calendar is kept.
     QCOMPARE(c.application.requests,
              (QList<Request>{
-                 Request{Request::Kind::showDay, QDate(2024, 3, 5), Request::Keeper::desktopService},
+                 Request{Request::Kind::showDay, QDate(2024, 3, 5), CalendarApplication::Keeper::desktopService},
                  Request{Request::Kind::createEvent, QDate(2024, 3, 5)}}));
 }
 
@@ -299,7 +299,7 @@ void CalendarViewsTest::panelFollowsTheManager() {
     Calendar c;
     Managers managers;
     managers.calendarManager = &c.manager;
-    managers.calendarScripts = &c.application;
+    managers.calendarApplication = &c.application;
     QWidget host;
     std::unique_ptr<QWidget> page(
         PanelRoutes::production().makePage(ActivePanel::calendar, managers, &host));

@@ -325,12 +325,16 @@ void ClipboardTest::agePruning_data() {
     QTest::newRow("absent, over a day") << absent << qint64(86401) << false;
     QTest::newRow("one hour, under") << QVariant(1.0) << qint64(3599) << true;
     QTest::newRow("one hour, over") << QVariant(1.0) << qint64(3601) << false;
-    QTest::newRow("half an hour, over") << QVariant(0.5) << qint64(1801) << false;
+    // Kept to the settings slider's 1...72 hours.
+    QTest::newRow("half an hour is an hour") << QVariant(0.5) << qint64(1801) << true;
+    QTest::newRow("half an hour, over an hour") << QVariant(0.5) << qint64(3601) << false;
+    QTest::newRow("a billionth of an hour is an hour") << QVariant(1e-9) << qint64(3599) << true;
     QTest::newRow("zero means a day") << QVariant(0.0) << qint64(7200) << true;
     QTest::newRow("zero, over a day") << QVariant(0.0) << qint64(86401) << false;
     QTest::newRow("negative means a day") << QVariant(-3.0) << qint64(7200) << true;
     QTest::newRow("text means a day") << QVariant(QStringLiteral("1")) << qint64(7200) << true;
-    QTest::newRow("huge keeps everything") << QVariant(1e308) << qint64(10LL * 365 * 86400) << true;
+    QTest::newRow("huge is three days") << QVariant(1e308) << qint64(72 * 3600 - 1) << true;
+    QTest::newRow("huge, over three days") << QVariant(1e308) << qint64(72 * 3600 + 1) << false;
 }
 
 void ClipboardTest::agePruning() {

@@ -48,6 +48,7 @@ private Q_SLOTS:
     void unreadableBrightnessIsIgnored_data();
     void unreadableBrightnessIsIgnored();
     void brightnessIsWatchedAsTheDeviceAllows();
+    void backlightDevicesThatComeAndGoAreFollowed();
     void hidesTwoSecondsAfterTheLastChange();
     void stopRemovesEveryListener();
     void switchedOffInstallsNothing();
@@ -189,6 +190,44 @@ void HUDManagerTest::brightnessIsWatchedAsTheDeviceAllows() {
     QVERIFY(announced.shows(HUDType::brightness, 0.1));
     announced.hud.stop();
     QVERIFY(!announced.backlight.watching);
+}
+
+void HUDManagerTest::backlightDevicesThatComeAndGoAreFollowed() {
+    Fixture f;
+    f.backlight.device = false;
+    f.hud.start();
+    QVERIFY(!f.hud.isPollingBrightness());
+
+    // A driver that loads late: its level is taken without an overlay,
+    // then it is polled and its changes are shown.
+    f.backlight.setDevice(true, 0.8);
+    QVERIFY(f.hud.isPollingBrightness());
+    QCOMPARE(f.hud.currentBrightness(), 0.8);
+    f.hud.pollBrightness();
+    QVERIFY(!f.state.isHUDVisible());
+    f.backlight.level = 0.3;
+    QTRY_VERIFY(f.shows(HUDType::brightness, 0.3));
+
+    // Replaced by one that announces its changes: watched, not polled.
+    f.backlight.announcing = true;
+    f.backlight.setDevice(true, 0.3);
+    QVERIFY(!f.hud.isPollingBrightness());
+    QVERIFY(f.backlight.watching);
+    f.backlight.setLevel(0.6);
+    QVERIFY(f.shows(HUDType::brightness, 0.6));
+
+    // Gone: nothing is watched or polled any more.
+    f.backlight.setDevice(false);
+    QVERIFY(!f.hud.isPollingBrightness());
+    QVERIFY(!f.backlight.watching);
+    QCOMPARE(f.hud.currentBrightness(), 0.6);
+
+    // Stopped, the manager follows no device.
+    f.hud.stop();
+    f.backlight.announcing = false;
+    f.backlight.setDevice(true, 0.2);
+    QVERIFY(!f.hud.isPollingBrightness());
+    QCOMPARE(f.hud.currentBrightness(), 0.6);
 }
 
 void HUDManagerTest::hidesTwoSecondsAfterTheLastChange() {

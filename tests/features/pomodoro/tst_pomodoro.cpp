@@ -45,7 +45,7 @@ private Q_SLOTS:
     void unusableSettingsNeverBreakTheTimer();
     void startAsksForNotificationsAndStopPauses();
     void tickPaceFollowsTheViews();
-    void realTimerEndsAShortPhase();
+    void realTimerEndsAPhase();
     void formattedTime_data();
     void formattedTime();
 };
@@ -280,11 +280,13 @@ void PomodoroTest::unusableSettingsNeverBreakTheTimer_data() {
     QTest::addColumn<double>("sessions");
     QTest::addColumn<double>("expectedWorkSeconds");
     QTest::addColumn<int>("expectedCycle");
-    QTest::newRow("zero") << 0.0 << 0.0 << 0.0 << 4;
-    QTest::newRow("negative") << -5.0 << -3.0 << 0.0 << 4;
+    // Work lengths are kept to the settings slider's 5...60 minutes.
+    QTest::newRow("zero") << 0.0 << 0.0 << 1500.0 << 4;
+    QTest::newRow("negative") << -5.0 << -3.0 << 1500.0 << 4;
     QTest::newRow("below one session") << 25.0 << 0.5 << 1500.0 << 4;
-    QTest::newRow("huge") << 1e300 << 1e300 << 86400.0 << 12;
-    QTest::newRow("fraction of a cycle") << 0.5 << 3.9 << 30.0 << 3;
+    QTest::newRow("huge") << 1e300 << 1e300 << 3600.0 << 12;
+    QTest::newRow("fraction of a cycle") << 0.5 << 3.9 << 300.0 << 3;
+    QTest::newRow("a billionth of a minute") << 1e-9 << 4.0 << 300.0 << 4;
 }
 
 void PomodoroTest::unusableSettingsNeverBreakTheTimer() {
@@ -300,8 +302,7 @@ void PomodoroTest::unusableSettingsNeverBreakTheTimer() {
     t.manager.startTimer();
     QCOMPARE(t.state().totalTime, expectedWorkSeconds);
     QVERIFY(std::isfinite(t.state().timeRemaining));
-    // Every phase ends: at the first tick when it has no length.
-    t.advance(expectedWorkSeconds > 0 ? expectedWorkSeconds : 0.5);
+    t.advance(expectedWorkSeconds);
     t.manager.tick();
     QCOMPARE(t.state().sessionsCompleted, std::int64_t(1));
     QCOMPARE(t.state().phase, expectedCycle == 1 ? Phase::longBreak : Phase::shortBreak);
@@ -353,17 +354,15 @@ void PomodoroTest::tickPaceFollowsTheViews() {
     QCOMPARE(t.manager.findChildren<QTimer*>().size(), 1);
 }
 
-void PomodoroTest::realTimerEndsAShortPhase() {
-    UserDefaults defaults{testEnvironment().freshSettingsPath()};
-    FakeNotifier notifier;
-    FakeSoundPlayer sounds;
-    PomodoroManager manager(&defaults, &notifier, &sounds);
-    manager.addViewer();
-    manager.setWorkDuration(0.01); // 0.6 s
-    manager.startTimer();
-    QTRY_COMPARE_WITH_TIMEOUT(manager.state().sessionsCompleted, std::int64_t(1), 3000);
-    QCOMPARE(notifier.added.size(), 1);
-    QVERIFY(!manager.isTicking());
+void PomodoroTest::realTimerEndsAPhase() {
+    Timer t;
+    t.manager.addViewer();
+    t.manager.startTimer();
+    // The clock passes the end; the timer's own next check notices.
+    t.advance(PomodoroManager::defaultWorkMinutes * 60);
+    QTRY_COMPARE_WITH_TIMEOUT(t.state().sessionsCompleted, std::int64_t(1), 3000);
+    QCOMPARE(t.notifier.added.size(), 1);
+    QVERIFY(!t.manager.isTicking());
 }
 
 void PomodoroTest::formattedTime_data() {

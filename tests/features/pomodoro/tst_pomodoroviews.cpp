@@ -1,3 +1,4 @@
+#include "core/HoverLayoutManager.h"
 #include "core/ThemeManager.h"
 #include "extensions/NotchColors.h"
 #include "features/pomodoro/PomodoroCollapsedView.h"
@@ -190,15 +191,16 @@ void PomodoroViewsTest::idleFacesShowNoProgress() {
 
 void PomodoroViewsTest::progressMovesOnlyWhenItShows() {
     Timer t;
-    t.manager.setWorkDuration(0.1); // 6 s: each tick moves the ring by pixels
+    t.manager.setWorkDuration(5);
     auto panel = t.panel();
     PomodoroFaceView* face = panel->face();
     t.manager.startTimer();
-    t.advance(0.5);
+    // A tick after a long pause (the machine slept): the ring moves by pixels.
+    t.advance(30);
     t.manager.tick();
     QVERIFY(face->isAnimating());
     face->advanceAnimations(0.25);
-    QCOMPARE(face->shownProgress(), 0.5 / 6 / 2);
+    QCOMPARE(face->shownProgress(), 30.0 / 300 / 2);
     face->advanceAnimations(0.25);
     QVERIFY(!face->isAnimating());
 
@@ -284,6 +286,8 @@ void PomodoroViewsTest::contextMenuSwitchesTheFace() {
     Managers managers;
     managers.defaults = &t.defaults;
     managers.themeManager = &t.theme;
+    HoverLayoutManager hoverLayout(&t.defaults);
+    managers.hoverLayoutManager = &hoverLayout;
     AppearanceSettingsView appearance(managers, SettingsContext{});
     auto panel = t.panel();
     QCOMPARE(panel->face()->style(), PomodoroTimerStyle::ring);

@@ -70,6 +70,7 @@ private Q_SLOTS:
     void listFileIsReadOnceAsItStands();
     void unreadableListFileIsMovedAside();
     void offlineWaitsForItsOwnInterval();
+    void manySymbolsGoOutAFewAtATime();
 };
 
 void StockTickerTest::addingNormalisesStoresAndAsks() {
@@ -152,16 +153,17 @@ void StockTickerTest::replies_data() {
         << 10.0 << QString();
     QTest::newRow("previous close 0")
         << 200 << chart(100, "\"chartPreviousClose\":0") << 100.0 << 100.0 << qQNaN() << QString();
-    QTest::newRow("404") << 404 << QByteArray("{}") << -1.0 << 0.0 << 0.0 << "HTTP 404 for AAPL";
+    QTest::newRow("404") << 404 << QByteArray("{}") << -1.0 << 0.0 << 0.0
+                         << "1 of 1 quotes failed: HTTP 404 for AAPL";
     QTest::newRow("empty result") << 200 << QByteArray(R"({"chart":{"result":[]}})") << -1.0 << 0.0
-                                  << 0.0 << "Failed to parse quote for AAPL";
-    QTest::newRow("no previous close")
-        << 200 << chart(110, "\"x\":1") << -1.0 << 0.0 << 0.0 << "Failed to parse quote for AAPL";
+                                  << 0.0 << "1 of 1 quotes failed: unreadable reply for AAPL";
+    QTest::newRow("no previous close") << 200 << chart(110, "\"x\":1") << -1.0 << 0.0 << 0.0
+                                       << "1 of 1 quotes failed: unreadable reply for AAPL";
     QTest::newRow("result holds a non-object")
         << 200
         << QByteArray(R"({"chart":{"result":[{"meta":{"regularMarketPrice":1,)"
                       R"("chartPreviousClose":1}},3]}})")
-        << -1.0 << 0.0 << 0.0 << "Failed to parse quote for AAPL";
+        << -1.0 << 0.0 << 0.0 << "1 of 1 quotes failed: unreadable reply for AAPL";
 }
 
 void StockTickerTest::replies() {
@@ -308,11 +310,69 @@ void StockTickerTest::offlineWaitsForItsOwnInterval() {
     QTRY_COMPARE(log.messages("StockTickerManager").size(), 2);
     QTest::qWait(300);
     QCOMPARE(log.messages("StockTickerManager").size(), 2); // nothing retried in between
-    QVERIFY(
-        log.messages("StockTickerManager").first().startsWith("Failed to fetch quote for AAPL: "));
+    QVERIFY(log.messages("StockTickerManager").first().startsWith("1 of 1 quotes failed: "));
+    QVERIFY(log.messages("StockTickerManager").first().endsWith(" for AAPL"));
     QCOMPARE(m.findChildren<QTimer*>().size(), 1);
     QCOMPARE(m.refreshTimer()->interval(), 60000);
     QVERIFY(!m.quote("AAPL"));
+}
+
+void StockTickerTest::manySymbolsGoOutAFewAtATime() {
+    Stocks s;
+    QVERIFY(s.f.listening);
+    // Sixty symbols; every tenth answers 404 and every tenth another one
+    // unreadably. Each reply is held back a little, so requests overlap.
+    constexpr int count = 60;
+    QByteArray list = "[";
+    for (int i = 0; i < count; ++i) {
+        const QString symbol = QStringLiteral("S%1").arg(i);
+        list += QByteArray(i ? "," : "") + R"({"id":")" +
+                QUuid::createUuid().toByteArray(QUuid::WithoutBraces) + R"(","symbol":")" +
+                symbol.toLatin1() + R"(","name":"","addedAt":0})";
+        const QByteArray body = i % 10 == 3 ? "{}" : chart(i);
+        const int status = i % 10 == 7 ? 404 : 200;
+        s.f.server.setResponse(chartPath(symbol),
+                               LocalHttpServer::Response::json(body, status, 20));
+    }
+    s.writeFile(list + "]");
+    StockTickerManager& m = s.make();
+    QCOMPARE(m.tickers().size(), count);
+
+    LogCapture log;
+    int done = 0;
+    m.refreshQuotes([&done] { ++done; });
+    // Refreshes asked for meanwhile join the one under way.
+    QTRY_VERIFY(s.f.server.requests().size() >= 8);
+    m.refreshQuotes([&done] { ++done; });
+    m.refreshTick();
+    QTRY_COMPARE(done, 2);
+    QCOMPARE(s.f.server.requests().size(), count);
+    QVERIFY2(s.f.server.mostWaitingRequests() <= StockTickerManager::maxRequestsUnderWay,
+             QByteArray::number(s.f.server.mostWaitingRequests()));
+    QVERIFY(s.f.server.mostWaitingRequests() >= 2);
+    for (int i = 0; i < count; ++i) {
+        const std::optional<StockQuote> quote = m.quote(QStringLiteral("S%1").arg(i));
+        QCOMPARE(quote.has_value(), i % 10 != 3 && i % 10 != 7);
+        if (quote)
+            QCOMPARE(quote->price, double(i));
+    }
+    QCOMPARE(log.messages("StockTickerManager"),
+             QStringList{"12 of 60 quotes failed: unreadable reply for S3, S13, S23 and 3 more; "
+                         "HTTP 404 for S7, S17, S27 and 3 more"});
+
+    // A stop sends nothing more, and what was under way is dropped.
+    s.f.server.clearRequests();
+    for (int i = 0; i < count; ++i)
+        s.f.server.setResponse(chartPath(QStringLiteral("S%1").arg(i)),
+                               LocalHttpServer::Response::json(chart(1000), 200, 500));
+    QSignalSpy received(&s.f.server, &LocalHttpServer::requestReceived);
+    bool stopped = false;
+    m.refreshQuotes([&stopped] { stopped = true; });
+    QVERIFY(received.wait());
+    m.stop();
+    QTRY_VERIFY(stopped);
+    QCOMPARE(s.f.server.requests().size(), StockTickerManager::maxRequestsUnderWay);
+    QCOMPARE(m.quote("S0")->price, 0.0);
 }
 
 TARVELO_TEST_MAIN(StockTickerTest)

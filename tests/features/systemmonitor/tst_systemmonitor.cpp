@@ -46,15 +46,18 @@ struct MachineTree {
     void write(const QString& relative, const QByteArray& text) {
         writeFile(dir.filePath(relative), text);
     }
-    void counters(const QByteArray& cpu, const QByteArray& eth0, const QByteArray& tun0 = {}) {
+    // Loopback and a network card, as sys/class/net describes them.
+    MachineTree() {
+        write("sys/class/net/lo/type", "772\n");
+        write("sys/class/net/eth0/type", "1\n");
+        QDir().mkpath(dir.filePath("sys/class/net/eth0/device"));
+    }
+    void counters(const QByteArray& cpu, const QByteArray& eth0, const QByteArray& more = {}) {
         write("proc/stat", "cpu  " + cpu + "\ncpu0 " + cpu + "\nintr 1 2 3\n");
-        QByteArray dev = "Inter-|   Receive |  Transmit\n face |bytes packets|bytes packets\n"
-                         "    lo: 500 5 0 0 0 0 0 0 500 5 0 0 0 0 0 0\n"
-                         "  eth0: " +
-                         eth0 + "\n";
-        if (!tun0.isEmpty())
-            dev += "  tun0: " + tun0 + "\n";
-        write("proc/net/dev", dev);
+        write("proc/net/dev", "Inter-|   Receive |  Transmit\n face |bytes packets|bytes packets\n"
+                              "    lo: 500 5 0 0 0 0 0 0 500 5 0 0 0 0 0 0\n"
+                              "  eth0: " +
+                                  eth0 + "\n" + more);
     }
 };
 
@@ -69,6 +72,7 @@ class SystemMonitorTest : public QObject {
 private Q_SLOTS:
     void switchedOffStartDoesNothing();
     void samplesAFixtureMachine();
+    void forwardedTrafficCountsOnce();
     void intervalsGiveSaneNumbers_data();
     void intervalsGiveSaneNumbers();
     void aResetStartsTheNextInterval();
@@ -127,7 +131,7 @@ void SystemMonitorTest::samplesAFixtureMachine() {
     QCOMPARE(first.lastUpdated, kCreated);
 
     // Two seconds later: 300 busy ticks of 1000 (nice counts in the total
-    // only, iowait as idle); loopback's bytes do not count.
+    // only, iowait as idle).
     tree.counters("1200 150 500 8600 250 0 0 0", "1400000 10 0 0 0 0 0 0 300000 5 0 0 0 0 0 0");
     tree.write("sys/class/hwmon/hwmon1/temp1_input", "61000\n");
     steady += 2;
@@ -146,6 +150,41 @@ void SystemMonitorTest::samplesAFixtureMachine() {
     QVERIFY(!manager.isSampling());
     QVERIFY(!manager.findChild<QTimer*>());
     QCOMPARE(manager.metrics(), second);
+}
+
+// A container on a bridge downloads 3 MB/s: the bytes pass the uplink, the
+// bridge and the container's veth. The machine downloads 3 MB/s and uploads
+// nothing; loopback's traffic counts too.
+void SystemMonitorTest::forwardedTrafficCountsOnce() {
+    MachineTree tree;
+    tree.write("sys/class/net/docker0/type", "1\n");
+    QDir().mkpath(tree.dir.filePath("sys/class/net/docker0/bridge"));
+    tree.write("sys/class/net/veth4f2a/type", "1\n");
+    QDir().mkpath(tree.dir.filePath("sys/class/net/veth4f2a/brport"));
+    const auto counters = [&tree](std::uint64_t container, std::uint64_t loopback) {
+        const QByteArray c = QByteArray::number(container);
+        const QByteArray lo = QByteArray::number(loopback);
+        tree.write("proc/net/dev",
+                   "Inter-|   Receive |  Transmit\n face |bytes packets|bytes packets\n"
+                   "    lo: " +
+                       lo + " 5 0 0 0 0 0 0 " + lo +
+                       " 5 0 0 0 0 0 0\n"
+                       "  eth0: " +
+                       c + " 10 0 0 0 0 0 0 1000 5 0 0 0 0 0 0\n" +
+                       "docker0: 1000 10 0 0 0 0 0 0 " + c + " 5 0 0 0 0 0 0\n" +
+                       "veth4f2a: 1000 10 0 0 0 0 0 0 " + c + " 5 0 0 0 0 0 0\n");
+    };
+    tree.write("proc/stat", "cpu  1 1 1 1\n");
+    counters(1000000, 500);
+    double steady = 50;
+    SystemMonitorManager manager(
+        &tree.host, &tree.smc, [] { return kCreated; }, [&] { return steady; });
+    manager.start();
+    counters(1000000 + 6000000, 500 + 4000);
+    steady += 2;
+    manager.updateMetrics();
+    QCOMPARE(manager.metrics().networkUpload, 2000u);
+    QCOMPARE(manager.metrics().networkDownload, 3000000u + 2000);
 }
 
 void SystemMonitorTest::intervalsGiveSaneNumbers_data() {

@@ -39,6 +39,7 @@ private Q_SLOTS:
     void failedCheckKeepsEarlierOutcome_data();
     void failedCheckKeepsEarlierOutcome();
     void connectionRefusedKeepsEarlierOutcome();
+    void endlessManifestIsCutOff();
     void unacceptableSiteIsNotFetched_data();
     void unacceptableSiteIsNotFetched();
     void downloadLinkFromServer_data();
@@ -243,6 +244,26 @@ void UpdateCheckerTest::failedCheckKeepsEarlierOutcome_data() {
     QTest::newRow("array") << 200 << QByteArray("[" + manifest("9.0.0") + "]") << failed;
     QTest::newRow("not JSON") << 200 << QByteArray("<html>moved</html>") << failed;
     QTest::newRow("empty body") << 200 << QByteArray() << failed;
+}
+
+void UpdateCheckerTest::endlessManifestIsCutOff() {
+    // A site that never stops sending: the check ends at the manifest's size
+    // limit, the transfer is closed, and nothing is published.
+    auto checker = checkerWithUpdate();
+    LocalHttpServer::Response endless = LocalHttpServer::Response::json(manifest("9.0.0"));
+    endless.endless = true;
+    m_server->queueResponse(kManifest, endless);
+    LogCapture logs;
+
+    runCheck(*checker);
+
+    QCOMPARE(checker->latestVersion(), std::optional<QString>("2.0.0"));
+    QTRY_COMPARE(m_server->endlessRepliesClosed().size(), 1);
+    QVERIFY(m_server->endlessRepliesClosed().first() <
+            UpdateChecker::manifestSizeLimit + 32 * 1024 * 1024);
+    const QStringList lines = logs.messages(QStringLiteral("UpdateChecker"));
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().startsWith("Update check failed: "), qPrintable(lines.first()));
 }
 
 void UpdateCheckerTest::failedCheckKeepsEarlierOutcome() {

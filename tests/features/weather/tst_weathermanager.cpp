@@ -364,10 +364,15 @@ void WeatherManagerTest::removingCities() {
 void WeatherManagerTest::refreshInterval_data() {
     QTest::addColumn<double>("minutes"); // -1: absent
     QTest::addColumn<int>("intervalMs");
+    // Kept to the settings slider's 5...60 minutes.
     QTest::newRow("absent") << -1.0 << 300000;
     QTest::newRow("zero") << 0.0 << 300000;
     QTest::newRow("20") << 20.0 << 1200000;
     QTest::newRow("7.5") << 7.5 << 450000;
+    QTest::newRow("a billionth of a minute") << 1e-9 << 300000;
+    QTest::newRow("two minutes") << 2.0 << 300000;
+    QTest::newRow("a day") << 1440.0 << 3600000;
+    QTest::newRow("huge") << 1e300 << 3600000;
 }
 
 void WeatherManagerTest::refreshInterval() {

@@ -1,0 +1,104 @@
+#include "app/AppDelegate.h"
+#include "fakes/FakeCalendarStore.h"
+#include "features/calendar/CalendarCollapsedView.h"
+#include "features/calendar/CalendarExpandedView.h"
+#include "features/calendar/CalendarManager.h"
+#include "features/fileshelf/FileShelfView.h"
+#include "features/media/MediaControlsView.h"
+#include "features/media/MediaManager.h"
+#include "features/media/NowPlayingView.h"
+#include "features/weather/WeatherCollapsedView.h"
+#include "features/weather/WeatherExpandedView.h"
+#include "features/weather/WeatherManager.h"
+#include "harness/FakeDesktop.h"
+#include "harness/TestEnvironment.h"
+#include "shell/FeatureViewProviders.h"
+#include "shell/PanelRoutes.h"
+
+#include <memory>
+
+namespace {
+// The program's managers on fakes of the desktop.
+struct Program : FakeDesktop {
+    FakeCalendarStore calendarStore;
+    std::unique_ptr<AppDelegate> delegate;
+
+    Program() {
+        calendarStore.setStatus(CalendarStore::AuthorizationStatus::fullAccess);
+        Platform platform = this->platform();
+        platform.calendarStore = &calendarStore;
+        delegate = std::make_unique<AppDelegate>(&defaults, platform);
+    }
+    const Managers& managers() const { return delegate->managers(); }
+};
+} // namespace
+
+// What the media, weather, calendar and file-shelf features offer through the
+// view protocols, and the panels the shell builds through them.
+class FeatureViewProvidersTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void providersOfferTheirFeaturesViews();
+    void compactContentFollowsTheFeaturesData();
+    void panelsAreBuiltThroughTheProviders();
+};
+
+void FeatureViewProvidersTest::providersOfferTheirFeaturesViews() {
+    Program f;
+    QWidget parent;
+    MediaViewProvider media(f.managers());
+    WeatherViewProvider weather(f.managers());
+    CalendarViewProvider calendar(f.managers());
+    FileShelfViewProvider shelf(f.managers());
+
+    QVERIFY(qobject_cast<MediaControlsView*>(media.collapsedView(&parent)));
+    QVERIFY(qobject_cast<NowPlayingView*>(media.expandedView(&parent)));
+    QVERIFY(qobject_cast<WeatherCollapsedView*>(weather.collapsedView(&parent)));
+    QVERIFY(qobject_cast<WeatherExpandedView*>(weather.expandedView(&parent)));
+    QVERIFY(qobject_cast<CalendarCollapsedView*>(calendar.collapsedView(&parent)));
+    QVERIFY(qobject_cast<CalendarExpandedView*>(calendar.expandedView(&parent)));
+    QVERIFY(qobject_cast<FileShelfView*>(shelf.expandedView(&parent)));
+    // Owned by the parent given.
+    for (QWidget* view : parent.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        QCOMPARE(view->parentWidget(), &parent);
+}
+
+void FeatureViewProvidersTest::compactContentFollowsTheFeaturesData() {
+    Program f;
+    MediaViewProvider media(f.managers());
+    CalendarViewProvider calendar(f.managers());
+    WeatherViewProvider weather(f.managers());
+    QVERIFY(!media.hasCollapsedContent());
+    QVERIFY(!calendar.hasCollapsedContent());
+    QVERIFY(!weather.hasCollapsedContent());
+
+    MediaManager* mediaManager = f.managers().mediaManager;
+    mediaManager->fetchNowPlayingInfo();
+    f.nowPlaying.answerInfo({{NowPlayingService::titleKey, QStringLiteral("Song")},
+                             {NowPlayingService::playbackRateKey, 1.0}},
+                            int(f.nowPlaying.infoRequests.size()) - 1);
+    QTRY_VERIFY(media.hasCollapsedContent());
+
+    CalendarStore::Event standup;
+    standup.title = QStringLiteral("Standup");
+    standup.startDate = QDateTime::currentDateTime().addSecs(3600);
+    standup.endDate = standup.startDate.addSecs(900);
+    f.calendarStore.setEvents({standup});
+    f.managers().calendarManager->start();
+    QTRY_VERIFY(calendar.hasCollapsedContent());
+}
+
+void FeatureViewProvidersTest::panelsAreBuiltThroughTheProviders() {
+    Program f;
+    QWidget parent;
+    const PanelRoutes routes = PanelRoutes::production();
+    QVERIFY(qobject_cast<WeatherExpandedView*>(
+        routes.makePage(ActivePanel::weather, f.managers(), &parent)));
+    QVERIFY(qobject_cast<CalendarExpandedView*>(
+        routes.makePage(ActivePanel::calendar, f.managers(), &parent)));
+    QVERIFY(qobject_cast<FileShelfView*>(
+        routes.makePage(ActivePanel::fileShelf, f.managers(), &parent)));
+}
+
+TARVELO_TEST_MAIN(FeatureViewProvidersTest)
+#include "tst_featureviewproviders.moc"
