@@ -104,7 +104,8 @@ AppDelegate::AppDelegate(UserDefaults* defaults, const Platform& platform, QObje
     m_managers.fileShelfManager = new FileShelfManager(platform.fileTypes, defaults, {}, this);
     m_managers.hudManager =
         new HUDManager(m_managers.notchState, platform.audioOutput, platform.backlight, this);
-    m_managers.calendarManager = new CalendarManager(platform.calendarStore, platform.sleepMonitor, this);
+    m_managers.calendarManager =
+        new CalendarManager(platform.calendarStore, platform.sleepMonitor, this);
     m_managers.batteryManager = new BatteryManager(platform.powerSource, this);
     m_batteryInfo = [battery =
                          m_managers.batteryManager]() -> std::optional<SystemInfoRows::Battery> {

@@ -13,7 +13,6 @@
 #include "platform/linux/FreedesktopNotifier.h"
 #include "platform/linux/HwmonSmcConnection.h"
 #include "platform/linux/LocalCalendarStore.h"
-#include "platform/linux/LogindSleepMonitor.h"
 #include "platform/linux/MimeFileTypes.h"
 #include "platform/linux/MprisNowPlayingService.h"
 #include "platform/linux/MprisScriptBridge.h"
@@ -25,6 +24,7 @@
 #include "platform/linux/QtPasteboard.h"
 #include "platform/linux/QtScreenProvider.h"
 #include "platform/linux/SysfsBacklight.h"
+#include "platform/linux/SystemSleepMonitor.h"
 #include "platform/linux/UPowerPowerSource.h"
 #include "platform/linux/X11InputMonitor.h"
 #include "platform/linux/XdgAutostartLoginItem.h"
@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
     MprisNowPlayingService nowPlaying;
     MprisScriptBridge scripts;
     DesktopCalendarBridge calendarApplication;
-    LogindSleepMonitor sleepMonitor;
+    SystemSleepMonitor sleepMonitor;
     FreedesktopNotifier notifier;
     CanberraSoundPlayer sounds;
     ProcHostStatistics hostStatistics;

@@ -265,8 +265,8 @@ OnboardingView::OnboardingView(UserDefaults* defaults, LocationProvider* locatio
       m_onComplete(std::move(onComplete)),
       m_calendarAccessProblem(std::move(calendarAccessProblem)),
       m_locationStatusText(locationStatusText(location->authorizationStatus())),
-      m_calendarStatusText(calendarStatus()),
       m_cameraStatusText(cameraStatusText(*camera)) {
+    readCalendarStatus();
     setFixedSize(480, 380);
 
     auto* layout = new QVBoxLayout(this);
@@ -654,9 +654,11 @@ void OnboardingView::refreshPage(QWidget* page, int step) {
                              : which == OnboardingStep::camera   ? m_cameraStatusText
                                                                  : kAutomationStatus;
         const bool granted = which != OnboardingStep::automation && isGranted(text);
-        // Nothing to ask for: no automation permission on Linux, no camera.
+        // Nothing to ask for: no automation permission on Linux, no camera,
+        // calendar folders that only the user can put right.
         const bool nothingToAsk = which == OnboardingStep::automation ||
-                                  (which == OnboardingStep::camera && text == kNoCamera);
+                                  (which == OnboardingStep::camera && text == kNoCamera) ||
+                                  (which == OnboardingStep::calendar && m_calendarFolderProblem);
         const PermissionContent content = permissionContent(which);
         setSymbol(symbol,
                   granted ? QStringLiteral("checkmark.circle.fill")
@@ -727,22 +729,25 @@ void OnboardingView::requestCalendarPermission() {
     m_calendar->requestFullAccess([self, request] {
         if (!self || request != self->m_calendarRequest)
             return;
-        self->m_calendarStatusText = self->calendarStatus();
+        self->readCalendarStatus();
         self->refreshPages(static_cast<int>(OnboardingStep::calendar));
     });
 }
 
-QString OnboardingView::calendarStatus() const {
+void OnboardingView::readCalendarStatus() {
     const CalendarStore::AuthorizationStatus status = m_calendar->authorizationStatus();
+    m_calendarStatusText = calendarStatusText(status);
+    m_calendarFolderProblem = false;
     // Nothing is granted on Linux: a refusal is a folder that cannot be read.
     if ((status == CalendarStore::AuthorizationStatus::denied ||
          status == CalendarStore::AuthorizationStatus::restricted) &&
         m_calendarAccessProblem) {
         const QString problem = m_calendarAccessProblem();
-        if (!problem.isEmpty())
-            return problem;
+        if (!problem.isEmpty()) {
+            m_calendarStatusText = problem;
+            m_calendarFolderProblem = true;
+        }
     }
-    return calendarStatusText(status);
 }
 
 void OnboardingView::requestCameraPermission() {

@@ -26,7 +26,8 @@ class Workspace;
 // Each permission page shows a status read from the platform when the view is
 // made and again whenever a request of that page reports back. Calendar access
 // that is denied or restricted is explained by `calendarAccessProblem` (what
-// keeps the calendars from being read) when it knows. Every object
+// keeps the calendars from being read) when it knows; the page then offers no
+// button, as there is nothing to grant. Every object
 // passed in must outlive the view.
 //
 // Child widgets carry object names: "backButton", "skipButton", "mainButton";
@@ -74,7 +75,8 @@ private:
 
     void requestLocationPermission();
     void requestCalendarPermission();
-    QString calendarStatus() const;
+    // Reads the calendar's status text, and whether a folder is to blame.
+    void readCalendarStatus();
     void requestCameraPermission();
     void launchAtLoginToggled(bool on);
     void updateLaunchAtLogin(bool enabled);
@@ -91,6 +93,9 @@ private:
     int m_currentStep = 0;
     QString m_locationStatusText;
     QString m_calendarStatusText;
+    // The calendar status names a folder that cannot be read: there is
+    // nothing to ask for.
+    bool m_calendarFolderProblem = false;
     QString m_cameraStatusText;
     bool m_listeningToLocation = false;
     quint64 m_calendarRequest = 0;

@@ -33,7 +33,8 @@ public Q_SLOTS:
             sendErrorReply(QDBusError::Failed, QStringLiteral("No such action"));
             return;
         }
-        m_calls->append(QStringLiteral("window %1: %2 %3").arg(m_id).arg(name).arg(parameter.size()));
+        m_calls->append(
+            QStringLiteral("window %1: %2 %3").arg(m_id).arg(name).arg(parameter.size()));
     }
 
 private:
@@ -49,11 +50,14 @@ public:
     FakeGnomeCalendar(QStringList* calls, const QList<int>& windows) : m_calls(calls) {
         applicationsBus().registerObject(DesktopCalendarBridge::gnomeCalendarPath, this,
                                          QDBusConnection::ExportAllSlots);
+        // The folder of the windows, even while there is none.
+        applicationsBus().registerObject(DesktopCalendarBridge::gnomeCalendarWindows,
+                                         &m_windowFolder, QDBusConnection::ExportAllContents);
         for (int id : windows) {
             auto window = std::make_unique<FakeGnomeCalendarWindow>(id, calls, &failingAction);
-            applicationsBus().registerObject(
-                DesktopCalendarBridge::gnomeCalendarWindows + "/" + QString::number(id),
-                window.get(), QDBusConnection::ExportAllSlots);
+            applicationsBus().registerObject(DesktopCalendarBridge::gnomeCalendarWindows + "/" +
+                                                 QString::number(id),
+                                             window.get(), QDBusConnection::ExportAllSlots);
             m_windows.push_back(std::move(window));
         }
         applicationsBus().registerService(DesktopCalendarBridge::gnomeCalendarService);
@@ -79,6 +83,7 @@ public Q_SLOTS:
 
 private:
     QStringList* m_calls;
+    QObject m_windowFolder;
     std::vector<std::unique_ptr<FakeGnomeCalendarWindow>> m_windows;
 };
 
@@ -97,9 +102,7 @@ public:
     }
 
 public Q_SLOTS:
-    void goDate(const QDate& date) {
-        m_calls->append("goDate " + date.toString(Qt::ISODate));
-    }
+    void goDate(const QDate& date) { m_calls->append("goDate " + date.toString(Qt::ISODate)); }
     void openEventEditor(const QString& text) { m_calls->append("openEventEditor '" + text + "'"); }
 
 private:
@@ -126,9 +129,9 @@ private Q_SLOTS:
 private:
     // Runs one request with these programs installed; what was launched or
     // called goes into `calls`, the answer is returned.
-    std::optional<QString> run(const QStringList& installed, bool launchWorks,
-                               const std::function<void(DesktopCalendarBridge&,
-                                                        CalendarApplication::Done)>& request);
+    std::optional<QString>
+    run(const QStringList& installed, bool launchWorks,
+        const std::function<void(DesktopCalendarBridge&, CalendarApplication::Done)>& request);
 
     QStringList m_calls;
 };
@@ -189,8 +192,8 @@ void CalendarBridgeTest::handsOverToTheInstalledApplication_data() {
         << QStringList{"launch /usr/bin/evolution calendar:///?startdate=20240305"};
     QTest::newRow("day of the calendar service, shown by none: the first installed")
         << QStringList{"korganizer"} << false << service << day << QStringList{"goDate 2024-03-05"};
-    QTest::newRow("day from files: KOrganizer") << QStringList{"korganizer"} << false << files
-                                                << day << QStringList{"goDate 2024-03-05"};
+    QTest::newRow("day from files: KOrganizer")
+        << QStringList{"korganizer"} << false << files << day << QStringList{"goDate 2024-03-05"};
 
     // GNOME Calendar is shown the day, and only then asked for the new event,
     // in its newest window.
@@ -238,8 +241,8 @@ void CalendarBridgeTest::failuresAreAnswered_data() {
     QTest::addColumn<QList<int>>("windows");
     QTest::addColumn<bool>("failingAction");
     QTest::addColumn<QString>("error");
-    QTest::newRow("nothing installed")
-        << QStringList{} << true << QList<int>{1} << false << "No calendar application is installed.";
+    QTest::newRow("nothing installed") << QStringList{} << true << QList<int>{1} << false
+                                       << "No calendar application is installed.";
     QTest::newRow("does not start") << QStringList{"evolution"} << false << QList<int>{1} << false
                                     << "evolution could not be started.";
     QTest::newRow("GNOME Calendar without a window")
@@ -259,28 +262,30 @@ void CalendarBridgeTest::failuresAreAnswered() {
     m_calls.clear();
     FakeGnomeCalendar gnomeCalendar(&m_calls, windows);
     gnomeCalendar.failingAction = failingAction;
-    const std::optional<QString> answer =
-        run(installed, launchWorks, [](DesktopCalendarBridge& bridge, CalendarApplication::Done done) {
+    const std::optional<QString> answer = run(
+        installed, launchWorks, [](DesktopCalendarBridge& bridge, CalendarApplication::Done done) {
             bridge.createEvent(QDate(2024, 3, 5), done);
         });
-    QCOMPARE(answer, std::optional<QString>(error));
+    QCOMPARE(answer.value_or("(none)"), error);
 }
 
 void CalendarBridgeTest::aNewerRequestOvertakesAnOlderOne() {
     m_calls.clear();
     FakeGnomeCalendar gnomeCalendar(&m_calls, {1});
     QStringList answers;
-    const std::optional<QString> error = run(
-        {"gnome-calendar"}, true, [&](DesktopCalendarBridge& bridge, CalendarApplication::Done done) {
-            bridge.createEvent(QDate(2024, 3, 5),
-                               [&answers](const std::optional<QString>&) { answers.append("first"); });
-            bridge.createEvent(QDate(2024, 3, 6), done);
-        });
+    const std::optional<QString> error =
+        run({"gnome-calendar"}, true,
+            [&](DesktopCalendarBridge& bridge, CalendarApplication::Done done) {
+                bridge.createEvent(QDate(2024, 3, 5), [&answers](const std::optional<QString>&) {
+                    answers.append("first");
+                });
+                bridge.createEvent(QDate(2024, 3, 6), done);
+            });
     QCOMPARE(error, std::optional<QString>());
     // Both days reached the application, but only the newer one gets an editor.
-    QCOMPARE(m_calls, (QStringList{"command line gnome-calendar date=03/05/24",
-                                   "command line gnome-calendar date=03/06/24",
-                                   "window 1: new-event 0"}));
+    QCOMPARE(m_calls,
+             (QStringList{"command line gnome-calendar date=03/05/24",
+                          "command line gnome-calendar date=03/06/24", "window 1: new-event 0"}));
     QVERIFY(answers.isEmpty());
 }
 

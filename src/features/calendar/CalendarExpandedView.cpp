@@ -162,10 +162,9 @@ bool CalendarExpandedView::eventFilter(QObject* watched, QEvent* event) {
         m_menu = new QMenu(this);
         m_menu->setAttribute(Qt::WA_DeleteOnClose);
         CalendarApplication* application = m_calendarApplication;
-        CalendarActions::addMenuEntry(m_menu, QStringLiteral("Create New Event..."), application,
-                                      [application] {
-                                          CalendarActions::createNewEvent(application, std::nullopt);
-                                      });
+        CalendarActions::addMenuEntry(
+            m_menu, QStringLiteral("Create New Event..."), application,
+            [application] { CalendarActions::createNewEvent(application, std::nullopt); });
         m_menu->popup(menuEvent->globalPos());
         return true;
     }

@@ -5,11 +5,9 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <cstdlib>
 
 CalendarManager::CalendarManager(CalendarStore* store, SleepMonitor* sleep, QObject* parent)
-    : QObject(parent), m_store(store), m_sleep(sleep), m_refreshTimer(new QTimer(this)),
-      m_clockCheckTimer(new QTimer(this)) {
+    : QObject(parent), m_store(store), m_sleep(sleep), m_refreshTimer(new QTimer(this)) {
     if (m_store)
         m_authorizationStatus = m_store->authorizationStatus();
     m_refreshTimer->setObjectName(QStringLiteral("refreshTimer"));
@@ -17,9 +15,6 @@ CalendarManager::CalendarManager(CalendarStore* store, SleepMonitor* sleep, QObj
     // Never early: an event that has not quite ended would be fetched again.
     m_refreshTimer->setTimerType(Qt::PreciseTimer);
     connect(m_refreshTimer, &QTimer::timeout, this, &CalendarManager::fetchEvents);
-    m_clockCheckTimer->setObjectName(QStringLiteral("clockCheckTimer"));
-    m_clockCheckTimer->setInterval(clockCheckMs);
-    connect(m_clockCheckTimer, &QTimer::timeout, this, &CalendarManager::checkClock);
 }
 
 CalendarManager::~CalendarManager() {
@@ -58,9 +53,6 @@ void CalendarManager::start() {
                 fetchEvents();
         });
     }
-    m_wallAtCheck = now();
-    m_sinceCheck.start();
-    m_clockCheckTimer->start();
     setAuthorizationStatus(m_store->authorizationStatus());
     if (m_authorizationStatus == CalendarStore::AuthorizationStatus::fullAccess)
         fetchEvents();
@@ -76,7 +68,6 @@ void CalendarManager::stop() {
         m_wakes = {};
     }
     m_refreshTimer->stop();
-    m_clockCheckTimer->stop();
     // An answer still on its way belongs to the run that ended.
     ++m_fetches;
 }
@@ -86,9 +77,6 @@ void CalendarManager::fetchEvents() {
         return;
     const quint64 fetch = ++m_fetches;
     const QDateTime start = now();
-    // The window starts here: the clocks are compared from now on.
-    m_wallAtCheck = start;
-    m_sinceCheck.start();
     QPointer<CalendarManager> self(this);
     m_store->fetchEvents(start, start.addSecs(windowSeconds + lookaheadSeconds),
                          [self, fetch, start](const QList<CalendarStore::Event>& events) {
@@ -119,29 +107,18 @@ void CalendarManager::planRefresh(const QDateTime& start,
         if (!event.startDate.isValid() || !event.endDate.isValid())
             continue;
         if (event.startDate >= windowEnd) {
-            next = std::min(next, event.startDate.addSecs(-windowSeconds));
+            // The window ends before its end: the event is in it just after
+            // it is a window's length away.
+            next = std::min(next, event.startDate.addSecs(-windowSeconds).addMSecs(1));
         } else if (event.endDate > start) {
             next = std::min(next, event.endDate);
         }
     }
     const QDateTime current = now();
-    const qint64 delay = std::clamp(current.msecsTo(next), qint64(minimumRefreshMs),
-                                    lookaheadSeconds * 1000);
+    const qint64 delay =
+        std::clamp(current.msecsTo(next), qint64(minimumRefreshMs), lookaheadSeconds * 1000);
     m_nextRefresh = current.addMSecs(delay);
     m_refreshTimer->start(int(delay));
-}
-
-void CalendarManager::checkClock() {
-    if (!m_observer || !m_wallAtCheck.isValid())
-        return;
-    const QDateTime current = now();
-    const qint64 wall = m_wallAtCheck.msecsTo(current);
-    const qint64 monotonic = m_sinceCheck.restart();
-    m_wallAtCheck = current;
-    // A suspend stops the monotonic clock and not the wall clock; a clock
-    // set by hand or by the network moves only the wall clock.
-    if (std::abs(wall - monotonic) > clockJumpToleranceMs)
-        fetchEvents();
 }
 
 std::optional<QDateTime> CalendarManager::nextRefresh() const {

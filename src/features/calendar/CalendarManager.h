@@ -5,7 +5,6 @@
 #include "protocols/FeatureModule.h"
 
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -27,11 +26,11 @@ class SleepMonitor;
 // While started, the window moves with time: a fetch also asks for the day
 // after the window, and one single-shot timer ("refreshTimer") fetches again
 // when the earliest listed event ends or the next event beyond the window
-// comes into it (a day after the fetch when neither happens, never sooner
-// than minimumRefreshMs). A wake from sleep fetches again at once, and so does
-// a jump of the wall clock, which a check every clockCheckMs
-// ("clockCheckTimer") sees as the wall clock moving further than the
-// monotonic one. No timer runs while stopped.
+// comes into it (a day after the fetch when neither happens). It never fires
+// sooner than minimumRefreshMs after it is set, so events that end close
+// together (a rule repeating every few seconds) cost one fetch a minute at
+// most. A wake from sleep or a setting of the wall clock (the SleepMonitor's
+// resumed()) fetches again at once. No timer runs while stopped.
 //
 // A fetch's answer is dropped when a newer fetch or a stop() came after it.
 class CalendarManager final : public QObject, public FeatureModule {
@@ -48,14 +47,11 @@ public:
     // How far past the window a fetch looks, to know when the next event
     // comes into it.
     static constexpr qint64 lookaheadSeconds = 86400;
-    static constexpr int minimumRefreshMs = 1000;
-    static constexpr int clockCheckMs = 60'000;
-    // How far the two clocks may drift apart between checks.
-    static constexpr qint64 clockJumpToleranceMs = 2000;
+    static constexpr int minimumRefreshMs = 60'000;
 
     // Reads the store's access status; asks nothing and watches nothing yet.
     // `store` may be null: the list then stays empty. `sleep` may be null:
-    // wakes are then seen only as a jump of the wall clock.
+    // wakes and clock changes are then not seen.
     explicit CalendarManager(CalendarStore* store, SleepMonitor* sleep = nullptr,
                              QObject* parent = nullptr);
     ~CalendarManager() override;
@@ -70,9 +66,6 @@ public:
 
     // Replaces the events with those of [now, now + 24 h), once the store answers.
     void fetchEvents();
-    // Fetches again when the wall clock has jumped since the last check or
-    // fetch; run by the clock check.
-    void checkClock();
     // When the window timer fetches next, on the manager's clock; none when
     // it is not running.
     std::optional<QDateTime> nextRefresh() const;
@@ -110,10 +103,6 @@ private:
     Clock m_clock;
     QTimer* m_refreshTimer;
     std::optional<QDateTime> m_nextRefresh;
-    QTimer* m_clockCheckTimer;
-    // The wall clock and the monotonic clock at the last check or fetch.
-    QDateTime m_wallAtCheck;
-    QElapsedTimer m_sinceCheck;
     QMetaObject::Connection m_wakes;
     bool m_isEnabled = true;
     QList<CalendarEventModel> m_events;

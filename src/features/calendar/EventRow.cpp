@@ -129,10 +129,9 @@ void EventRow::contextMenuEvent(QContextMenuEvent* event) {
     m_menu->setAttribute(Qt::WA_DeleteOnClose);
     CalendarApplication* application = m_calendarApplication;
     const CalendarEventModel shown = m_event;
-    CalendarActions::addMenuEntry(m_menu, QStringLiteral("Open in Calendar"), application,
-                                  [application, shown] {
-                                      CalendarActions::openInCalendar(application, shown);
-                                  });
+    CalendarActions::addMenuEntry(
+        m_menu, QStringLiteral("Open in Calendar"), application,
+        [application, shown] { CalendarActions::openInCalendar(application, shown); });
     m_menu->addSeparator();
     CalendarActions::addMenuEntry(m_menu, QStringLiteral("Create New Event..."), application,
                                   [application, start = shown.startDate] {

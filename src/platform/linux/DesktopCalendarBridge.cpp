@@ -132,9 +132,8 @@ void DesktopCalendarBridge::showDay(const QDate& day, Keeper keeper, Done done) 
         launch(*found, evolutionArguments(day), done);
         return;
     case Program::korganizer: {
-        QDBusMessage message = QDBusMessage::createMethodCall(korganizerService, korganizerPath,
-                                                              korganizerInterface,
-                                                              QStringLiteral("goDate"));
+        QDBusMessage message = QDBusMessage::createMethodCall(
+            korganizerService, korganizerPath, korganizerInterface, QStringLiteral("goDate"));
         message << QVariant::fromValue(day);
         call(message, request, done, [done](const QDBusMessage&) { done(std::nullopt); });
         return;
@@ -165,9 +164,9 @@ void DesktopCalendarBridge::createEvent(const std::optional<QDate>& day, Done do
                                                      korganizerInterface, QStringLiteral("goDate"));
             message << QVariant::fromValue(*day);
         } else {
-            message =
-                QDBusMessage::createMethodCall(korganizerService, korganizerPath,
-                                               korganizerInterface, QStringLiteral("openEventEditor"));
+            message = QDBusMessage::createMethodCall(korganizerService, korganizerPath,
+                                                     korganizerInterface,
+                                                     QStringLiteral("openEventEditor"));
             message << QString();
         }
         call(message, request, done, [done](const QDBusMessage&) { done(std::nullopt); });
@@ -188,10 +187,9 @@ void DesktopCalendarBridge::newGnomeCalendarEvent(const std::optional<QDate>& da
     QVariantMap platformData;
     if (!options.isEmpty())
         platformData.insert(QStringLiteral("options"), options);
-    QDBusMessage commandLine =
-        QDBusMessage::createMethodCall(gnomeCalendarService, gnomeCalendarPath,
-                                       QStringLiteral("org.gtk.Application"),
-                                       QStringLiteral("CommandLine"));
+    QDBusMessage commandLine = QDBusMessage::createMethodCall(
+        gnomeCalendarService, gnomeCalendarPath, QStringLiteral("org.gtk.Application"),
+        QStringLiteral("CommandLine"));
     commandLine << QVariant::fromValue(QDBusObjectPath(kCommandLinePath))
                 << QVariant::fromValue(QList<QByteArray>{QByteArrayLiteral("gnome-calendar")})
                 << platformData;
@@ -235,8 +233,7 @@ void DesktopCalendarBridge::call(const QDBusMessage& message, quint64 request, c
                                  Next next) {
     const QString name = applicationName(
         message.service() == korganizerService ? Program::korganizer : Program::gnomeCalendar);
-    auto* watcher =
-        new QDBusPendingCallWatcher(m_bus.asyncCall(message, startTimeoutMs), this);
+    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(message, startTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
             [this, request, done, next = std::move(next), name](QDBusPendingCallWatcher* call) {
                 call->deleteLater();

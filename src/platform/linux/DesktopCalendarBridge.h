@@ -53,8 +53,7 @@ public:
     static inline const QString gnomeCalendarWindows = QStringLiteral("/org/gnome/Calendar/window");
     static inline const QString korganizerService = QStringLiteral("org.kde.korganizer");
     static inline const QString korganizerPath = QStringLiteral("/Calendar");
-    static inline const QString korganizerInterface =
-        QStringLiteral("org.kde.Korganizer.Calendar");
+    static inline const QString korganizerInterface = QStringLiteral("org.kde.Korganizer.Calendar");
     // A call may have to wait for the application to start.
     static constexpr int startTimeoutMs = 60'000;
     // Windows beyond this many in GNOME Calendar's answer are not looked at.

@@ -44,9 +44,8 @@ void CalendarActionsTest::openInCalendarHandsOverTheDayAndItsKeeper_data() {
     QTest::addColumn<int>("keeper");
     QTest::addColumn<QDate>("day");
     // 23:30 UTC is already the 6th in Berlin.
-    QTest::newRow("late UTC, from files")
-        << QDateTime(QDate(2024, 3, 5), QTime(23, 30), Qt::UTC) << int(Keeper::files)
-        << QDate(2024, 3, 6);
+    QTest::newRow("late UTC, from files") << QDateTime(QDate(2024, 3, 5), QTime(23, 30), Qt::UTC)
+                                          << int(Keeper::files) << QDate(2024, 3, 6);
     QTest::newRow("local, of the calendar service")
         << QDateTime(QDate(2024, 3, 5), QTime(0, 30)) << int(Keeper::desktopService)
         << QDate(2024, 3, 5);
@@ -83,8 +82,7 @@ void CalendarActionsTest::newEventHandsOverItsDay() {
 void CalendarActionsTest::eachFailureIsLoggedOnce_data() {
     QTest::addColumn<bool>("newEvent");
     QTest::addColumn<QString>("line");
-    QTest::newRow("open") << false
-                          << "[openInCalendar] No calendar application is installed.";
+    QTest::newRow("open") << false << "[openInCalendar] No calendar application is installed.";
     QTest::newRow("new event on a day")
         << true << "[createNewEvent] No calendar application is installed.";
 }

@@ -1,6 +1,6 @@
 #include "core/HoverLayoutManager.h"
-#include "fakes/FakeCalendarStore.h"
 #include "fakes/FakeCalendarApplication.h"
+#include "fakes/FakeCalendarStore.h"
 #include "features/calendar/CalendarCollapsedView.h"
 #include "features/calendar/CalendarExpandedView.h"
 #include "features/calendar/CalendarHoverIndicator.h"
@@ -21,6 +21,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QToolTip>
+
+#include <functional>
 
 namespace {
 
@@ -75,11 +77,32 @@ QStringList rowTitles(const CalendarExpandedView& view) {
     return titles;
 }
 
-QMenu* openContextMenu(QWidget* target) {
-    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(5, 5),
-                                target->mapToGlobal(QPoint(5, 5)));
-    QCoreApplication::sendEvent(target, &menuEvent);
-    return target->findChild<QMenu*>();
+// Right-clicks `target` as the user does, through its window (which turns
+// the click into a context-menu request); the menu that opens is returned.
+QMenu* rightClick(QWidget* target, std::function<QMenu*()> menuOf) {
+    QWindow* window = target->window()->windowHandle();
+    if (!window)
+        return nullptr;
+    QTest::mouseClick(window, Qt::RightButton, {}, target->mapTo(target->window(), QPoint(5, 5)));
+    QMenu* menu = menuOf();
+    if (!menu || !QTest::qWaitForWindowExposed(menu))
+        return nullptr;
+    return menu;
+}
+
+QMenu* rightClick(EventRow* row) {
+    return rightClick(row, [row] { return row->contextMenu(); });
+}
+
+// Clicks the menu's entry `text` with the mouse.
+void clickEntry(QMenu* menu, const QString& text) {
+    for (QAction* action : menu->actions()) {
+        if (action->text() == text) {
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+            return;
+        }
+    }
+    QFAIL(qPrintable("no entry " + text));
 }
 
 using Request = FakeCalendarApplication::Request;
@@ -183,12 +206,11 @@ void CalendarViewsTest::emptyPanelOffersANewEvent() {
     view.show();
     QVERIFY(view.showsNoEventsView());
     QCOMPARE(view.findChild<QLabel*>("noEventsText")->text(), QString("No upcoming events"));
-    openContextMenu(view.findChild<QWidget*>("noEventsView"));
-    QMenu* menu = view.contextMenu();
+    QMenu* menu = rightClick(view.findChild<QWidget*>("noEventsView"),
+                             [&view] { return view.contextMenu(); });
     QVERIFY(menu);
     QCOMPARE(actionTexts(menu), QStringList{"Create New Event..."});
-    QVERIFY(menu->actions().first()->isEnabled());
-    menu->actions().first()->trigger();
+    clickEntry(menu, "Create New Event...");
     QCOMPARE(c.application.requests,
              (QList<Request>{Request{Request::Kind::createEvent, std::nullopt}}));
 }
@@ -197,20 +219,27 @@ void CalendarViewsTest::rowMenuHandsTheDayOver() {
     Calendar c;
     Event review = storeEvent("Review", 30, 60);
     review.calendar->keeper = CalendarStoreCalendar::Keeper::desktopService;
-    c.show({review});
+    Event standUp = storeEvent("Stand-up", -10, 5);
+    c.show({standUp, review});
     CalendarExpandedView view(&c.manager, &c.application);
-    view.resize(500, 200);
+    view.resize(500, 300);
     view.show();
-    QMenu* menu = openContextMenu(view.rows().first());
+    QCOMPARE(view.rows().size(), 2);
+    QMenu* menu = rightClick(view.rows().at(1));
     QVERIFY(menu);
     QCOMPARE(actionTexts(menu), (QStringList{"Open in Calendar", "-", "Create New Event..."}));
-    menu->actions().at(0)->trigger();
-    menu->actions().at(2)->trigger();
-    // The day is opened where the event's calendar is kept.
+    clickEntry(menu, "Open in Calendar");
+    clickEntry(rightClick(view.rows().at(1)), "Create New Event...");
+    // An event kept in files: its day in whichever application there is.
+    clickEntry(rightClick(view.rows().at(0)), "Open in Calendar");
+    // The day is opened where the event's calendar is kept; a new event
+    // starts on the day of the row.
+    const QDate day(2024, 3, 5);
     QCOMPARE(c.application.requests,
              (QList<Request>{
-                 Request{Request::Kind::showDay, QDate(2024, 3, 5), CalendarApplication::Keeper::desktopService},
-                 Request{Request::Kind::createEvent, QDate(2024, 3, 5)}}));
+                 Request{Request::Kind::showDay, day, CalendarApplication::Keeper::desktopService},
+                 Request{Request::Kind::createEvent, day},
+                 Request{Request::Kind::showDay, day, CalendarApplication::Keeper::files}}));
 }
 
 void CalendarViewsTest::withoutACalendarApplicationTheMenusSaySo() {
@@ -219,30 +248,36 @@ void CalendarViewsTest::withoutACalendarApplicationTheMenusSaySo() {
     CalendarExpandedView view(&c.manager, &c.application);
     view.resize(500, 200);
     view.show();
-    QList<QMenu*> menus;
-    menus.append(openContextMenu(view.findChild<QWidget*>("noEventsView")));
+    const QString why("No calendar application is installed");
+    QMenu* empty = rightClick(view.findChild<QWidget*>("noEventsView"),
+                              [&view] { return view.contextMenu(); });
+    QVERIFY(empty);
+    QCOMPARE(actionTexts(empty), QStringList{"Create New Event..."});
+    QVERIFY(!empty->actions().first()->isEnabled());
+    QCOMPARE(empty->actions().first()->toolTip(), why);
+    empty->close();
+
     c.show({storeEvent("Review", 30, 60)});
-    menus.append(openContextMenu(view.rows().first()));
-    for (QMenu* menu : std::as_const(menus)) {
-        QVERIFY(menu);
-        QVERIFY(menu->toolTipsVisible());
-        for (QAction* action : menu->actions()) {
-            if (action->isSeparator())
-                continue;
-            QVERIFY(!action->isEnabled());
-            QCOMPARE(action->toolTip(), QString("No calendar application is installed"));
-        }
+    QMenu* menu = rightClick(view.rows().first());
+    QVERIFY(menu);
+    QVERIFY(menu->toolTipsVisible());
+    for (QAction* action : menu->actions()) {
+        if (action->isSeparator())
+            continue;
+        QVERIFY(!action->isEnabled());
+        QCOMPARE(action->toolTip(), why);
     }
     // Resting on an entry shows why it is off.
-    QMenu* menu = menus.last();
-    QTRY_VERIFY(menu->isVisible());
     const QPoint entry = menu->actionGeometry(menu->actions().first()).center();
     QHelpEvent help(QEvent::ToolTip, entry, menu->mapToGlobal(entry));
     QCoreApplication::sendEvent(menu, &help);
-    QTRY_COMPARE(QToolTip::text(), QString("No calendar application is installed"));
-    // A click on a disabled entry runs nothing.
+    QTRY_COMPARE(QToolTip::text(), why);
+    // A click on a disabled entry runs nothing and logs nothing.
+    LogCapture log;
     QTest::mouseClick(menu, Qt::LeftButton, {}, entry);
+    QTest::qWait(20);
     QVERIFY(c.application.requests.isEmpty());
+    QVERIFY(log.messages("CalendarActions").isEmpty());
 }
 
 void CalendarViewsTest::manyEventsInProgressCostOnlyTheRowsShown_data() {
