@@ -59,6 +59,14 @@ struct Calendar {
         manager.fetchEvents();
         QTRY_COMPARE(manager.events().size(), events.size());
     }
+    // The calendar tab's page, built as the shell builds it when the tab opens.
+    std::unique_ptr<QWidget> openPanel(QWidget* host) {
+        Managers managers;
+        managers.calendarManager = &manager;
+        managers.calendarApplication = &application;
+        return std::unique_ptr<QWidget>(
+            PanelRoutes::production().makePage(ActivePanel::calendar, managers, host));
+    }
 };
 
 QString textOf(const QWidget* row, const char* name) {
@@ -304,12 +312,8 @@ void CalendarViewsTest::manyEventsInProgressCostOnlyTheRowsShown() {
     c.show(events);
 
     // Opening the tab builds the page afresh.
-    Managers managers;
-    managers.calendarManager = &c.manager;
-    managers.calendarApplication = &c.application;
     QWidget host;
-    std::unique_ptr<QWidget> page(
-        PanelRoutes::production().makePage(ActivePanel::calendar, managers, &host));
+    std::unique_ptr<QWidget> page = c.openPanel(&host);
     auto* view = qobject_cast<CalendarExpandedView*>(page.get());
     QVERIFY(view);
     QCOMPARE(view->sectionTitles(), (QStringList{"NOW", "UPCOMING"}));
@@ -332,12 +336,8 @@ void CalendarViewsTest::manyEventsInProgressCostOnlyTheRowsShown() {
 
 void CalendarViewsTest::panelFollowsTheManager() {
     Calendar c;
-    Managers managers;
-    managers.calendarManager = &c.manager;
-    managers.calendarApplication = &c.application;
     QWidget host;
-    std::unique_ptr<QWidget> page(
-        PanelRoutes::production().makePage(ActivePanel::calendar, managers, &host));
+    std::unique_ptr<QWidget> page = c.openPanel(&host);
     auto* view = qobject_cast<CalendarExpandedView*>(page.get());
     QVERIFY(view);
     QVERIFY(view->showsNoEventsView());
