@@ -1,7 +1,7 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps build run test clean
+.PHONY: all deps build run test bench clean
 
 all: build
 
@@ -23,6 +23,14 @@ run: build
 
 test: build
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) --timeout 300
+
+# Tarvelo side by side with a bare Qt panel (see bench/Bench.cpp); takes a
+# few minutes per round.
+bench: build
+	@./tools/install-deps.sh bench
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target tarvelo-floor tarvelo-bench
+	$(BUILD_DIR)/bench/tarvelo-bench --tarvelo $(BUILD_DIR)/tarvelo \
+	  --floor $(BUILD_DIR)/bench/tarvelo-floor --rounds $${ROUNDS:-3}
 
 clean:
 	rm -rf $(BUILD_DIR)

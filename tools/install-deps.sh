@@ -11,10 +11,15 @@ gstreamer1.0-plugins-base
 pulseaudio pulseaudio-utils
 libcanberra-dev libcanberra-pulse sound-theme-freedesktop
 libxcb-xinput-dev libpulse-dev libical-dev libicu-dev libudev-dev
+libecal2.0-dev evolution-data-server
 bootstrap-icons
 xvfb xauth dbus-daemon
 x11-xserver-utils
 "
+# `make bench` also drives a player and the pointer.
+if [ "${1:-}" = bench ]; then
+  PACKAGES="$PACKAGES mpv mpv-mpris xdotool"
+fi
 
 missing=""
 for pkg in $PACKAGES; do

@@ -56,6 +56,48 @@
 #include <QUrlQuery>
 
 namespace {
+
+// Runs `then` from the event loop once `window` has drawn its first frame
+// (its first update request has been handled), or at once when it is not on
+// screen. A window that never draws (no compositor answers) does not hold
+// it up for more than half a second.
+class FirstFrameWatch final : public QObject {
+public:
+    FirstFrameWatch(QWidget* window, QObject* context, std::function<void()> then)
+        : QObject(context), m_then(std::move(then)) {
+        window->installEventFilter(this);
+        QTimer::singleShot(500, this, [this] { fire(); });
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::UpdateRequest || event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            // After the frame: the request is being handled now.
+            QTimer::singleShot(0, this, [this] { fire(); });
+        }
+        return false;
+    }
+
+private:
+    void fire() {
+        if (!m_then)
+            return;
+        const auto then = std::move(m_then);
+        m_then = {};
+        deleteLater();
+        then();
+    }
+    std::function<void()> m_then;
+};
+
+void afterFirstFrame(QWidget* window, QObject* context, std::function<void()> then) {
+    if (!window || !window->isVisible()) {
+        QTimer::singleShot(0, context, std::move(then));
+        return;
+    }
+    new FirstFrameWatch(window, context, std::move(then));
+}
 const Log& logger() {
     static const Log log(QStringLiteral("AppDelegate"));
     return log;
@@ -179,19 +221,32 @@ void AppDelegate::applicationDidFinishLaunching() {
                       describeRect(screens[i].frame), screens[i].safeAreaTop);
     }
 
+    if (m_defaults->boolForKey(kHasCompletedOnboarding, false)) {
+        logger().info("Normal launch — onboarding completed previously");
+        setupNotchWindow();
+        if (!m_notchWindowController)
+            return; // "Quit" was chosen at the start-up alert
+        // The rest once the notch has been drawn: nothing of it shows in the
+        // first frame.
+        afterFirstFrame(m_notchWindowController->window(), this, [this] { finishLaunching(); });
+    } else {
+        finishLaunching();
+    }
+}
+
+void AppDelegate::finishLaunching() {
+    if (m_finishedLaunching)
+        return;
+    m_finishedLaunching = true;
     logger().info("Setting up tray icon (before activation policy change)");
     setupStatusBar();
 
     m_platform.activation->setPolicy(AppActivation::Policy::accessory);
     logger().info("Activation policy set to accessory (no taskbar entry)");
 
-    m_managers.updateChecker->start();
+    m_managers.updateChecker->start(firstUpdateCheckDelayMs);
 
-    if (m_defaults->boolForKey(kHasCompletedOnboarding, false)) {
-        logger().info("Normal launch — onboarding completed previously");
-        setupNotchWindow();
-        if (!m_notchWindowController)
-            return; // "Quit" was chosen at the start-up alert
+    if (m_notchWindowController) {
         applyFeatureDefaults();
         startAllFeatures();
         observeRequireRealNotch();

@@ -57,7 +57,15 @@ public:
         m_notchContentFactory = std::move(factory);
     }
 
+    // Shows the notch (or onboarding) first; the rest of the start waits for
+    // the notch's first frame (finishLaunching).
     void applicationDidFinishLaunching();
+    // The tray, the features and the update check, once the notch is drawn.
+    void finishLaunching();
+    bool hasFinishedLaunching() const { return m_finishedLaunching; }
+    // The first update check waits this long after launch: nothing the first
+    // frames need, and its TLS set-up is not free.
+    static constexpr int firstUpdateCheckDelayMs = 10000;
     void applicationWillTerminate();
 
     void setupNotchWindow();
@@ -121,6 +129,7 @@ private:
     QPointer<QWidget> m_settingsWindow;
     QPointer<QWidget> m_onboardingWindow;
     bool m_observingRequireRealNotch = false;
+    bool m_finishedLaunching = false;
 
     std::function<AlertResponse()> m_noScreenAlert;
     std::function<void()> m_terminate;

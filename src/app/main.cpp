@@ -7,12 +7,12 @@
 #include "platform/linux/CalendarFolderAccess.h"
 #include "platform/linux/CanberraSoundPlayer.h"
 #include "platform/linux/DesktopCalendarBridge.h"
+#include "platform/linux/DesktopCalendarStore.h"
 #include "platform/linux/DesktopSharingServices.h"
 #include "platform/linux/DesktopSystemActions.h"
 #include "platform/linux/DesktopWorkspace.h"
 #include "platform/linux/FreedesktopNotifier.h"
 #include "platform/linux/HwmonSmcConnection.h"
-#include "platform/linux/LocalCalendarStore.h"
 #include "platform/linux/MimeFileTypes.h"
 #include "platform/linux/MprisNowPlayingService.h"
 #include "platform/linux/MprisScriptBridge.h"
@@ -66,7 +66,8 @@ int main(int argc, char** argv) {
     QtAppActivation activation;
     XdgAutostartLoginItem loginItem;
     QtLocationProvider location;
-    LocalCalendarStore calendarStore;
+    // The desktop's calendar service and the local calendar files.
+    DesktopCalendarStore calendarStore;
     QtCameraDevice camera;
     QtPasteboard pasteboard;
     MimeFileTypes fileTypes(NotchColors::secondary());

@@ -113,6 +113,13 @@ struct Fixture : FakeDesktop {
         return titles;
     }
 };
+// Launches as the program does and waits for the part after the notch's
+// first frame.
+void launch(AppDelegate& delegate) {
+    delegate.applicationDidFinishLaunching();
+    QTRY_VERIFY(delegate.hasFinishedLaunching());
+}
+
 } // namespace
 
 class AppDelegateTest : public QObject {
@@ -151,9 +158,10 @@ private Q_SLOTS:
 
 void AppDelegateTest::firstRunShowsOnlyOnboarding() {
     Fixture f(false);
-    f.delegate->applicationDidFinishLaunching();
+    launch(*f.delegate);
     QVERIFY(f.delegate->statusMenu());
-    QVERIFY(f.delegate->managers().updateChecker->isChecking());
+    // The first update check waits a while after launch.
+    QVERIFY(f.delegate->managers().updateChecker->isFirstCheckPending());
     QVERIFY(!f.controller());
     QVERIFY(f.delegate->onboardingWindow());
     QVERIFY(f.delegate->onboardingWindow()->isVisible());
@@ -165,7 +173,7 @@ void AppDelegateTest::firstRunShowsOnlyOnboarding() {
 
 void AppDelegateTest::finishingOnboardingCompletesSetupOnce() {
     Fixture f(false);
-    f.delegate->applicationDidFinishLaunching();
+    launch(*f.delegate);
     QPointer<QWidget> window = f.delegate->onboardingWindow();
     QSignalSpy closed(f.delegate.get(), &AppDelegate::windowClosed);
     f.onComplete();
@@ -183,7 +191,7 @@ void AppDelegateTest::finishingOnboardingCompletesSetupOnce() {
 
 void AppDelegateTest::closingOnboardingCountsAsFinishing() {
     Fixture f(false);
-    f.delegate->applicationDidFinishLaunching();
+    launch(*f.delegate);
     QSignalSpy closed(f.delegate.get(), &AppDelegate::windowClosed);
     f.delegate->onboardingWindow()->close();
     QVERIFY(closed.wait(1000));
@@ -195,7 +203,7 @@ void AppDelegateTest::closingOnboardingCountsAsFinishing() {
 
 void AppDelegateTest::setupWizardAgainCreatesNoSecondWindow() {
     Fixture f(true);
-    f.delegate->applicationDidFinishLaunching();
+    launch(*f.delegate);
     NotchWindowController* first = f.controller();
     QVERIFY(first);
     f.delegate->runSetupWizard();
@@ -218,7 +226,7 @@ void AppDelegateTest::setupWizardAgainCreatesNoSecondWindow() {
 void AppDelegateTest::normalLaunchCreatesWindowAndAppliesSwitches() {
     LogCapture log;
     Fixture f(true);
-    f.delegate->applicationDidFinishLaunching();
+    launch(*f.delegate);
     QVERIFY(f.controller());
     QVERIFY(!f.delegate->onboardingWindow());
     QCOMPARE(f.activation.policy(), AppActivation::Policy::accessory);
@@ -244,26 +252,26 @@ void AppDelegateTest::normalLaunchCreatesWindowAndAppliesSwitches() {
 void AppDelegateTest::switchOfWrongTypeReadsAsDefault() {
     Fixture f(true);
     f.defaults.setString("clickWidgetNavigatesToPanel", "no");
-    f.delegate->applicationDidFinishLaunching();
+    launch(*f.delegate);
     QVERIFY(f.delegate->managers().notchState->clickWidgetNavigatesToPanel());
     QCOMPARE(f.defaults.boolValue("clickWidgetNavigatesToPanel"), std::optional<bool>(true));
 
     Fixture g(true);
     g.defaults.setBool("clickWidgetNavigatesToPanel", false);
-    g.delegate->applicationDidFinishLaunching();
+    launch(*g.delegate);
     QVERIFY(!g.delegate->managers().notchState->clickWidgetNavigatesToPanel());
 }
 
 void AppDelegateTest::featuresStartOnceAndStopAtTermination() {
     Fixture off(true);
-    off.delegate->applicationDidFinishLaunching();
+    launch(*off.delegate);
     const Managers& m = off.delegate->managers();
     QVERIFY(!m.clipboardManager->isEnabled()); // off by default
     QVERIFY(!m.clipboardManager->isPolling());
 
     Fixture on(true);
     on.defaults.setBool("clipboardEnabled", true);
-    on.delegate->applicationDidFinishLaunching();
+    launch(*on.delegate);
     const Managers& n = on.delegate->managers();
     QVERIFY(n.clipboardManager->isEnabled());
     QVERIFY(n.clipboardManager->isPolling());
@@ -278,7 +286,7 @@ void AppDelegateTest::calendarStartsWhateverItsSwitchSays() {
     event.startDate = QDateTime::currentDateTime().addSecs(600);
     event.endDate = event.startDate.addSecs(600);
     on.calendarStore.setEvents({event});
-    on.delegate->applicationDidFinishLaunching();
+    launch(*on.delegate);
     CalendarManager* calendar = on.delegate->managers().calendarManager;
     QVERIFY(calendar->isEnabled());
     QVERIFY(calendar->isObserving());
@@ -290,14 +298,14 @@ void AppDelegateTest::calendarStartsWhateverItsSwitchSays() {
 
     Fixture off(true);
     off.defaults.setBool("calendarEnabled", false);
-    off.delegate->applicationDidFinishLaunching();
+    launch(*off.delegate);
     QVERIFY(!off.delegate->managers().calendarManager->isEnabled());
     QVERIFY(off.delegate->managers().calendarManager->isObserving());
 }
 
 void AppDelegateTest::weatherStartsWhateverItsSwitchSays() {
     Fixture off(true);
-    off.delegate->applicationDidFinishLaunching();
+    launch(*off.delegate);
     WeatherManager* weather = off.delegate->managers().weatherManager;
     QVERIFY(!weather->isEnabled()); // off by default, started all the same
     QVERIFY(weather->refreshTimer() && weather->refreshTimer()->isActive());
@@ -309,7 +317,7 @@ void AppDelegateTest::weatherStartsWhateverItsSwitchSays() {
 
     Fixture on(true);
     on.defaults.setBool("weatherEnabled", true);
-    on.delegate->applicationDidFinishLaunching();
+    launch(*on.delegate);
     WeatherManager* shown = on.delegate->managers().weatherManager;
     QVERIFY(shown->isEnabled());
     shown->appendSavedLocation({QUuid::createUuid(), "Oslo", 59.9, 10.7});
@@ -327,7 +335,7 @@ void AppDelegateTest::stockTickerStartsThroughItsSwitchOnly() {
     off.delegate->managers().stockTickerManager->addTicker("AAPL");
     QTRY_COMPARE(server.requests().size(), 1);
     server.clearRequests();
-    off.delegate->applicationDidFinishLaunching();
+    launch(*off.delegate);
     StockTickerManager* stocks = off.delegate->managers().stockTickerManager;
     QVERIFY(!stocks->isEnabled());
     QCOMPARE(stocks->tickers().size(), 1);
@@ -341,7 +349,7 @@ void AppDelegateTest::stockTickerStartsThroughItsSwitchOnly() {
 
     Fixture on(true);
     on.defaults.setBool("stockTickerEnabled", true);
-    on.delegate->applicationDidFinishLaunching();
+    launch(*on.delegate);
     StockTickerManager* running = on.delegate->managers().stockTickerManager;
     QVERIFY(running->isEnabled());
     QCOMPARE(running->findChildren<QTimer*>().size(), 1);
@@ -357,7 +365,7 @@ void AppDelegateTest::onlineFeaturesShareOneNetworkManager() {
     QVERIFY(m.webServices && m.webServices->network());
     QCOMPARE(f.delegate->findChildren<QNetworkAccessManager*>().size(), 1);
     QVERIFY(m.webServices->network()->transferTimeout() > 0);
-    f.delegate->applicationDidFinishLaunching();
+    launch(*f.delegate);
     // Nothing made a network manager of its own.
     QCOMPARE(f.delegate->findChildren<QNetworkAccessManager*>().size(), 1);
 }
@@ -368,7 +376,7 @@ void AppDelegateTest::overlayAndBatteryJoinTheLaunch() {
     f.audio.setDevices({{1, "speakers", "Speakers"}});
     f.audio.setDefault(1);
     f.audio.setCurrentVolume(0.4);
-    f.delegate->applicationDidFinishLaunching();
+    launch(*f.delegate);
     const Managers& m = f.delegate->managers();
     QVERIFY(m.hudManager->isEnabled());
     QVERIFY(m.hudManager->isMonitoring());
@@ -405,7 +413,7 @@ void AppDelegateTest::overlayAndBatteryStaySwitchedOff() {
     Fixture f(true);
     f.defaults.setBool("hudEnabled", false);
     f.defaults.setBool("batteryEnabled", false);
-    f.delegate->applicationDidFinishLaunching();
+    launch(*f.delegate);
     const Managers& m = f.delegate->managers();
     QVERIFY(!m.hudManager->isEnabled());
     QVERIFY(!m.hudManager->isMonitoring());
@@ -444,7 +452,7 @@ void AppDelegateTest::statusFeaturesWakeOnlyAsOftenAsNeeded() {
     f.backlight.announcing = announcing;
     f.power.setSources(
         PowerSource::Descriptions{FakePowerSource::battery(57, false, false, 95, -1)});
-    f.delegate->applicationDidFinishLaunching();
+    launch(*f.delegate);
     const Managers& m = f.delegate->managers();
     const auto running = [&m] {
         QList<int> found;
@@ -476,7 +484,7 @@ void AppDelegateTest::noScreenAlertRetriesAndQuits() {
             f.screens.setScreens({FakeScreenProvider::screen("DP-1", {0, 0, 1920, 1080}, 25)});
         return AppDelegate::AlertResponse::retry;
     };
-    f.delegate->applicationDidFinishLaunching();
+    launch(*f.delegate);
     QCOMPARE(f.alerts, 3);
     QVERIFY(f.controller());
     QCOMPARE(f.terminations, 0);
@@ -498,7 +506,7 @@ void AppDelegateTest::storedRequireRealNotchIsIgnored() {
     // stop the launch nor hide the panel.
     Fixture f(true);
     f.defaults.setBool("requireRealNotch", true);
-    f.delegate->applicationDidFinishLaunching();
+    launch(*f.delegate);
     QCOMPARE(f.alerts, 0);
     QVERIFY(f.controller());
     NotchPanel* panel = f.controller()->window();
@@ -531,7 +539,7 @@ void AppDelegateTest::statusMenuHasItsItems() {
 
 void AppDelegateTest::showNotchExpands() {
     Fixture f(true);
-    f.delegate->applicationDidFinishLaunching();
+    launch(*f.delegate);
     f.delegate->statusMenu()->actions().first()->trigger();
     QCOMPARE(f.delegate->managers().notchState->expandedState(), NotchExpandedState::expanded);
     QCOMPARE(f.activation.activated.size(), 0);
@@ -539,7 +547,7 @@ void AppDelegateTest::showNotchExpands() {
 
 void AppDelegateTest::settingsWindowIsReusedUntilClosed() {
     Fixture f(true);
-    f.delegate->applicationDidFinishLaunching();
+    launch(*f.delegate);
     f.delegate->openSettings();
     QPointer<QWidget> window = f.delegate->settingsWindow();
     QVERIFY(window && window->isVisible());
@@ -560,7 +568,7 @@ void AppDelegateTest::settingsWindowIsReusedUntilClosed() {
 
 void AppDelegateTest::fileDragOverTheNotchOpensTheShelf() {
     Fixture f(true);
-    f.delegate->applicationDidFinishLaunching();
+    launch(*f.delegate);
     auto* container = f.controller()->window()->findChild<NotchDropContainerView*>();
     QVERIFY(container);
     QTemporaryDir folder;
@@ -591,7 +599,7 @@ void AppDelegateTest::fileDragOverTheNotchOpensTheShelf() {
 
 void AppDelegateTest::hoverSwipesSkipTracks() {
     Fixture f(true);
-    f.delegate->applicationDidFinishLaunching();
+    launch(*f.delegate);
     QVERIFY(f.delegate->managers().mediaManager->isEnabled()); // on by default, started once
     QCOMPARE(f.nowPlaying.registrations, 1);
     f.delegate->managers().notchState->setExpandedState(NotchExpandedState::hovering);
@@ -611,7 +619,7 @@ void AppDelegateTest::hoverSwipesSkipTracks() {
 // places, both ways, with a cooldown between city swipes.
 void AppDelegateTest::weatherPanelSwipesCycleCities() {
     Fixture f(true);
-    f.delegate->applicationDidFinishLaunching();
+    launch(*f.delegate);
     WeatherManager* weather = f.delegate->managers().weatherManager;
     weather->appendSavedLocation({QUuid::createUuid(), "Oslo", 59.9, 10.7});
     weather->appendSavedLocation({QUuid::createUuid(), "Lima", -12.05, -77.04});
@@ -642,7 +650,7 @@ void AppDelegateTest::weatherPanelSwipesCycleCities() {
 // panel the tab bar does not offer.
 void AppDelegateTest::panelSwipesStepThroughTheTabs() {
     Fixture f(true);
-    f.delegate->applicationDidFinishLaunching();
+    launch(*f.delegate);
     NotchState* state = f.delegate->managers().notchState;
     state->setActivePanel(ActivePanel::media);
     state->setExpandedState(NotchExpandedState::expanded);
@@ -662,7 +670,7 @@ void AppDelegateTest::panelSwipesStepThroughTheTabs() {
 
 void AppDelegateTest::clocksAndFocusTimerJoinTheLaunch() {
     Fixture off(true);
-    off.delegate->applicationDidFinishLaunching();
+    launch(*off.delegate);
     const Managers& m = off.delegate->managers();
     QVERIFY(m.timeManager->isEnabled());
     QVERIFY(m.timeManager->isTicking());
@@ -673,7 +681,7 @@ void AppDelegateTest::clocksAndFocusTimerJoinTheLaunch() {
     Fixture on(true);
     on.defaults.setBool("pomodoroEnabled", true);
     on.defaults.setBool("timeEnabled", false);
-    on.delegate->applicationDidFinishLaunching();
+    launch(*on.delegate);
     const Managers& n = on.delegate->managers();
     QVERIFY(n.pomodoroManager->isEnabled());
     QVERIFY(!n.timeManager->isEnabled());
@@ -703,7 +711,7 @@ void AppDelegateTest::clocksAndFocusTimerJoinTheLaunch() {
 void AppDelegateTest::systemMonitorJoinsTheLaunchAndTheMenu() {
     // Off by default: no sampling at all.
     Fixture off(true);
-    off.delegate->applicationDidFinishLaunching();
+    launch(*off.delegate);
     SystemMonitorManager* idle = off.delegate->managers().systemMonitorManager;
     QVERIFY(!idle->isEnabled());
     QVERIFY(!idle->isSampling());
@@ -727,7 +735,7 @@ void AppDelegateTest::systemMonitorJoinsTheLaunchAndTheMenu() {
         return SystemInfoRows::Battery{true, 80, charging ? "Charging" : "Battery",
                                        charging ? "battery.100.bolt" : "battery.75"};
     });
-    on.delegate->applicationDidFinishLaunching();
+    launch(*on.delegate);
     SystemMonitorManager* monitor = on.delegate->managers().systemMonitorManager;
     QVERIFY(monitor->isEnabled());
     QVERIFY(monitor->isSampling());

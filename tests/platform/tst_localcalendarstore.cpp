@@ -3,13 +3,19 @@
 #include "platform/linux/ICalendarFile.h"
 #include "platform/linux/LocalCalendarStore.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTimer>
 
+#include <malloc.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <ctime>
+#include <thread>
 
 namespace {
 
@@ -27,6 +33,10 @@ QString dataHome() {
 
 QString configHome() {
     return QDir(testEnvironment().root()).filePath(QStringLiteral("config"));
+}
+
+QString home() {
+    return QDir(testEnvironment().root()).filePath(QStringLiteral("home"));
 }
 
 // One VEVENT in a calendar of its own, lines joined with CRLF as files have them.
@@ -56,6 +66,11 @@ QList<Event> fetch(LocalCalendarStore& store, const QDateTime& start, const QDat
     return result;
 }
 
+// The event of a one-event calendar file.
+QByteArray oneEvent(const QByteArray& uid, const QByteArray& title, const QByteArray& start) {
+    return calendar({"UID:" + uid + "\nSUMMARY:" + title + "\nDTSTART:" + start});
+}
+
 QStringList titles(const QList<Event>& events) {
     QStringList out;
     for (const Event& event : events)
@@ -70,6 +85,53 @@ QList<QDateTime> starts(const QList<Event>& events) {
     return out;
 }
 
+// Bytes the process has taken from malloc and not given back.
+qint64 bytesInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return qint64(info.uordblks + info.hblkhd);
+}
+
+// A calendar as an office suite writes it after years of use: `count`
+// events that repeat yearly, each with a long description, attendees and
+// an alarm. The n-th starts n % 300 days after New Year 2024 at 09:00 UTC.
+QByteArray officeCalendar(int count, const QByteArray& title) {
+    QByteArray description = "DESCRIPTION:";
+    for (int i = 0; i < 30; ++i)
+        description += "Agenda item " + QByteArray::number(i) + ": notes\\, links and minutes. ";
+    QByteArray folded;
+    for (qsizetype at = 0; at < description.size(); at += 74)
+        folded += (at == 0 ? "" : " ") + description.mid(at, 74) + "\r\n";
+    QByteArray attendees;
+    for (int i = 0; i < 8; ++i) {
+        attendees += "ATTENDEE;CN=Person " + QByteArray::number(i) +
+                     ";ROLE=REQ-PARTICIPANT;PARTSTAT=ACCEPTED:mailto:person" +
+                     QByteArray::number(i) + "@example.org\r\n";
+    }
+    QByteArray text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\n";
+    const QDate newYear(2024, 1, 1);
+    for (int n = 0; n < count; ++n) {
+        const QByteArray day = newYear.addDays(n % 300).toString("yyyyMMdd").toLatin1();
+        text += "BEGIN:VEVENT\r\nUID:office-" + QByteArray::number(n) + "\r\nSUMMARY:" + title +
+                "\r\nDTSTART:" + day + "T090000Z\r\nDTEND:" + day +
+                "T100000Z\r\nRRULE:FREQ=YEARLY\r\n" + folded + attendees +
+                "BEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:Soon\r\nTRIGGER:-PT15M\r\n"
+                "END:VALARM\r\nEND:VEVENT\r\n";
+    }
+    return text + "END:VCALENDAR\r\n";
+}
+
+// A file's contents that note the largest piece asked of them at once.
+class PieceCounter : public QBuffer {
+public:
+    qint64 largest = 0;
+
+protected:
+    qint64 readData(char* data, qint64 size) override {
+        largest = std::max(largest, size);
+        return QBuffer::readData(data, size);
+    }
+};
+
 } // namespace
 
 class LocalCalendarStoreTest : public QObject {
@@ -81,12 +143,25 @@ private Q_SLOTS:
     void allDayEventsSpanLocalDays();
     void weeklyRepetitionKeepsItsHourAcrossDaylightSaving();
     void exceptionsAndChangedOccurrences();
-    void endlessRulesStayBoundedToTheWindow();
+    void longAndDenseRepetitionsAreFound_data();
+    void longAndDenseRepetitionsAreFound();
+    void rulesThatWouldRunAwayAreLeftOut_data();
+    void rulesThatWouldRunAwayAreLeftOut();
+    void timeZonesThatWouldRunAwayAreTakenByName();
+    void eventsReadAsTheFileMeansThem();
     void malformedFilesAndEventsAreSkipped_data();
     void malformedFilesAndEventsAreSkipped();
+    void brokenPartsOfALargeCalendarAreSkippedAndTheRestKept();
+    void aLargeCalendarIsKeptSmallAndReadOncePerChange();
+    void quittingDoesNotWaitForTheReader();
+    void aFileIsReadInSmallPieces();
     void evolutionCalendarsHaveTheirTitleAndColour();
+    void khalAndVdirsyncerFoldersAreRead();
+    void eachFolderAndFileIsReadOnce();
+    void onlyRegularFilesAreOpened();
     void unchangedFilesAreNotReadAgain();
     void changesAreReportedOnlyWhileObservedAndOnlyWhenReal();
+    void aSteadyStreamOfChangesIsStillReported();
 };
 
 void LocalCalendarStoreTest::initTestCase() {
@@ -96,9 +171,11 @@ void LocalCalendarStoreTest::initTestCase() {
 }
 
 void LocalCalendarStoreTest::init() {
-    QDir(QDir(dataHome()).filePath(QStringLiteral("calendars"))).removeRecursively();
-    QDir(QDir(dataHome()).filePath(QStringLiteral("evolution"))).removeRecursively();
-    QDir(QDir(configHome()).filePath(QStringLiteral("evolution"))).removeRecursively();
+    for (const QString& folder : {"calendars", "evolution", "khal"})
+        QDir(QDir(dataHome()).filePath(folder)).removeRecursively();
+    for (const QString& folder : {"evolution", "khal", "vdirsyncer"})
+        QDir(QDir(configHome()).filePath(folder)).removeRecursively();
+    QDir(home()).removeRecursively();
 }
 
 void LocalCalendarStoreTest::windowOrderAndFields() {
@@ -234,53 +311,247 @@ DTEND:20240307T151500Z)"}));
     QCOMPARE(events.last().identifier, std::optional<QString>("daily/20240307T080000Z"));
 }
 
-void LocalCalendarStoreTest::endlessRulesStayBoundedToTheWindow() {
+void LocalCalendarStoreTest::longAndDenseRepetitionsAreFound_data() {
+    QTest::addColumn<QByteArray>("event");
+    QTest::addColumn<QDateTime>("from");
+    QTest::addColumn<QDateTime>("to");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QDateTime>("first");
+    const QDateTime day = utc("2026-03-05T00:00:00");
+    QTest::newRow("hourly, counted to 100000, from 2016")
+        << QByteArray("DTSTART:20160101T000000Z\nRRULE:FREQ=HOURLY;COUNT=100000") << day
+        << day.addDays(1) << 24 << day;
+    QTest::newRow("hourly, counted out before the window")
+        << QByteArray("DTSTART:20100101T000000Z\nRRULE:FREQ=HOURLY;COUNT=100000") << day
+        << day.addDays(1) << 0 << QDateTime();
+    QTest::newRow("half-hourly by filter, counted, from 2016")
+        << QByteArray("DTSTART:20160101T000000Z\nRRULE:FREQ=HOURLY;BYMINUTE=0,30;COUNT=200000")
+        << day << day.addDays(1) << 48 << day;
+    QTest::newRow("counted, running out in the window")
+        << QByteArray("DTSTART:20260301T090000Z\nRRULE:FREQ=DAILY;BYHOUR=9,17;COUNT=5")
+        << utc("2026-03-03T00:00:00") << utc("2026-03-04T00:00:00") << 1
+        << utc("2026-03-03T09:00:00");
+    QTest::newRow("yearly, counted")
+        << QByteArray("DTSTART:20000305T120000Z\nRRULE:FREQ=YEARLY;COUNT=30") << day
+        << day.addDays(1) << 1 << utc("2026-03-05T12:00:00");
+    QTest::newRow("every minute since 1990")
+        << QByteArray("DTSTART:19900101T000000Z\nDURATION:PT1M\nRRULE:FREQ=MINUTELY")
+        << utc("2030-06-01T10:00:00") << utc("2030-06-01T11:00:00") << 60
+        << utc("2030-06-01T10:00:00");
+    QTest::newRow("every second, no end")
+        << QByteArray("DTSTART:20260101T000000Z\nRRULE:FREQ=SECONDLY") << day << day.addSecs(60)
+        << 60 << day;
+    QTest::newRow("every second, no end, for an hour: cut")
+        << QByteArray("DTSTART:20260101T000000Z\nRRULE:FREQ=SECONDLY") << day << day.addSecs(3600)
+        << ICalendarFile::maximumOccurrences << day;
+    // Steps of five hours from New Year: the 730th falls on 2 June, 02:00.
+    const QDateTime june = utc("2026-06-02T01:00:00");
+    QTest::newRow("every five hours keeps its steps")
+        << QByteArray("DTSTART:20260101T000000Z\nRRULE:FREQ=HOURLY;INTERVAL=5") << june
+        << june.addDays(1) << 5 << utc("2026-06-02T02:00:00");
+    QTest::newRow("every five hours on some days keeps its steps")
+        << QByteArray("DTSTART:20260101T000000Z\nRRULE:FREQ=HOURLY;INTERVAL=5;BYDAY=MO,TU") << june
+        << june.addDays(1) << 5 << utc("2026-06-02T02:00:00");
+    // Filters that skip steps keep the steps of the interval; finer ones add
+    // occurrences to each step.
+    const QByteArray newYear = "DTSTART:20240101T090000Z\nRRULE:";
+    const QDateTime nine = utc("2026-03-05T09:00:00");
+    QTest::newRow("every minute of one hour")
+        << newYear + "FREQ=MINUTELY;BYHOUR=10" << nine << nine.addSecs(3 * 3600) << 60
+        << utc("2026-03-05T10:00:00");
+    QTest::newRow("every 13 minutes of one hour")
+        << newYear + "FREQ=MINUTELY;INTERVAL=13;BYHOUR=10" << nine << nine.addSecs(3 * 3600) << 4
+        << utc("2026-03-05T10:08:00");
+    QTest::newRow("every 7 minutes on the half hour")
+        << newYear + "FREQ=MINUTELY;INTERVAL=7;BYMINUTE=0,30" << day << day.addDays(1) << 7
+        << utc("2026-03-05T00:00:00");
+    QTest::newRow("every five hours at some hours")
+        << newYear + "FREQ=HOURLY;INTERVAL=5;BYHOUR=9,14,19" << day << day.addDays(5) << 3
+        << utc("2026-03-06T09:00:00");
+    QTest::newRow("every 7 seconds on the minute")
+        << newYear + "FREQ=SECONDLY;INTERVAL=7;BYSECOND=0" << day << day.addSecs(3600) << 9 << day;
+    // Two an hour from 1 January 2024 at 09:15 run out on 4 June 2027 at 08:45.
+    QTest::newRow("hourly at quarter past and to, counted")
+        << QByteArray("DTSTART:20240101T091500Z\nRRULE:FREQ=HOURLY;BYMINUTE=15,45;COUNT=60000")
+        << utc("2027-06-04T00:00:00") << utc("2027-06-05T00:00:00") << 18
+        << utc("2027-06-04T00:15:00");
+}
+
+void LocalCalendarStoreTest::longAndDenseRepetitionsAreFound() {
+    QFETCH(QByteArray, event);
+    QFETCH(QDateTime, from);
+    QFETCH(QDateTime, to);
+    QFETCH(int, count);
+    QFETCH(QDateTime, first);
     LogCapture log;
-    writeFile(vdir("work", "endless.ics"), calendar({R"(
-UID:minutely
-SUMMARY:Every minute since 1990
-DTSTART:19900101T000000Z
-DURATION:PT1M
-RRULE:FREQ=MINUTELY)",
-                                                     R"(
-UID:counted
-SUMMARY:Counted seconds
-DTSTART:19700101T000000Z
-RRULE:FREQ=SECONDLY;COUNT=2000000000)",
-                                                     R"(
-UID:never
-SUMMARY:Never
-DTSTART:20240101T100000Z
-RRULE:FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=30)"}));
+    writeFile(vdir("work", "a.ics"), calendar({"UID:r\nSUMMARY:Repeating\n" + event}));
+    LocalCalendarStore store;
+    const QList<Event> events = fetch(store, from, to);
+    QCOMPARE(events.size(), count);
+    if (count > 0)
+        QCOMPARE(events.first().startDate.toUTC(), first);
+    QCOMPARE(log.messages("LocalCalendarStore")
+                 .filter(QStringLiteral("Showing the first %1 occurrences")
+                             .arg(ICalendarFile::maximumOccurrences))
+                 .size(),
+             count == ICalendarFile::maximumOccurrences ? 1 : 0);
+    // Asked again, the cut is not logged again.
+    if (count == ICalendarFile::maximumOccurrences) {
+        QCOMPARE(fetch(store, from, to).size(), count);
+        QCOMPARE(log.messages("LocalCalendarStore").filter("Showing the first").size(), 1);
+    }
+}
+
+void LocalCalendarStoreTest::rulesThatWouldRunAwayAreLeftOut_data() {
+    QTest::addColumn<QByteArray>("event");
+    QTest::addColumn<QString>("why");
+    const QString few = "it repeats more often than daily on a few days only";
+    const QString never = "its days never occur";
+    const QByteArray march = "DTSTART:20240305T100000Z\nRRULE:";
+    QTest::newRow("every minute of 31 February")
+        << march + QByteArray("FREQ=MINUTELY;BYMONTH=2;BYMONTHDAY=31") << few;
+    QTest::newRow("every hour of 31 February")
+        << march + QByteArray("FREQ=HOURLY;BYMONTH=2;BYMONTHDAY=31") << few;
+    QTest::newRow("every minute of the first Monday")
+        << march + QByteArray("FREQ=MINUTELY;BYDAY=1MO") << few;
+    QTest::newRow("every second of some hours")
+        << march + QByteArray("FREQ=SECONDLY;BYHOUR=3")
+        << "it repeats every second on a few hours or days only";
+    QTest::newRow("an hour its interval never meets")
+        << march + QByteArray("FREQ=HOURLY;INTERVAL=2;BYHOUR=1")
+        << "its interval never meets its filters";
+    QTest::newRow("hourly from a day")
+        << QByteArray("DTSTART;VALUE=DATE:20240305\nRRULE:FREQ=HOURLY")
+        << "a day-long event repeats more often than daily";
+    QTest::newRow("daily on 31 February, counted")
+        << march + QByteArray("FREQ=DAILY;BYMONTH=2;BYMONTHDAY=31;COUNT=3") << never;
+    QTest::newRow("monthly on 30 February")
+        << march + QByteArray("FREQ=MONTHLY;BYMONTH=2;BYMONTHDAY=30") << never;
+    QTest::newRow("monthly on 30 February, Mondays")
+        << march + QByteArray("FREQ=MONTHLY;BYMONTH=2;BYMONTHDAY=30;BYDAY=MO") << never;
+    QTest::newRow("yearly on 30 February")
+        << march + QByteArray("FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=30") << never;
+    QTest::newRow("the sixth Monday") << march + QByteArray("FREQ=MONTHLY;BYDAY=6MO") << never;
+    QTest::newRow("the sixth of the Mondays")
+        << march + QByteArray("FREQ=MONTHLY;BYDAY=MO;BYSETPOS=6") << never;
+    QTest::newRow("day 60 of January")
+        << march + QByteArray("FREQ=YEARLY;BYMONTH=1;BYYEARDAY=60") << never;
+}
+
+void LocalCalendarStoreTest::rulesThatWouldRunAwayAreLeftOut() {
+    QFETCH(QByteArray, event);
+    QFETCH(QString, why);
+    LogCapture log;
+    writeFile(vdir("a-hostile", "a.ics"), calendar({"UID:h\nSUMMARY:Hostile\n" + event}));
+    writeFile(vdir("b-work", "b.ics"), oneEvent("g", "Good", "20240305T110000Z"));
     LocalCalendarStore store;
     QElapsedTimer clock;
     clock.start();
-    const QList<Event> events =
-        fetch(store, utc("2030-06-01T10:00:00"), utc("2030-06-01T11:00:00"));
-    QVERIFY2(clock.elapsed() < 8000, qPrintable(QString::number(clock.elapsed())));
-    // Every minute of the hour, and nothing of the rule that cannot reach it.
-    QCOMPARE(events.size(), 60);
-    QCOMPARE(events.first().startDate.toUTC(), utc("2030-06-01T10:00:00"));
-    QVERIFY(log.messages("LocalCalendarStore")
-                .contains(QString("Stopping the repetitions of an event of %1 after %2 steps")
-                              .arg(vdir("work", "endless.ics"))
-                              .arg(ICalendarFile::maximumRuleSteps)));
+    // The hostile event keeps its first occurrence; the other calendar is read.
+    QCOMPARE(titles(fetch(store, utc("2024-03-05T09:00:00"), utc("2024-03-06T09:00:00"))),
+             (QStringList{"Hostile", "Good"}));
+    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(log.messages("LocalCalendarStore")
+                 .contains(QString("Leaving out the repetition rule of an event of %1: %2")
+                               .arg(vdir("a-hostile", "a.ics"), why)),
+             qPrintable(log.messages().join('\n')));
 }
 
+void LocalCalendarStoreTest::timeZonesThatWouldRunAwayAreTakenByName() {
+    LogCapture log;
+    // Observances that change every second from 1601 on.
+    const auto everySecond = [](const QByteArray& name) -> QByteArray {
+        return "BEGIN:VTIMEZONE\r\nTZID:" + name +
+               "\r\nBEGIN:STANDARD\r\nDTSTART:16010101T000000\r\nRRULE:FREQ=SECONDLY\r\n"
+               "TZOFFSETFROM:+0500\r\nTZOFFSETTO:+0500\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n";
+    };
+    QByteArray text = calendar({"UID:a\nSUMMARY:Berlin\nDTSTART;TZID=Europe/Berlin:20240305T120000",
+                                "UID:b\nSUMMARY:Office\nDTSTART;TZID=Office time:20240305T130000"});
+    text.replace("PRODID:-//test//EN\r\n", "PRODID:-//test//EN\r\n" + everySecond("Europe/Berlin") +
+                                               everySecond("Office time"));
+    writeFile(vdir("a-zones", "a.ics"), text);
+    writeFile(vdir("b-work", "b.ics"), oneEvent("g", "Good", "20240305T110000Z"));
+    LocalCalendarStore store;
+    const QList<Event> events =
+        fetch(store, utc("2024-03-05T09:00:00"), utc("2024-03-06T09:00:00"));
+    QCOMPARE(titles(events), (QStringList{"Berlin", "Office", "Good"}));
+    // A known zone name stands for itself; any other name for UTC.
+    QCOMPARE(events[0].startDate.toUTC(), utc("2024-03-05T11:00:00"));
+    QCOMPARE(events[1].startDate.toUTC(), utc("2024-03-05T13:00:00"));
+    QVERIFY(log.messages("LocalCalendarStore")
+                .contains(QString("Leaving out the time zone Office time of %1: it changes more "
+                                  "often than yearly")
+                              .arg(vdir("a-zones", "a.ics"))));
+}
+
+void LocalCalendarStoreTest::eventsReadAsTheFileMeansThem() {
+    writeFile(vdir("work", "a.ics"), calendar({R"(
+UID:escaped
+SUMMARY:Lunch\, then a walk\; bring umbrella
+LOCATION:Room 4\, "North"\; C:\\table\nsecond floor
+DTSTART:20240305T100000Z)",
+                                               R"(
+UID:outlook
+SUMMARY:Eastern
+DTSTART;TZID=Eastern Standard Time:20240305T070000
+DTEND;TZID=Eastern Standard Time:20240305T073000)",
+                                               R"(
+UID:far
+SUMMARY:Until the year 3001
+DTSTART:20240305T120000Z
+DTEND:30010101T000000Z)",
+                                               R"(
+UID:called-off
+SUMMARY:Called off
+STATUS:CANCELLED
+DTSTART:20240305T130000Z)",
+                                               R"(
+UID:daily
+SUMMARY:Daily
+DTSTART:20240304T140000Z
+RRULE:FREQ=DAILY;COUNT=4)",
+                                               R"(
+UID:daily
+RECURRENCE-ID:20240305T140000Z
+SUMMARY:Daily (called off)
+STATUS:CANCELLED
+DTSTART:20240305T140000Z)",
+                                               R"(
+UID:series-off
+SUMMARY:Series called off
+STATUS:CANCELLED
+DTSTART:20240304T150000Z
+RRULE:FREQ=DAILY)"}));
+    LocalCalendarStore store;
+    const QList<Event> events =
+        fetch(store, utc("2024-03-05T09:00:00"), utc("2024-03-06T20:00:00"));
+    QCOMPARE(titles(events), (QStringList{"Lunch, then a walk; bring umbrella", "Eastern",
+                                          "Until the year 3001", "Daily"}));
+    QCOMPARE(events[0].location,
+             std::optional<QString>("Room 4, \"North\"; C:\\table\nsecond floor"));
+    // A Windows zone name without a definition: its IANA zone.
+    QCOMPARE(events[1].startDate.toUTC(), utc("2024-03-05T12:00:00"));
+    QCOMPARE(events[1].endDate.toUTC(), utc("2024-03-05T12:30:00"));
+    QCOMPARE(events[2].endDate.toUTC(), utc("3000-12-31T23:59:59"));
+    // The cancelled occurrence of 5 March is left out, the others stay.
+    QCOMPARE(events[3].startDate.toUTC(), utc("2024-03-06T14:00:00"));
+}
 void LocalCalendarStoreTest::malformedFilesAndEventsAreSkipped_data() {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<QString>("logLine");
     QTest::newRow("not iCalendar")
         << QByteArray("hello, world\n") << "Skipping %1: not an iCalendar file";
     QTest::newRow("cut short") << QByteArray("BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:x\r\n")
-                               << "Skipping %1: not an iCalendar file";
-    QByteArray deep = "BEGIN:VCALENDAR\r\n";
+                               << "Skipping a broken part of %1: it is cut off";
+    QByteArray deep =
+        "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nSUMMARY:Bad\r\nDTSTART:20240305T100000Z\r\n";
     for (int i = 0; i < 200000; ++i)
         deep += "BEGIN:X-NEST\r\n";
     for (int i = 0; i < 200000; ++i)
         deep += "END:X-NEST\r\n";
-    deep += "END:VCALENDAR\r\n";
-    QTest::newRow("deeply nested") << deep << "Skipping %1: components nested deeper than 32";
+    deep += "END:VEVENT\r\nEND:VCALENDAR\r\n";
+    QTest::newRow("deeply nested")
+        << deep << "Skipping a broken part of %1: components nested deeper than 32";
     QTest::newRow("unreadable start")
         << calendar({"UID:bad\nSUMMARY:Bad\nDTSTART:garbage",
                      "UID:ok\nSUMMARY:Kept too\nDTSTART:20240305T100000Z"})
@@ -314,6 +585,110 @@ void LocalCalendarStoreTest::malformedFilesAndEventsAreSkipped() {
              qPrintable(log.messages().join('\n')));
 }
 
+void LocalCalendarStoreTest::brokenPartsOfALargeCalendarAreSkippedAndTheRestKept() {
+    LogCapture log;
+    // Evolution keeps a calendar in one file: one NUL byte, a file cut off
+    // while being written, or a file grown past 16 MiB with attachments must
+    // not take all its events along.
+    QByteArray attachment = "ATTACH;ENCODING=BASE64;VALUE=BINARY:";
+    attachment += QByteArray(17 * 1024 * 1024, 'A');
+    QByteArray folded;
+    for (qsizetype at = 0; at < attachment.size(); at += 74)
+        folded += (at == 0 ? "" : " ") + attachment.mid(at, 74) + "\r\n";
+    QByteArray text = calendar({"UID:a\nSUMMARY:First\nDTSTART:20240305T100000Z",
+                                "UID:b\nSUMMARY:Nul\nDTSTART:20240305T103000Z\nLOCATION:x",
+                                "UID:c\nSUMMARY:Third\nDTSTART:20240305T110000Z",
+                                "UID:d\nSUMMARY:Attached\nDTSTART:20240305T113000Z\nX-FOLDED:z"});
+    text.replace("LOCATION:x", QByteArray("LOCATION:x\0y", 12));
+    text.replace("X-FOLDED:z\r\n", folded);
+    text.replace("END:VCALENDAR\r\n", "BEGIN:VEVENT\r\nUID:e\r\nSUMMARY:Cut off\r\nDTSTART:2024");
+    QVERIFY(text.size() > 16 * 1024 * 1024);
+    const QString path = QDir(dataHome()).filePath("evolution/calendar/system/calendar.ics");
+    writeFile(path, text);
+
+    LocalCalendarStore store;
+    QCOMPARE(titles(fetch(store, utc("2024-03-05T09:00:00"), utc("2024-03-06T09:00:00"))),
+             (QStringList{"First", "Third", "Attached"}));
+    const QStringList logged = log.messages("LocalCalendarStore");
+    QVERIFY2(
+        logged.contains(QString("Skipping a broken part of %1: it holds a NUL byte").arg(path)),
+        qPrintable(logged.join('\n')));
+    QVERIFY(logged.contains(QString("Skipping a broken part of %1: it is cut off").arg(path)));
+}
+
+void LocalCalendarStoreTest::aLargeCalendarIsKeptSmallAndReadOncePerChange() {
+    const QString path = QDir(dataHome()).filePath("evolution/calendar/system/calendar.ics");
+    const int count = 6600;
+    writeFile(path, officeCalendar(count, "Review"));
+    QVERIFY2(QFileInfo(path).size() > 14 * 1000 * 1000,
+             qPrintable(QString::number(QFileInfo(path).size())));
+    // 5 March is day 64 of 2024: events 64, 364, 664, ...
+    const QDateTime day = utc("2026-03-05T00:00:00");
+    const int expected = count / 300;
+
+    LocalCalendarStore store;
+    malloc_trim(0);
+    const qint64 before = bytesInUse();
+    QCOMPARE(fetch(store, day, day.addDays(1)).size(), expected);
+    malloc_trim(0);
+    // What is kept of the file is what the events need, not the file parsed.
+    const qint64 kept = bytesInUse() - before;
+    QVERIFY2(kept < 20 * 1024 * 1024, qPrintable(QString::number(kept)));
+    QCOMPARE(store.filesRead(), 1);
+
+    // Rewritten, then asked for by another window while being read (as when
+    // the user turns the page): the file is read once more, not once a window.
+    writeFile(path, officeCalendar(count, "Review again"));
+    bool overtaken = false;
+    store.fetchEvents(day, day.addDays(1), [&](const QList<Event>&) { overtaken = true; });
+    while (store.filesRead() == 1)
+        std::this_thread::yield();
+    const QList<Event> events = fetch(store, day, day.addDays(1));
+    QCOMPARE(events.size(), expected);
+    QCOMPARE(events.first().title, std::optional<QString>("Review again"));
+    QVERIFY(!overtaken);
+    QCOMPARE(store.filesRead(), 2);
+}
+
+void LocalCalendarStoreTest::quittingDoesNotWaitForTheReader() {
+    const QString path = QDir(dataHome()).filePath("evolution/calendar/system/calendar.ics");
+    writeFile(path, officeCalendar(6600, "Review"));
+    const QDateTime day = utc("2026-03-05T00:00:00");
+    QElapsedTimer clock;
+    clock.start();
+    {
+        LocalCalendarStore store;
+        QCOMPARE(fetch(store, day, day.addDays(1)).size(), 22);
+    }
+    const qint64 reading = clock.elapsed();
+
+    // Gone while its reader is in the middle of the file.
+    auto* store = new LocalCalendarStore;
+    bool answered = false;
+    store->fetchEvents(day, day.addDays(1), [&](const QList<Event>&) { answered = true; });
+    while (store->filesRead() == 0)
+        std::this_thread::yield();
+    clock.restart();
+    delete store;
+    const qint64 quitting = clock.elapsed();
+    QVERIFY2(quitting < reading / 4,
+             qPrintable(QString("%1 ms to quit, %2 ms to read").arg(quitting).arg(reading)));
+    QTest::qWait(50);
+    QVERIFY(!answered);
+}
+
+void LocalCalendarStoreTest::aFileIsReadInSmallPieces() {
+    // Thousands of one-event files are read one after the other: none may
+    // cost a buffer of the largest size a calendar may have.
+    PieceCounter device;
+    device.setData(oneEvent("a", "Small", "20240305T100000Z"));
+    QVERIFY(device.open(QIODevice::ReadOnly));
+    const auto file = ICalendarFile::read(device, "small.ics");
+    QVERIFY(file);
+    QCOMPARE(file->eventCount(), 1);
+    QVERIFY2(device.largest <= 64 * 1024, qPrintable(QString::number(device.largest)));
+}
+
 void LocalCalendarStoreTest::evolutionCalendarsHaveTheirTitleAndColour() {
     const QString evolution = QDir(dataHome()).filePath("evolution/calendar");
     writeFile(evolution + "/system/calendar.ics",
@@ -331,6 +706,117 @@ void LocalCalendarStoreTest::evolutionCalendarsHaveTheirTitleAndColour() {
     QCOMPARE(events[0].calendar, std::optional(CalendarStore::Calendar{"1a2b3c", std::nullopt}));
     QCOMPARE(events[1].calendar,
              std::optional(CalendarStore::Calendar{"Personal", QColor(0xbe, 0xce, 0xdd)}));
+}
+
+void LocalCalendarStoreTest::khalAndVdirsyncerFoldersAreRead() {
+    writeFile(configHome() + "/khal/config", R"([calendars]
+
+[[private]]
+path = $XDG_DATA_HOME/khal/calendars/private
+type = calendar
+
+[[team]]
+path = ~/.calendars/team     # synced by vdirsyncer too
+color = dark green
+
+[[linked]]
+path = "~/linked-home"
+
+[[more]]
+path = ${HOME}/more/*
+type = discover
+
+[[unknown]]
+path = $NO_SUCH_VARIABLE_HERE/cal
+
+[[birthdays]]
+path = ~/.contacts/family
+type = birthdays
+
+[locale]
+timeformat = %H:%M
+)");
+    writeFile(configHome() + "/vdirsyncer/config", R"([general]
+status_path = "~/.vdirsyncer/status/"
+
+[pair calendars]
+a = "calendars_local"
+b = "calendars_remote"
+collections = ["from a", "from b"]
+
+[storage calendars_local]
+type = "filesystem"
+path = "~/.calendars/"
+fileext = ".ics"
+
+[storage contacts_local]
+type = "filesystem"
+path = "~/.contacts/"
+fileext = ".vcf"
+
+[storage calendars_remote]
+type = "caldav"
+url = "https://dav.example.org/"
+password.fetch = ["command", "false"]
+)");
+    writeFile(QDir(dataHome()).filePath("khal/calendars/private/p.ics"),
+              oneEvent("p", "Private", "20240305T100000Z"));
+    writeFile(home() + "/.calendars/team/t.ics", oneEvent("t", "Team", "20240305T100100Z"));
+    writeFile(home() + "/.calendars/home/h.ics", oneEvent("h", "Home", "20240305T100200Z"));
+    writeFile(home() + "/.calendars/synced/s.ics", oneEvent("s", "Synced", "20240305T100300Z"));
+    QVERIFY(QFile::link(home() + "/.calendars/home", home() + "/linked-home"));
+    writeFile(home() + "/more/one/m.ics", oneEvent("m1", "More one", "20240305T100400Z"));
+    writeFile(home() + "/more/two/m.ics", oneEvent("m2", "More two", "20240305T100500Z"));
+    writeFile(home() + "/.contacts/family/b.ics", oneEvent("b", "Birthday", "20240305T100600Z"));
+
+    LocalCalendarStore store;
+    const QList<Event> events =
+        fetch(store, utc("2024-03-05T09:00:00"), utc("2024-03-06T09:00:00"));
+    // khal's calendars in its order, then what vdirsyncer adds; a folder
+    // reached twice counts where it was reached first.
+    QCOMPARE(titles(events),
+             (QStringList{"Private", "Team", "Home", "More one", "More two", "Synced"}));
+    QCOMPARE(events[2].calendar->title, QString("linked-home"));
+}
+
+void LocalCalendarStoreTest::eachFolderAndFileIsReadOnce() {
+    writeFile(vdir("work", "a.ics"), oneEvent("a", "Once", "20240305T100000Z"));
+    // Links that loop, a second name for the file and a hard link elsewhere.
+    for (int i = 0; i < 20; ++i)
+        QVERIFY(QFile::link(".", vdir("work", QString("loop%1").arg(i))));
+    QVERIFY(QFile::link(vdir("work", "a.ics"), vdir("work", "b.ics")));
+    QDir().mkpath(vdir("other"));
+    QCOMPARE(::link(QFile::encodeName(vdir("work", "a.ics")).constData(),
+                    QFile::encodeName(vdir("other", "c.ics")).constData()),
+             0);
+    LocalCalendarStore store;
+    QCOMPARE(titles(fetch(store, utc("2024-03-05T09:00:00"), utc("2024-03-06T09:00:00"))),
+             QStringList{"Once"});
+}
+
+void LocalCalendarStoreTest::onlyRegularFilesAreOpened() {
+    LogCapture log;
+    // A FIFO never written to would hold up any reader that opens it.
+    const QString fifo = QDir(testEnvironment().root()).filePath("fifo");
+    QFile::remove(fifo);
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    writeFile(vdir("a-odd", "a.ics"), oneEvent("a", "Beside them", "20240305T100000Z"));
+    QVERIFY(QFile::link(fifo, vdir("a-odd", "x.ics")));
+    QVERIFY(QFile::link(fifo, vdir("a-odd", "displayname")));
+    QCOMPARE(::mkfifo(QFile::encodeName(vdir("a-odd", "y.ics")).constData(), 0600), 0);
+    writeFile(vdir("b-work", "b.ics"), oneEvent("b", "Good", "20240305T110000Z"));
+
+    LocalCalendarStore store;
+    const QList<Event> events =
+        fetch(store, utc("2024-03-05T09:00:00"), utc("2024-03-06T09:00:00"));
+    QCOMPARE(titles(events), (QStringList{"Beside them", "Good"}));
+    QCOMPARE(events[0].calendar->title, QString("a-odd"));
+    const QStringList logged = log.messages("LocalCalendarStore");
+    for (const QString& file : {"x.ics", "y.ics"}) {
+        QVERIFY2(
+            logged.contains(QString("Skipping %1: not a regular file").arg(vdir("a-odd", file))),
+            qPrintable(logged.join('\n')));
+    }
 }
 
 void LocalCalendarStoreTest::unchangedFilesAreNotReadAgain() {
@@ -390,6 +876,25 @@ void LocalCalendarStoreTest::changesAreReportedOnlyWhileObservedAndOnlyWhenReal(
     QVERIFY(store.isWatching());
     QObject::disconnect(listener);
     QTRY_VERIFY(!store.isWatching());
+}
+
+void LocalCalendarStoreTest::aSteadyStreamOfChangesIsStillReported() {
+    writeFile(vdir("work", "a.ics"), oneEvent("a", "A", "20240305T100000Z"));
+    LocalCalendarStore store;
+    store.setChangeDelay(100);
+    store.setLongestChangeDelay(300);
+    QSignalSpy changed(&store, &CalendarStore::changed);
+    QTRY_VERIFY(store.watchedPaths().contains(vdir("work", "a.ics")));
+    QTest::qWait(50);
+    // A file rewritten every 10 ms, each time a little differently.
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; clock.elapsed() < 1000 && changed.isEmpty(); ++i) {
+        writeFile(vdir("work", "a.ics"),
+                  oneEvent("a", "A" + QByteArray::number(i), "20240305T100000Z"));
+        QTest::qWait(10);
+    }
+    QVERIFY2(!changed.isEmpty(), "no change reported while the changes went on");
 }
 
 TARVELO_TEST_MAIN(LocalCalendarStoreTest)

@@ -182,6 +182,7 @@ struct Program : FakeDesktop {
         delegate = std::make_unique<AppDelegate>(&defaults, platform);
         delegate->managers().updateChecker->setUpdateSite("http://127.0.0.1:9");
         delegate->applicationDidFinishLaunching();
+        QTRY_VERIFY(delegate->hasFinishedLaunching());
 
         HoverLayoutManager* layout = managers().hoverLayoutManager;
         for (const HoverWidgetPlacement& placement : layout->placements()) {

@@ -184,13 +184,27 @@ QUrl UpdateChecker::manifestURL(const QString& site) {
     return {};
 }
 
-void UpdateChecker::start() {
-    check();
+void UpdateChecker::start(int firstCheckDelayMs) {
+    delete m_firstCheck;
+    m_firstCheck = nullptr;
+    if (firstCheckDelayMs <= 0) {
+        check();
+    } else {
+        m_firstCheck = new QTimer(this);
+        m_firstCheck->setSingleShot(true);
+        m_firstCheck->setInterval(firstCheckDelayMs);
+        connect(m_firstCheck, &QTimer::timeout, this, [this] { check(); });
+        m_firstCheck->start();
+    }
     delete m_timer;
     m_timer = new QTimer(this);
     m_timer->setInterval(std::chrono::seconds(checkIntervalSeconds));
     connect(m_timer, &QTimer::timeout, this, [this] { check(); });
     m_timer->start();
+}
+
+bool UpdateChecker::isFirstCheckPending() const {
+    return m_firstCheck && m_firstCheck->isActive();
 }
 
 void UpdateChecker::check(std::function<void()> onFinished) {

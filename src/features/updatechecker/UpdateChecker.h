@@ -56,8 +56,10 @@ public:
     std::optional<QUrl> downloadURL() const { return m_downloadURL; }
     bool isChecking() const { return m_isChecking; }
 
-    // Checks now, then every day; a second call checks again and replaces the daily timer.
-    void start();
+    // Checks after `firstCheckDelayMs` (now for 0), then every day; a second
+    // call starts over and replaces the timers.
+    void start(int firstCheckDelayMs = 0);
+    bool isFirstCheckPending() const;
     // Starts one check and returns at once. `onFinished` runs when this check
     // has ended, whatever its outcome, with the published values up to date.
     void check(std::function<void()> onFinished = {});
@@ -97,4 +99,5 @@ private:
     std::optional<QUrl> m_downloadURL;
     bool m_isChecking = false;
     QTimer* m_timer = nullptr;
+    QTimer* m_firstCheck = nullptr;
 };

@@ -10,6 +10,8 @@
 
 #include <optional>
 
+class QFile;
+
 // Where the local calendars lie on disk, and what each is called:
 //
 //   Evolution     <evolutionCalendars>/<source>/calendar.ics; title and
@@ -20,15 +22,32 @@
 //                 holds .ics files, one event per file, as vdirsyncer and khal
 //                 keep them; title and colour from its "displayname" and
 //                 "color" files.
+//   khal          the folders of the first of <khalConfigs> that exists: the
+//                 "path" of each calendar of its [calendars] section, with
+//                 environment variables and ~ expanded as khal does (a
+//                 "discover" calendar's path is a pattern of folders;
+//                 "birthdays" calendars hold no events), read as a vdir.
+//   vdirsyncer    the folders of the first of <vdirsyncerConfigs> that
+//                 exists: the "path" of each [storage ...] section with type
+//                 "filesystem" and file extension ".ics", and the folders in
+//                 it, read as vdirs.
 //
-// A calendar without a title is named after its folder; one without a
-// colour has none. Hidden files are left out. Scanning only lists folders
-// and reads the small title and colour files: no event is read.
+// A folder or file reached twice (named twice, or through a link, a loop of
+// links included) is read once, the first time. A calendar without a title
+// is named after its folder; one without a colour has none. Hidden files are
+// left out. Scanning only lists folders and reads the small title, colour
+// and configuration files: no event is read. Nothing is opened that is not
+// a regular file, so a FIFO or device among them cannot hold it up; an event
+// file that is something else is listed with a stamp saying so.
 struct LocalCalendarLayout {
     struct Roots {
         QString evolutionCalendars;
         QString evolutionSources;
         QString vdirs;
+        // The places khal's and vdirsyncer's configuration files may be, in
+        // the order they are looked for.
+        QStringList khalConfigs;
+        QStringList vdirsyncerConfigs;
     };
 
     // What tells whether a file changed.
@@ -38,6 +57,8 @@ struct LocalCalendarLayout {
         qint64 size = 0;
         qint64 modifiedNs = 0;
         qint64 changedNs = 0;
+        // False for a FIFO, device, socket or folder.
+        bool regular = true;
         bool operator==(const Stamp&) const = default;
     };
 
@@ -58,6 +79,10 @@ struct LocalCalendarLayout {
 
     static LocalCalendarLayout scan(const Roots& roots);
     static std::optional<Stamp> stampOf(const QString& path);
+    // Opens a regular file for reading without ever waiting on it (a FIFO
+    // or device is refused before it is opened, and again once open).
+    // Returns the error text when it cannot.
+    static std::optional<QString> openRegularFile(QFile& file, const QString& path);
     // "#rrggbb", "#rrggbbaa" (as CalDAV servers give it) or a colour name.
     static std::optional<QColor> parseColor(const QString& text);
 };

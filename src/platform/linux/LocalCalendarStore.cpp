@@ -12,8 +12,11 @@
 #include <QStandardPaths>
 
 #include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <map>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -45,25 +48,28 @@ FolderAccess accessTo(const QString& path) {
                : FolderAccess::impossible;
 }
 
-std::unique_ptr<ICalendarFile> readFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        log().error("Cannot read %s: %s", path, file.errorString());
+std::unique_ptr<ICalendarFile> readFile(const QString& path,
+                                        const LocalCalendarLayout::Stamp& stamp,
+                                        const std::function<bool()>& cancelled) {
+    if (!stamp.regular) {
+        log().error("Skipping %s: not a regular file", path);
         return nullptr;
     }
-    if (file.size() > ICalendarFile::maximumSize) {
-        log().error("Skipping %s: larger than %lld bytes", path, ICalendarFile::maximumSize);
+    QFile file;
+    if (const std::optional<QString> error = LocalCalendarLayout::openRegularFile(file, path)) {
+        log().error("Cannot read %s: %s", path, *error);
         return nullptr;
     }
-    // Read one byte more than allowed, for a file that grew since its size was taken.
-    return ICalendarFile::parse(file.read(ICalendarFile::maximumSize + 1), path);
+    return ICalendarFile::read(file, path, cancelled);
 }
 
 } // namespace
 
-// What the worker thread keeps: the files read so far. Only one job runs at a
-// time; the mutex makes that plain to whoever reads the counters.
-struct LocalCalendarStore::Worker {
+// What the worker thread keeps: the files read so far, and the jobs asked of
+// it. Jobs run one at a time, in the order they were asked, on a thread of
+// the worker's own that ends once the store has gone and the job at hand
+// has stopped.
+struct LocalCalendarStore::Worker : std::enable_shared_from_this<Worker> {
     struct Cached {
         LocalCalendarLayout::Stamp stamp;
         std::shared_ptr<ICalendarFile> file;
@@ -75,6 +81,67 @@ struct LocalCalendarStore::Worker {
     std::atomic<bool> closing{false};
     std::atomic<quint64> latestFetch{0};
     std::atomic<int> filesRead{0};
+
+    std::mutex jobsMutex;
+    std::condition_variable wake;
+    std::deque<std::function<void(Worker&)>> jobs;
+    bool running = false;
+
+    // The store answers go to; none once it is gone.
+    std::mutex storeMutex;
+    LocalCalendarStore* store = nullptr;
+
+    void start(std::function<void(Worker&)> job) {
+        const std::lock_guard lock(jobsMutex);
+        if (closing)
+            return;
+        jobs.push_back(std::move(job));
+        if (running) {
+            wake.notify_one();
+            return;
+        }
+        running = true;
+        std::thread([self = shared_from_this()] { self->run(); }).detach();
+    }
+
+    void run() {
+        for (;;) {
+            std::function<void(Worker&)> job;
+            {
+                std::unique_lock lock(jobsMutex);
+                wake.wait(lock, [this] { return closing || !jobs.empty(); });
+                if (closing) {
+                    jobs.clear();
+                    running = false;
+                    return;
+                }
+                job = std::move(jobs.front());
+                jobs.pop_front();
+            }
+            job(*this);
+        }
+    }
+
+    void close() {
+        {
+            const std::lock_guard lock(jobsMutex);
+            closing = true;
+            jobs.clear();
+        }
+        wake.notify_all();
+        const std::lock_guard lock(storeMutex);
+        store = nullptr;
+    }
+
+    // Runs `call` on the store's thread later, unless the store is gone by then.
+    void post(std::function<void(LocalCalendarStore&)> call) {
+        const std::lock_guard lock(storeMutex);
+        if (!store)
+            return;
+        LocalCalendarStore* target = store;
+        QMetaObject::invokeMethod(
+            target, [target, call = std::move(call)] { call(*target); }, Qt::QueuedConnection);
+    }
 
     QList<Event> read(const QDateTime& start, const QDateTime& end,
                       const std::function<bool()>& cancelled, LocalCalendarLayout& layout) {
@@ -93,7 +160,15 @@ struct LocalCalendarStore::Worker {
                 auto cached = files.find(path);
                 if (cached == files.end() || !(cached->second.stamp == *stamp)) {
                     ++filesRead;
-                    cached = files.insert_or_assign(path, Cached{*stamp, readFile(path)}).first;
+                    // What is read does not depend on the window, and a newer
+                    // fetch needs the file as much: only quitting stops it.
+                    std::shared_ptr<ICalendarFile> file =
+                        readFile(path, *stamp, [this] { return closing.load(); });
+                    if (closing)
+                        return {};
+                    cached = files.insert_or_assign(path, Cached{*stamp, std::move(file)}).first;
+                    if (cancelled())
+                        return {};
                 }
                 if (cached->second.file) {
                     events.append(
@@ -108,20 +183,31 @@ struct LocalCalendarStore::Worker {
 };
 
 LocalCalendarStore::LocalCalendarStore(QObject* parent)
-    : CalendarStore(parent), m_worker(std::make_shared<Worker>()), m_changeDelay(new QTimer(this)) {
+    : CalendarStore(parent), m_worker(std::make_shared<Worker>()), m_changeDelay(new QTimer(this)),
+      m_longestChangeDelay(new QTimer(this)) {
     const QStringList folders = localCalendarFolders();
-    m_worker->roots = {folders.value(0), evolutionSourcesFolder(), folders.value(1)};
-    // One reader: jobs run in the order they were asked.
-    m_pool.setMaxThreadCount(1);
+    m_worker->roots.evolutionCalendars = folders.value(0);
+    m_worker->roots.evolutionSources = evolutionSourcesFolder();
+    m_worker->roots.vdirs = folders.value(1);
+    const QDir config(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+    const QDir home = QDir::home();
+    m_worker->roots.khalConfigs = {config.filePath(QStringLiteral("khal/config")),
+                                   home.filePath(QStringLiteral(".khal/khal.conf"))};
+    m_worker->roots.vdirsyncerConfigs = {home.filePath(QStringLiteral(".vdirsyncer/config")),
+                                         config.filePath(QStringLiteral("vdirsyncer/config"))};
+    m_worker->store = this;
     m_changeDelay->setSingleShot(true);
     m_changeDelay->setInterval(defaultChangeDelayMs);
     connect(m_changeDelay, &QTimer::timeout, this, &LocalCalendarStore::lookForChanges);
+    m_longestChangeDelay->setSingleShot(true);
+    m_longestChangeDelay->setInterval(defaultLongestChangeDelayMs);
+    connect(m_longestChangeDelay, &QTimer::timeout, this, &LocalCalendarStore::lookForChanges);
 }
 
 LocalCalendarStore::~LocalCalendarStore() {
-    m_worker->closing = true;
-    m_pool.clear();
-    m_pool.waitForDone();
+    // No waiting: a job at hand stops at its next look at `closing`, and
+    // whatever it would post is dropped.
+    m_worker->close();
 }
 
 QStringList LocalCalendarStore::localCalendarFolders() {
@@ -159,30 +245,43 @@ void LocalCalendarStore::requestFullAccess(std::function<void()> done) {
 
 void LocalCalendarStore::fetchEvents(const QDateTime& start, const QDateTime& end,
                                      EventsHandler done) {
-    const std::shared_ptr<Worker> worker = m_worker;
-    const quint64 fetch = ++worker->latestFetch;
-    m_pool.start([this, worker, fetch, start, end, done = std::move(done)] {
+    const quint64 fetch = ++m_worker->latestFetch;
+    m_worker->start([fetch, start, end, done = std::move(done)](Worker& worker) {
         const auto cancelled = [&worker, fetch] {
-            return worker->closing || worker->latestFetch != fetch;
+            return worker.closing || worker.latestFetch != fetch;
         };
         if (cancelled())
             return;
         LocalCalendarLayout layout;
-        QList<Event> events = worker->read(start, end, cancelled, layout);
+        QList<Event> events = worker.read(start, end, cancelled, layout);
         if (cancelled())
             return;
-        // The store outlives every job (its destructor waits for them), and
-        // a call posted to it is dropped if it is destroyed before the call runs.
-        QMetaObject::invokeMethod(
-            this,
-            [this, done, events = std::move(events), layout = std::move(layout)] {
-                if (m_watcher)
-                    layoutSeen(layout, false);
-                if (done)
-                    done(events);
-            },
-            Qt::QueuedConnection);
+        worker.post([done, events = std::move(events),
+                     layout = std::move(layout)](LocalCalendarStore& store) {
+            if (store.m_watcher)
+                store.layoutSeen(layout, false);
+            if (done)
+                done(events);
+        });
     });
+}
+
+void LocalCalendarStore::setIncludesEvolutionFolders(bool include) {
+    if (include == m_includesEvolutionFolders)
+        return;
+    m_includesEvolutionFolders = include;
+    const QString calendars = include ? localCalendarFolders().value(0) : QString();
+    const QString sources = include ? evolutionSourcesFolder() : QString();
+    // Jobs run one after the other: every read asked from now on sees it.
+    m_worker->start([calendars, sources](Worker& worker) {
+        worker.roots.evolutionCalendars = calendars;
+        worker.roots.evolutionSources = sources;
+    });
+    if (m_watcher) {
+        m_knownStamps.reset();
+        lookForChanges();
+    }
+    Q_EMIT changed();
 }
 
 QStringList LocalCalendarStore::watchedPaths() const {
@@ -216,10 +315,9 @@ void LocalCalendarStore::disconnectNotify(const QMetaMethod& signal) {
 
 void LocalCalendarStore::startWatching() {
     m_watcher = new QFileSystemWatcher(this);
-    connect(m_watcher, &QFileSystemWatcher::directoryChanged, m_changeDelay,
-            qOverload<>(&QTimer::start));
-    connect(m_watcher, &QFileSystemWatcher::fileChanged, m_changeDelay,
-            qOverload<>(&QTimer::start));
+    connect(m_watcher, &QFileSystemWatcher::directoryChanged, this,
+            &LocalCalendarStore::changeSeen);
+    connect(m_watcher, &QFileSystemWatcher::fileChanged, this, &LocalCalendarStore::changeSeen);
     m_knownStamps.reset();
     // The first look only sets what counts as unchanged.
     lookForChanges();
@@ -227,26 +325,33 @@ void LocalCalendarStore::startWatching() {
 
 void LocalCalendarStore::stopWatching() {
     m_changeDelay->stop();
+    m_longestChangeDelay->stop();
     delete m_watcher;
     m_watcher = nullptr;
     m_knownStamps.reset();
     ++m_scans;
 }
 
+void LocalCalendarStore::changeSeen() {
+    // Each change puts the look off a little, a steady stream of them no
+    // longer than the longest delay.
+    m_changeDelay->start();
+    if (!m_longestChangeDelay->isActive())
+        m_longestChangeDelay->start();
+}
+
 void LocalCalendarStore::lookForChanges() {
+    m_changeDelay->stop();
+    m_longestChangeDelay->stop();
     const quint64 scan = ++m_scans;
-    const std::shared_ptr<Worker> worker = m_worker;
-    m_pool.start([this, worker, scan] {
-        if (worker->closing)
+    m_worker->start([scan](Worker& worker) {
+        if (worker.closing)
             return;
-        const LocalCalendarLayout layout = LocalCalendarLayout::scan(worker->roots);
-        QMetaObject::invokeMethod(
-            this,
-            [this, scan, layout] {
-                if (scan == m_scans && m_watcher)
-                    layoutSeen(layout, true);
-            },
-            Qt::QueuedConnection);
+        const LocalCalendarLayout layout = LocalCalendarLayout::scan(worker.roots);
+        worker.post([scan, layout](LocalCalendarStore& store) {
+            if (scan == store.m_scans && store.m_watcher)
+                store.layoutSeen(layout, true);
+        });
     });
 }
 
@@ -271,7 +376,7 @@ void LocalCalendarStore::layoutSeen(const LocalCalendarLayout& layout, bool repo
         // seen by looking once more.
         for (const QString& path : asked) {
             if (layout.folders.contains(path) && !refused.contains(path)) {
-                m_changeDelay->start();
+                changeSeen();
                 break;
             }
         }

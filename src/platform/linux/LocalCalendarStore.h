@@ -5,7 +5,6 @@
 
 #include <QMap>
 #include <QStringList>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <memory>
@@ -30,22 +29,31 @@ class QMetaMethod;
 // Events are read and their repetitions worked out on one worker thread, never
 // on the GUI thread. Each file is read once and kept until it changes on disk
 // (its size, times or inode differ); a newer fetch stops an older one that is
-// still running, whose answer then never comes.
+// still running, whose answer then never comes (a file it was reading is read
+// to the end and kept, the newer fetch needing it as much). A file that is not a regular
+// file (a FIFO, device or socket, or a link to one) is never opened. The
+// store does not wait for the worker when it goes: the worker stops at its
+// next look at whether to go on, and its answers are dropped.
 //
 // While something is connected to changed(), the folders and files are
 // watched (inotify, so nothing wakes while nothing changes); a burst of
-// changes is looked at once, changeDelay() after the last, and reported only
-// when a calendar file, title or colour really differs.
+// changes is looked at once, changeDelay() after the last but no later than
+// longestChangeDelay() after the first, and reported only when a calendar
+// file, title or colour, or a configuration naming calendar folders, really
+// differs.
 class LocalCalendarStore final : public CalendarStore {
     Q_OBJECT
 public:
     static constexpr int defaultChangeDelayMs = 300;
+    static constexpr int defaultLongestChangeDelayMs = 1500;
     // Watching every event file of a very large vdir would use up the
     // user's inotify watches; beyond this many, only their folders are
     // watched (which still sees files written the usual way, by renaming).
     static constexpr int maximumWatchedFiles = 2000;
 
-    // The folders are those of the environment at the time of creation.
+    // The folders are those of the environment at the time of creation (and
+    // those that khal's and vdirsyncer's configuration files name, read at
+    // each look).
     explicit LocalCalendarStore(QObject* parent = nullptr);
     ~LocalCalendarStore() override;
 
@@ -59,8 +67,19 @@ public:
     void requestFullAccess(std::function<void()> done) override;
     void fetchEvents(const QDateTime& start, const QDateTime& end, EventsHandler done) override;
 
+    // Whether Evolution's folders (its local calendars and their source
+    // descriptions) are read; they are by default. Leave them out where
+    // evolution-data-server serves those calendars itself. A change rescans
+    // and is reported.
+    bool includesEvolutionFolders() const { return m_includesEvolutionFolders; }
+    void setIncludesEvolutionFolders(bool include);
+
     int changeDelay() const { return m_changeDelay->interval(); }
     void setChangeDelay(int milliseconds) { m_changeDelay->setInterval(milliseconds); }
+    int longestChangeDelay() const { return m_longestChangeDelay->interval(); }
+    void setLongestChangeDelay(int milliseconds) {
+        m_longestChangeDelay->setInterval(milliseconds);
+    }
     bool isWatching() const { return m_watcher != nullptr; }
     QStringList watchedPaths() const;
     // How many times an event file has been read.
@@ -75,13 +94,15 @@ private:
 
     void startWatching();
     void stopWatching();
+    void changeSeen();
     void lookForChanges();
     void layoutSeen(const LocalCalendarLayout& layout, bool report);
 
     std::shared_ptr<Worker> m_worker;
-    QThreadPool m_pool;
     QFileSystemWatcher* m_watcher = nullptr;
     QTimer* m_changeDelay;
+    QTimer* m_longestChangeDelay;
     quint64 m_scans = 0;
     std::optional<QMap<QString, LocalCalendarLayout::Stamp>> m_knownStamps;
+    bool m_includesEvolutionFolders = true;
 };

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+// What the program and the module "tarvelo-calendar-service" share. The
+// module reaches the desktop's calendar service (evolution-data-server)
+// through its client library, which pulls in GLib and much else: kept in a
+// module, none of that is loaded at startup, and it is loaded at all only
+// where the service is there (CalendarServiceStore decides).
+//
+// The module hands over what the service keeps as iCalendar text; the
+// program reads it with the same reader as its own files.
+namespace CalendarServiceModule {
+
+// Raised whenever what crosses between the two changes.
+inline constexpr int interfaceVersion = 2;
+// The module's file, without the suffix QLibrary adds.
+inline constexpr char fileName[] = "tarvelo-calendar-service";
+// `OpenFunction`, exported by the module with C linkage.
+inline constexpr char entryPoint[] = "tarvelo_calendar_service_open";
+// The service's calendar registry on the session bus.
+inline constexpr char registryService[] = "org.gnome.evolution.dataserver.Sources5";
+
+// How long the service's registry may take to come up (it may have to be
+// started first) unless the opener says otherwise; past that the service
+// counts as not there.
+inline constexpr int registryDeadlineMs = 20000;
+
+// A calendar the service cannot open yet (one just added may not have
+// reached the part of the service that opens calendars) is tried again
+// this many times, a second after the first failure and twice as long
+// after each next one.
+inline constexpr int connectRetries = 5;
+
+// The service waits on its calendars' backends without a time limit (a web
+// calendar whose server cannot be reached may not open at all). A calendar
+// that has not answered by then is left out of that answer, and later
+// answers do not wait for it; once it answers, a change is reported.
+inline constexpr int answerDeadlineSeconds = 5;
+
+// How much one calendar may hand over in one answer; the rest is left out.
+inline constexpr int maximumEventsPerCalendar = 5000;
+inline constexpr qint64 maximumTextPerCalendar = 16 * 1024 * 1024;
+
+// One enabled and selected calendar of an answer.
+struct Calendar {
+    QString id;
+    QString title;
+    // As the calendar states it ("#rrggbb"); empty when it has none.
+    QString color;
+    // One VCALENDAR per event: its component (a repeating one with all its
+    // changed occurrences) and the VTIMEZONEs it names.
+    QList<QByteArray> events;
+    // Events were left out to stay within the limits above.
+    bool truncated = false;
+};
+
+// Each runs on the thread that opened the connection, from its event loop,
+// never inside a call to the connection, and never after it is deleted.
+struct Hooks {
+    // The service's registry is up: answers and changes follow. Comes once,
+    // before any answer, and never after failed.
+    std::function<void()> ready;
+    // The answer to fetch(request, ...): the calendars, sorted by title.
+    std::function<void(quint64 request, const QList<Calendar>& calendars)> fetched;
+    // Something in the calendars changed: a calendar was added, removed,
+    // enabled, disabled, renamed or recoloured, or its events changed.
+    std::function<void()> changed;
+    // The service cannot be used (its registry cannot be reached, or did
+    // not come up in time); no answer comes after this.
+    std::function<void(const QString& reason)> failed;
+};
+
+class Connection {
+public:
+    virtual ~Connection() = default;
+    // Asks for the events that overlap [start, end). Only the newest
+    // request is answered; an older one still being gathered is dropped.
+    virtual void fetch(quint64 request, const QDateTime& start, const QDateTime& end) = 0;
+};
+
+// Opens a connection; nullptr when `version` is not the module's or the
+// deadline is not positive.
+using OpenFunction = Connection* (*)(int version, const Hooks* hooks, int registryDeadlineMs);
+
+} // namespace CalendarServiceModule

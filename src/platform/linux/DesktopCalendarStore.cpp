@@ -1,0 +1,76 @@
+#include "platform/linux/DesktopCalendarStore.h"
+
+#include <QMetaMethod>
+
+DesktopCalendarStore::DesktopCalendarStore(QObject* parent)
+    : DesktopCalendarStore(CalendarServiceStore::Options{}, parent) {}
+
+DesktopCalendarStore::DesktopCalendarStore(CalendarServiceStore::Options service, QObject* parent)
+    : CalendarStore(parent), m_files(std::make_unique<LocalCalendarStore>()),
+      m_service(std::make_unique<CalendarServiceStore>(std::move(service))) {
+    connect(m_service.get(), &CalendarServiceStore::servingChanged, this,
+            [this](bool serving) { m_files->setIncludesEvolutionFolders(!serving); });
+}
+
+DesktopCalendarStore::~DesktopCalendarStore() = default;
+
+CalendarStore::AuthorizationStatus DesktopCalendarStore::authorizationStatus() const {
+    if (m_service->isServing())
+        return AuthorizationStatus::fullAccess;
+    return m_files->authorizationStatus();
+}
+
+void DesktopCalendarStore::requestFullAccess(std::function<void()> done) {
+    m_service->requestFullAccess(std::move(done));
+}
+
+void DesktopCalendarStore::fetchEvents(const QDateTime& start, const QDateTime& end,
+                                       EventsHandler done) {
+    const quint64 fetch = ++m_latest;
+    m_service->whenDecided([this, fetch, start, end, done = std::move(done)] {
+        if (fetch != m_latest)
+            return;
+        const auto answer = std::make_shared<Answer>();
+        answer->done = done;
+        m_files->fetchEvents(start, end, [this, fetch, answer](const QList<Event>& events) {
+            answer->files = events;
+            finish(fetch, answer);
+        });
+        m_service->fetchEvents(start, end, [this, fetch, answer](const QList<Event>& events) {
+            answer->service = events;
+            finish(fetch, answer);
+        });
+    });
+}
+
+void DesktopCalendarStore::finish(quint64 fetch, const std::shared_ptr<Answer>& answer) {
+    if (fetch != m_latest || !answer->files || !answer->service || !answer->done)
+        return;
+    answer->done(*answer->files + *answer->service);
+}
+
+void DesktopCalendarStore::connectNotify(const QMetaMethod& signal) {
+    if (signal != QMetaMethod::fromSignal(&CalendarStore::changed) || m_forwarding)
+        return;
+    m_forwarding = true;
+    connect(m_files.get(), &CalendarStore::changed, this, &CalendarStore::changed);
+    connect(m_service.get(), &CalendarStore::changed, this, &CalendarStore::changed);
+}
+
+void DesktopCalendarStore::disconnectNotify(const QMetaMethod& signal) {
+    if (signal.isValid() && signal != QMetaMethod::fromSignal(&CalendarStore::changed))
+        return;
+    // Qt may call this with its connection lock held, where asking who still
+    // listens would deadlock: look once the disconnection is over.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!m_forwarding ||
+                isSignalConnected(QMetaMethod::fromSignal(&CalendarStore::changed)))
+                return;
+            m_forwarding = false;
+            disconnect(m_files.get(), &CalendarStore::changed, this, &CalendarStore::changed);
+            disconnect(m_service.get(), &CalendarStore::changed, this, &CalendarStore::changed);
+        },
+        Qt::QueuedConnection);
+}

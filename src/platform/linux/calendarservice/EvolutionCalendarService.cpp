@@ -1,0 +1,813 @@
+// The module "tarvelo-calendar-service": the user's calendars as
+// evolution-data-server serves them (GNOME Calendar's and Evolution's, local,
+// web subscriptions, CalDAV and online accounts alike).
+//
+// All of the service's client library runs on one thread of the module's
+// own, around a GLib main loop of its own; the opener's thread only posts
+// requests to it and receives answers and changes through its event loop.
+
+// GLib's headers use Qt's keywords as names; the target builds with
+// QT_NO_KEYWORDS.
+#include <libecal/libecal.h>
+#include <libical/ical.h>
+
+#include "platform/linux/CalendarServiceModule.h"
+
+#include <QObject>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace CalendarServiceModule;
+
+// Time zones asked of one calendar for one answer; an event naming others
+// is read with the zones the reader knows by name.
+constexpr int kMaximumZoneLookups = 100;
+// The view is asked a day more on either side, so that all-day and
+// floating events, which the service places in its own zone, are not missed;
+// the reader cuts the window exactly.
+constexpr gint64 kViewMargin = 86400;
+
+std::string takeString(char* text) {
+    std::string out = text ? text : "";
+    free(text);
+    return out;
+}
+
+icalcomponent* nativeOf(gpointer object) {
+    return static_cast<icalcomponent*>(i_cal_object_get_native(I_CAL_OBJECT(object)));
+}
+
+// The zones a component names (TZID parameters of any property).
+std::set<std::string> zonesNamedBy(icalcomponent* component) {
+    std::set<std::string> zones;
+    for (icalproperty* property = icalcomponent_get_first_property(component, ICAL_ANY_PROPERTY);
+         property; property = icalcomponent_get_next_property(component, ICAL_ANY_PROPERTY)) {
+        icalparameter* tzid = icalproperty_get_first_parameter(property, ICAL_TZID_PARAMETER);
+        const char* name = tzid ? icalparameter_get_tzid(tzid) : nullptr;
+        if (name && *name)
+            zones.insert(name);
+    }
+    return zones;
+}
+
+struct Component {
+    std::string uid;
+    std::string text;
+    bool repeating = false;
+    std::set<std::string> zones;
+};
+
+std::optional<Component> componentOf(ICalComponent* object) {
+    icalcomponent* native = nativeOf(object);
+    if (!native || icalcomponent_isa(native) != ICAL_VEVENT_COMPONENT)
+        return std::nullopt;
+    Component component;
+    const char* uid = icalcomponent_get_uid(native);
+    component.uid = uid ? uid : "";
+    component.text = takeString(icalcomponent_as_ical_string_r(native));
+    component.repeating = icalcomponent_get_first_property(native, ICAL_RRULE_PROPERTY) ||
+                          icalcomponent_get_first_property(native, ICAL_RDATE_PROPERTY);
+    component.zones = zonesNamedBy(native);
+    return component;
+}
+
+// The key the service's change notices name a component by.
+std::string keyOf(const std::string& uid, const char* rid) {
+    return uid + '\n' + (rid ? rid : "");
+}
+
+std::string keyOf(ICalComponent* object) {
+    const char* uid = i_cal_component_get_uid(object);
+    char* rid = e_cal_util_component_get_recurid_as_string(object);
+    std::string key = keyOf(uid ? uid : "", rid);
+    g_free(rid);
+    return key;
+}
+
+std::string utcText(gint64 seconds) {
+    GDateTime* time = g_date_time_new_from_unix_utc(seconds);
+    if (!time)
+        return {};
+    char* text = g_date_time_format(time, "%Y%m%dT%H%M%SZ");
+    g_date_time_unref(time);
+    std::string out = text ? text : "";
+    g_free(text);
+    return out;
+}
+
+// A GObject reference that lets go of itself.
+template <typename T> struct Ref {
+    T* object = nullptr;
+    Ref() = default;
+    explicit Ref(T* adopted) : object(adopted) {}
+    Ref(const Ref&) = delete;
+    Ref& operator=(const Ref&) = delete;
+    ~Ref() { reset(); }
+    void reset(T* adopted = nullptr) {
+        if (object)
+            g_object_unref(object);
+        object = adopted;
+    }
+    T* get() const { return object; }
+    explicit operator bool() const { return object != nullptr; }
+};
+
+class Service;
+
+struct Calendar {
+    Service* service = nullptr;
+    std::string id;
+    Ref<ESource> source;
+    std::string title;
+    std::string color;
+    Ref<GCancellable> cancellable{g_cancellable_new()};
+    Ref<ECalClient> client;
+    // Cannot be opened (for now, while tries are left).
+    bool unusable = false;
+    int connectTries = 0;
+    // Missed an answer's deadline: later answers do not wait for it until
+    // it has answered once.
+    bool late = false;
+
+    // The view over the window of `request`, and what it matched.
+    Ref<ECalClientView> view;
+    quint64 request = 0;
+    bool complete = false;
+    std::map<std::string, Component> components;
+    qint64 bytes = 0;
+    bool truncated = false;
+
+    // Gathered once the view is complete: every component of the repeating
+    // events (their changed occurrences may lie outside the window), and
+    // the time zones the components name.
+    int lookups = 0;
+    bool gathered = false;
+    std::map<std::string, std::vector<Component>> series;
+    std::map<std::string, std::optional<std::string>> zones;
+
+    ~Calendar() {
+        g_cancellable_cancel(cancellable.get());
+        dropView();
+    }
+
+    void dropView() {
+        if (view) {
+            g_signal_handlers_disconnect_by_data(view.get(), this);
+            e_cal_client_view_stop(view.get(), nullptr);
+            view.reset();
+        }
+        complete = false;
+        gathered = false;
+        lookups = 0;
+        components.clear();
+        series.clear();
+        bytes = 0;
+        truncated = false;
+    }
+
+    // Keeps a component the view sent, within the limits.
+    void keep(ICalComponent* object) {
+        std::optional<Component> component = componentOf(object);
+        if (!component)
+            return;
+        const std::string key = keyOf(object);
+        const auto existing = components.find(key);
+        if (existing != components.end()) {
+            bytes -= qint64(existing->second.text.size());
+            components.erase(existing);
+        }
+        if (int(components.size()) >= maximumEventsPerCalendar ||
+            bytes + qint64(component->text.size()) > maximumTextPerCalendar) {
+            truncated = true;
+            return;
+        }
+        bytes += qint64(component->text.size());
+        components.emplace(key, std::move(*component));
+    }
+};
+
+// What an asynchronous call needs back; the calendar may be gone by then.
+struct Call {
+    std::weak_ptr<Calendar> calendar;
+    quint64 request = 0;
+    std::string zone;
+};
+
+class Service final : public Connection {
+public:
+    Service(const Hooks& hooks, int registryDeadlineMs);
+    ~Service() override;
+
+    void fetch(quint64 request, const QDateTime& start, const QDateTime& end) override;
+
+private:
+    struct Request {
+        quint64 id = 0;
+        gint64 start = 0;
+        gint64 end = 0;
+        bool answered = false;
+    };
+
+    // Runs `work` on the service's thread.
+    void post(std::function<void()> work);
+    // Runs `work` on the opener's thread, unless the connection is gone by then.
+    void postBack(std::function<void()> work);
+
+    void run();
+    void registryReady(GAsyncResult* result);
+    void fail(const QString& reason);
+    void review(bool report);
+    void reportChange();
+    void connectClient(const std::shared_ptr<Calendar>& calendar);
+    void clientConnected(GAsyncResult* result, std::unique_ptr<Call> call);
+    void connectLater(const std::shared_ptr<Calendar>& calendar);
+    void openView(Calendar& calendar);
+    void viewOpened(GObject* client, GAsyncResult* result, std::unique_ptr<Call> call);
+    void viewComplete(Calendar& calendar);
+    void lookUpZones(Calendar& calendar);
+    void lookupDone(Calendar& calendar);
+    void tryAnswer();
+    void answer();
+    void stopDeadline();
+
+    Hooks m_hooks;
+    int m_registryDeadlineMs;
+    QObject* m_opener;
+    GMainContext* m_context;
+    GMainLoop* m_loop;
+    Ref<GCancellable> m_cancellable{g_cancellable_new()};
+    std::thread m_thread;
+
+    // Only on the service's thread:
+    Ref<ESourceRegistry> m_registry;
+    GSource* m_registryDeadline = nullptr;
+    bool m_failed = false;
+    std::map<std::string, std::shared_ptr<Calendar>> m_calendars;
+    std::optional<Request> m_request;
+    GSource* m_deadline = nullptr;
+};
+
+Service::Service(const Hooks& hooks, int registryDeadlineMs)
+    : m_hooks(hooks), m_registryDeadlineMs(registryDeadlineMs), m_opener(new QObject),
+      m_context(g_main_context_new()), m_loop(g_main_loop_new(m_context, FALSE)) {
+    m_thread = std::thread([this] { run(); });
+}
+
+Service::~Service() {
+    g_cancellable_cancel(m_cancellable.get());
+    post([this] { g_main_loop_quit(m_loop); });
+    m_thread.join();
+    g_main_loop_unref(m_loop);
+    g_main_context_unref(m_context);
+    // Answers still on their way to the opener go with it.
+    delete m_opener;
+}
+
+void Service::post(std::function<void()> work) {
+    auto* job = new std::function<void()>(std::move(work));
+    g_main_context_invoke_full(
+        m_context, G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+            (*static_cast<std::function<void()>*>(data))();
+            return G_SOURCE_REMOVE;
+        },
+        job, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
+void Service::postBack(std::function<void()> work) {
+    QMetaObject::invokeMethod(m_opener, std::move(work), Qt::QueuedConnection);
+}
+
+void Service::fetch(quint64 request, const QDateTime& start, const QDateTime& end) {
+    const gint64 from = start.toSecsSinceEpoch();
+    const gint64 to = end.toSecsSinceEpoch();
+    post([this, request, from, to] {
+        stopDeadline();
+        m_request = Request{request, from, to, false};
+        m_deadline = g_timeout_source_new_seconds(answerDeadlineSeconds);
+        g_source_set_callback(
+            m_deadline,
+            [](gpointer data) -> gboolean {
+                auto* self = static_cast<Service*>(data);
+                self->m_deadline = nullptr;
+                self->answer();
+                return G_SOURCE_REMOVE;
+            },
+            this, nullptr);
+        g_source_attach(m_deadline, m_context);
+        g_source_unref(m_deadline);
+        if (m_registry) {
+            for (auto& [id, calendar] : m_calendars) {
+                if (calendar->client)
+                    openView(*calendar);
+            }
+        }
+        tryAnswer();
+    });
+}
+
+void Service::stopDeadline() {
+    if (m_deadline) {
+        g_source_destroy(m_deadline);
+        m_deadline = nullptr;
+    }
+}
+
+void Service::run() {
+    g_main_context_push_thread_default(m_context);
+    e_source_registry_new(
+        m_cancellable.get(),
+        [](GObject*, GAsyncResult* result, gpointer data) {
+            static_cast<Service*>(data)->registryReady(result);
+        },
+        this);
+    m_registryDeadline = g_timeout_source_new(guint(m_registryDeadlineMs));
+    g_source_set_callback(
+        m_registryDeadline,
+        [](gpointer data) -> gboolean {
+            auto* self = static_cast<Service*>(data);
+            self->m_registryDeadline = nullptr;
+            self->fail(QStringLiteral("its registry did not come up within %1 ms")
+                           .arg(self->m_registryDeadlineMs));
+            // What still comes of the attempt is dropped.
+            g_cancellable_cancel(self->m_cancellable.get());
+            return G_SOURCE_REMOVE;
+        },
+        this, nullptr);
+    g_source_attach(m_registryDeadline, m_context);
+    g_source_unref(m_registryDeadline);
+    g_main_loop_run(m_loop);
+
+    if (m_registryDeadline)
+        g_source_destroy(m_registryDeadline);
+    stopDeadline();
+    if (m_registry)
+        g_signal_handlers_disconnect_by_data(m_registry.get(), this);
+    m_calendars.clear();
+    m_registry.reset();
+    g_main_context_pop_thread_default(m_context);
+}
+
+void Service::registryReady(GAsyncResult* result) {
+    if (m_registryDeadline) {
+        g_source_destroy(m_registryDeadline);
+        m_registryDeadline = nullptr;
+    }
+    GError* error = nullptr;
+    ESourceRegistry* registry = e_source_registry_new_finish(result, &error);
+    if (m_failed) {
+        g_clear_error(&error);
+        if (registry)
+            g_object_unref(registry);
+        return;
+    }
+    if (!registry) {
+        const bool cancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+        const QString reason = QString::fromUtf8(error ? error->message : "unknown error");
+        g_clear_error(&error);
+        if (!cancelled) // else the connection is closing
+            fail(reason);
+        return;
+    }
+    m_registry.reset(registry);
+    postBack([this] {
+        if (m_hooks.ready)
+            m_hooks.ready();
+    });
+    const auto changed = +[](ESourceRegistry*, ESource*, gpointer data) {
+        static_cast<Service*>(data)->review(true);
+    };
+    for (const char* signal :
+         {"source-added", "source-removed", "source-changed", "source-enabled", "source-disabled"})
+        g_signal_connect(registry, signal, G_CALLBACK(changed), this);
+    review(false);
+    tryAnswer();
+}
+
+void Service::fail(const QString& reason) {
+    m_failed = true;
+    stopDeadline();
+    postBack([this, reason] {
+        if (m_hooks.failed)
+            m_hooks.failed(reason);
+    });
+}
+
+// Brings the calendars in line with the registry: the enabled (with all
+// their parents) and selected calendars, with their titles and colours.
+void Service::review(bool report) {
+    struct Wanted {
+        ESource* source;
+        std::string title;
+        std::string color;
+    };
+    std::map<std::string, Wanted> wanted;
+    GList* sources = e_source_registry_list_sources(m_registry.get(), E_SOURCE_EXTENSION_CALENDAR);
+    for (GList* item = sources; item; item = item->next) {
+        auto* source = static_cast<ESource*>(item->data);
+        auto* extension = static_cast<ESourceSelectable*>(
+            e_source_get_extension(source, E_SOURCE_EXTENSION_CALENDAR));
+        if (!e_source_registry_check_enabled(m_registry.get(), source) ||
+            !e_source_selectable_get_selected(extension))
+            continue;
+        char* title = e_source_dup_display_name(source);
+        char* color = e_source_selectable_dup_color(extension);
+        wanted[e_source_get_uid(source)] = {source, title ? title : "", color ? color : ""};
+        g_free(title);
+        g_free(color);
+    }
+
+    bool differs = false;
+    for (auto it = m_calendars.begin(); it != m_calendars.end();) {
+        if (wanted.count(it->first)) {
+            ++it;
+            continue;
+        }
+        it = m_calendars.erase(it);
+        differs = true;
+    }
+    for (auto& [id, entry] : wanted) {
+        auto existing = m_calendars.find(id);
+        if (existing != m_calendars.end()) {
+            Calendar& calendar = *existing->second;
+            if (calendar.title != entry.title || calendar.color != entry.color) {
+                calendar.title = entry.title;
+                calendar.color = entry.color;
+                differs = true;
+            }
+            continue;
+        }
+        auto calendar = std::make_shared<Calendar>();
+        calendar->service = this;
+        calendar->id = id;
+        calendar->source.reset(E_SOURCE(g_object_ref(entry.source)));
+        calendar->title = entry.title;
+        calendar->color = entry.color;
+        m_calendars.emplace(id, calendar);
+        connectClient(calendar);
+        differs = true;
+    }
+    g_list_free_full(sources, g_object_unref);
+
+    if (report && differs)
+        reportChange();
+    tryAnswer();
+}
+
+void Service::reportChange() {
+    postBack([this] {
+        if (m_hooks.changed)
+            m_hooks.changed();
+    });
+}
+
+void Service::connectClient(const std::shared_ptr<Calendar>& calendar) {
+    auto* call = new Call{calendar, 0, {}};
+    e_cal_client_connect(
+        calendar->source.get(), E_CAL_CLIENT_SOURCE_TYPE_EVENTS, 0, calendar->cancellable.get(),
+        [](GObject*, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<Call> call(static_cast<Call*>(data));
+            if (const auto calendar = call->calendar.lock())
+                calendar->service->clientConnected(result, std::move(call));
+            else if (EClient* client = e_cal_client_connect_finish(result, nullptr))
+                g_object_unref(client);
+        },
+        call);
+}
+
+void Service::clientConnected(GAsyncResult* result, std::unique_ptr<Call> call) {
+    const auto calendar = call->calendar.lock();
+    GError* error = nullptr;
+    EClient* client = e_cal_client_connect_finish(result, &error);
+    if (!client) {
+        const bool cancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+        if (!cancelled && calendar->connectTries >= connectRetries)
+            g_warning("Cannot open the calendar \"%s\": %s", calendar->title.c_str(),
+                      error ? error->message : "unknown error");
+        g_clear_error(&error);
+        // Answers do not wait for it meanwhile; once open, it is reported
+        // as a change.
+        calendar->unusable = true;
+        if (!cancelled)
+            connectLater(calendar);
+        tryAnswer();
+        return;
+    }
+    calendar->unusable = false;
+    calendar->client.reset(E_CAL_CLIENT(client));
+    if (m_request)
+        openView(*calendar);
+}
+
+void Service::connectLater(const std::shared_ptr<Calendar>& calendar) {
+    if (calendar->connectTries >= connectRetries)
+        return;
+    GSource* retry = g_timeout_source_new(1000u << calendar->connectTries++);
+    g_source_set_callback(
+        retry,
+        [](gpointer data) -> gboolean {
+            if (const auto calendar = static_cast<std::weak_ptr<Calendar>*>(data)->lock())
+                calendar->service->connectClient(calendar);
+            return G_SOURCE_REMOVE;
+        },
+        new std::weak_ptr<Calendar>(calendar),
+        [](gpointer data) { delete static_cast<std::weak_ptr<Calendar>*>(data); });
+    g_source_attach(retry, m_context);
+    g_source_unref(retry);
+}
+
+void Service::openView(Calendar& calendar) {
+    calendar.dropView();
+    calendar.request = m_request->id;
+    const std::string sexp = "(occur-in-time-range? (make-time \"" +
+                             utcText(m_request->start - kViewMargin) + "\") (make-time \"" +
+                             utcText(m_request->end + kViewMargin) + "\"))";
+    auto* call = new Call{m_calendars.at(calendar.id), m_request->id, {}};
+    e_cal_client_get_view(
+        calendar.client.get(), sexp.c_str(), calendar.cancellable.get(),
+        [](GObject* client, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<Call> call(static_cast<Call*>(data));
+            if (const auto calendar = call->calendar.lock()) {
+                calendar->service->viewOpened(client, result, std::move(call));
+                return;
+            }
+            ECalClientView* view = nullptr;
+            if (e_cal_client_get_view_finish(E_CAL_CLIENT(client), result, &view, nullptr))
+                g_object_unref(view);
+        },
+        call);
+}
+
+void Service::viewOpened(GObject* client, GAsyncResult* result, std::unique_ptr<Call> call) {
+    const auto calendar = call->calendar.lock();
+    ECalClientView* opened = nullptr;
+    GError* error = nullptr;
+    const bool ok = e_cal_client_get_view_finish(E_CAL_CLIENT(client), result, &opened, &error);
+    Ref<ECalClientView> view(ok ? opened : nullptr);
+    if (call->request != calendar->request || calendar->view) {
+        g_clear_error(&error);
+        return; // a view for a newer window is on its way
+    }
+    if (!ok) {
+        g_warning("Cannot read the calendar \"%s\": %s", calendar->title.c_str(),
+                  error ? error->message : "unknown error");
+        g_clear_error(&error);
+        viewComplete(*calendar);
+        return;
+    }
+    calendar->view.reset(view.object);
+    view.object = nullptr;
+    ECalClientView* live = calendar->view.get();
+
+    const auto added = +[](ECalClientView*, const GSList* objects, gpointer data) {
+        auto* calendar = static_cast<Calendar*>(data);
+        for (const GSList* item = objects; item; item = item->next)
+            calendar->keep(static_cast<ICalComponent*>(item->data));
+        if (calendar->complete)
+            calendar->service->reportChange();
+    };
+    const auto removed = +[](ECalClientView*, const GSList* ids, gpointer data) {
+        auto* calendar = static_cast<Calendar*>(data);
+        for (const GSList* item = ids; item; item = item->next) {
+            const auto* id = static_cast<const ECalComponentId*>(item->data);
+            const char* uid = e_cal_component_id_get_uid(id);
+            const char* rid = e_cal_component_id_get_rid(id);
+            const auto found = calendar->components.find(keyOf(uid ? uid : "", rid));
+            if (found != calendar->components.end()) {
+                calendar->bytes -= qint64(found->second.text.size());
+                calendar->components.erase(found);
+            }
+        }
+        if (calendar->complete)
+            calendar->service->reportChange();
+    };
+    const auto complete = +[](ECalClientView*, const GError* error, gpointer data) {
+        auto* calendar = static_cast<Calendar*>(data);
+        if (error)
+            g_warning("Reading the calendar \"%s\" ended early: %s", calendar->title.c_str(),
+                      error->message);
+        if (!calendar->complete)
+            calendar->service->viewComplete(*calendar);
+    };
+    g_signal_connect(live, "objects-added", G_CALLBACK(added), calendar.get());
+    g_signal_connect(live, "objects-modified", G_CALLBACK(added), calendar.get());
+    g_signal_connect(live, "objects-removed", G_CALLBACK(removed), calendar.get());
+    g_signal_connect(live, "complete", G_CALLBACK(complete), calendar.get());
+    e_cal_client_view_start(live, &error);
+    if (error) {
+        g_warning("Cannot read the calendar \"%s\": %s", calendar->title.c_str(), error->message);
+        g_clear_error(&error);
+        viewComplete(*calendar);
+    }
+}
+
+void Service::viewComplete(Calendar& calendar) {
+    calendar.complete = true;
+    std::set<std::string> repeating;
+    for (const auto& [key, component] : calendar.components) {
+        if (component.repeating && !component.uid.empty())
+            repeating.insert(component.uid);
+    }
+    if (repeating.empty() || !calendar.client) {
+        lookUpZones(calendar);
+        return;
+    }
+    // Every component of the repeating events, in one question.
+    GString* sexp = g_string_new("(or");
+    for (const std::string& uid : repeating) {
+        g_string_append(sexp, " (uid? ");
+        e_sexp_encode_string(sexp, uid.c_str());
+        g_string_append(sexp, ")");
+    }
+    g_string_append(sexp, ")");
+    ++calendar.lookups;
+    auto* call = new Call{m_calendars.at(calendar.id), calendar.request, {}};
+    e_cal_client_get_object_list(
+        calendar.client.get(), sexp->str, calendar.cancellable.get(),
+        [](GObject* client, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<Call> call(static_cast<Call*>(data));
+            GSList* objects = nullptr;
+            GError* error = nullptr;
+            e_cal_client_get_object_list_finish(E_CAL_CLIENT(client), result, &objects, &error);
+            const auto calendar = call->calendar.lock();
+            if (calendar && call->request == calendar->request && calendar->complete) {
+                if (error)
+                    g_warning("Cannot read the repeating events of \"%s\": %s",
+                              calendar->title.c_str(), error->message);
+                int kept = 0;
+                qint64 bytes = 0;
+                for (GSList* item = objects; item; item = item->next) {
+                    std::optional<Component> component =
+                        componentOf(static_cast<ICalComponent*>(item->data));
+                    if (!component)
+                        continue;
+                    bytes += qint64(component->text.size());
+                    if (kept >= maximumEventsPerCalendar || bytes > maximumTextPerCalendar) {
+                        calendar->truncated = true;
+                        break;
+                    }
+                    ++kept;
+                    calendar->series[component->uid].push_back(std::move(*component));
+                }
+                --calendar->lookups;
+                calendar->service->lookUpZones(*calendar);
+            }
+            g_clear_error(&error);
+            g_slist_free_full(objects, g_object_unref);
+        },
+        call);
+    g_string_free(sexp, TRUE);
+}
+
+void Service::lookUpZones(Calendar& calendar) {
+    if (calendar.lookups > 0)
+        return;
+    std::set<std::string> named;
+    for (const auto& [key, component] : calendar.components)
+        named.insert(component.zones.begin(), component.zones.end());
+    for (const auto& [uid, components] : calendar.series) {
+        for (const Component& component : components)
+            named.insert(component.zones.begin(), component.zones.end());
+    }
+    int asked = 0;
+    for (const std::string& zone : named) {
+        if (calendar.zones.count(zone) || !calendar.client)
+            continue;
+        if (asked++ >= kMaximumZoneLookups)
+            break;
+        ++calendar.lookups;
+        auto* call = new Call{m_calendars.at(calendar.id), calendar.request, zone};
+        e_cal_client_get_timezone(
+            calendar.client.get(), zone.c_str(), calendar.cancellable.get(),
+            [](GObject* client, GAsyncResult* result, gpointer data) {
+                std::unique_ptr<Call> call(static_cast<Call*>(data));
+                ICalTimezone* found = nullptr;
+                const bool ok =
+                    e_cal_client_get_timezone_finish(E_CAL_CLIENT(client), result, &found, nullptr);
+                const auto calendar = call->calendar.lock();
+                if (!calendar || call->request != calendar->request)
+                    return;
+                std::optional<std::string> text;
+                if (ok && found) {
+                    auto* zone =
+                        static_cast<icaltimezone*>(i_cal_object_get_native(I_CAL_OBJECT(found)));
+                    if (icalcomponent* component =
+                            zone ? icaltimezone_get_component(zone) : nullptr)
+                        text = takeString(icalcomponent_as_ical_string_r(component));
+                }
+                calendar->zones[call->zone] = text;
+                --calendar->lookups;
+                calendar->service->lookupDone(*calendar);
+            },
+            call);
+    }
+    lookupDone(calendar);
+}
+
+void Service::lookupDone(Calendar& calendar) {
+    if (calendar.lookups > 0 || calendar.gathered)
+        return;
+    calendar.gathered = true;
+    calendar.late = false;
+    if (m_request && m_request->answered && m_request->id == calendar.request)
+        reportChange(); // too late for the answer
+    tryAnswer();
+}
+
+void Service::tryAnswer() {
+    if (!m_request || m_request->answered || !m_registry)
+        return;
+    for (const auto& [id, calendar] : m_calendars) {
+        const bool ready =
+            calendar->client && calendar->request == m_request->id && calendar->gathered;
+        if (!ready && !calendar->unusable && !calendar->late)
+            return;
+    }
+    answer();
+}
+
+void Service::answer() {
+    if (!m_request || m_request->answered || m_failed)
+        return;
+    stopDeadline();
+    m_request->answered = true;
+    QList<CalendarServiceModule::Calendar> calendars;
+    for (const auto& [id, calendar] : m_calendars) {
+        if (!calendar->gathered || calendar->request != m_request->id) {
+            calendar->late = !calendar->unusable;
+            continue;
+        }
+        CalendarServiceModule::Calendar out;
+        out.id = QString::fromStdString(id);
+        out.title = QString::fromStdString(calendar->title);
+        out.color = QString::fromStdString(calendar->color);
+        out.truncated = calendar->truncated;
+
+        // The components by event; a repeating event with all of its own.
+        std::map<std::string, std::vector<const Component*>> events;
+        for (const auto& [key, component] : calendar->components) {
+            const auto series = calendar->series.find(component.uid);
+            if (series != calendar->series.end() && !component.uid.empty()) {
+                auto& list = events[component.uid];
+                if (list.empty()) {
+                    for (const Component& member : series->second)
+                        list.push_back(&member);
+                }
+            } else {
+                events[component.uid.empty() ? key : component.uid].push_back(&component);
+            }
+        }
+        qint64 total = 0;
+        for (const auto& [uid, components] : events) {
+            std::set<std::string> named;
+            for (const Component* component : components)
+                named.insert(component->zones.begin(), component->zones.end());
+            QByteArray text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n"
+                              "PRODID:-//Tarvelo//Desktop calendar service//EN\r\n";
+            for (const std::string& zone : named) {
+                const auto found = calendar->zones.find(zone);
+                if (found != calendar->zones.end() && found->second)
+                    text += QByteArray::fromStdString(*found->second);
+            }
+            for (const Component* component : components)
+                text += QByteArray::fromStdString(component->text);
+            text += "END:VCALENDAR\r\n";
+            total += text.size();
+            if (total > maximumTextPerCalendar) {
+                out.truncated = true;
+                break;
+            }
+            out.events.append(text);
+        }
+        calendars.append(out);
+    }
+    std::stable_sort(calendars.begin(), calendars.end(), [](const auto& a, const auto& b) {
+        return a.title != b.title ? a.title < b.title : a.id < b.id;
+    });
+    const quint64 request = m_request->id;
+    postBack([this, request, calendars] {
+        if (m_hooks.fetched)
+            m_hooks.fetched(request, calendars);
+    });
+}
+
+} // namespace
+
+extern "C" Q_DECL_EXPORT CalendarServiceModule::Connection*
+tarvelo_calendar_service_open(int version, const CalendarServiceModule::Hooks* hooks,
+                              int registryDeadlineMs) {
+    if (version != CalendarServiceModule::interfaceVersion || !hooks || registryDeadlineMs <= 0)
+        return nullptr;
+    return new Service(*hooks, registryDeadlineMs);
+}

@@ -1,0 +1,443 @@
+#include "CalendarStoreTesting.h"
+#include "harness/LocalHttpServer.h"
+#include "harness/TestEnvironment.h"
+#include "platform/linux/CalendarServiceStore.h"
+#include "platform/linux/DesktopCalendarStore.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMetaType>
+#include <QDBusReply>
+#include <QDBusVariant>
+#include <QDeadlineTimer>
+#include <QRegularExpression>
+#include <QSignalSpy>
+
+#include <algorithm>
+#include <ctime>
+
+using namespace CalendarStoreTesting;
+
+Q_DECLARE_METATYPE(CalendarServiceStore::Options)
+
+namespace {
+
+using Keeper = CalendarStore::Calendar::Keeper;
+
+const QDateTime kFrom = utc(QStringLiteral("2024-03-04T00:00:00"));
+const QDateTime kTo = utc(QStringLiteral("2024-03-06T00:00:00"));
+
+CalendarServiceStore::Options serviceOptions() {
+    CalendarServiceStore::Options options;
+    options.modulePath = QStringLiteral(TARVELO_CALENDAR_SERVICE_MODULE);
+    return options;
+}
+
+QByteArray localSource(const QByteArray& title, const QByteArray& color, bool enabled = true,
+                       bool selected = true) {
+    return "[Data Source]\nDisplayName=" + title + "\nEnabled=" + (enabled ? "true" : "false") +
+           "\nParent=local-stub\n\n[Calendar]\nBackendName=local\nColor=" + color +
+           "\nSelected=" + (selected ? "true" : "false") + "\n";
+}
+
+// A web calendar (webcal) at 127.0.0.1:<port><path>.
+QByteArray webSource(const QByteArray& title, quint16 port, const QByteArray& path) {
+    return "[Data Source]\nDisplayName=" + title +
+           "\nEnabled=true\nParent=webcal-stub\n\n[Calendar]\nBackendName=webcal\n"
+           "Color=#3366cc\nSelected=true\n\n[Authentication]\nHost=127.0.0.1\nPort=" +
+           QByteArray::number(port) +
+           "\nMethod=none\n\n[Security]\nMethod=none\n\n[WebDAV Backend]\nResourcePath=" + path +
+           "\n\n[Offline]\nStaysOnline=true\n";
+}
+
+// Evolution's source registry, told over the bus as calendar applications
+// tell it.
+struct SourceRegistry {
+    static QDBusMessage call(const QString& path, const QString& interface, const QString& method,
+                             const QVariantList& arguments) {
+        QDBusMessage message = QDBusMessage::createMethodCall(
+            QString::fromLatin1(CalendarServiceModule::registryService), path, interface, method);
+        message.setArguments(arguments);
+        return QDBusConnection::sessionBus().call(message);
+    }
+
+    static bool create(const QString& uid, const QByteArray& text) {
+        const QMap<QString, QString> sources{{uid, QString::fromUtf8(text)}};
+        return call(root, "org.gnome.evolution.dataserver.SourceManager", "CreateSources",
+                    {QVariant::fromValue(sources)})
+                   .type() == QDBusMessage::ReplyMessage;
+    }
+
+    static bool write(const QString& uid, const QByteArray& text) {
+        const QString path = pathOf(uid);
+        return !path.isEmpty() && call(path, "org.gnome.evolution.dataserver.Source.Writable",
+                                       "Write", {QString::fromUtf8(text)})
+                                          .type() == QDBusMessage::ReplyMessage;
+    }
+
+    static bool remove(const QString& uid) {
+        const QString path = pathOf(uid);
+        return !path.isEmpty() &&
+               call(path, "org.gnome.evolution.dataserver.Source.Removable", "Remove", {}).type() ==
+                   QDBusMessage::ReplyMessage;
+    }
+
+    static QString pathOf(const QString& uid) {
+        const QDBusMessage introspection =
+            call(root, "org.freedesktop.DBus.Introspectable", "Introspect", {});
+        const QString xml = introspection.arguments().value(0).toString();
+        static const QRegularExpression node(QStringLiteral("<node name=\"(Source_[0-9]+)\""));
+        for (auto match = node.globalMatch(xml); match.hasNext();) {
+            const QString path = root + u'/' + match.next().captured(1);
+            const QDBusMessage reply = call(path, "org.freedesktop.DBus.Properties", "Get",
+                                            {"org.gnome.evolution.dataserver.Source", "UID"});
+            if (reply.arguments().value(0).value<QDBusVariant>().variant().toString() == uid)
+                return path;
+        }
+        return {};
+    }
+
+    static inline const QString root =
+        QStringLiteral("/org/gnome/evolution/dataserver/SourceManager");
+};
+
+// One calendar opened through the service's calendar factory, as ECalClient
+// opens it; it stays open while this lives.
+class ServiceCalendar {
+public:
+    explicit ServiceCalendar(const QString& uid) {
+        const QDBusMessage opened =
+            call(QStringLiteral("org.gnome.evolution.dataserver.Calendar8"),
+                 QStringLiteral("/org/gnome/evolution/dataserver/CalendarFactory"),
+                 QStringLiteral("org.gnome.evolution.dataserver.CalendarFactory"),
+                 QStringLiteral("OpenCalendar"), {uid});
+        if (opened.type() != QDBusMessage::ReplyMessage || opened.arguments().size() != 2) {
+            m_error = opened.errorMessage();
+            return;
+        }
+        m_path = opened.arguments().at(0).toString();
+        m_service = opened.arguments().at(1).toString();
+        if (!calendarCall(QStringLiteral("Open"), {}))
+            m_path.clear();
+    }
+
+    bool isOpen() const { return !m_path.isEmpty(); }
+    QString error() const { return m_error; }
+
+    bool create(const QByteArray& event) {
+        return calendarCall(QStringLiteral("CreateObjects"),
+                            {QStringList{QString::fromUtf8(event)}, 0u});
+    }
+    bool modify(const QByteArray& event) {
+        return calendarCall(QStringLiteral("ModifyObjects"),
+                            {QStringList{QString::fromUtf8(event)}, QStringLiteral("this"), 0u});
+    }
+
+private:
+    static QDBusMessage call(const QString& service, const QString& path, const QString& interface,
+                             const QString& method, const QVariantList& arguments) {
+        QDBusMessage message = QDBusMessage::createMethodCall(service, path, interface, method);
+        message.setArguments(arguments);
+        return QDBusConnection::sessionBus().call(message, QDBus::Block, 30000);
+    }
+
+    bool calendarCall(const QString& method, const QVariantList& arguments) {
+        const QDBusMessage reply =
+            call(m_service, m_path, QStringLiteral("org.gnome.evolution.dataserver.Calendar"),
+                 method, arguments);
+        m_error = reply.errorMessage();
+        return reply.type() == QDBusMessage::ReplyMessage;
+    }
+
+    QString m_service;
+    QString m_path;
+    QString m_error;
+};
+
+// A daily stand-up in a zone only the calendar defines, whose occurrence of
+// 5 March moved out of the window; a day off; a review.
+const QByteArray kWorkEvents = R"(
+BEGIN:VTIMEZONE
+TZID:Office Time
+BEGIN:STANDARD
+DTSTART:19700101T000000
+TZOFFSETFROM:+0300
+TZOFFSETTO:+0300
+END:STANDARD
+END:VTIMEZONE
+BEGIN:VEVENT
+UID:standup
+SUMMARY:Stand-up
+DTSTART;TZID=Office Time:20240301T100000
+DTEND;TZID=Office Time:20240301T101500
+RRULE:FREQ=DAILY;COUNT=10
+END:VEVENT
+BEGIN:VEVENT
+UID:standup
+RECURRENCE-ID:20240305T070000Z
+SUMMARY:Stand-up
+DTSTART;TZID=Office Time:20240309T120000
+DTEND;TZID=Office Time:20240309T121500
+END:VEVENT
+BEGIN:VEVENT
+UID:dayoff
+SUMMARY:Day off
+DTSTART;VALUE=DATE:20240305
+DTEND;VALUE=DATE:20240306
+END:VEVENT
+BEGIN:VEVENT
+UID:review
+SUMMARY:Review
+DTSTART:20240305T100000Z
+DTEND:20240305T110000Z
+END:VEVENT)";
+
+const QStringList kWorkSeen{"Day off@2024-03-05T00:00:00Z", "Review@2024-03-05T10:00:00Z",
+                            "Stand-up@2024-03-04T07:00:00Z"};
+
+QStringList sorted(QStringList list) {
+    list.sort();
+    return list;
+}
+
+std::optional<CalendarStore::Calendar> calendarTitled(const QList<Event>& events,
+                                                      const QString& title) {
+    for (const Event& event : events) {
+        if (event.calendar && event.calendar->title == title)
+            return event.calendar;
+    }
+    return std::nullopt;
+}
+
+// Fetches again after each change the store reports, until the answer is
+// what `wanted` looks for.
+bool showsAfterChanges(CalendarStore& store, QSignalSpy& changes,
+                       const std::function<bool(const QList<Event>&)>& wanted,
+                       int timeoutMs = 30000) {
+    const QDeadlineTimer deadline(timeoutMs);
+    qsizetype seen = changes.count();
+    while (!deadline.hasExpired()) {
+        if (changes.count() == seen) {
+            QTest::qWait(20);
+            continue;
+        }
+        seen = changes.count();
+        if (wanted(fetch(store, kFrom, kTo)))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+class CalendarServiceTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void localCalendarWithTitleColourRepetitionsAndZones();
+    void webSubscriptionFetchedByTheServiceShows();
+    void addedRecolouredAndDisabledSourcesShowWithoutRestart();
+    void eventsChangedThroughTheServiceShowWithoutRestart();
+    void serviceAndFilesMergeWithoutDoubles();
+    void unreachableCalendarHoldsUpNoLaterAnswer();
+    void withoutTheServiceTheFilesAloneServe_data();
+    void withoutTheServiceTheFilesAloneServe();
+};
+
+void CalendarServiceTest::initTestCase() {
+    qputenv("TZ", "UTC");
+    tzset();
+    if (!QFile::exists(QStringLiteral(TARVELO_CALENDAR_SERVICE_MODULE)))
+        QSKIP("The calendar service's module was not built");
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        QSKIP("No session bus");
+    const QDBusReply<QStringList> activatable = bus.interface()->activatableServiceNames();
+    if (!activatable.value().contains(QString::fromLatin1(CalendarServiceModule::registryService)))
+        QSKIP("evolution-data-server is not installed");
+
+    // The service starts with the bus's environment: it gets this test's
+    // folders, and settings that stay in memory.
+    qDBusRegisterMetaType<QMap<QString, QString>>();
+    QMap<QString, QString> environment{{"GSETTINGS_BACKEND", "memory"}};
+    for (const char* name :
+         {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR", "TZ"})
+        environment.insert(QString::fromLatin1(name), qEnvironmentVariable(name));
+    QDBusMessage update =
+        QDBusMessage::createMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                       "org.freedesktop.DBus", "UpdateActivationEnvironment");
+    update << QVariant::fromValue(environment);
+    const QDBusMessage updated = bus.call(update);
+    if (updated.type() == QDBusMessage::ErrorMessage)
+        QSKIP(qPrintable("The bus keeps its environment: " + updated.errorMessage()));
+
+    writeEvolutionCalendar("work", localSource("Work", "#ff8800"), kWorkEvents);
+    writeEvolutionCalendar("hidden", localSource("Hidden", "#000000", true, false),
+                           "BEGIN:VEVENT\nUID:secret\nSUMMARY:Secret\n"
+                           "DTSTART:20240305T100000Z\nEND:VEVENT");
+    writeFile(dataHome() + "/calendars/home/displayname", "Home\n");
+    writeFile(dataHome() + "/calendars/home/a.ics",
+              calendar("BEGIN:VEVENT\nUID:h1\nSUMMARY:Dentist\nDTSTART:20240305T093000Z\n"
+                       "DTEND:20240305T100000Z\nEND:VEVENT"));
+
+    // The first use starts the service; where it cannot, there is nothing to try.
+    LogCapture log;
+    CalendarServiceStore store(serviceOptions());
+    fetch(store, kFrom, kTo, 60000);
+    if (!store.isServing()) {
+        const QStringList lines = log.messages("CalendarService");
+        QSKIP(qPrintable("evolution-data-server cannot start here: " + lines.join("; ")));
+    }
+}
+
+void CalendarServiceTest::localCalendarWithTitleColourRepetitionsAndZones() {
+    CalendarServiceStore store(serviceOptions());
+    const QList<Event> events = fetch(store, kFrom, kTo);
+    QCOMPARE(store.authorizationStatus(), CalendarStore::AuthorizationStatus::fullAccess);
+    QCOMPARE(sorted(eventsOf(events, "Work")), kWorkSeen);
+    QCOMPARE(calendarTitled(events, "Work"),
+             std::optional(CalendarStore::Calendar{"Work", QColor(0xff, 0x88, 0x00),
+                                                   Keeper::desktopService}));
+    // A calendar that is not selected is not shown.
+    QCOMPARE(eventsOf(events, "Hidden"), QStringList{});
+    for (const Event& event : events) {
+        if (event.title == QStringLiteral("Day off")) {
+            QVERIFY(event.isAllDay);
+            QCOMPARE(event.endDate, QDate(2024, 3, 5).startOfDay().addDays(1).addSecs(-1));
+        }
+    }
+}
+
+void CalendarServiceTest::webSubscriptionFetchedByTheServiceShows() {
+    LocalHttpServer server;
+    QVERIFY(server.listen());
+    LocalHttpServer::Response response;
+    response.headers = {{"Content-Type", "text/calendar"}};
+    response.body = calendar("BEGIN:VEVENT\nUID:leap\nSUMMARY:Spring fair\n"
+                             "DTSTART:20240304T120000Z\nDTEND:20240304T130000Z\nEND:VEVENT");
+    server.setResponse("/fair.ics", response);
+
+    CalendarServiceStore store(serviceOptions());
+    store.setChangeDelay(50);
+    QSignalSpy changes(&store, &CalendarStore::changed);
+    QCOMPARE(eventsOf(fetch(store, kFrom, kTo), "Fairs"), QStringList{});
+
+    QVERIFY(SourceRegistry::create("fairs", webSource("Fairs", server.port(), "/fair.ics")));
+    QVERIFY(showsAfterChanges(store, changes, [](const QList<Event>& events) {
+        return eventsOf(events, "Fairs") == QStringList{"Spring fair@2024-03-04T12:00:00Z"};
+    }));
+    QVERIFY(!server.requests().isEmpty());
+    QCOMPARE(server.requests().first().path(), QStringLiteral("/fair.ics"));
+    QVERIFY(SourceRegistry::remove("fairs"));
+}
+
+void CalendarServiceTest::addedRecolouredAndDisabledSourcesShowWithoutRestart() {
+    CalendarServiceStore store(serviceOptions());
+    store.setChangeDelay(50);
+    QSignalSpy changes(&store, &CalendarStore::changed);
+    QCOMPARE(eventsOf(fetch(store, kFrom, kTo), "Extra"), QStringList{});
+
+    writeFile(dataHome() + "/evolution/calendar/extra/calendar.ics",
+              calendar("BEGIN:VEVENT\nUID:lunch\nSUMMARY:Lunch\nDTSTART:20240305T120000Z\n"
+                       "DTEND:20240305T130000Z\nEND:VEVENT"));
+    QVERIFY(SourceRegistry::create("extra", localSource("Extra", "#112233")));
+    QVERIFY(showsAfterChanges(store, changes, [](const QList<Event>& events) {
+        return eventsOf(events, "Extra") == QStringList{"Lunch@2024-03-05T12:00:00Z"} &&
+               calendarTitled(events, "Extra")->color == QColor(0x11, 0x22, 0x33);
+    }));
+
+    QVERIFY(SourceRegistry::write("extra", localSource("Extra", "#00cc00")));
+    QVERIFY(showsAfterChanges(store, changes, [](const QList<Event>& events) {
+        const auto extra = calendarTitled(events, "Extra");
+        return extra && extra->color == QColor(0x00, 0xcc, 0x00);
+    }));
+
+    QVERIFY(SourceRegistry::write("extra", localSource("Extra", "#00cc00", false)));
+    QVERIFY(showsAfterChanges(store, changes, [](const QList<Event>& events) {
+        return eventsOf(events, "Extra").isEmpty() && !eventsOf(events, "Work").isEmpty();
+    }));
+}
+
+void CalendarServiceTest::eventsChangedThroughTheServiceShowWithoutRestart() {
+    CalendarServiceStore store(serviceOptions());
+    store.setChangeDelay(50);
+    QSignalSpy changes(&store, &CalendarStore::changed);
+    QCOMPARE(sorted(eventsOf(fetch(store, kFrom, kTo), "Work")), kWorkSeen);
+
+    ServiceCalendar work("work");
+    QVERIFY2(work.isOpen(), qPrintable(work.error()));
+    QVERIFY2(work.create("BEGIN:VEVENT\r\nUID:planning\r\nSUMMARY:Planning\r\n"
+                         "DTSTART:20240304T150000Z\r\nDTEND:20240304T160000Z\r\nEND:VEVENT\r\n"),
+             qPrintable(work.error()));
+    QVERIFY(showsAfterChanges(store, changes, [](const QList<Event>& events) {
+        return sorted(eventsOf(events, "Work")) ==
+               sorted(kWorkSeen + QStringList{"Planning@2024-03-04T15:00:00Z"});
+    }));
+
+    // Moved out of the window, it goes.
+    QVERIFY2(work.modify("BEGIN:VEVENT\r\nUID:planning\r\nSUMMARY:Planning\r\n"
+                         "DTSTART:20240310T150000Z\r\nDTEND:20240310T160000Z\r\nEND:VEVENT\r\n"),
+             qPrintable(work.error()));
+    QVERIFY(showsAfterChanges(store, changes, [](const QList<Event>& events) {
+        return sorted(eventsOf(events, "Work")) == kWorkSeen;
+    }));
+}
+
+void CalendarServiceTest::serviceAndFilesMergeWithoutDoubles() {
+    DesktopCalendarStore store(serviceOptions());
+    QSignalSpy changes(&store, &CalendarStore::changed);
+    const QList<Event> events = fetch(store, kFrom, kTo);
+    QVERIFY(store.service().isServing());
+    QVERIFY(!store.files().includesEvolutionFolders());
+    QCOMPARE(store.authorizationStatus(), CalendarStore::AuthorizationStatus::fullAccess);
+    // Evolution's own calendar comes once, from the service; the vdir from the files.
+    QCOMPARE(sorted(eventsOf(events, "Work")), kWorkSeen);
+    QCOMPARE(eventsOf(events, "Home"), QStringList{"Dentist@2024-03-05T09:30:00Z"});
+    QCOMPARE(calendarTitled(events, "Work")->keeper, Keeper::desktopService);
+    QCOMPARE(calendarTitled(events, "Home")->keeper, Keeper::files);
+    QCOMPARE(eventsOf(events, "Hidden"), QStringList{});
+}
+
+void CalendarServiceTest::unreachableCalendarHoldsUpNoLaterAnswer() {
+    // A web calendar whose server is gone: the service does not get it open.
+    quint16 port = 0;
+    {
+        LocalHttpServer gone;
+        QVERIFY(gone.listen());
+        port = gone.port();
+    }
+    QVERIFY(SourceRegistry::create("gone", webSource("Gone", port, "/gone.ics")));
+    const int deadlineMs = CalendarServiceModule::answerDeadlineSeconds * 1000;
+    CalendarServiceStore store(serviceOptions());
+    QCOMPARE(sorted(eventsOf(fetch(store, kFrom, kTo, 3 * deadlineMs), "Work")), kWorkSeen);
+    // The next answer does not wait for it again.
+    QCOMPARE(sorted(eventsOf(fetch(store, kFrom, kTo, deadlineMs - 1000), "Work")), kWorkSeen);
+    QVERIFY(SourceRegistry::remove("gone"));
+}
+
+void CalendarServiceTest::withoutTheServiceTheFilesAloneServe_data() {
+    QTest::addColumn<CalendarServiceStore::Options>("options");
+    CalendarServiceStore::Options missingModule = serviceOptions();
+    missingModule.modulePath = testEnvironment().root() + "/no-such-module.so";
+    QTest::newRow("module missing") << missingModule;
+    CalendarServiceStore::Options absentService = serviceOptions();
+    absentService.serviceName = "org.example.NoCalendarService";
+    QTest::newRow("service absent") << absentService;
+}
+
+void CalendarServiceTest::withoutTheServiceTheFilesAloneServe() {
+    QFETCH(CalendarServiceStore::Options, options);
+    DesktopCalendarStore store(options);
+    QSignalSpy changes(&store, &CalendarStore::changed);
+    const QList<Event> events = fetch(store, kFrom, kTo, 5000);
+    QCOMPARE(store.service().state(), CalendarServiceStore::State::absent);
+    QVERIFY(store.files().includesEvolutionFolders());
+    // Evolution's calendars are read from its folders, as files.
+    QCOMPARE(sorted(eventsOf(events, "Work")), kWorkSeen);
+    QCOMPARE(eventsOf(events, "Home"), QStringList{"Dentist@2024-03-05T09:30:00Z"});
+    QCOMPARE(calendarTitled(events, "Work")->keeper, Keeper::files);
+    QCOMPARE(store.authorizationStatus(), CalendarStore::AuthorizationStatus::fullAccess);
+}
+
+TARVELO_TEST_MAIN(CalendarServiceTest)
+#include "tst_dbus_calendarservice.moc"
