@@ -13,6 +13,7 @@
 #include "platform/linux/DesktopWorkspace.h"
 #include "platform/linux/FreedesktopNotifier.h"
 #include "platform/linux/HwmonSmcConnection.h"
+#include "platform/linux/LocalCalendarStore.h"
 #include "platform/linux/MimeFileTypes.h"
 #include "platform/linux/MprisNowPlayingService.h"
 #include "platform/linux/MprisScriptBridge.h"
