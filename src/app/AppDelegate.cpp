@@ -138,7 +138,7 @@ AppDelegate::AppDelegate(UserDefaults* defaults, const Platform& platform, QObje
     m_managers.updateChecker = new UpdateChecker(network, this);
     m_managers.workspace = platform.workspace;
     m_managers.sharingServices = platform.sharing;
-    m_managers.calendarScripts = platform.calendarScripts;
+    m_managers.calendarApplication = platform.calendarApplication;
     m_managers.systemActions = platform.systemActions;
     m_managers.audioOutput = platform.audioOutput;
     m_managers.mediaManager =
@@ -146,7 +146,8 @@ AppDelegate::AppDelegate(UserDefaults* defaults, const Platform& platform, QObje
     m_managers.fileShelfManager = new FileShelfManager(platform.fileTypes, defaults, {}, this);
     m_managers.hudManager =
         new HUDManager(m_managers.notchState, platform.audioOutput, platform.backlight, this);
-    m_managers.calendarManager = new CalendarManager(platform.calendarStore, this);
+    m_managers.calendarManager =
+        new CalendarManager(platform.calendarStore, platform.sleepMonitor, this);
     m_managers.batteryManager = new BatteryManager(platform.powerSource, this);
     m_batteryInfo = [battery =
                          m_managers.batteryManager]() -> std::optional<SystemInfoRows::Battery> {
@@ -197,7 +198,7 @@ AppDelegate::AppDelegate(UserDefaults* defaults, const Platform& platform, QObje
     m_onboardingFactory = [this](std::function<void()> onComplete) -> QWidget* {
         return new OnboardingView(m_defaults, m_platform.location, m_platform.calendarStore,
                                   m_platform.camera, m_platform.loginItem, m_platform.workspace,
-                                  std::move(onComplete));
+                                  std::move(onComplete), m_platform.calendarAccessProblem);
     };
 }
 
@@ -526,6 +527,7 @@ void AppDelegate::openSettings() {
     context.location = m_platform.location;
     context.calendarStore = m_platform.calendarStore;
     context.camera = m_platform.camera;
+    context.calendarAccessProblem = m_platform.calendarAccessProblem;
     context.reportBug = [this] { reportBug(); };
     // The window takes the tab view's fixed 500 x 500 frame, so every page
     // shows whole and the size stays the same from tab to tab.

@@ -1,8 +1,13 @@
 #pragma once
 
+#include <QString>
+
+#include <functional>
+
 class AppActivation;
 class AudioOutput;
 class Backlight;
+class CalendarApplication;
 class CalendarStore;
 class CameraDevice;
 class FileTypes;
@@ -18,6 +23,7 @@ class PowerSource;
 class ScreenProvider;
 class ScriptBridge;
 class SharingServices;
+class SleepMonitor;
 class SmcConnection;
 class SoundPlayer;
 class SystemActions;
@@ -34,6 +40,9 @@ struct Platform {
     // Names places; without one the app delegate asks OpenStreetMap's Nominatim.
     Geocoder* geocoder = nullptr;
     CalendarStore* calendarStore = nullptr;
+    // What keeps the calendars from being read, for the user; empty when
+    // nothing is known.
+    std::function<QString()> calendarAccessProblem;
     CameraDevice* camera = nullptr;
     Pasteboard* pasteboard = nullptr;
     FileTypes* fileTypes = nullptr;
@@ -43,7 +52,9 @@ struct Platform {
     Notifier* notifier = nullptr;
     SoundPlayer* sounds = nullptr;
     // Hands the user over to the calendar application.
-    ScriptBridge* calendarScripts = nullptr;
+    CalendarApplication* calendarApplication = nullptr;
+    // Tells when the machine wakes from sleep.
+    SleepMonitor* sleepMonitor = nullptr;
     // Processor, memory and network counters, and the temperature sensors.
     HostStatistics* hostStatistics = nullptr;
     SmcConnection* smc = nullptr;

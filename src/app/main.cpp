@@ -4,6 +4,7 @@
 #include "app/QuitDeadline.h"
 #include "app/QuitSignals.h"
 #include "extensions/NotchColors.h"
+#include "platform/linux/CalendarFolderAccess.h"
 #include "platform/linux/CanberraSoundPlayer.h"
 #include "platform/linux/DesktopCalendarBridge.h"
 #include "platform/linux/DesktopCalendarStore.h"
@@ -12,6 +13,7 @@
 #include "platform/linux/DesktopWorkspace.h"
 #include "platform/linux/FreedesktopNotifier.h"
 #include "platform/linux/HwmonSmcConnection.h"
+#include "platform/linux/LocalCalendarStore.h"
 #include "platform/linux/MimeFileTypes.h"
 #include "platform/linux/MprisNowPlayingService.h"
 #include "platform/linux/MprisScriptBridge.h"
@@ -23,6 +25,7 @@
 #include "platform/linux/QtPasteboard.h"
 #include "platform/linux/QtScreenProvider.h"
 #include "platform/linux/SysfsBacklight.h"
+#include "platform/linux/SystemSleepMonitor.h"
 #include "platform/linux/UPowerPowerSource.h"
 #include "platform/linux/X11InputMonitor.h"
 #include "platform/linux/XdgAutostartLoginItem.h"
@@ -72,7 +75,8 @@ int main(int argc, char** argv) {
     DesktopSharingServices sharing;
     MprisNowPlayingService nowPlaying;
     MprisScriptBridge scripts;
-    DesktopCalendarBridge calendarScripts;
+    DesktopCalendarBridge calendarApplication;
+    SystemSleepMonitor sleepMonitor;
     FreedesktopNotifier notifier;
     CanberraSoundPlayer sounds;
     ProcHostStatistics hostStatistics;
@@ -90,13 +94,17 @@ int main(int argc, char** argv) {
     platform.loginItem = &loginItem;
     platform.location = &location;
     platform.calendarStore = &calendarStore;
+    platform.calendarAccessProblem = [] {
+        return CalendarFolderAccess::problem(LocalCalendarStore::localCalendarFolders());
+    };
     platform.camera = &camera;
     platform.pasteboard = &pasteboard;
     platform.fileTypes = &fileTypes;
     platform.sharing = &sharing;
     platform.nowPlaying = &nowPlaying;
     platform.scripts = &scripts;
-    platform.calendarScripts = &calendarScripts;
+    platform.calendarApplication = &calendarApplication;
+    platform.sleepMonitor = &sleepMonitor;
     platform.notifier = &notifier;
     platform.sounds = &sounds;
     platform.hostStatistics = &hostStatistics;

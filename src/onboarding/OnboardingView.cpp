@@ -29,6 +29,7 @@ enum class OnboardingStep { welcome, location, calendar, camera, automation, lau
 
 constexpr int kLastStep = OnboardingView::stepCount - 1;
 constexpr int kTransitionMs = 250;
+constexpr int kStatusWidth = 400;
 
 const QColor kBlue(0, 122, 255);
 const QColor kRed(255, 59, 48);
@@ -258,13 +259,14 @@ private:
 OnboardingView::OnboardingView(UserDefaults* defaults, LocationProvider* location,
                                CalendarStore* calendar, CameraDevice* camera, LoginItem* loginItem,
                                Workspace* workspace, std::function<void()> onComplete,
-                               QWidget* parent)
+                               std::function<QString()> calendarAccessProblem, QWidget* parent)
     : QWidget(parent), m_defaults(defaults), m_location(location), m_calendar(calendar),
       m_camera(camera), m_loginItem(loginItem), m_workspace(workspace),
       m_onComplete(std::move(onComplete)),
+      m_calendarAccessProblem(std::move(calendarAccessProblem)),
       m_locationStatusText(locationStatusText(location->authorizationStatus())),
-      m_calendarStatusText(calendarStatusText(calendar->authorizationStatus())),
       m_cameraStatusText(cameraStatusText(*camera)) {
+    readCalendarStatus();
     setFixedSize(480, 380);
 
     auto* layout = new QVBoxLayout(this);
@@ -537,8 +539,9 @@ QWidget* OnboardingView::buildPermissionPage(int step) {
         break; // the automation page has nothing to ask for
     }
 
+    // A status can name a folder: it wraps rather than widen the page.
     layout->addWidget(textLabel(page, QString(), 11, QFont::Normal, secondaryColor(palette()),
-                                QStringLiteral("statusLabel")),
+                                QStringLiteral("statusLabel"), kStatusWidth),
                       0, Qt::AlignHCenter);
     layout->addStretch(1);
     return page;
@@ -571,8 +574,9 @@ QWidget* OnboardingView::buildLaunchAtLoginPage() {
     connect(toggle, &QAbstractButton::toggled, this, &OnboardingView::launchAtLoginToggled);
     layout->addWidget(toggle, 0, Qt::AlignHCenter);
 
+    // A status can name a folder: it wraps rather than widen the page.
     layout->addWidget(textLabel(page, QString(), 11, QFont::Normal, secondaryColor(palette()),
-                                QStringLiteral("statusLabel")),
+                                QStringLiteral("statusLabel"), kStatusWidth),
                       0, Qt::AlignHCenter);
     layout->addStretch(1);
     return page;
@@ -650,9 +654,11 @@ void OnboardingView::refreshPage(QWidget* page, int step) {
                              : which == OnboardingStep::camera   ? m_cameraStatusText
                                                                  : kAutomationStatus;
         const bool granted = which != OnboardingStep::automation && isGranted(text);
-        // Nothing to ask for: no automation permission on Linux, no camera.
+        // Nothing to ask for: no automation permission on Linux, no camera,
+        // calendar folders that only the user can put right.
         const bool nothingToAsk = which == OnboardingStep::automation ||
-                                  (which == OnboardingStep::camera && text == kNoCamera);
+                                  (which == OnboardingStep::camera && text == kNoCamera) ||
+                                  (which == OnboardingStep::calendar && m_calendarFolderProblem);
         const PermissionContent content = permissionContent(which);
         setSymbol(symbol,
                   granted ? QStringLiteral("checkmark.circle.fill")
@@ -661,6 +667,7 @@ void OnboardingView::refreshPage(QWidget* page, int step) {
         if (auto* button = page->findChild<QPushButton*>(QStringLiteral("requestButton")))
             button->setVisible(!granted && !nothingToAsk);
         status->setText(text);
+        status->setFixedHeight(status->heightForWidth(kStatusWidth));
         setTextColor(status, granted ? kGreen : secondaryColor(palette()));
         break;
     }
@@ -722,9 +729,25 @@ void OnboardingView::requestCalendarPermission() {
     m_calendar->requestFullAccess([self, request] {
         if (!self || request != self->m_calendarRequest)
             return;
-        self->m_calendarStatusText = calendarStatusText(self->m_calendar->authorizationStatus());
+        self->readCalendarStatus();
         self->refreshPages(static_cast<int>(OnboardingStep::calendar));
     });
+}
+
+void OnboardingView::readCalendarStatus() {
+    const CalendarStore::AuthorizationStatus status = m_calendar->authorizationStatus();
+    m_calendarStatusText = calendarStatusText(status);
+    m_calendarFolderProblem = false;
+    // Nothing is granted on Linux: a refusal is a folder that cannot be read.
+    if ((status == CalendarStore::AuthorizationStatus::denied ||
+         status == CalendarStore::AuthorizationStatus::restricted) &&
+        m_calendarAccessProblem) {
+        const QString problem = m_calendarAccessProblem();
+        if (!problem.isEmpty()) {
+            m_calendarStatusText = problem;
+            m_calendarFolderProblem = true;
+        }
+    }
 }
 
 void OnboardingView::requestCameraPermission() {

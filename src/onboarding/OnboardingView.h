@@ -24,7 +24,10 @@ class Workspace;
 // start-up) is the host's. Closing the window never calls onComplete.
 //
 // Each permission page shows a status read from the platform when the view is
-// made and again whenever a request of that page reports back. Every object
+// made and again whenever a request of that page reports back. Calendar access
+// that is denied or restricted is explained by `calendarAccessProblem` (what
+// keeps the calendars from being read) when it knows; the page then offers no
+// button, as there is nothing to grant. Every object
 // passed in must outlive the view.
 //
 // Child widgets carry object names: "backButton", "skipButton", "mainButton";
@@ -37,7 +40,8 @@ public:
 
     OnboardingView(UserDefaults* defaults, LocationProvider* location, CalendarStore* calendar,
                    CameraDevice* camera, LoginItem* loginItem, Workspace* workspace,
-                   std::function<void()> onComplete, QWidget* parent = nullptr);
+                   std::function<void()> onComplete,
+                   std::function<QString()> calendarAccessProblem = {}, QWidget* parent = nullptr);
     ~OnboardingView() override;
 
     // The index of the page shown: 0 (welcome) to stepCount - 1 (done).
@@ -71,6 +75,8 @@ private:
 
     void requestLocationPermission();
     void requestCalendarPermission();
+    // Reads the calendar's status text, and whether a folder is to blame.
+    void readCalendarStatus();
     void requestCameraPermission();
     void launchAtLoginToggled(bool on);
     void updateLaunchAtLogin(bool enabled);
@@ -82,10 +88,14 @@ private:
     LoginItem* m_loginItem;
     Workspace* m_workspace;
     std::function<void()> m_onComplete;
+    std::function<QString()> m_calendarAccessProblem;
 
     int m_currentStep = 0;
     QString m_locationStatusText;
     QString m_calendarStatusText;
+    // The calendar status names a folder that cannot be read: there is
+    // nothing to ask for.
+    bool m_calendarFolderProblem = false;
     QString m_cameraStatusText;
     bool m_listeningToLocation = false;
     quint64 m_calendarRequest = 0;

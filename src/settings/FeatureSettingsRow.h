@@ -17,10 +17,11 @@ class QWidget;
 // Its check box shows the stored Boolean of `key` (else `defaultValue`); a
 // change by the user writes the key, then calls `apply` with the new value.
 // A row that needs a permission shows, while that permission is denied or
-// restricted, a notice with an "Open Settings" button in place of the switch.
-// The position is the exception to "restricted": there it means no position
-// service answered, which nothing in any settings could grant, and the switch
-// stays with a line saying the position is unavailable.
+// restricted, a notice in place of the switch (with an "Open Settings" button
+// where there is a permission to grant). The position is the exception to
+// "restricted": there it means no position service answered, which nothing in
+// any settings could grant, and the switch stays with a line saying the
+// position is unavailable.
 //
 // An option row shows the widget `makeOption` builds, indented unless
 // `indented` is false. It is shown while the switch named by `key` is on, or

@@ -35,6 +35,8 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include <optional>
+
 namespace {
 
 // Slider titles stand in a column of this width.
@@ -46,7 +48,9 @@ using Permission = FeatureSettingsRow::Permission;
 
 struct PermissionNotice {
     QString caption;
-    Workspace::SettingsPane pane;
+    // None where there is no permission to grant: the notice only says what
+    // is wrong.
+    std::optional<Workspace::SettingsPane> pane;
 };
 
 PermissionNotice noticeFor(Permission permission) {
@@ -54,7 +58,9 @@ PermissionNotice noticeFor(Permission permission) {
     case Permission::camera:
         return {QStringLiteral("Camera access denied"), Workspace::SettingsPane::camera};
     case Permission::calendar:
-        return {QStringLiteral("Calendar access denied"), Workspace::SettingsPane::calendars};
+        // The calendars are the user's own files: nothing grants access to
+        // them, the folder itself has to be put right.
+        return {QStringLiteral("Calendar access denied"), std::nullopt};
     case Permission::location:
     case Permission::none:
         break;
@@ -419,22 +425,27 @@ QWidget* FeatureSettingsView::switchRow(const FeatureSettingsRow& row, QWidget* 
         caption->setFont(SettingsStyle::font(denied, SettingsStyle::captionPixelSize));
         SettingsStyle::setTextColor(caption, SettingsStyle::red);
         texts->addWidget(caption);
-        line->addLayout(texts);
-        line->addStretch(1);
-        auto* open = new QPushButton(QStringLiteral("Open Settings"), denied);
-        open->setObjectName(QStringLiteral("openSettingsButton"));
-        open->setAutoDefault(false);
-        open->setFont(SettingsStyle::font(denied, SettingsStyle::captionPixelSize));
-        const Workspace::SettingsPane pane = notice.pane;
-        connect(open, &QPushButton::clicked, this, [this, pane] {
-            if (m_context.workspace)
-                m_context.workspace->openSettingsPane(pane);
-        });
-        line->addWidget(open);
+        line->addLayout(texts, notice.pane ? 0 : 1);
+        if (notice.pane) {
+            line->addStretch(1);
+            auto* open = new QPushButton(QStringLiteral("Open Settings"), denied);
+            open->setObjectName(QStringLiteral("openSettingsButton"));
+            open->setAutoDefault(false);
+            open->setFont(SettingsStyle::font(denied, SettingsStyle::captionPixelSize));
+            const Workspace::SettingsPane pane = *notice.pane;
+            connect(open, &QPushButton::clicked, this, [this, pane] {
+                if (m_context.workspace)
+                    m_context.workspace->openSettingsPane(pane);
+            });
+            line->addWidget(open);
+            shown.openSettings = open;
+        } else {
+            // A folder's name can be long.
+            caption->setWordWrap(true);
+        }
         layout->addWidget(denied);
         shown.denied = denied;
         shown.deniedCaption = caption;
-        shown.openSettings = open;
     }
     if (row.permission == Permission::location) {
         QLabel* unavailable = SettingsStyle::label(
@@ -468,6 +479,12 @@ bool FeatureSettingsView::isDenied(Permission permission) const {
     return false;
 }
 
+QString FeatureSettingsView::deniedCaption(Permission permission) const {
+    if (permission == Permission::calendar && !m_calendarProblem.isEmpty())
+        return m_calendarProblem;
+    return noticeFor(permission).caption;
+}
+
 bool FeatureSettingsView::isMissing(Permission permission) const {
     return permission == Permission::camera && m_cameraMissing;
 }
@@ -496,8 +513,9 @@ void FeatureSettingsView::refreshRows() {
             shown.denied->setVisible(denied);
             // Without the device there is nothing to grant in any settings.
             shown.deniedCaption->setText(missing ? QStringLiteral("No camera detected")
-                                                 : noticeFor(shown.row.permission).caption);
-            shown.openSettings->setVisible(!missing);
+                                                 : deniedCaption(shown.row.permission));
+            if (shown.openSettings)
+                shown.openSettings->setVisible(!missing);
         }
         if (shown.unavailable)
             shown.unavailable->setVisible(!denied && m_locationUnavailable);
@@ -530,6 +548,9 @@ void FeatureSettingsView::readPermissions() {
     m_cameraMissing = m_context.camera && !m_context.camera->hasCamera();
     m_cameraDenied = !m_cameraMissing && (camera == Camera::denied || camera == Camera::restricted);
     m_calendarDenied = calendar == Calendar::denied || calendar == Calendar::restricted;
+    m_calendarProblem = m_calendarDenied && m_context.calendarAccessProblem
+                            ? m_context.calendarAccessProblem()
+                            : QString();
     // No position service (or none that answered): nothing to grant anywhere.
     m_locationDenied = location == Location::denied;
     m_locationUnavailable = location == Location::restricted;

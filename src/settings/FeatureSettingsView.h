@@ -22,11 +22,14 @@ class UserDefaults;
 // On a machine without a camera the camera notice says "No camera detected"
 // and offers no button. Without a position service (location "restricted")
 // the Weather switch and its options stay, with the line "<key>Unavailable"
-// under the switch: saved cities need no position.
+// under the switch: saved cities need no position. The calendar notice says
+// what keeps the calendars from being read (the folder that cannot be read)
+// and offers no button: there is no permission to grant.
 //
 // Child widgets carry object names: a switch is named after its key, its
-// permission notice "<key>Denied" (holding "deniedCaption" and
-// "openSettingsButton"); each option row is named by its own factory.
+// permission notice "<key>Denied" (holding "deniedCaption" and, where there
+// is a permission to grant, "openSettingsButton"); each option row is named
+// by its own factory.
 class FeatureSettingsView final : public QWidget {
     Q_OBJECT
 public:
@@ -60,6 +63,8 @@ private:
     QWidget* switchRow(const FeatureSettingsRow& row, QWidget* parent, Shown& shown);
     bool switchIsOn(const FeatureSettingsRow& row) const;
     bool isDenied(FeatureSettingsRow::Permission permission) const;
+    // What the notice of a denied permission says.
+    QString deniedCaption(FeatureSettingsRow::Permission permission) const;
     // No device to ask access for (a camera row on a machine without one).
     bool isMissing(FeatureSettingsRow::Permission permission) const;
     void keyChanged(const QString& key);
@@ -72,6 +77,8 @@ private:
     bool m_cameraDenied = false;
     bool m_cameraMissing = false;
     bool m_calendarDenied = false;
+    // What keeps the calendars from being read, when known.
+    QString m_calendarProblem;
     bool m_locationDenied = false;
     bool m_locationUnavailable = false;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <functional>
 
 class CalendarStore;
@@ -18,6 +20,9 @@ struct SettingsContext {
     LocationProvider* location = nullptr;
     CalendarStore* calendarStore = nullptr;
     CameraDevice* camera = nullptr;
+    // What keeps the calendars from being read, for the user; empty when
+    // nothing is known.
+    std::function<QString()> calendarAccessProblem;
     // Opens a bug-report mail (AppDelegate::reportBug()).
     std::function<void()> reportBug;
 };

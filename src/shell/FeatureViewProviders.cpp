@@ -43,7 +43,8 @@ QWidget* CalendarViewProvider::collapsedView(QWidget* parent) {
 }
 
 QWidget* CalendarViewProvider::expandedView(QWidget* parent) {
-    return new CalendarExpandedView(m_managers.calendarManager, m_managers.calendarScripts, parent);
+    return new CalendarExpandedView(m_managers.calendarManager, m_managers.calendarApplication,
+                                    parent);
 }
 
 QWidget* FileShelfViewProvider::expandedView(QWidget* parent) {

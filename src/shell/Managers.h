@@ -2,6 +2,7 @@
 
 class AudioOutput;
 class BatteryManager;
+class CalendarApplication;
 class CalendarManager;
 class ClipboardManager;
 class FileShelfManager;
@@ -15,7 +16,6 @@ class NotchState;
 class PanelOrderManager;
 class PluginRegistry;
 class PomodoroManager;
-class ScriptBridge;
 class SharingServices;
 class SystemMonitorManager;
 class SystemActions;
@@ -42,7 +42,7 @@ struct Managers {
     // Platform layers that panels use directly.
     Workspace* workspace = nullptr;
     SharingServices* sharingServices = nullptr;
-    ScriptBridge* calendarScripts = nullptr;
+    CalendarApplication* calendarApplication = nullptr;
     SystemActions* systemActions = nullptr;
     AudioOutput* audioOutput = nullptr;
     // The web services and the program's one network manager.

@@ -34,12 +34,15 @@ struct Fixture {
     FakeCameraDevice cameraDevice;
     FakeLoginItem loginItem;
     FakeWorkspace workspace;
+    // What keeps the calendars from being read, as the platform says it.
+    QString calendarProblem;
     int completions = 0;
     std::unique_ptr<OnboardingView> view;
 
     OnboardingView& make() {
-        view = std::make_unique<OnboardingView>(&defaults, &location, &calendarStore, &cameraDevice,
-                                                &loginItem, &workspace, [this] { ++completions; });
+        view = std::make_unique<OnboardingView>(
+            &defaults, &location, &calendarStore, &cameraDevice, &loginItem, &workspace,
+            [this] { ++completions; }, [this] { return calendarProblem; });
         view->show();
         return *view;
     }
@@ -126,6 +129,8 @@ private Q_SLOTS:
     void answersAfterTheViewIsGoneAreDropped();
     void automationPageAsksForNothing();
     void noCameraSaysSoAndAsksNothing();
+    void unreadableCalendarFolderSaysSoAndAsksNothing_data();
+    void unreadableCalendarFolderSaysSoAndAsksNothing();
     void locationServiceThatNeverAnswers();
     void launchAtLoginSwitch_data();
     void launchAtLoginSwitch();
@@ -448,6 +453,45 @@ void OnboardingTest::noCameraSaysSoAndAsksNothing() {
     QCOMPARE(f.onPage<QLabel>("symbolLabel")->pixmap().toImage(),
              symbolImage(QStringLiteral("camera.fill"), 36, kGreen));
     QCOMPARE(f.cameraDevice.requestCount(), 0);
+}
+
+void OnboardingTest::unreadableCalendarFolderSaysSoAndAsksNothing_data() {
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("denied: a folder cannot be read")
+        << int(CalendarStore::AuthorizationStatus::denied)
+        << "The calendars folder ~/.local/share/evolution/calendar/with/a/rather/long/path/in/it "
+           "cannot be read.";
+    QTest::newRow("restricted: no folder can be made")
+        << int(CalendarStore::AuthorizationStatus::restricted)
+        << "The calendars folder /nonexistent/evolution/calendar does not exist and cannot be "
+           "created.";
+}
+
+void OnboardingTest::unreadableCalendarFolderSaysSoAndAsksNothing() {
+    QFETCH(int, status);
+    QFETCH(QString, problem);
+    Fixture f;
+    f.calendarStore.setStatus(CalendarStore::AuthorizationStatus(status));
+    f.calendarProblem = problem;
+    f.make();
+    f.walkTo(calendar);
+    QVERIFY(f.settle());
+    // Nothing on Linux grants access: the page says what is wrong and offers
+    // no button that could not help.
+    QCOMPARE(f.pageText("statusLabel"), problem);
+    QVERIFY(!f.hasRequestButton());
+    // The whole text shows, wrapped inside the page.
+    QLabel* label = f.onPage<QLabel>("statusLabel");
+    QVERIFY(f.view->currentPage()->rect().contains(label->geometry()));
+    QVERIFY(label->height() >= label->heightForWidth(label->width()));
+
+    // Once the folder is put right, the calendar reads as usual.
+    f.calendarStore.setStatus(CalendarStore::AuthorizationStatus::fullAccess);
+    f.calendarProblem.clear();
+    f.make();
+    f.walkTo(calendar);
+    QCOMPARE(f.pageText("statusLabel"), QStringLiteral("Granted"));
 }
 
 void OnboardingTest::locationServiceThatNeverAnswers() {

@@ -1,5 +1,6 @@
 #include "harness/TestEnvironment.h"
 #include "harness/TestFiles.h"
+#include "platform/linux/CalendarFolderAccess.h"
 #include "platform/linux/LocalCalendarStore.h"
 #include "platform/linux/QtCameraDevice.h"
 #include "platform/linux/QtLocationProvider.h"
@@ -264,22 +265,31 @@ void PermissionLayersTest::defaultLocationSourceDoesNotBlock() {
 void PermissionLayersTest::calendarStatusFollowsTheFolders_data() {
     QTest::addColumn<QString>("setup");
     QTest::addColumn<CalendarStatus>("status");
+    // What the user is told, "%1" standing for the data folder.
+    QTest::addColumn<QString>("problem");
 
-    QTest::newRow("no calendar folder yet") << "" << CalendarStatus::fullAccess;
-    QTest::newRow("a readable folder") << "folder calendars" << CalendarStatus::fullAccess;
+    QTest::newRow("no calendar folder yet") << "" << CalendarStatus::fullAccess << "";
+    QTest::newRow("a readable folder") << "folder calendars" << CalendarStatus::fullAccess << "";
     QTest::newRow("an Evolution folder")
-        << "folder evolution/calendar" << CalendarStatus::fullAccess;
-    QTest::newRow("a file where a folder belongs") << "file calendars" << CalendarStatus::denied;
+        << "folder evolution/calendar" << CalendarStatus::fullAccess << "";
+    QTest::newRow("a file where a folder belongs")
+        << "file calendars" << CalendarStatus::denied
+        << "The calendars folder %1/calendars is not a folder.";
     QTest::newRow("one good, one unreadable")
-        << "folder calendars;file evolution/calendar" << CalendarStatus::denied;
-    QTest::newRow("a folder without permissions") << "locked calendars" << CalendarStatus::denied;
+        << "folder calendars;file evolution/calendar" << CalendarStatus::denied
+        << "The calendars folder %1/evolution/calendar is not a folder.";
+    QTest::newRow("a folder without permissions")
+        << "locked calendars" << CalendarStatus::denied
+        << "The calendars folder %1/calendars cannot be read.";
     QTest::newRow("no folder can ever be made")
-        << "datahome-is-a-file" << CalendarStatus::restricted;
+        << "datahome-is-a-file" << CalendarStatus::restricted
+        << "The calendars folder %1/evolution/calendar does not exist and cannot be created.";
 }
 
 void PermissionLayersTest::calendarStatusFollowsTheFolders() {
     QFETCH(QString, setup);
     QFETCH(CalendarStatus, status);
+    QFETCH(QString, problem);
 
     QTemporaryDir root;
     QString dataHome = root.filePath(QStringLiteral("data"));
@@ -307,6 +317,9 @@ void PermissionLayersTest::calendarStatusFollowsTheFolders() {
                           dataHome + QStringLiteral("/calendars")}));
     LocalCalendarStore store;
     QCOMPARE(store.authorizationStatus(), status);
+    // The settings and the first-run pages say what the status stems from.
+    QCOMPARE(CalendarFolderAccess::problem(LocalCalendarStore::localCalendarFolders()),
+             problem.isEmpty() ? QString() : problem.arg(dataHome));
 
     for (const QString& folder : LocalCalendarStore::localCalendarFolders())
         QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |

@@ -4,10 +4,12 @@
 #include "harness/PrivateSystemBus.h"
 #include "harness/TestEnvironment.h"
 #include "platform/linux/DesktopSystemActions.h"
+#include "platform/linux/SystemSleepMonitor.h"
 #include "platform/linux/UPowerPowerSource.h"
 
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDir>
 #include <QFile>
@@ -226,6 +228,7 @@ private Q_SLOTS:
     void batteryShowsWhatThePowerLayerReads_data();
     void batteryShowsWhatThePowerLayerReads();
     void lockGoesToTheSession();
+    void wakesComeFromLogind();
     void displayOffAndPowerSettings();
     void whatXsetSaysIsOneLineOfTheLog_data();
     void whatXsetSaysIsOneLineOfTheLog();
@@ -402,6 +405,26 @@ void SystemBusTest::lockGoesToTheSession() {
     DesktopSystemActions unconnected(&workspace,
                                      QDBusConnection(QStringLiteral("no-such-connection")));
     QVERIFY(!unconnected.lockScreen());
+}
+
+void SystemBusTest::wakesComeFromLogind() {
+    FakeSession logind;
+    SystemSleepMonitor monitor;
+    QVERIFY(monitor.watchesTheClock());
+    QSignalSpy resumed(&monitor, &SleepMonitor::resumed);
+    auto prepareForSleep = [](bool start) {
+        QDBusMessage signal =
+            QDBusMessage::createSignal(SystemSleepMonitor::path, SystemSleepMonitor::interface,
+                                       QStringLiteral("PrepareForSleep"));
+        signal << start;
+        QVERIFY(QDBusConnection(QStringLiteral("logind")).send(signal));
+    };
+    // Going to sleep is not a wake; coming back is, once.
+    prepareForSleep(true);
+    prepareForSleep(false);
+    QTRY_COMPARE(resumed.count(), 1);
+    QTest::qWait(50);
+    QCOMPARE(resumed.count(), 1);
 }
 
 void SystemBusTest::displayOffAndPowerSettings() {

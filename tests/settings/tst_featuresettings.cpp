@@ -45,6 +45,8 @@ struct Page {
     FakeCameraDevice camera;
     FakeCalendarStore calendarStore;
     FakeLocationProvider location;
+    // What keeps the calendars from being read, as the platform says it.
+    QString calendarProblem;
     std::unique_ptr<FeatureSettingsView> view;
 
     SettingsContext context() {
@@ -52,6 +54,7 @@ struct Page {
         c.camera = &camera;
         c.calendarStore = &calendarStore;
         c.location = &location;
+        c.calendarAccessProblem = [this] { return calendarProblem; };
         return c;
     }
     FeatureSettingsView& make() {
@@ -230,14 +233,22 @@ void FeatureSettingsTest::optionsFollowTheirSwitch() {
 
 void FeatureSettingsTest::deniedPermissionReplacesTheSwitch_data() {
     QTest::addColumn<int>("permission");
+    QTest::addColumn<QString>("problem");
     QTest::addColumn<QString>("caption");
-    QTest::addColumn<int>("pane");
-    QTest::newRow("camera denied") << int(Permission::camera) << "Camera access denied"
-                                   << int(Workspace::SettingsPane::camera);
-    QTest::newRow("calendar restricted") << int(Permission::calendar) << "Calendar access denied"
-                                         << int(Workspace::SettingsPane::calendars);
-    QTest::newRow("location denied") << int(Permission::location) << "Location access denied"
-                                     << int(Workspace::SettingsPane::locationServices);
+    QTest::addColumn<int>("pane"); // -1: nothing to grant, no button
+    QTest::newRow("camera denied")
+        << int(Permission::camera) << ""
+        << "Camera access denied" << int(Workspace::SettingsPane::camera);
+    // Nothing grants access to calendar files: the notice says what is
+    // wrong with the folder and offers no button.
+    const QString problem("The calendars folder ~/.local/share/calendars cannot be read.");
+    QTest::newRow("calendar folder unreadable")
+        << int(Permission::calendar) << problem << problem << -1;
+    QTest::newRow("calendar restricted, cause unknown") << int(Permission::calendar) << ""
+                                                        << "Calendar access denied" << -1;
+    QTest::newRow("location denied")
+        << int(Permission::location) << ""
+        << "Location access denied" << int(Workspace::SettingsPane::locationServices);
 }
 
 void FeatureSettingsTest::noCameraIsNotADenial() {
@@ -267,10 +278,12 @@ void FeatureSettingsTest::noCameraIsNotADenial() {
 
 void FeatureSettingsTest::deniedPermissionReplacesTheSwitch() {
     QFETCH(int, permission);
+    QFETCH(QString, problem);
     QFETCH(QString, caption);
     QFETCH(int, pane);
 
     Page page;
+    page.calendarProblem = problem;
     page.camera.setStatus(CameraDevice::AuthorizationStatus::denied);
     page.calendarStore.setStatus(CalendarStore::AuthorizationStatus::restricted);
     page.location.setStatus(LocationProvider::AuthorizationStatus::denied);
@@ -288,10 +301,15 @@ void FeatureSettingsTest::deniedPermissionReplacesTheSwitch() {
     QVERIFY(!page.toggle(key)->isVisible());
     QVERIFY(denied->isVisible());
     QCOMPARE(denied->findChild<QLabel*>(QStringLiteral("deniedCaption"))->text(), caption);
-    QTest::mouseClick(denied->findChild<QPushButton*>(QStringLiteral("openSettingsButton")),
-                      Qt::LeftButton);
-    QCOMPARE(page.f.workspace.openedPanes(),
-             QList<Workspace::SettingsPane>{static_cast<Workspace::SettingsPane>(pane)});
+    auto* open = denied->findChild<QPushButton*>(QStringLiteral("openSettingsButton"));
+    if (pane < 0) {
+        QVERIFY(!open || !open->isVisible());
+    } else {
+        QVERIFY(open && open->isVisible());
+        QTest::mouseClick(open, Qt::LeftButton);
+        QCOMPARE(page.f.workspace.openedPanes(),
+                 QList<Workspace::SettingsPane>{static_cast<Workspace::SettingsPane>(pane)});
+    }
     // The stored switch and the feature are left as they were.
     QCOMPARE(page.f.defaults.boolValue(key), std::optional<bool>(true));
     QVERIFY(recorder.calls.isEmpty());

@@ -1,8 +1,10 @@
 #include "features/calendar/CalendarActions.h"
 
-#include "platform/CalendarScripts.h"
-#include "platform/ScriptBridge.h"
+#include "platform/CalendarApplication.h"
 #include "support/Log.h"
+
+#include <QAction>
+#include <QMenu>
 
 namespace {
 
@@ -11,52 +13,54 @@ const Log& log() {
     return instance;
 }
 
-void runCalendarScript(ScriptBridge* bridge, const QString& source, const QString& action) {
-    if (!bridge) {
-        log().error("[%s] failed to make the calendar request", action);
-        return;
-    }
-    bridge->run(source, [action](const ScriptBridge::Result& result) {
-        switch (result.status) {
-        case ScriptBridge::Result::Status::completed:
-            return;
-        case ScriptBridge::Result::Status::notCreated:
-            log().error("[%s] failed to make the calendar request", action);
-            return;
-        case ScriptBridge::Result::Status::failed:
-            break;
-        }
-        const qint64 number = result.errorNumber.value_or(0);
-        const QString message = result.errorMessage.value_or(QStringLiteral("(no message)"));
-        if (number == CalendarActions::automationDeniedError) {
-            log().error("[%s] not allowed to hand over to the calendar application. (%s)", action,
-                        message);
-        } else {
-            log().error("[%s] calendar application error %ld: %s", action, number, message);
-        }
-    });
+CalendarApplication::Done logFailure(const QString& action) {
+    return [action](const std::optional<QString>& error) {
+        if (error)
+            log().error("[%s] %s", action, *error);
+    };
 }
+
+const QString kNoApplication = QStringLiteral("No calendar application is installed.");
 
 } // namespace
 
 namespace CalendarActions {
 
-void openInCalendar(ScriptBridge* bridge, const QDateTime& date) {
-    runCalendarScript(
-        bridge,
-        CalendarScripts::openInCalendar(CalendarScripts::formatDate(date.toLocalTime().date())),
-        QStringLiteral("openInCalendar"));
+bool isAvailable(const CalendarApplication* application) {
+    return application && application->isInstalled();
 }
 
-void createNewEvent(ScriptBridge* bridge, const std::optional<QDateTime>& date) {
-    const QString action = QStringLiteral("createNewEvent");
-    if (date && date->isValid()) {
-        runCalendarScript(bridge,
-                          CalendarScripts::openInCalendar(
-                              CalendarScripts::formatDate(date->toLocalTime().date())),
-                          action);
+void openInCalendar(CalendarApplication* application, const CalendarEventModel& event) {
+    const QString action = QStringLiteral("openInCalendar");
+    if (!application) {
+        log().error("[%s] %s", action, kNoApplication);
+        return;
     }
-    runCalendarScript(bridge, CalendarScripts::createNewEvent(), action);
+    application->showDay(event.startDate.toLocalTime().date(), event.calendarKeeper,
+                         logFailure(action));
+}
+
+void createNewEvent(CalendarApplication* application, const std::optional<QDateTime>& date) {
+    const QString action = QStringLiteral("createNewEvent");
+    if (!application) {
+        log().error("[%s] %s", action, kNoApplication);
+        return;
+    }
+    std::optional<QDate> day;
+    if (date && date->isValid())
+        day = date->toLocalTime().date();
+    application->createEvent(day, logFailure(action));
+}
+
+QAction* addMenuEntry(QMenu* menu, const QString& text, const CalendarApplication* application,
+                      std::function<void()> run) {
+    menu->setToolTipsVisible(true);
+    QAction* entry = menu->addAction(text, menu, std::move(run));
+    if (!isAvailable(application)) {
+        entry->setEnabled(false);
+        entry->setToolTip(noApplicationToolTip);
+    }
+    return entry;
 }
 
 } // namespace CalendarActions

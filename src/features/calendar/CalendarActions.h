@@ -1,23 +1,37 @@
 #pragma once
 
-#include <QDateTime>
+#include "models/CalendarEventModel.h"
 
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
 #include <optional>
 
-class ScriptBridge;
+class CalendarApplication;
+class QAction;
+class QMenu;
 
-// Hands the user over to the calendar application through the calendar
-// scripts (CalendarScripts), carried out by `bridge`. Failures are logged
-// under "CalendarActions" and reach no caller. A null bridge counts as a
-// script that could not be made.
+// Hands the user over to the calendar application. Each failure is logged
+// once under "CalendarActions" and reaches no caller. A null application
+// counts as none installed.
 namespace CalendarActions {
 
-// Shows the day of `date` (in the user's time zone).
-void openInCalendar(ScriptBridge* bridge, const QDateTime& date);
-// Starts a new event; with a date, that day is shown first.
-void createNewEvent(ScriptBridge* bridge, const std::optional<QDateTime>& date);
+// What a menu entry says while no calendar application is installed.
+inline const QString noApplicationToolTip = QStringLiteral("No calendar application is installed");
 
-// The error number of an event that the user's automation settings refuse.
-inline constexpr qint64 automationDeniedError = -1743;
+// Whether there is a calendar application to hand over to.
+bool isAvailable(const CalendarApplication* application);
+
+// Shows the day of the event's start (in the user's time zone) in the
+// application that holds its calendar.
+void openInCalendar(CalendarApplication* application, const CalendarEventModel& event);
+// Starts a new event, on the day of `date` when there is one.
+void createNewEvent(CalendarApplication* application, const std::optional<QDateTime>& date);
+
+// Adds a menu entry that runs `run`. Without a calendar application the entry
+// is disabled and its tooltip says why; the menu shows tooltips.
+QAction* addMenuEntry(QMenu* menu, const QString& text, const CalendarApplication* application,
+                      std::function<void()> run);
 
 } // namespace CalendarActions

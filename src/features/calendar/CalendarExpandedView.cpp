@@ -18,9 +18,10 @@ namespace {
 constexpr int kTitle2Pixels = 17;
 } // namespace
 
-CalendarExpandedView::CalendarExpandedView(CalendarManager* manager, ScriptBridge* calendarScripts,
+CalendarExpandedView::CalendarExpandedView(CalendarManager* manager,
+                                           CalendarApplication* calendarApplication,
                                            QWidget* parent)
-    : QWidget(parent), m_manager(manager), m_calendarScripts(calendarScripts) {
+    : QWidget(parent), m_manager(manager), m_calendarApplication(calendarApplication) {
     setObjectName(QStringLiteral("calendarExpandedView"));
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
@@ -80,16 +81,19 @@ QLabel* CalendarExpandedView::sectionHeader(const QString& title, QWidget* paren
 
 void CalendarExpandedView::refresh() {
     const QDateTime now = m_manager->now();
+    // Only the rows shown are kept; the rest of "Now" is only counted.
     QList<CalendarEventModel> inProgress;
+    qsizetype inProgressCount = 0;
     QList<CalendarEventModel> upcoming;
     for (const CalendarEventModel& event : m_manager->events()) {
-        if (CalendarManager::isInProgress(event, now))
-            inProgress.append(event);
-        else if (CalendarManager::isUpcoming(event, now))
+        if (CalendarManager::isInProgress(event, now)) {
+            if (++inProgressCount <= maximumInProgressRows)
+                inProgress.append(event);
+        } else if (CalendarManager::isUpcoming(event, now) &&
+                   upcoming.size() < maximumUpcomingRows) {
             upcoming.append(event);
+        }
     }
-    if (upcoming.size() > maximumUpcomingRows)
-        upcoming.resize(maximumUpcomingRows);
 
     // A new list widget each time: the old rows go with the old one.
     auto* list = new QWidget;
@@ -100,12 +104,20 @@ void CalendarExpandedView::refresh() {
     if (!inProgress.isEmpty()) {
         column->addWidget(sectionHeader(QStringLiteral("Now"), list));
         for (const CalendarEventModel& event : std::as_const(inProgress))
-            column->addWidget(new EventRow(event, now, true, m_calendarScripts, list));
+            column->addWidget(new EventRow(event, now, true, m_calendarApplication, list));
+        if (inProgressCount > inProgress.size()) {
+            QLabel* more = Labels::text(QStringLiteral("moreInProgress"),
+                                        EventRow::font(EventRow::caption2Pixels),
+                                        NotchColors::tertiary(), list);
+            more->setText(QStringLiteral("+%1 more").arg(inProgressCount - inProgress.size()));
+            more->setContentsMargins(8, 0, 8, 0);
+            column->addWidget(more);
+        }
     }
     if (!upcoming.isEmpty()) {
         column->addWidget(sectionHeader(QStringLiteral("Upcoming"), list));
         for (const CalendarEventModel& event : std::as_const(upcoming))
-            column->addWidget(new EventRow(event, now, false, m_calendarScripts, list));
+            column->addWidget(new EventRow(event, now, false, m_calendarApplication, list));
     }
     column->addStretch(1);
     m_scrollArea->setWidget(list); // deletes the previous list
@@ -149,9 +161,10 @@ bool CalendarExpandedView::eventFilter(QObject* watched, QEvent* event) {
             m_menu->close();
         m_menu = new QMenu(this);
         m_menu->setAttribute(Qt::WA_DeleteOnClose);
-        ScriptBridge* scripts = m_calendarScripts;
-        m_menu->addAction(QStringLiteral("Create New Event..."), this,
-                          [scripts] { CalendarActions::createNewEvent(scripts, std::nullopt); });
+        CalendarApplication* application = m_calendarApplication;
+        CalendarActions::addMenuEntry(
+            m_menu, QStringLiteral("Create New Event..."), application,
+            [application] { CalendarActions::createNewEvent(application, std::nullopt); });
         m_menu->popup(menuEvent->globalPos());
         return true;
     }

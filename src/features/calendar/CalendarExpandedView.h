@@ -1,33 +1,36 @@
 #pragma once
 
 #include <QList>
+#include <QMenu>
 #include <QPointer>
 #include <QWidget>
 
+class CalendarApplication;
 class CalendarManager;
 class EventRow;
 class QLabel;
-#include <QMenu>
 class QScrollArea;
 class QVBoxLayout;
-class ScriptBridge;
 
 // The calendar panel. Its list, rebuilt whenever the manager publishes new
 // events, shows the events in progress under "Now" (highlighted) and the
 // next five still to come under "Upcoming", split at the time of the
-// rebuild. With nothing to list (no events, or only ended ones) it shows a
-// calendar symbol and "No upcoming events", whose context menu offers
-// "Create New Event...". Nothing here runs on a timer.
+// rebuild. However many events are in progress, "Now" has rows for the first
+// few only and a line "+N more" for the rest, so the panel costs the same
+// for any number of events. With nothing to list (no events, or only ended
+// ones) it shows a calendar symbol and "No upcoming events", whose context
+// menu offers "Create New Event...". Nothing here runs on a timer.
 //
 // Child names: "noEventsView" (with "noEventsText"), "eventsList" (with
-// "sectionHeader" labels and EventRow rows).
+// "sectionHeader" labels, EventRow rows and the "moreInProgress" line).
 class CalendarExpandedView final : public QWidget {
     Q_OBJECT
 
 public:
     static constexpr int maximumUpcomingRows = 5;
+    static constexpr int maximumInProgressRows = 5;
 
-    CalendarExpandedView(CalendarManager* manager, ScriptBridge* calendarScripts,
+    CalendarExpandedView(CalendarManager* manager, CalendarApplication* calendarApplication,
                          QWidget* parent = nullptr);
 
     // The rows shown, top to bottom.
@@ -45,7 +48,7 @@ private:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     CalendarManager* m_manager;
-    ScriptBridge* m_calendarScripts;
+    CalendarApplication* m_calendarApplication;
     QWidget* m_noEventsView = nullptr;
     QScrollArea* m_scrollArea = nullptr;
     QWidget* m_list = nullptr;

@@ -1,11 +1,20 @@
 #include "features/calendar/CalendarManager.h"
 
+#include "platform/SleepMonitor.h"
+
+#include <QTimer>
+
 #include <algorithm>
 
-CalendarManager::CalendarManager(CalendarStore* store, QObject* parent)
-    : QObject(parent), m_store(store) {
+CalendarManager::CalendarManager(CalendarStore* store, SleepMonitor* sleep, QObject* parent)
+    : QObject(parent), m_store(store), m_sleep(sleep), m_refreshTimer(new QTimer(this)) {
     if (m_store)
         m_authorizationStatus = m_store->authorizationStatus();
+    m_refreshTimer->setObjectName(QStringLiteral("refreshTimer"));
+    m_refreshTimer->setSingleShot(true);
+    // Never early: an event that has not quite ended would be fetched again.
+    m_refreshTimer->setTimerType(Qt::PreciseTimer);
+    connect(m_refreshTimer, &QTimer::timeout, this, &CalendarManager::fetchEvents);
 }
 
 CalendarManager::~CalendarManager() {
@@ -36,6 +45,14 @@ void CalendarManager::start() {
                 fetchEvents();
         },
         Qt::QueuedConnection);
+    if (m_wakes)
+        disconnect(m_wakes);
+    if (m_sleep) {
+        m_wakes = connect(m_sleep.data(), &SleepMonitor::resumed, this, [this] {
+            if (m_observer)
+                fetchEvents();
+        });
+    }
     setAuthorizationStatus(m_store->authorizationStatus());
     if (m_authorizationStatus == CalendarStore::AuthorizationStatus::fullAccess)
         fetchEvents();
@@ -46,6 +63,11 @@ void CalendarManager::stop() {
         disconnect(m_observer);
         m_observer = {};
     }
+    if (m_wakes) {
+        disconnect(m_wakes);
+        m_wakes = {};
+    }
+    m_refreshTimer->stop();
     // An answer still on its way belongs to the run that ended.
     ++m_fetches;
 }
@@ -56,11 +78,53 @@ void CalendarManager::fetchEvents() {
     const quint64 fetch = ++m_fetches;
     const QDateTime start = now();
     QPointer<CalendarManager> self(this);
-    m_store->fetchEvents(start, start.addSecs(windowSeconds),
-                         [self, fetch](const QList<CalendarStore::Event>& events) {
+    m_store->fetchEvents(start, start.addSecs(windowSeconds + lookaheadSeconds),
+                         [self, fetch, start](const QList<CalendarStore::Event>& events) {
                              if (self && self->m_fetches == fetch)
-                                 self->publish(events);
+                                 self->answered(start, events);
                          });
+}
+
+void CalendarManager::answered(const QDateTime& start, const QList<CalendarStore::Event>& events) {
+    const QDateTime windowEnd = start.addSecs(windowSeconds);
+    QList<CalendarStore::Event> shown;
+    shown.reserve(events.size());
+    for (const CalendarStore::Event& event : events) {
+        if (!(event.startDate >= windowEnd))
+            shown.append(event);
+    }
+    publish(shown);
+    if (m_observer)
+        planRefresh(start, events);
+}
+
+void CalendarManager::planRefresh(const QDateTime& start,
+                                  const QList<CalendarStore::Event>& events) {
+    const QDateTime windowEnd = start.addSecs(windowSeconds);
+    // With nothing sooner: when the window reaches the end of what was fetched.
+    QDateTime next = start.addSecs(lookaheadSeconds);
+    for (const CalendarStore::Event& event : events) {
+        if (!event.startDate.isValid() || !event.endDate.isValid())
+            continue;
+        if (event.startDate >= windowEnd) {
+            // The window ends before its end: the event is in it just after
+            // it is a window's length away.
+            next = std::min(next, event.startDate.addSecs(-windowSeconds).addMSecs(1));
+        } else if (event.endDate > start) {
+            next = std::min(next, event.endDate);
+        }
+    }
+    const QDateTime current = now();
+    const qint64 delay =
+        std::clamp(current.msecsTo(next), qint64(minimumRefreshMs), lookaheadSeconds * 1000);
+    m_nextRefresh = current.addMSecs(delay);
+    m_refreshTimer->start(int(delay));
+}
+
+std::optional<QDateTime> CalendarManager::nextRefresh() const {
+    if (!m_refreshTimer->isActive())
+        return std::nullopt;
+    return m_nextRefresh;
 }
 
 void CalendarManager::publish(const QList<CalendarStore::Event>& events) {

@@ -12,14 +12,25 @@
 #include <functional>
 #include <optional>
 
+class QTimer;
+class SleepMonitor;
+
 // The user's events of the next 24 hours, sorted by start, and the next one
 // that is in progress or still to come.
 //
 // start() watches the store for changes (each change fetches again, later on
 // the GUI thread), publishes the store's access status and fetches when access
-// is full; stop() stops watching and keeps the list. The 24-hour window is
-// fixed when a fetch is asked and is not moved as time passes. The manager
-// never asks for access and never looks at isEnabled.
+// is full; stop() stops watching and keeps the list. The manager never asks
+// for access and never looks at isEnabled.
+//
+// While started, the window moves with time: a fetch also asks for the day
+// after the window, and one single-shot timer ("refreshTimer") fetches again
+// when the earliest listed event ends or the next event beyond the window
+// comes into it (a day after the fetch when neither happens). It never fires
+// sooner than minimumRefreshMs after it is set, so events that end close
+// together (a rule repeating every few seconds) cost one fetch a minute at
+// most. A wake from sleep or a setting of the wall clock (the SleepMonitor's
+// resumed()) fetches again at once. No timer runs while stopped.
 //
 // A fetch's answer is dropped when a newer fetch or a stop() came after it.
 class CalendarManager final : public QObject, public FeatureModule {
@@ -31,12 +42,18 @@ class CalendarManager final : public QObject, public FeatureModule {
 
 public:
     using Clock = std::function<QDateTime()>;
-    // The length of the window a fetch asks for.
+    // The length of the window the list shows.
     static constexpr qint64 windowSeconds = 86400;
+    // How far past the window a fetch looks, to know when the next event
+    // comes into it.
+    static constexpr qint64 lookaheadSeconds = 86400;
+    static constexpr int minimumRefreshMs = 60'000;
 
     // Reads the store's access status; asks nothing and watches nothing yet.
-    // `store` may be null: the list then stays empty.
-    explicit CalendarManager(CalendarStore* store, QObject* parent = nullptr);
+    // `store` may be null: the list then stays empty. `sleep` may be null:
+    // wakes and clock changes are then not seen.
+    explicit CalendarManager(CalendarStore* store, SleepMonitor* sleep = nullptr,
+                             QObject* parent = nullptr);
     ~CalendarManager() override;
 
     QString featureID() const override { return QStringLiteral("calendar"); }
@@ -49,6 +66,9 @@ public:
 
     // Replaces the events with those of [now, now + 24 h), once the store answers.
     void fetchEvents();
+    // When the window timer fetches next, on the manager's clock; none when
+    // it is not running.
+    std::optional<QDateTime> nextRefresh() const;
 
     const QList<CalendarEventModel>& events() const { return m_events; }
     CalendarStore::AuthorizationStatus authorizationStatus() const { return m_authorizationStatus; }
@@ -73,11 +93,17 @@ Q_SIGNALS:
     void authorizationStatusChanged(CalendarStore::AuthorizationStatus status);
 
 private:
+    void answered(const QDateTime& start, const QList<CalendarStore::Event>& events);
     void publish(const QList<CalendarStore::Event>& events);
+    void planRefresh(const QDateTime& start, const QList<CalendarStore::Event>& events);
     void setAuthorizationStatus(CalendarStore::AuthorizationStatus status);
 
     QPointer<CalendarStore> m_store;
+    QPointer<SleepMonitor> m_sleep;
     Clock m_clock;
+    QTimer* m_refreshTimer;
+    std::optional<QDateTime> m_nextRefresh;
+    QMetaObject::Connection m_wakes;
     bool m_isEnabled = true;
     QList<CalendarEventModel> m_events;
     CalendarStore::AuthorizationStatus m_authorizationStatus =

@@ -59,9 +59,9 @@ QString EventRow::timeText(const CalendarEventModel& event) {
 }
 
 EventRow::EventRow(const CalendarEventModel& event, const QDateTime& now, bool highlighted,
-                   ScriptBridge* calendarScripts, QWidget* parent)
+                   CalendarApplication* calendarApplication, QWidget* parent)
     : QWidget(parent), m_event(event), m_highlighted(highlighted),
-      m_calendarScripts(calendarScripts) {
+      m_calendarApplication(calendarApplication) {
     setObjectName(QStringLiteral("eventRow"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(8, 4, 8, 4);
@@ -127,12 +127,15 @@ void EventRow::contextMenuEvent(QContextMenuEvent* event) {
         m_menu->close();
     m_menu = new QMenu(this);
     m_menu->setAttribute(Qt::WA_DeleteOnClose);
-    ScriptBridge* scripts = m_calendarScripts;
-    const QDateTime start = m_event.startDate;
-    m_menu->addAction(QStringLiteral("Open in Calendar"), this,
-                      [scripts, start] { CalendarActions::openInCalendar(scripts, start); });
+    CalendarApplication* application = m_calendarApplication;
+    const CalendarEventModel shown = m_event;
+    CalendarActions::addMenuEntry(
+        m_menu, QStringLiteral("Open in Calendar"), application,
+        [application, shown] { CalendarActions::openInCalendar(application, shown); });
     m_menu->addSeparator();
-    m_menu->addAction(QStringLiteral("Create New Event..."), this,
-                      [scripts, start] { CalendarActions::createNewEvent(scripts, start); });
+    CalendarActions::addMenuEntry(m_menu, QStringLiteral("Create New Event..."), application,
+                                  [application, start = shown.startDate] {
+                                      CalendarActions::createNewEvent(application, start);
+                                  });
     m_menu->popup(event->globalPos());
 }

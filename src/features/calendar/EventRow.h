@@ -7,15 +7,17 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <QMenu>
+
+class CalendarApplication;
 class ElidedLabel;
 class QLabel;
-#include <QMenu>
-class ScriptBridge;
 
 // One event of the calendar panel: its calendar's colour dot, its title over
 // its time (and location), and when it starts relative to `now`. A row of
 // the "Now" section is highlighted. Its context menu opens the event's day in
-// the calendar application or starts a new event there.
+// the calendar application that holds it or starts a new event there; without
+// a calendar application both entries are disabled and say why.
 //
 // Child names: "title", "time", "dot" and "location" (only with a location),
 // "relativeStart".
@@ -24,7 +26,7 @@ class EventRow final : public QWidget {
 
 public:
     EventRow(const CalendarEventModel& event, const QDateTime& now, bool highlighted,
-             ScriptBridge* calendarScripts, QWidget* parent = nullptr);
+             CalendarApplication* calendarApplication, QWidget* parent = nullptr);
 
     const CalendarEventModel& calendarEvent() const { return m_event; }
     bool isHighlighted() const { return m_highlighted; }
@@ -45,7 +47,7 @@ protected:
 private:
     CalendarEventModel m_event;
     bool m_highlighted;
-    ScriptBridge* m_calendarScripts;
+    CalendarApplication* m_calendarApplication;
     QPointer<QMenu> m_menu;
 };
 

@@ -1,22 +1,79 @@
 #include "platform/linux/DesktopCalendarBridge.h"
 
-#include "platform/CalendarScripts.h"
-#include "support/Log.h"
-
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
+#include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QXmlStreamReader>
 
 #include <ctime>
 
 namespace {
-const Log& log() {
-    static const Log instance(QStringLiteral("DesktopCalendarBridge"));
-    return instance;
+
+// Where GLib's own remote instances take the command line's output; nothing
+// is printed for the options sent here.
+const QString kCommandLinePath = QStringLiteral("/org/gtk/Application/CommandLine");
+
+QString applicationName(DesktopCalendarBridge::Program program) {
+    switch (program) {
+    case DesktopCalendarBridge::Program::gnomeCalendar:
+        return QStringLiteral("GNOME Calendar");
+    case DesktopCalendarBridge::Program::evolution:
+        return QStringLiteral("Evolution");
+    case DesktopCalendarBridge::Program::korganizer:
+        break;
+    }
+    return QStringLiteral("KOrganizer");
 }
 
-// The day as the C library's locale writes dates ("%x"), which is the form
-// GLib's date parser reads back in the same locale.
-QString localeDate(const QDate& day) {
+QStringList evolutionArguments(const std::optional<QDate>& day) {
+    if (!day)
+        return {QStringLiteral("--component=calendar")};
+    return {QStringLiteral("calendar:///?startdate=") + day->toString(QStringLiteral("yyyyMMdd"))};
+}
+
+// The window of GNOME Calendar's answer with the highest number: the newest.
+std::optional<QString> newestWindow(const QString& introspection) {
+    QXmlStreamReader xml(introspection);
+    std::optional<qulonglong> newest;
+    int depth = 0;
+    int seen = 0;
+    while (!xml.atEnd() && seen < DesktopCalendarBridge::maximumWindows) {
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::EndElement) {
+            --depth;
+            continue;
+        }
+        if (token != QXmlStreamReader::StartElement)
+            continue;
+        ++depth;
+        if (depth != 2 || xml.name() != QLatin1String("node"))
+            continue;
+        ++seen;
+        bool number = false;
+        const qulonglong id = xml.attributes().value(QLatin1String("name")).toULongLong(&number);
+        if (number && (!newest || id > *newest))
+            newest = id;
+    }
+    if (!newest)
+        return std::nullopt;
+    return DesktopCalendarBridge::gnomeCalendarWindows + QLatin1Char('/') +
+           QString::number(*newest);
+}
+
+} // namespace
+
+QList<DesktopCalendarBridge::Application> DesktopCalendarBridge::applications() {
+    return {
+        {Program::gnomeCalendar, QStringLiteral("gnome-calendar"), true},
+        {Program::evolution, QStringLiteral("evolution"), true},
+        {Program::korganizer, QStringLiteral("korganizer"), false},
+    };
+}
+
+QString DesktopCalendarBridge::localeDate(const QDate& day) {
     std::tm time{};
     time.tm_year = day.year() - 1900;
     time.tm_mon = day.month() - 1;
@@ -29,71 +86,169 @@ QString localeDate(const QDate& day) {
         return day.toString(QStringLiteral("MM/dd/yyyy"));
     return QString::fromLocal8Bit(buffer, qsizetype(length));
 }
-} // namespace
 
-QList<DesktopCalendarBridge::Application> DesktopCalendarBridge::applications() {
-    return {
-        {QStringLiteral("gnome-calendar"),
-         {},
-         [](const QDate& day) {
-             return QStringList{QStringLiteral("--date"), localeDate(day)};
-         },
-         std::nullopt},
-        {QStringLiteral("evolution"),
-         {QStringLiteral("--component=calendar")},
-         [](const QDate& day) {
-             return QStringList{QStringLiteral("calendar:///?startdate=") +
-                                day.toString(QStringLiteral("yyyyMMdd"))};
-         },
-         std::nullopt},
-        {QStringLiteral("korganizer"), {}, {}, std::nullopt},
-    };
-}
-
-DesktopCalendarBridge::DesktopCalendarBridge(QObject* parent)
-    : ScriptBridge(parent), m_launch([](const QString& program, const QStringList& arguments) {
+DesktopCalendarBridge::DesktopCalendarBridge(const QDBusConnection& bus, QObject* parent)
+    : CalendarApplication(parent), m_bus(bus),
+      m_launch([](const QString& program, const QStringList& arguments) {
           return QProcess::startDetached(program, arguments);
       }),
-      m_find([](const QString& program) { return QStandardPaths::findExecutable(program); }) {}
-
-void DesktopCalendarBridge::answerLater(const ResultHandler& done, const Result& result) {
-    if (!done)
-        return;
-    QMetaObject::invokeMethod(
-        this, [done, result] { done(result); }, Qt::QueuedConnection);
+      m_find([](const QString& program) { return QStandardPaths::findExecutable(program); }) {
+    qDBusRegisterMetaType<QList<QByteArray>>();
 }
 
-void DesktopCalendarBridge::run(const QString& source, ResultHandler done) {
-    std::optional<QDate> day;
-    const bool newEvent = source == CalendarScripts::createNewEvent();
-    if (!newEvent) {
-        const std::optional<QString> text = CalendarScripts::openInCalendarDate(source);
-        day = text ? CalendarScripts::parseDate(*text) : std::nullopt;
-        if (!day) {
-            answerLater(done, Result::creationFailed());
-            return;
-        }
-    }
+bool DesktopCalendarBridge::isInstalled() const {
+    return find(false).has_value();
+}
 
+std::optional<DesktopCalendarBridge::Found> DesktopCalendarBridge::find(bool desktopService) const {
+    std::optional<Found> first;
     for (const Application& application : applications()) {
-        const QString path = m_find(application.program);
+        const QString path = m_find(application.executable);
         if (path.isEmpty())
             continue;
-        QStringList arguments = application.open;
-        if (newEvent && application.newEvent)
-            arguments = *application.newEvent;
-        else if (day && application.showDay)
-            arguments = application.showDay(*day);
-        if (!m_launch(path, arguments)) {
-            log().error("Could not start %s", application.program);
-            answerLater(
-                done, Result::error(application.program + QStringLiteral(" could not be started."),
-                                    launchFailedError));
-            return;
-        }
-        answerLater(done, Result());
+        if (!desktopService || application.showsDesktopService)
+            return Found{application, path};
+        if (!first)
+            first = Found{application, path};
+    }
+    // No application shows the service's calendars: the day, in any.
+    return first;
+}
+
+void DesktopCalendarBridge::showDay(const QDate& day, Keeper keeper, Done done) {
+    if (!done)
+        done = [](const std::optional<QString>&) {};
+    const quint64 request = ++m_requests;
+    const std::optional<Found> found = find(keeper == Keeper::desktopService);
+    if (!found) {
+        answerLater(done, noApplicationText);
         return;
     }
-    answerLater(done, Result::error(QStringLiteral("No calendar application is installed."),
-                                    applicationNotFoundError));
+    switch (found->application.program) {
+    case Program::gnomeCalendar:
+        launch(*found, {QStringLiteral("--date"), localeDate(day)}, done);
+        return;
+    case Program::evolution:
+        launch(*found, evolutionArguments(day), done);
+        return;
+    case Program::korganizer: {
+        QDBusMessage message = QDBusMessage::createMethodCall(
+            korganizerService, korganizerPath, korganizerInterface, QStringLiteral("goDate"));
+        message << QVariant::fromValue(day);
+        call(message, request, done, [done](const QDBusMessage&) { done(std::nullopt); });
+        return;
+    }
+    }
+}
+
+void DesktopCalendarBridge::createEvent(const std::optional<QDate>& day, Done done) {
+    if (!done)
+        done = [](const std::optional<QString>&) {};
+    const quint64 request = ++m_requests;
+    const std::optional<Found> found = find(false);
+    if (!found) {
+        answerLater(done, noApplicationText);
+        return;
+    }
+    switch (found->application.program) {
+    case Program::gnomeCalendar:
+        newGnomeCalendarEvent(day, request, done);
+        return;
+    case Program::evolution:
+        launch(*found, evolutionArguments(day), done);
+        return;
+    case Program::korganizer: {
+        QDBusMessage message;
+        if (day) {
+            message = QDBusMessage::createMethodCall(korganizerService, korganizerPath,
+                                                     korganizerInterface, QStringLiteral("goDate"));
+            message << QVariant::fromValue(*day);
+        } else {
+            message = QDBusMessage::createMethodCall(korganizerService, korganizerPath,
+                                                     korganizerInterface,
+                                                     QStringLiteral("openEventEditor"));
+            message << QString();
+        }
+        call(message, request, done, [done](const QDBusMessage&) { done(std::nullopt); });
+        return;
+    }
+    }
+}
+
+void DesktopCalendarBridge::newGnomeCalendarEvent(const std::optional<QDate>& day, quint64 request,
+                                                  const Done& done) {
+    // The command line goes to the running instance (or one that the call
+    // starts) and answers once it has been handled, so the window shows the
+    // day before the new event is asked for; the new event starts on the
+    // day the window shows.
+    QVariantMap options;
+    if (day)
+        options.insert(QStringLiteral("date"), localeDate(*day));
+    QVariantMap platformData;
+    if (!options.isEmpty())
+        platformData.insert(QStringLiteral("options"), options);
+    QDBusMessage commandLine = QDBusMessage::createMethodCall(
+        gnomeCalendarService, gnomeCalendarPath, QStringLiteral("org.gtk.Application"),
+        QStringLiteral("CommandLine"));
+    commandLine << QVariant::fromValue(QDBusObjectPath(kCommandLinePath))
+                << QVariant::fromValue(QList<QByteArray>{QByteArrayLiteral("gnome-calendar")})
+                << platformData;
+
+    QPointer<DesktopCalendarBridge> self(this);
+    call(commandLine, request, done, [self, request, done](const QDBusMessage&) {
+        if (!self)
+            return;
+        const QDBusMessage windows = QDBusMessage::createMethodCall(
+            gnomeCalendarService, gnomeCalendarWindows,
+            QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect"));
+        self->call(windows, request, done, [self, request, done](const QDBusMessage& reply) {
+            if (!self)
+                return;
+            const std::optional<QString> window =
+                newestWindow(reply.arguments().value(0).toString());
+            if (!window) {
+                done(QStringLiteral("GNOME Calendar shows no window."));
+                return;
+            }
+            QDBusMessage activate = QDBusMessage::createMethodCall(
+                gnomeCalendarService, *window, QStringLiteral("org.gtk.Actions"),
+                QStringLiteral("Activate"));
+            activate << QStringLiteral("new-event") << QVariantList() << QVariantMap();
+            self->call(activate, request, done,
+                       [done](const QDBusMessage&) { done(std::nullopt); });
+        });
+    });
+}
+
+void DesktopCalendarBridge::launch(const Found& found, const QStringList& arguments,
+                                   const Done& done) {
+    if (!m_launch(found.path, arguments)) {
+        answerLater(done, found.application.executable + QStringLiteral(" could not be started."));
+        return;
+    }
+    answerLater(done, std::nullopt);
+}
+
+void DesktopCalendarBridge::call(const QDBusMessage& message, quint64 request, const Done& done,
+                                 Next next) {
+    const QString name = applicationName(
+        message.service() == korganizerService ? Program::korganizer : Program::gnomeCalendar);
+    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(message, startTimeoutMs), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, request, done, next = std::move(next), name](QDBusPendingCallWatcher* call) {
+                call->deleteLater();
+                if (request != m_requests)
+                    return; // overtaken by a newer request
+                const QDBusMessage reply = call->reply();
+                if (reply.type() == QDBusMessage::ErrorMessage) {
+                    done(name + QStringLiteral(" did not answer: ") + reply.errorMessage());
+                    return;
+                }
+                next(reply);
+            });
+}
+
+void DesktopCalendarBridge::answerLater(const Done& done, const std::optional<QString>& error) {
+    QMetaObject::invokeMethod(
+        this, [done, error] { done(error); }, Qt::QueuedConnection);
 }

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "platform/ScriptBridge.h"
+#include "platform/CalendarApplication.h"
 
-#include <QDate>
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -10,30 +11,33 @@
 #include <functional>
 #include <optional>
 
-// Carries out the calendar scripts (CalendarScripts) with the calendar
-// application installed here, started with an argument list (never through a
-// shell, never by typing keys into it):
+// Hands the user over to the calendar application installed here: GNOME
+// Calendar, Evolution or KOrganizer, in that order. Programs are started with
+// argument lists (never through a shell, never by typing keys into them);
+// calls over the session bus are asynchronous and start the application when
+// it is not running.
 //
-//   "view calendar at date"   the application, showing that day where it can
-//                             be told a day
-//   new event                 its new-event entry where it has one, else the
-//                             application itself
+//                   show a day                    new event
+//   GNOME Calendar  --date DAY                    its command line over D-Bus
+//                                                 with the date, then its
+//                                                 window's "new-event" action
+//   Evolution       calendar:///?startdate=DAY    (none: the day, or its calendar)
+//   KOrganizer      goDate(DAY) over D-Bus        openEventEditor over D-Bus;
+//                                                 with a day, only the day (its
+//                                                 editor always starts today)
 //
-// The first installed application of applications() is used. With none
-// installed a script fails with applicationNotFoundError; an application that
-// cannot be started fails with launchFailedError. Any other script cannot be
-// made. Every answer comes later, on the GUI thread.
-class DesktopCalendarBridge final : public ScriptBridge {
+// Events of the desktop's calendar service are shown in GNOME Calendar or
+// Evolution; any other day in the first application installed. With none
+// installed a request fails with noApplicationText.
+class DesktopCalendarBridge final : public CalendarApplication {
     Q_OBJECT
 public:
+    enum class Program { gnomeCalendar, evolution, korganizer };
     struct Application {
-        QString program;
-        // The arguments that open it as it is.
-        QStringList open;
-        // The arguments that open it at a day; empty when it cannot be told one.
-        std::function<QStringList(const QDate&)> showDay;
-        // The arguments of its new-event entry, when it has one.
-        std::optional<QStringList> newEvent;
+        Program program;
+        QString executable;
+        // Whether it shows the calendars of the desktop's calendar service.
+        bool showsDesktopService;
     };
 
     // Starts a program with its arguments; false when it could not be started.
@@ -41,26 +45,53 @@ public:
     // The full path of an installed program; empty when it is not installed.
     using Finder = std::function<QString(const QString& program)>;
 
-    // The errors of the system this speaks for: application not found, launch failed.
-    static constexpr qint64 applicationNotFoundError = -10814;
-    static constexpr qint64 launchFailedError = -10810;
+    static inline const QString noApplicationText =
+        QStringLiteral("No calendar application is installed.");
 
-    // GNOME Calendar (its --date in the date form of the C library's
-    // locale), Evolution's calendar, KOrganizer, in that order.
+    static inline const QString gnomeCalendarService = QStringLiteral("org.gnome.Calendar");
+    static inline const QString gnomeCalendarPath = QStringLiteral("/org/gnome/Calendar");
+    static inline const QString gnomeCalendarWindows = QStringLiteral("/org/gnome/Calendar/window");
+    static inline const QString korganizerService = QStringLiteral("org.kde.korganizer");
+    static inline const QString korganizerPath = QStringLiteral("/Calendar");
+    static inline const QString korganizerInterface = QStringLiteral("org.kde.Korganizer.Calendar");
+    // A call may have to wait for the application to start.
+    static constexpr int startTimeoutMs = 60'000;
+    // Windows beyond this many in GNOME Calendar's answer are not looked at.
+    static constexpr int maximumWindows = 64;
+
+    // In the order they are tried.
     static QList<Application> applications();
+    // The day as GNOME Calendar's --date reads it: in the date form of the C
+    // library's locale, which GLib's date parser reads back.
+    static QString localeDate(const QDate& day);
 
-    explicit DesktopCalendarBridge(QObject* parent = nullptr);
+    explicit DesktopCalendarBridge(const QDBusConnection& bus = QDBusConnection::sessionBus(),
+                                   QObject* parent = nullptr);
 
     void setLauncher(Launcher launcher) { m_launch = std::move(launcher); }
     void setFinder(Finder finder) { m_find = std::move(finder); }
 
-    // Calendar applications are not followed.
-    bool isApplicationRunning(const QString&) const override { return false; }
-    void run(const QString& source, ResultHandler done) override;
+    bool isInstalled() const override;
+    void showDay(const QDate& day, Keeper keeper, Done done) override;
+    void createEvent(const std::optional<QDate>& day, Done done) override;
 
 private:
-    void answerLater(const ResultHandler& done, const Result& result);
+    struct Found {
+        Application application;
+        QString path;
+    };
+    using Next = std::function<void(const QDBusMessage& reply)>;
 
+    std::optional<Found> find(bool desktopService) const;
+    void launch(const Found& found, const QStringList& arguments, const Done& done);
+    // Sends `message`; `next` gets the reply unless it is an error (then
+    // done gets that) or a newer request came first (then nothing happens).
+    void call(const QDBusMessage& message, quint64 request, const Done& done, Next next);
+    void newGnomeCalendarEvent(const std::optional<QDate>& day, quint64 request, const Done& done);
+    void answerLater(const Done& done, const std::optional<QString>& error);
+
+    QDBusConnection m_bus;
     Launcher m_launch;
     Finder m_find;
+    quint64 m_requests = 0;
 };

@@ -1,8 +1,10 @@
 #include "fakes/FakeCalendarStore.h"
+#include "fakes/FakeSleepMonitor.h"
 #include "features/calendar/CalendarManager.h"
 #include "harness/TestEnvironment.h"
 
 #include <QSignalSpy>
+#include <QTimer>
 
 namespace {
 
@@ -23,12 +25,13 @@ Event storeEvent(const QString& id, const QString& title, int startMinutes, int 
 
 struct Fixture {
     FakeCalendarStore store;
+    FakeSleepMonitor sleep;
     std::unique_ptr<CalendarManager> manager;
     QDateTime now = kNow;
 
     explicit Fixture(Status status = Status::fullAccess) {
         store.setStatus(status);
-        manager = std::make_unique<CalendarManager>(&store);
+        manager = std::make_unique<CalendarManager>(&store, &sleep);
         manager->setClock([this] { return now; });
     }
     QStringList ids() const {
@@ -36,6 +39,20 @@ struct Fixture {
         for (const CalendarEventModel& e : manager->events())
             out.append(e.id);
         return out;
+    }
+    QTimer* refreshTimer() const {
+        return manager->findChild<QTimer*>(QStringLiteral("refreshTimer"));
+    }
+    // Answers the latest held fetch as a store does: with the events that
+    // overlap the range asked for.
+    void answerLatest(const QList<Event>& all) {
+        const FakeCalendarStore::Fetch& fetch = store.fetches.last();
+        QList<Event> overlapping;
+        for (const Event& e : all) {
+            if (e.startDate < fetch.end && e.endDate > fetch.start)
+                overlapping.append(e);
+        }
+        store.answerFetch(int(store.fetches.size()) - 1, overlapping);
     }
 };
 
@@ -51,19 +68,25 @@ private Q_SLOTS:
     void startObservesOnceAndStopEndsRefreshes();
     void withoutAccessTheListWaitsForAChangeOrALaterStart();
     void answersOfOlderFetchesAreDropped();
+    void refreshIsPlannedForWhenTheListChanges_data();
+    void refreshIsPlannedForWhenTheListChanges();
+    void theWindowMovesWhenItsTimerFires();
+    void aWakeFetchesAgainWhileStarted();
 };
 
 void CalendarManagerTest::fetchAsksForTheNextDayAndSortsStably() {
     Fixture f;
     f.store.setEvents({storeEvent("c", "C", 60, 90), storeEvent("a", "A", 30, 40),
-                       storeEvent("b", "B", 60, 70), storeEvent("all-day", "D", -600, 800)});
+                       storeEvent("b", "B", 60, 70), storeEvent("all-day", "D", -600, 800),
+                       storeEvent("day after", "E", 24 * 60, 25 * 60)});
     QSignalSpy changed(f.manager.get(), &CalendarManager::eventsChanged);
     f.manager->start();
     QCOMPARE(f.store.fetches.size(), 1);
     QCOMPARE(f.store.fetches[0].start, kNow);
-    QCOMPARE(f.store.fetches[0].end, kNow.addSecs(86400));
+    // The day after the window too, to know when its first event comes in.
+    QCOMPARE(f.store.fetches[0].end, kNow.addSecs(2 * 86400));
     QTRY_COMPARE(changed.count(), 1);
-    // Equal starts keep the store's order.
+    // Equal starts keep the store's order; the window ends before the day after.
     QCOMPARE(f.ids(), (QStringList{"all-day", "a", "c", "b"}));
 
     // The same answer again changes nothing.
@@ -189,6 +212,95 @@ void CalendarManagerTest::answersOfOlderFetchesAreDropped() {
     f.manager->stop();
     f.store.answerFetch(2, {storeEvent("late", "Late", 10, 20)});
     QCOMPARE(f.ids(), QStringList{"new"});
+}
+
+void CalendarManagerTest::refreshIsPlannedForWhenTheListChanges_data() {
+    QTest::addColumn<QList<qint64>>("spans"); // start and end seconds from now, per event
+    QTest::addColumn<qint64>("refresh");      // milliseconds from now
+    const qint64 day = 86400;
+    QTest::newRow("nothing: a day later") << QList<qint64>{} << day * 1000;
+    QTest::newRow("the earliest end of a listed event")
+        << QList<qint64>{-600, 7200, 600, 1800, 900, 3600} << qint64(1800'000);
+    QTest::newRow("the next event comes into the window")
+        << QList<qint64>{600, 7200, day + 3000, day + 4000} << qint64(3000'001);
+    QTest::newRow("events ending every two seconds: once a minute")
+        << QList<qint64>{-day + 2, 2, -day + 4, 4, -day + 6, 6} << qint64(60'000);
+}
+
+void CalendarManagerTest::refreshIsPlannedForWhenTheListChanges() {
+    QFETCH(QList<qint64>, spans);
+    QFETCH(qint64, refresh);
+    Fixture f;
+    QList<Event> events;
+    for (int i = 0; i + 1 < spans.size(); i += 2) {
+        Event e = storeEvent(QString::number(i / 2), "E", 0, 0);
+        e.startDate = kNow.addSecs(spans[i]);
+        e.endDate = kNow.addSecs(spans[i + 1]);
+        events.append(e);
+    }
+    f.store.holdFetches = true;
+    f.manager->start();
+    QVERIFY(f.refreshTimer());
+    QVERIFY(!f.refreshTimer()->isActive());
+    f.answerLatest(events);
+    QVERIFY(f.refreshTimer()->isActive());
+    QVERIFY(f.refreshTimer()->isSingleShot());
+    QCOMPARE(f.refreshTimer()->interval(), refresh);
+    QCOMPARE(f.manager->nextRefresh(), std::optional(kNow.addMSecs(refresh)));
+
+    f.manager->stop();
+    QVERIFY(!f.refreshTimer()->isActive());
+}
+
+void CalendarManagerTest::theWindowMovesWhenItsTimerFires() {
+    Fixture f;
+    // An event in progress until 10:30, and one that starts at 11:00 the
+    // next day, an hour beyond the window of a fetch at 10:00.
+    const QList<Event> events{storeEvent("now", "Now", -30, 30),
+                              storeEvent("tomorrow", "Tomorrow", 25 * 60, 26 * 60)};
+    f.store.holdFetches = true;
+    f.manager->start();
+    f.answerLatest(events);
+    QCOMPARE(f.ids(), QStringList{"now"});
+
+    // 10:30: the event has ended.
+    f.now = kNow.addSecs(30 * 60);
+    QCOMPARE(f.manager->nextRefresh(), std::optional(f.now));
+    QVERIFY(QMetaObject::invokeMethod(f.refreshTimer(), "timeout"));
+    QCOMPARE(f.store.fetches.size(), 2);
+    QCOMPARE(f.store.fetches.last().start, f.now);
+    f.answerLatest(events);
+    QVERIFY(f.ids().isEmpty());
+
+    // Just after 11:00 the next day's event comes into the window, with no
+    // file changed.
+    f.now = kNow.addSecs(60 * 60).addMSecs(1);
+    QCOMPARE(f.manager->nextRefresh(), std::optional(f.now));
+    QVERIFY(QMetaObject::invokeMethod(f.refreshTimer(), "timeout"));
+    f.answerLatest(events);
+    QCOMPARE(f.ids(), QStringList{"tomorrow"});
+}
+
+void CalendarManagerTest::aWakeFetchesAgainWhileStarted() {
+    Fixture f;
+    f.store.holdFetches = true;
+    f.sleep.postResume(); // not started: nothing to refresh
+    QVERIFY(f.store.fetches.isEmpty());
+    f.manager->start();
+    f.answerLatest({storeEvent("a", "A", 10, 20)});
+    QCOMPARE(f.ids(), QStringList{"a"});
+
+    // The machine slept through the night: the list is of the morning.
+    f.now = kNow.addSecs(20 * 3600);
+    f.sleep.postResume();
+    QCOMPARE(f.store.fetches.size(), 2);
+    QCOMPARE(f.store.fetches.last().start, f.now);
+    f.answerLatest({storeEvent("a", "A", 10, 20), storeEvent("morning", "M", 21 * 60, 22 * 60)});
+    QCOMPARE(f.ids(), QStringList{"morning"});
+
+    f.manager->stop();
+    f.sleep.postResume();
+    QCOMPARE(f.store.fetches.size(), 2);
 }
 
 TARVELO_TEST_MAIN(CalendarManagerTest)

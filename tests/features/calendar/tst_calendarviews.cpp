@@ -1,6 +1,6 @@
 #include "core/HoverLayoutManager.h"
+#include "fakes/FakeCalendarApplication.h"
 #include "fakes/FakeCalendarStore.h"
-#include "fakes/FakeScriptBridge.h"
 #include "features/calendar/CalendarCollapsedView.h"
 #include "features/calendar/CalendarExpandedView.h"
 #include "features/calendar/CalendarHoverIndicator.h"
@@ -20,6 +20,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QToolTip>
+
+#include <functional>
 
 namespace {
 
@@ -44,7 +47,7 @@ Event storeEvent(const QString& title, int startMinutes, int endMinutes,
 struct Calendar {
     FakeCalendarStore store;
     CalendarManager manager{&store};
-    FakeScriptBridge scripts;
+    FakeCalendarApplication application;
 
     Calendar() {
         store.setStatus(CalendarStore::AuthorizationStatus::fullAccess);
@@ -55,6 +58,14 @@ struct Calendar {
         store.setEvents(events);
         manager.fetchEvents();
         QTRY_COMPARE(manager.events().size(), events.size());
+    }
+    // The calendar tab's page, built as the shell builds it when the tab opens.
+    std::unique_ptr<QWidget> openPanel(QWidget* host) {
+        Managers managers;
+        managers.calendarManager = &manager;
+        managers.calendarApplication = &application;
+        return std::unique_ptr<QWidget>(
+            PanelRoutes::production().makePage(ActivePanel::calendar, managers, host));
     }
 };
 
@@ -74,12 +85,35 @@ QStringList rowTitles(const CalendarExpandedView& view) {
     return titles;
 }
 
-QMenu* openContextMenu(QWidget* target) {
-    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(5, 5),
-                                target->mapToGlobal(QPoint(5, 5)));
-    QCoreApplication::sendEvent(target, &menuEvent);
-    return target->findChild<QMenu*>();
+// Right-clicks `target` as the user does, through its window (which turns
+// the click into a context-menu request); the menu that opens is returned.
+QMenu* rightClick(QWidget* target, std::function<QMenu*()> menuOf) {
+    QWindow* window = target->window()->windowHandle();
+    if (!window)
+        return nullptr;
+    QTest::mouseClick(window, Qt::RightButton, {}, target->mapTo(target->window(), QPoint(5, 5)));
+    QMenu* menu = menuOf();
+    if (!menu || !QTest::qWaitForWindowExposed(menu))
+        return nullptr;
+    return menu;
 }
+
+QMenu* rightClick(EventRow* row) {
+    return rightClick(row, [row] { return row->contextMenu(); });
+}
+
+// Clicks the menu's entry `text` with the mouse.
+void clickEntry(QMenu* menu, const QString& text) {
+    for (QAction* action : menu->actions()) {
+        if (action->text() == text) {
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+            return;
+        }
+    }
+    QFAIL(qPrintable("no entry " + text));
+}
+
+using Request = FakeCalendarApplication::Request;
 
 QStringList actionTexts(const QMenu* menu) {
     QStringList texts;
@@ -100,6 +134,9 @@ private Q_SLOTS:
     void emptyPanelOffersANewEvent();
     void rowMenuHandsTheDayOver();
     void panelFollowsTheManager();
+    void withoutACalendarApplicationTheMenusSaySo();
+    void manyEventsInProgressCostOnlyTheRowsShown_data();
+    void manyEventsInProgressCostOnlyTheRowsShown();
     void collapsedViewShowsTheNextEvent();
     void hoverWidgetShowsTheNextTitleAndOpensThePanel();
     void longTitleIsCutInANarrowZone();
@@ -115,7 +152,7 @@ void CalendarViewsTest::panelSplitsNowAndUpcoming() {
     Calendar c;
     c.show({storeEvent("Ended", -120, -60), storeEvent("Holiday", -600, 800, std::nullopt, true),
             storeEvent("Stand-up", -10, 0), storeEvent("Review", 30, 60)});
-    CalendarExpandedView view(&c.manager, &c.scripts);
+    CalendarExpandedView view(&c.manager, &c.application);
     view.resize(500, 200);
     view.show();
     QVERIFY(!view.showsNoEventsView());
@@ -139,7 +176,7 @@ void CalendarViewsTest::upcomingShowsTheFirstFive() {
     for (int i = 7; i >= 1; --i)
         events.append(storeEvent(QString("E%1").arg(i), i * 10, i * 10 + 5));
     c.show(events);
-    CalendarExpandedView view(&c.manager, &c.scripts);
+    CalendarExpandedView view(&c.manager, &c.application);
     QCOMPARE(view.sectionTitles(), QStringList{"UPCOMING"});
     QCOMPARE(rowTitles(view), (QStringList{"E1", "E2", "E3", "E4", "E5"}));
 
@@ -153,7 +190,7 @@ void CalendarViewsTest::rowsShowTimeLocationAndRelativeStart() {
     Calendar c;
     c.show({storeEvent("Lunch", 150, 210, QString("Canteen")),
             storeEvent("Call", 45, 60, QString("")), storeEvent("Stand-up", -25, 5)});
-    CalendarExpandedView view(&c.manager, &c.scripts);
+    CalendarExpandedView view(&c.manager, &c.application);
     const QList<EventRow*> rows = view.rows();
     QCOMPARE(rowTitles(view), (QStringList{"Stand-up", "Call", "Lunch"}));
     QCOMPARE(textOf(rows[2], "time"), QString("12:30 PM"));
@@ -172,45 +209,135 @@ void CalendarViewsTest::rowsShowTimeLocationAndRelativeStart() {
 
 void CalendarViewsTest::emptyPanelOffersANewEvent() {
     Calendar c;
-    CalendarExpandedView view(&c.manager, &c.scripts);
+    CalendarExpandedView view(&c.manager, &c.application);
     view.resize(500, 200);
     view.show();
     QVERIFY(view.showsNoEventsView());
     QCOMPARE(view.findChild<QLabel*>("noEventsText")->text(), QString("No upcoming events"));
-    openContextMenu(view.findChild<QWidget*>("noEventsView"));
-    QMenu* menu = view.contextMenu();
+    QMenu* menu = rightClick(view.findChild<QWidget*>("noEventsView"),
+                             [&view] { return view.contextMenu(); });
     QVERIFY(menu);
     QCOMPARE(actionTexts(menu), QStringList{"Create New Event..."});
-    menu->actions().first()->trigger();
-    QCOMPARE(c.scripts.sources.size(), 1);
-    QVERIFY(c.scripts.sources[0].contains("keystroke \"n\" using command down"));
+    clickEntry(menu, "Create New Event...");
+    QCOMPARE(c.application.requests,
+             (QList<Request>{Request{Request::Kind::createEvent, std::nullopt}}));
 }
 
 void CalendarViewsTest::rowMenuHandsTheDayOver() {
     Calendar c;
-    c.show({storeEvent("Review", 30, 60)});
-    CalendarExpandedView view(&c.manager, &c.scripts);
-    view.resize(500, 200);
+    Event review = storeEvent("Review", 30, 60);
+    review.calendar->keeper = CalendarStoreCalendar::Keeper::desktopService;
+    Event standUp = storeEvent("Stand-up", -10, 5);
+    c.show({standUp, review});
+    CalendarExpandedView view(&c.manager, &c.application);
+    view.resize(500, 300);
     view.show();
-    QMenu* menu = openContextMenu(view.rows().first());
+    QCOMPARE(view.rows().size(), 2);
+    QMenu* menu = rightClick(view.rows().at(1));
     QVERIFY(menu);
     QCOMPARE(actionTexts(menu), (QStringList{"Open in Calendar", "-", "Create New Event..."}));
-    menu->actions().at(0)->trigger();
-    QCOMPARE(c.scripts.sources.size(), 1);
-    QVERIFY(c.scripts.sources[0].contains("view calendar at date \"Tuesday, March 5, 2024\""));
-    menu->actions().at(2)->trigger();
-    QCOMPARE(c.scripts.sources.size(), 3); // the day, then the new event
-    QVERIFY(c.scripts.sources[2].contains("keystroke"));
+    clickEntry(menu, "Open in Calendar");
+    clickEntry(rightClick(view.rows().at(1)), "Create New Event...");
+    // An event kept in files: its day in whichever application there is.
+    clickEntry(rightClick(view.rows().at(0)), "Open in Calendar");
+    // The day is opened where the event's calendar is kept; a new event
+    // starts on the day of the row.
+    const QDate day(2024, 3, 5);
+    QCOMPARE(c.application.requests,
+             (QList<Request>{
+                 Request{Request::Kind::showDay, day, CalendarApplication::Keeper::desktopService},
+                 Request{Request::Kind::createEvent, day},
+                 Request{Request::Kind::showDay, day, CalendarApplication::Keeper::files}}));
+}
+
+void CalendarViewsTest::withoutACalendarApplicationTheMenusSaySo() {
+    Calendar c;
+    c.application.installed = false;
+    CalendarExpandedView view(&c.manager, &c.application);
+    view.resize(500, 200);
+    view.show();
+    const QString why("No calendar application is installed");
+    QMenu* empty = rightClick(view.findChild<QWidget*>("noEventsView"),
+                              [&view] { return view.contextMenu(); });
+    QVERIFY(empty);
+    QCOMPARE(actionTexts(empty), QStringList{"Create New Event..."});
+    QVERIFY(!empty->actions().first()->isEnabled());
+    QCOMPARE(empty->actions().first()->toolTip(), why);
+    empty->close();
+
+    c.show({storeEvent("Review", 30, 60)});
+    QMenu* menu = rightClick(view.rows().first());
+    QVERIFY(menu);
+    QVERIFY(menu->toolTipsVisible());
+    for (QAction* action : menu->actions()) {
+        if (action->isSeparator())
+            continue;
+        QVERIFY(!action->isEnabled());
+        QCOMPARE(action->toolTip(), why);
+    }
+    // Resting on an entry shows why it is off.
+    const QPoint entry = menu->actionGeometry(menu->actions().first()).center();
+    QHelpEvent help(QEvent::ToolTip, entry, menu->mapToGlobal(entry));
+    QCoreApplication::sendEvent(menu, &help);
+    QTRY_COMPARE(QToolTip::text(), why);
+    // A click on a disabled entry runs nothing and logs nothing.
+    LogCapture log;
+    QTest::mouseClick(menu, Qt::LeftButton, {}, entry);
+    QTest::qWait(20);
+    QVERIFY(c.application.requests.isEmpty());
+    QVERIFY(log.messages("CalendarActions").isEmpty());
+}
+
+void CalendarViewsTest::manyEventsInProgressCostOnlyTheRowsShown_data() {
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("spacingSeconds");
+    // One event a day long repeating every two seconds since yesterday.
+    QTest::newRow("43,200 repetitions") << 43200 << 2;
+    QTest::newRow("10,000 at once") << 10000 << 0;
+}
+
+void CalendarViewsTest::manyEventsInProgressCostOnlyTheRowsShown() {
+    QFETCH(int, count);
+    QFETCH(int, spacingSeconds);
+    Calendar c;
+    QList<Event> events;
+    events.reserve(count + 1);
+    for (int i = 0; i < count; ++i) {
+        Event e = storeEvent(QString("Tick %1").arg(i), -24 * 60 + 1, 1);
+        e.startDate = kNow.addSecs(-86400 + 2 + qint64(i) * spacingSeconds);
+        e.endDate = e.startDate.addSecs(86400);
+        events.append(e);
+    }
+    events.append(storeEvent("Review", 30, 60));
+    c.show(events);
+
+    // Opening the tab builds the page afresh.
+    QWidget host;
+    std::unique_ptr<QWidget> page = c.openPanel(&host);
+    auto* view = qobject_cast<CalendarExpandedView*>(page.get());
+    QVERIFY(view);
+    QCOMPARE(view->sectionTitles(), (QStringList{"NOW", "UPCOMING"}));
+    QCOMPARE(rowTitles(*view),
+             (QStringList{"Tick 0", "Tick 1", "Tick 2", "Tick 3", "Tick 4", "Review"}));
+    QCOMPARE(view->findChild<QLabel*>("moreInProgress")->text(),
+             QString("+%1 more").arg(count - CalendarExpandedView::maximumInProgressRows));
+    QCOMPARE(view->findChild<QLabel*>("moreInProgress")->textFormat(), Qt::PlainText);
+    // The page costs a few widgets, whatever the number of events.
+    QVERIFY2(view->findChildren<QWidget*>().size() < 80,
+             qPrintable(QString::number(view->findChildren<QWidget*>().size())));
+
+    // A new answer builds it again at the same cost.
+    c.store.setEvents(events.mid(0, 100));
+    c.manager.fetchEvents();
+    QTRY_COMPARE(c.manager.events().size(), 100);
+    QCOMPARE(view->findChild<QLabel*>("moreInProgress")->text(), QString("+95 more"));
+    QCOMPARE(view->rows().size(), 5);
 }
 
 void CalendarViewsTest::panelFollowsTheManager() {
     Calendar c;
-    Managers managers;
-    managers.calendarManager = &c.manager;
-    managers.calendarScripts = &c.scripts;
     QWidget host;
-    std::unique_ptr<QWidget> page(
-        PanelRoutes::production().makePage(ActivePanel::calendar, managers, &host));
+    std::unique_ptr<QWidget> page = c.openPanel(&host);
     auto* view = qobject_cast<CalendarExpandedView*>(page.get());
     QVERIFY(view);
     QVERIFY(view->showsNoEventsView());

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "platform/SleepMonitor.h"
+
+#include <QDBusConnection>
+#include <QString>
+
+class QSocketNotifier;
+
+// Wakes through logind: its manager's PrepareForSleep(false) on the system
+// bus. A wall clock set by hand or by time synchronisation (and a wake that
+// the kernel reports as one) through a kernel timer that is cancelled when
+// the clock is set, watched on the GUI thread; nothing polls. Without a
+// system bus or logind only the clock is followed.
+class SystemSleepMonitor final : public SleepMonitor {
+    Q_OBJECT
+public:
+    static inline const QString service = QStringLiteral("org.freedesktop.login1");
+    static inline const QString path = QStringLiteral("/org/freedesktop/login1");
+    static inline const QString interface = QStringLiteral("org.freedesktop.login1.Manager");
+
+    explicit SystemSleepMonitor(const QDBusConnection& bus = QDBusConnection::systemBus(),
+                                QObject* parent = nullptr);
+    ~SystemSleepMonitor() override;
+
+    // Whether a setting of the wall clock is watched.
+    bool watchesTheClock() const { return m_clockNotifier != nullptr; }
+
+private Q_SLOTS:
+    void prepareForSleep(bool start);
+
+private:
+    void watchClock();
+    // Sets the kernel timer again; false when it cannot be set.
+    bool armClockTimer();
+    void clockTimerReady();
+
+    int m_clockTimer = -1;
+    QSocketNotifier* m_clockNotifier = nullptr;
+};
