@@ -8,16 +8,23 @@
 #include "support/SafeNumber.h"
 #include "support/Symbols.h"
 #include "ui/Accessibility.h"
+#include "ui/KeyboardFocus.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QShortcut>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -40,7 +47,7 @@ public:
         : QAbstractButton(parent), m_panel(panel), m_theme(theme) {
         setObjectName(QStringLiteral("tab.") + ActivePanels::rawValue(panel));
         setCheckable(true);
-        setFocusPolicy(Qt::NoFocus);
+        setFocusPolicy(Qt::TabFocus);
         setToolTip(ActivePanels::label(panel));
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         Accessibility::describe(this, {.role = QAccessible::PageTab,
@@ -198,6 +205,19 @@ ExpandedPanelView::ExpandedPanelView(const Managers& managers, PanelRoutes route
                 &ExpandedPanelView::updateTabs);
     }
 
+    // The keyboard: Tab walks the tabs and the page's controls, the control
+    // holding it is ringed, and these keys switch panels wherever it is.
+    KeyboardFocus::install(this, m_managers.themeManager);
+    const auto addSwitchKey = [this](QKeyCombination key, int step) {
+        auto* shortcut = new QShortcut(QKeySequence(key), this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this, step] { stepPanel(step); });
+    };
+    addSwitchKey(Qt::CTRL | Qt::Key_Tab, 1);
+    addSwitchKey(Qt::CTRL | Qt::Key_PageDown, 1);
+    addSwitchKey(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab, -1);
+    addSwitchKey(Qt::CTRL | Qt::Key_PageUp, -1);
+
     rebuildTabs();
     showPanel(m_managers.notchState->activePanel());
 }
@@ -251,6 +271,45 @@ void ExpandedPanelView::selectTab(ActivePanel panel) {
     state->setActivePanel(panel);
 }
 
+void ExpandedPanelView::stepPanel(int step) {
+    const QList<ActivePanel> panels = tabPanels();
+    if (panels.isEmpty())
+        return;
+    const qsizetype count = panels.size();
+    const qsizetype at = panels.indexOf(m_managers.notchState->activePanel());
+    // From a panel the tab bar does not offer, the first step lands on an end.
+    const qsizetype from = at >= 0 ? at : (step > 0 ? count - 1 : 0);
+    selectTab(panels.at(((from + step) % count + count) % count));
+}
+
+bool ExpandedPanelView::holdsKeyboard() const {
+    QWidget* focus = QApplication::focusWidget();
+    return focus == this || isAncestorOf(focus);
+}
+
+void ExpandedPanelView::keyPressEvent(QKeyEvent* event) {
+    if (event->key() != Qt::Key_Escape || event->modifiers() != Qt::NoModifier) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    // A field holding typed text ends its edit first; the text stays.
+    auto* field = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    if (field && isAncestorOf(field) && !field->text().isEmpty()) {
+        setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    m_managers.notchState->setExpandedState(NotchExpandedState::collapsed);
+}
+
+void ExpandedPanelView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The panel holds the keyboard, unringed, until Tab or a page's field
+    // takes it: Esc and the panel keys work from the start.
+    if (!holdsKeyboard())
+        setFocus(Qt::OtherFocusReason);
+}
+
 void ExpandedPanelView::advanceAnimations(double seconds) {
     m_slide.advance(seconds);
 }
@@ -268,6 +327,10 @@ void ExpandedPanelView::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void ExpandedPanelView::rebuildTabs() {
+    const bool tabHadKeyboard = std::any_of(m_tabs.cbegin(), m_tabs.cend(),
+                                            [](QAbstractButton* tab) { return tab->hasFocus(); });
+    if (tabHadKeyboard)
+        setFocus(Qt::OtherFocusReason);
     qDeleteAll(m_tabs);
     m_tabs.clear();
     for (ActivePanel panel : tabPanels()) {
@@ -312,6 +375,9 @@ void ExpandedPanelView::showPanel(ActivePanel panel) {
         m_leavingPage = nullptr;
     }
     QWidget* old = m_currentPage;
+    // The keyboard does not stay on a page that leaves.
+    if (old && old->isAncestorOf(QApplication::focusWidget()))
+        setFocus(Qt::OtherFocusReason);
     QWidget* page = m_routes.makePage(panel, m_managers, m_panelArea);
     m_currentPage = page;
     if (page)

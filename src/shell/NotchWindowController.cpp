@@ -26,9 +26,8 @@ const Log& logger() {
     return log;
 }
 
-bool takesTyping(ActivePanel panel) {
-    return panel == ActivePanel::todo || panel == ActivePanel::clipboard ||
-           panel == ActivePanel::notes;
+bool isExpandedState(NotchExpandedState state) {
+    return state == NotchExpandedState::expanded || state == NotchExpandedState::fullExpanded;
 }
 } // namespace
 
@@ -106,7 +105,6 @@ void NotchWindowController::observeStateChanges() {
     NotchState* state = m_managers.notchState;
     connect(state, &NotchState::expandedStateChanged, this,
             &NotchWindowController::updateWindowFrame);
-    connect(state, &NotchState::activePanelChanged, this, &NotchWindowController::updateKeyWindow);
     // The hover bar's width follows the widgets that have something to show
     // and the stored layout; the window follows it while hovering.
     HoverWidgetVisibility::observe(m_managers, this, [this] { hoverWidthChanged(); });
@@ -119,12 +117,10 @@ void NotchWindowController::hoverWidthChanged() {
         updateWindowFrame(NotchExpandedState::hovering);
 }
 
-void NotchWindowController::updateKeyWindow(ActivePanel panel) {
-    if (!m_window || !m_managers.notchState->isExpanded())
-        return;
-    if (takesTyping(panel))
+void NotchWindowController::updateKeyWindow(NotchExpandedState state) {
+    if (isExpandedState(state))
         m_window->makeKey();
-    else
+    else if (m_window->isKey())
         m_window->resignKey();
 }
 
@@ -215,9 +211,7 @@ void NotchWindowController::updateWindowFrame(NotchExpandedState state) {
         m_window->setCoreFrame(frame);
     }
 
-    if ((state == NotchExpandedState::expanded || state == NotchExpandedState::fullExpanded) &&
-        takesTyping(m_managers.notchState->activePanel()))
-        m_window->makeKey();
+    updateKeyWindow(state);
 }
 
 void NotchWindowController::mouseEntered() {
