@@ -159,6 +159,11 @@ void setPageOpacity(QWidget* page, double opacity) {
     effect->setOpacity(std::max(0.0, opacity));
 }
 
+bool anyHoldsKeyboard(const QList<QAbstractButton*>& tabs) {
+    return std::any_of(tabs.cbegin(), tabs.cend(),
+                       [](const QAbstractButton* tab) { return tab->hasFocus(); });
+}
+
 double pageOpacity(const QWidget* page) {
     const auto* effect = qobject_cast<const QGraphicsOpacityEffect*>(page->graphicsEffect());
     return effect ? effect->opacity() : 1.0;
@@ -327,9 +332,7 @@ void ExpandedPanelView::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void ExpandedPanelView::rebuildTabs() {
-    const bool tabHadKeyboard = std::any_of(m_tabs.cbegin(), m_tabs.cend(),
-                                            [](QAbstractButton* tab) { return tab->hasFocus(); });
-    if (tabHadKeyboard)
+    if (anyHoldsKeyboard(m_tabs))
         setFocus(Qt::OtherFocusReason);
     qDeleteAll(m_tabs);
     m_tabs.clear();
@@ -367,7 +370,11 @@ QRect ExpandedPanelView::pageRect() const {
 }
 
 void ExpandedPanelView::showPanel(ActivePanel panel) {
+    // The keyboard on the tab bar moves to the panel's tab with it.
+    const bool tabHadKeyboard = anyHoldsKeyboard(m_tabs);
     updateTabs();
+    if (QAbstractButton* tab = tabButton(panel); tab && tabHadKeyboard)
+        tab->setFocus(Qt::OtherFocusReason);
     if (m_leavingPage) {
         // A switch still running: the page it was taking away goes at once.
         m_leavingPage->hide();

@@ -324,6 +324,14 @@ void KeyboardTest::panelKeysKeepWorkingAfterASwitch() {
         const qsizetype calendar = tabs.indexOf(ActivePanel::calendar);
         QCOMPARE(program.state()->activePanel(), tabs.at((calendar + step) % tabs.size()));
     }
+    // The keyboard on a tab moves to the tab of the panel switched to.
+    QAbstractButton* shown = program.panel()->tabButton(program.state()->activePanel());
+    QVERIFY(program.tabTo(shown));
+    Program::key(Qt::Key_PageUp, Qt::ControlModifier);
+    QCOMPARE(QApplication::focusWidget(),
+             program.panel()->tabButton(program.state()->activePanel()));
+    QVERIFY(QApplication::focusWidget() != shown);
+
     // A refilled list takes its rows, and the keyboard on one, away.
     program.panel()->selectTab(ActivePanel::calendar);
     program.settle();
