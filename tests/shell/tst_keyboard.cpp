@@ -3,6 +3,7 @@
 #include "fakes/FakeCalendarStore.h"
 #include "fakes/FakePowerSource.h"
 #include "features/calendar/CalendarManager.h"
+#include "features/fileshelf/FileShelfManager.h"
 #include "features/media/MediaManager.h"
 #include "features/todo/TodoManager.h"
 #include "features/weather/WeatherManager.h"
@@ -18,6 +19,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSignalSpy>
@@ -194,6 +196,8 @@ void KeyboardTest::tabReachesEachPanelsControls_data() {
                                      << int(Qt::Key_Space) << Effect::press << QString();
     QTest::newRow("calendar row") << ActivePanel::calendar << "eventRow" << int(Qt::Key_Space)
                                   << Effect::menu << "Open in Calendar";
+    QTest::newRow("shelf file") << ActivePanel::fileShelf << "shelfItemCell" << int(Qt::Key_Return)
+                                << Effect::menu << "Show in Folder";
     QTest::newRow("battery menu") << ActivePanel::battery << "batteryPanel" << int(Qt::Key_Return)
                                   << Effect::menu << "Lock Screen";
     QTest::newRow("system monitor") << ActivePanel::systemMonitor << "systemMonitorScroll"
@@ -212,6 +216,14 @@ void KeyboardTest::tabReachesEachPanelsControls() {
     if (panel == ActivePanel::weather)
         program.managers().weatherManager->appendSavedLocation(
             {QUuid::createUuid(), QStringLiteral("Oslo"), 59.9, 10.7});
+    if (panel == ActivePanel::fileShelf) {
+        const QString path = program.folder.filePath(QStringLiteral("report.txt"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("draft") == 5);
+        file.close();
+        program.managers().fileShelfManager->addFile(QUrl::fromLocalFile(path));
+        QTRY_COMPARE(program.managers().fileShelfManager->items().size(), 1);
+    }
     QVERIFY(program.expand(panel));
     QWidget* target = named(program.panel(), control);
     QVERIFY2(target, qPrintable(control));
