@@ -337,20 +337,6 @@ OnboardingView::OnboardingView(UserDefaults* defaults, LocationProvider* locatio
     updateButtons();
 }
 
-void OnboardingView::updateTabOrder() {
-    // The page's controls top to bottom, then Back, Skip and the main button.
-    QList<QWidget*> chain;
-    if (m_page) {
-        for (QAbstractButton* control : m_page->findChildren<QAbstractButton*>()) {
-            control->setFocusPolicy(Qt::TabFocus);
-            chain.append(control);
-        }
-    }
-    chain << m_backButton << m_skipButton << m_mainButton;
-    for (qsizetype i = 1; i < chain.size(); ++i)
-        QWidget::setTabOrder(chain.at(i - 1), chain.at(i));
-}
-
 OnboardingView::~OnboardingView() = default;
 
 // MARK: - Walking through the pages
@@ -448,6 +434,20 @@ void OnboardingView::updateButtons() {
                           : m_currentStep == 0       ? QStringLiteral("Get Started")
                                                      : QStringLiteral("Next"));
     updateTabOrder();
+}
+
+void OnboardingView::updateTabOrder() {
+    // The page's controls top to bottom, then Back, Skip and the main button.
+    QList<QWidget*> chain;
+    if (m_page) {
+        for (QAbstractButton* control : m_page->findChildren<QAbstractButton*>()) {
+            control->setFocusPolicy(Qt::TabFocus);
+            chain.append(control);
+        }
+    }
+    chain << m_backButton << m_skipButton << m_mainButton;
+    for (qsizetype i = 1; i < chain.size(); ++i)
+        QWidget::setTabOrder(chain.at(i - 1), chain.at(i));
 }
 
 bool OnboardingView::eventFilter(QObject* watched, QEvent* event) {

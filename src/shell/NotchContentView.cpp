@@ -97,7 +97,7 @@ NotchContentView::NotchContentView(const Managers& managers, PanelRoutes routes,
 
 void NotchContentView::keepKeyboard() {
     if (m_expandedPanel && m_expandedPanel->isVisible() && isActiveWindow() &&
-        !QApplication::focusWidget() && isExpandedState(m_managers.notchState->expandedState()))
+        !QApplication::focusWidget() && m_managers.notchState->isExpanded())
         m_expandedPanel->setFocus(Qt::OtherFocusReason);
 }
 

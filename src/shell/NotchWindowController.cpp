@@ -25,10 +25,6 @@ const Log& logger() {
     static const Log log(QStringLiteral("NotchWindowController"));
     return log;
 }
-
-bool isExpandedState(NotchExpandedState state) {
-    return state == NotchExpandedState::expanded || state == NotchExpandedState::fullExpanded;
-}
 } // namespace
 
 NotchWindowController::NotchWindowController(const Managers& managers, ScreenProvider* screens,
@@ -117,8 +113,8 @@ void NotchWindowController::hoverWidthChanged() {
         updateWindowFrame(NotchExpandedState::hovering);
 }
 
-void NotchWindowController::updateKeyWindow(NotchExpandedState state) {
-    if (isExpandedState(state))
+void NotchWindowController::updateKeyWindow() {
+    if (m_managers.notchState->isExpanded())
         m_window->makeKey();
     else if (m_window->isKey())
         m_window->resignKey();
@@ -211,7 +207,7 @@ void NotchWindowController::updateWindowFrame(NotchExpandedState state) {
         m_window->setCoreFrame(frame);
     }
 
-    updateKeyWindow(state);
+    updateKeyWindow();
 }
 
 void NotchWindowController::mouseEntered() {

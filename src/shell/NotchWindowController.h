@@ -75,7 +75,7 @@ private:
     void setupContentView(const ContentFactory& factory);
     void observeStateChanges();
     void observeScreenChanges();
-    void updateKeyWindow(NotchExpandedState state);
+    void updateKeyWindow();
     void screensChanged();
     void hoverWidthChanged();
 
