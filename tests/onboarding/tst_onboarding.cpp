@@ -46,6 +46,13 @@ struct Fixture {
         return *view;
     }
 
+    // Made and shown as the window the keyboard goes to.
+    bool makeActive() {
+        make();
+        view->activateWindow();
+        return QTest::qWaitForWindowActive(view.get());
+    }
+
     QPushButton* button(const char* name) const {
         return view->findChild<QPushButton*>(QString::fromLatin1(name));
     }
@@ -599,21 +606,19 @@ void OnboardingTest::tabWalksEveryButtonInVisualOrder() {
     QFETCH(int, step);
     QFETCH(QStringList, order);
     Fixture f;
-    OnboardingView& view = f.make();
-    view.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&view));
+    QVERIFY(f.makeActive());
+    OnboardingView& view = *f.view;
     f.walkTo(step);
     QVERIFY(f.settle());
     f.button("mainButton")->setFocus(Qt::OtherFocusReason);
 
-    auto* ring = view.findChild<QWidget*>("keyboardFocusRing");
     QStringList walked;
     for (int press = 0; press < order.size(); ++press) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QWidget* focus = QApplication::focusWidget();
         walked << focus->objectName();
         // Each one ringed while it has the keyboard.
-        ring = view.findChild<QWidget*>("keyboardFocusRing");
+        auto* ring = view.findChild<QWidget*>("keyboardFocusRing");
         QVERIFY(ring && ring->isVisible());
         QVERIFY(ring->geometry().contains(QRect(focus->mapTo(&view, QPoint()), focus->size())));
     }
@@ -627,9 +632,8 @@ void OnboardingTest::tabWalksEveryButtonInVisualOrder() {
 
 void OnboardingTest::keysPressTheButtonHoldingTheKeyboard() {
     Fixture f;
-    OnboardingView& view = f.make();
-    view.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&view));
+    QVERIFY(f.makeActive());
+    OnboardingView& view = *f.view;
     f.walkTo(calendar);
     QVERIFY(f.settle());
     f.button("backButton")->setFocus(Qt::TabFocusReason);
@@ -649,9 +653,8 @@ void OnboardingTest::keysPressTheButtonHoldingTheKeyboard() {
 
 void OnboardingTest::ringOnTheMainButtonStandsApartFromIt() {
     Fixture f;
-    OnboardingView& view = f.make();
-    view.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&view));
+    QVERIFY(f.makeActive());
+    OnboardingView& view = *f.view;
     QPushButton* next = f.button("mainButton");
     next->setFocus(Qt::TabFocusReason);
     const QImage image = view.grab().toImage();

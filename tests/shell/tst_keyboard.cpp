@@ -1,20 +1,11 @@
-#include "app/AppDelegate.h"
 #include "core/ThemeManager.h"
-#include "fakes/FakeCalendarStore.h"
-#include "fakes/FakePowerSource.h"
-#include "features/calendar/CalendarManager.h"
 #include "features/fileshelf/FileShelfManager.h"
-#include "features/media/MediaManager.h"
 #include "features/todo/TodoManager.h"
 #include "features/weather/WeatherManager.h"
-#include "harness/FakeDesktop.h"
+#include "harness/LaunchedProgram.h"
 #include "harness/TestEnvironment.h"
 #include "models/NotchState.h"
 #include "shell/ExpandedPanelView.h"
-#include "shell/NotchContentView.h"
-#include "shell/NotchPanel.h"
-#include "shell/NotchWindowController.h"
-#include "support/AppFolder.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -23,7 +14,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 
 #include <memory>
 
@@ -34,54 +24,14 @@ namespace {
 // An accent colour nothing else in the panels is drawn in.
 const QColor kAccent = QColor::fromHsvF(0.85f, 0.9f, 0.9f);
 
-// The whole program over fakes, launched and onboarded, with the optional
-// panels on, an upcoming event and a battery.
-struct Program : FakeDesktop {
-    QTemporaryDir folder;
-    FakeCalendarStore calendarStore;
-    FakePowerSource power;
-    std::unique_ptr<AppDelegate> delegate;
-
+// The whole program, its accent colour kAccent.
+struct Program : LaunchedProgram {
     Program() {
-        AppFolder::setOverride(folder.path());
-        defaults.setBool("hasCompletedOnboarding", true);
-        for (const char* feature : {"clipboardEnabled", "pomodoroEnabled", "todoEnabled",
-                                    "notesEnabled", "systemMonitorEnabled"})
-            defaults.setBool(feature, true);
         defaults.setString(ThemeManager::themeModeKey, "custom");
         defaults.setDouble(ThemeManager::customAccentHueKey, kAccent.hsvHueF());
         defaults.setDouble(ThemeManager::customAccentSaturationKey, kAccent.hsvSaturationF());
-        calendarStore.setStatus(CalendarStore::AuthorizationStatus::fullAccess);
-        CalendarStore::Event standup;
-        standup.identifier = QStringLiteral("standup");
-        standup.title = QStringLiteral("Standup");
-        standup.startDate = QDateTime::currentDateTime().addSecs(3600);
-        standup.endDate = standup.startDate.addSecs(900);
-        calendarStore.setEvents({standup});
-        power.setSources(
-            PowerSource::Descriptions{FakePowerSource::battery(57, false, false, 95, -1)});
-        Platform platform = this->platform();
-        platform.calendarStore = &calendarStore;
-        platform.powerSource = &power;
-        delegate = std::make_unique<AppDelegate>(&defaults, platform);
-        delegate->applicationDidFinishLaunching();
-        QTRY_VERIFY(managers().calendarManager->nextUpcomingEvent().has_value());
-        // A track playing, for the media panel's controls.
-        managers().mediaManager->fetchNowPlayingInfo();
-        nowPlaying.answerInfo({{NowPlayingService::titleKey, QStringLiteral("Song")},
-                               {NowPlayingService::artistKey, QStringLiteral("Band")},
-                               {NowPlayingService::playbackRateKey, 1.0}},
-                              int(nowPlaying.infoRequests.size()) - 1);
-    }
-    ~Program() {
-        delegate.reset();
-        AppFolder::setOverride({});
     }
 
-    const Managers& managers() const { return delegate->managers(); }
-    NotchState* state() const { return managers().notchState; }
-    NotchPanel* window() const { return delegate->notchWindowController()->window(); }
-    NotchContentView* content() const { return window()->findChild<NotchContentView*>(); }
     ExpandedPanelView* panel() const { return content()->expandedPanel(); }
     QWidget* page() const { return panel()->currentPage(); }
 
@@ -91,12 +41,6 @@ struct Program : FakeDesktop {
         state()->setExpandedState(NotchExpandedState::expanded);
         settle();
         return QTest::qWaitFor([this] { return window()->isActiveWindow(); });
-    }
-    void settle() const {
-        content()->advanceAnimations(10);
-        if (ExpandedPanelView* expanded = panel())
-            expanded->advanceAnimations(10);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     // What a key on the keyboard reaches: the widget holding it.
     static void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
