@@ -8,8 +8,10 @@
 #include "support/SafeNumber.h"
 #include "support/Symbols.h"
 #include "support/UserDefaults.h"
+#include "ui/KeyboardFocus.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QEasingCurve>
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
@@ -289,17 +291,24 @@ OnboardingView::OnboardingView(UserDefaults* defaults, LocationProvider* locatio
     m_mainButton->setObjectName(QStringLiteral("mainButton"));
     for (QPushButton* plain : {m_backButton, m_skipButton}) {
         plain->setFlat(true);
-        plain->setFocusPolicy(Qt::NoFocus);
         setTextColor(plain, secondaryColor(palette()));
     }
     const QColor accent = accentColor(palette());
+    // The keyboard's ring is drawn round the button (KeyboardFocus), not by the style.
     m_mainButton->setStyleSheet(
         QStringLiteral("QPushButton { background-color: %1; color: %2; border: none;"
-                       " border-radius: 6px; padding: 5px 14px; }"
+                       " border-radius: 6px; padding: 5px 14px; outline: none; }"
                        "QPushButton:pressed { background-color: %3; }")
             .arg(accent.name(), palette().color(QPalette::HighlightedText).name(),
                  accent.darker(120).name()));
     m_mainButton->setDefault(true);
+    KeyboardFocus::setFilledWithAccent(m_mainButton);
+    for (QPushButton* button : {m_backButton, m_skipButton, m_mainButton}) {
+        // Tab reaches them; a click leaves the keyboard where it was.
+        button->setFocusPolicy(Qt::TabFocus);
+        button->setAutoDefault(true); // Return presses the one holding the keyboard
+    }
+    KeyboardFocus::install(this);
     // Fully transparent on the last page, where it keeps its place but does nothing.
     m_skipOpacity = new QGraphicsOpacityEffect(m_skipButton);
     m_skipOpacity->setOpacity(1);
@@ -367,6 +376,9 @@ void OnboardingView::goToStep(int step) {
     m_outgoingStep = m_currentStep;
     m_outgoingPage = m_page;
     m_currentStep = step;
+    // The keyboard does not leave with the page.
+    if (m_outgoingPage && m_outgoingPage->isAncestorOf(QApplication::focusWidget()))
+        m_mainButton->setFocus(Qt::OtherFocusReason);
     m_page = buildPage(step);
     for (QWidget* page : {m_outgoingPage.data(), m_page.data()}) {
         if (page)
@@ -416,9 +428,28 @@ void OnboardingView::updateButtons() {
     m_backButton->setVisible(m_currentStep >= 1 && m_currentStep < kLastStep);
     m_skipButton->setVisible(stepAt(m_currentStep) != OnboardingStep::welcome);
     m_skipOpacity->setOpacity(m_currentStep < kLastStep ? 1 : 0);
+    // Transparent, Skip is out of the keyboard's way too.
+    if (m_currentStep == kLastStep && m_skipButton->hasFocus())
+        m_mainButton->setFocus(Qt::TabFocusReason);
+    m_skipButton->setFocusPolicy(m_currentStep < kLastStep ? Qt::TabFocus : Qt::NoFocus);
     m_mainButton->setText(m_currentStep == kLastStep ? QStringLiteral("Finish Setup")
                           : m_currentStep == 0       ? QStringLiteral("Get Started")
                                                      : QStringLiteral("Next"));
+    updateTabOrder();
+}
+
+void OnboardingView::updateTabOrder() {
+    // The page's controls top to bottom, then Back, Skip and the main button.
+    QList<QWidget*> chain;
+    if (m_page) {
+        for (QAbstractButton* control : m_page->findChildren<QAbstractButton*>()) {
+            control->setFocusPolicy(Qt::TabFocus);
+            chain.append(control);
+        }
+    }
+    chain << m_backButton << m_skipButton << m_mainButton;
+    for (qsizetype i = 1; i < chain.size(); ++i)
+        QWidget::setTabOrder(chain.at(i - 1), chain.at(i));
 }
 
 bool OnboardingView::eventFilter(QObject* watched, QEvent* event) {

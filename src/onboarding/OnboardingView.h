@@ -30,6 +30,10 @@ class Workspace;
 // button, as there is nothing to grant. Every object
 // passed in must outlive the view.
 //
+// Tab walks the page's controls, then Back, Skip and the main button, each
+// ringed in the accent colour while it has the keyboard; Space and Return
+// press the one that has it.
+//
 // Child widgets carry object names: "backButton", "skipButton", "mainButton";
 // on the pages "symbolLabel", "titleLabel", "descriptionLabel",
 // "requestButton", "statusLabel" and "launchAtLoginSwitch".
@@ -59,6 +63,7 @@ private:
     void endTransition();
     void placePages();
     void updateButtons();
+    void updateTabOrder();
 
     void back();
     void skip();

@@ -160,6 +160,8 @@ void WeatherCitiesView::rebuildSavedRows() {
         remove->setToolTip(QStringLiteral("Remove"));
         remove->setFixedSize(18, 18);
         remove->setCursor(Qt::PointingHandCursor);
+        // The settings window rings no symbol button: Tab passes it by.
+        remove->setFocusPolicy(Qt::NoFocus);
         // The row knows its place in the list as it was when the row was made;
         // the rows are made anew at every change of the list.
         connect(remove, &QAbstractButton::clicked, m_manager,

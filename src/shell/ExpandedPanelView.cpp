@@ -8,16 +8,23 @@
 #include "support/SafeNumber.h"
 #include "support/Symbols.h"
 #include "ui/Accessibility.h"
+#include "ui/KeyboardFocus.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QShortcut>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -40,7 +47,7 @@ public:
         : QAbstractButton(parent), m_panel(panel), m_theme(theme) {
         setObjectName(QStringLiteral("tab.") + ActivePanels::rawValue(panel));
         setCheckable(true);
-        setFocusPolicy(Qt::NoFocus);
+        setFocusPolicy(Qt::TabFocus);
         setToolTip(ActivePanels::label(panel));
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         Accessibility::describe(this, {.role = QAccessible::PageTab,
@@ -152,6 +159,11 @@ void setPageOpacity(QWidget* page, double opacity) {
     effect->setOpacity(std::max(0.0, opacity));
 }
 
+bool anyHoldsKeyboard(const QList<QAbstractButton*>& tabs) {
+    return std::any_of(tabs.cbegin(), tabs.cend(),
+                       [](const QAbstractButton* tab) { return tab->hasFocus(); });
+}
+
 double pageOpacity(const QWidget* page) {
     const auto* effect = qobject_cast<const QGraphicsOpacityEffect*>(page->graphicsEffect());
     return effect ? effect->opacity() : 1.0;
@@ -197,6 +209,19 @@ ExpandedPanelView::ExpandedPanelView(const Managers& managers, PanelRoutes route
         connect(m_managers.themeManager, &ThemeManager::accentColorChanged, this,
                 &ExpandedPanelView::updateTabs);
     }
+
+    // The keyboard: Tab walks the tabs and the page's controls, the control
+    // holding it is ringed, and these keys switch panels wherever it is.
+    KeyboardFocus::install(this, m_managers.themeManager);
+    const auto addSwitchKey = [this](QKeyCombination key, int step) {
+        auto* shortcut = new QShortcut(QKeySequence(key), this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this, step] { stepPanel(step); });
+    };
+    addSwitchKey(Qt::CTRL | Qt::Key_Tab, 1);
+    addSwitchKey(Qt::CTRL | Qt::Key_PageDown, 1);
+    addSwitchKey(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab, -1);
+    addSwitchKey(Qt::CTRL | Qt::Key_PageUp, -1);
 
     rebuildTabs();
     showPanel(m_managers.notchState->activePanel());
@@ -251,6 +276,45 @@ void ExpandedPanelView::selectTab(ActivePanel panel) {
     state->setActivePanel(panel);
 }
 
+void ExpandedPanelView::stepPanel(int step) {
+    const QList<ActivePanel> panels = tabPanels();
+    if (panels.isEmpty())
+        return;
+    const qsizetype count = panels.size();
+    const qsizetype at = panels.indexOf(m_managers.notchState->activePanel());
+    // From a panel the tab bar does not offer, the first step lands on an end.
+    const qsizetype from = at >= 0 ? at : (step > 0 ? count - 1 : 0);
+    selectTab(panels.at(((from + step) % count + count) % count));
+}
+
+bool ExpandedPanelView::holdsKeyboard() const {
+    QWidget* focus = QApplication::focusWidget();
+    return focus == this || isAncestorOf(focus);
+}
+
+void ExpandedPanelView::keyPressEvent(QKeyEvent* event) {
+    if (event->key() != Qt::Key_Escape || event->modifiers() != Qt::NoModifier) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    // A field holding typed text ends its edit first; the text stays.
+    auto* field = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    if (field && isAncestorOf(field) && !field->text().isEmpty()) {
+        setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    m_managers.notchState->setExpandedState(NotchExpandedState::collapsed);
+}
+
+void ExpandedPanelView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The panel holds the keyboard, unringed, until Tab or a page's field
+    // takes it: Esc and the panel keys work from the start.
+    if (!holdsKeyboard())
+        setFocus(Qt::OtherFocusReason);
+}
+
 void ExpandedPanelView::advanceAnimations(double seconds) {
     m_slide.advance(seconds);
 }
@@ -268,6 +332,8 @@ void ExpandedPanelView::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void ExpandedPanelView::rebuildTabs() {
+    if (anyHoldsKeyboard(m_tabs))
+        setFocus(Qt::OtherFocusReason);
     qDeleteAll(m_tabs);
     m_tabs.clear();
     for (ActivePanel panel : tabPanels()) {
@@ -304,7 +370,11 @@ QRect ExpandedPanelView::pageRect() const {
 }
 
 void ExpandedPanelView::showPanel(ActivePanel panel) {
+    // The keyboard on the tab bar moves to the panel's tab with it.
+    const bool tabHadKeyboard = anyHoldsKeyboard(m_tabs);
     updateTabs();
+    if (QAbstractButton* tab = tabButton(panel); tab && tabHadKeyboard)
+        tab->setFocus(Qt::OtherFocusReason);
     if (m_leavingPage) {
         // A switch still running: the page it was taking away goes at once.
         m_leavingPage->hide();
@@ -312,6 +382,9 @@ void ExpandedPanelView::showPanel(ActivePanel panel) {
         m_leavingPage = nullptr;
     }
     QWidget* old = m_currentPage;
+    // The keyboard does not stay on a page that leaves.
+    if (old && old->isAncestorOf(QApplication::focusWidget()))
+        setFocus(Qt::OtherFocusReason);
     QWidget* page = m_routes.makePage(panel, m_managers, m_panelArea);
     m_currentPage = page;
     if (page)

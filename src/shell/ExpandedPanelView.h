@@ -19,6 +19,13 @@ class QHBoxLayout;
 // that have a route), a divider, and the page of the active panel, which
 // slides in from NotchState::panelTransitionEdge when the active panel
 // changes. The whole panel carries a context menu with "Settings...".
+//
+// From the keyboard: Tab walks the tabs, then the page's controls, ringed
+// while they have it (KeyboardFocus); Ctrl+Tab and Ctrl+Page Down switch to
+// the next panel of the tab bar, Ctrl+Shift+Tab and Ctrl+Page Up to the
+// previous one, both wrapping, wherever the keyboard is in the panel; Esc
+// collapses it, except that in a text field holding text it first ends the
+// edit (the text stays).
 class ExpandedPanelView final : public QWidget {
     Q_OBJECT
 
@@ -64,8 +71,13 @@ public:
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
+    // Selects the panel `step` tabs away, wrapping.
+    void stepPanel(int step);
+    bool holdsKeyboard() const;
     void rebuildTabs();
     void updateTabs();
     void showPanel(ActivePanel panel);

@@ -13,6 +13,7 @@
 #include "support/UserDefaults.h"
 #include "ui/OpacityTransition.h"
 
+#include <QApplication>
 #include <QPainter>
 #include <QPen>
 
@@ -85,6 +86,19 @@ NotchContentView::NotchContentView(const Managers& managers, PanelRoutes routes,
         if (key == animationSpeedKey)
             update();
     });
+    // A control that goes away with the keyboard (a list refilled, a button
+    // hidden) leaves it to no one: the expanded panel takes it back, so its
+    // keys keep working.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (!now)
+            QMetaObject::invokeMethod(this, &NotchContentView::keepKeyboard, Qt::QueuedConnection);
+    });
+}
+
+void NotchContentView::keepKeyboard() {
+    if (m_expandedPanel && m_expandedPanel->isVisible() && isActiveWindow() &&
+        !QApplication::focusWidget() && m_managers.notchState->isExpanded())
+        m_expandedPanel->setFocus(Qt::OtherFocusReason);
 }
 
 NotchContentView::~NotchContentView() = default;

@@ -94,6 +94,7 @@ private:
     void layoutLayers();
     void surfaceChanged();
     void paintBorder(QPainter& painter) const;
+    void keepKeyboard();
 
     Managers m_managers;
     PanelRoutes m_routes;

@@ -27,7 +27,8 @@ public:
     // and shrinks about the same centre.
     void setCoreFrame(const QRectF& frame);
 
-    // Keyboard focus: taken for the panels that accept typing, given up otherwise.
+    // Keyboard focus: taken while the panel is expanded; given up by its
+    // controls when it closes.
     void makeKey();
     void resignKey();
     bool isKey() const;

@@ -25,11 +25,6 @@ const Log& logger() {
     static const Log log(QStringLiteral("NotchWindowController"));
     return log;
 }
-
-bool takesTyping(ActivePanel panel) {
-    return panel == ActivePanel::todo || panel == ActivePanel::clipboard ||
-           panel == ActivePanel::notes;
-}
 } // namespace
 
 NotchWindowController::NotchWindowController(const Managers& managers, ScreenProvider* screens,
@@ -106,7 +101,6 @@ void NotchWindowController::observeStateChanges() {
     NotchState* state = m_managers.notchState;
     connect(state, &NotchState::expandedStateChanged, this,
             &NotchWindowController::updateWindowFrame);
-    connect(state, &NotchState::activePanelChanged, this, &NotchWindowController::updateKeyWindow);
     // The hover bar's width follows the widgets that have something to show
     // and the stored layout; the window follows it while hovering.
     HoverWidgetVisibility::observe(m_managers, this, [this] { hoverWidthChanged(); });
@@ -119,12 +113,10 @@ void NotchWindowController::hoverWidthChanged() {
         updateWindowFrame(NotchExpandedState::hovering);
 }
 
-void NotchWindowController::updateKeyWindow(ActivePanel panel) {
-    if (!m_window || !m_managers.notchState->isExpanded())
-        return;
-    if (takesTyping(panel))
+void NotchWindowController::updateKeyWindow() {
+    if (m_managers.notchState->isExpanded())
         m_window->makeKey();
-    else
+    else if (m_window->isKey())
         m_window->resignKey();
 }
 
@@ -215,9 +207,7 @@ void NotchWindowController::updateWindowFrame(NotchExpandedState state) {
         m_window->setCoreFrame(frame);
     }
 
-    if ((state == NotchExpandedState::expanded || state == NotchExpandedState::fullExpanded) &&
-        takesTyping(m_managers.notchState->activePanel()))
-        m_window->makeKey();
+    updateKeyWindow();
 }
 
 void NotchWindowController::mouseEntered() {

@@ -23,8 +23,9 @@ class ScreenProvider;
 // Owns the notch panel: follows the pointer in and out, sizes and centres the
 // panel for every state and, while hovering, for every change of the hover
 // bar's width (growing at once, shrinking after the views' animation), gives
-// it the keyboard for the panels that take typing, and measures the notch
-// again when the screens change.
+// it the keyboard while it is expanded (never for the hover bar) and takes
+// the keyboard off its controls when it closes, and measures the notch again
+// when the screens change.
 class NotchWindowController final : public QObject {
     Q_OBJECT
 public:
@@ -74,7 +75,7 @@ private:
     void setupContentView(const ContentFactory& factory);
     void observeStateChanges();
     void observeScreenChanges();
-    void updateKeyWindow(ActivePanel panel);
+    void updateKeyWindow();
     void screensChanged();
     void hoverWidthChanged();
 

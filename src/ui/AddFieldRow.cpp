@@ -2,6 +2,7 @@
 
 #include "extensions/NotchColors.h"
 #include "ui/GlassBackground.h"
+#include "ui/KeyboardFocus.h"
 #include "ui/SymbolButton.h"
 
 #include <QHBoxLayout>
@@ -42,6 +43,7 @@ AddFieldRow::AddFieldRow(const QString& placeholder, std::function<bool(const QS
     palette.setColor(QPalette::PlaceholderText, NotchColors::tertiary());
     m_field->setPalette(palette);
     padding->addWidget(m_field);
+    KeyboardFocus::ringAround(m_field, glass);
     row->addWidget(glass, 1, Qt::AlignVCenter);
 
     m_addButton->setObjectName(QStringLiteral("addButton"));

@@ -2,6 +2,7 @@
 
 #include "support/SafeNumber.h"
 #include "support/Symbols.h"
+#include "ui/KeyboardFocus.h"
 #include "ui/ScrollBarStyle.h"
 #include "ui/SwipeListView.h"
 
@@ -111,11 +112,8 @@ void SwipeRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
 
     // The row the keyboard is on, while the list has the keyboard.
     if (option.state & QStyle::State_HasFocus) {
-        QColor ring(Qt::white);
-        ring.setAlphaF(0.35);
-        painter->setPen(QPen(ring, 1));
-        painter->setBrush(Qt::NoBrush);
-        painter->drawRoundedRect(QRectF(row).adjusted(1.5, 1.5, -1.5, -1.5), 4, 4);
+        KeyboardFocus::paintRing(*painter, QRectF(row).adjusted(1, 1, -1, -1), 4,
+                                 KeyboardFocus::ringColor(option.widget));
     }
     painter->restore();
 }

@@ -14,7 +14,8 @@ SymbolButton::SymbolButton(const QString& symbol, double symbolSize, const QColo
     : QAbstractButton(parent), m_symbol(symbol),
       m_symbolSize(SafeNumber::clamp(symbolSize, 1, 512, 12)), m_tint(tint) {
     setCursor(Qt::ArrowCursor);
-    setFocusPolicy(Qt::NoFocus);
+    // Tab reaches it and Space presses it; a click leaves the keyboard where it was.
+    setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 

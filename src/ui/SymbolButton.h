@@ -6,7 +6,8 @@
 
 // A button drawn as a bare symbol in one colour: no bezel, no highlight of its
 // own. The symbol is `symbolSize` points square, centred in the button; a
-// disabled button draws it at half opacity.
+// disabled button draws it at half opacity. Tab reaches it; the keyboard
+// ring round it is the scope's (KeyboardFocus).
 //
 // Its label is never drawn: it is what assistive tools read for the button,
 // the action a sighted user sees in the symbol ("Play", "Next track"). Give

@@ -10,10 +10,12 @@
 #include "support/UserDefaults.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QGeoPositionInfoSource>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QPalette>
 #include <QPushButton>
 
@@ -45,6 +47,13 @@ struct Fixture {
             [this] { ++completions; }, [this] { return calendarProblem; });
         view->show();
         return *view;
+    }
+
+    // Made and shown as the window the keyboard goes to.
+    bool makeActive() {
+        make();
+        view->activateWindow();
+        return QTest::qWaitForWindowActive(view.get());
     }
 
     QPushButton* button(const char* name) const {
@@ -136,6 +145,10 @@ private Q_SLOTS:
     void launchAtLoginSwitch();
     void skipLeavesLaunchAtLoginAlone();
     void progressCapsulesOnTheCameraPage();
+    void tabWalksEveryButtonInVisualOrder_data();
+    void tabWalksEveryButtonInVisualOrder();
+    void keysPressTheButtonHoldingTheKeyboard();
+    void ringOnTheMainButtonStandsApartFromIt();
 };
 
 void OnboardingTest::initTestCase() {
@@ -235,7 +248,14 @@ void OnboardingTest::lastPageSkipIsInvisibleAndInert() {
     OnboardingView& view = f.make();
     QPushButton* skip = f.button("skipButton");
     auto skipArea = [&] {
-        return view.grab().toImage().copy(skip->geometry()).convertToFormat(QImage::Format_RGB32);
+        QImage area =
+            view.grab().toImage().copy(skip->geometry()).convertToFormat(QImage::Format_RGB32);
+        // The keyboard's ring round the main button beside it is not Skip's.
+        if (auto* ring = view.findChild<QWidget*>("keyboardFocusRing"); ring && ring->isVisible()) {
+            QPainter painter(&area);
+            painter.fillRect(ring->geometry().translated(-skip->pos()), area.pixel(0, 0));
+        }
+        return area;
     };
     auto isPlain = [](const QImage& image) {
         for (int y = 0; y < image.height(); ++y)
@@ -610,6 +630,85 @@ void OnboardingTest::progressCapsulesOnTheCameraPage() {
     // Between the capsules and around the row the window shows through.
     QVERIFY(colorsClose(image.pixelColor(24 + int(capsule) + 2, 17), background));
     QVERIFY(colorsClose(image.pixelColor(240, 8), background));
+}
+
+void OnboardingTest::tabWalksEveryButtonInVisualOrder_data() {
+    QTest::addColumn<int>("step");
+    QTest::addColumn<QStringList>("order");
+    QTest::newRow("welcome") << int(welcome) << QStringList{"mainButton"};
+    QTest::newRow("location") << int(location)
+                              << QStringList{"requestButton", "backButton", "skipButton",
+                                             "mainButton"};
+    QTest::newRow("launch at login")
+        << int(launchAtLogin)
+        << QStringList{"launchAtLoginSwitch", "backButton", "skipButton", "mainButton"};
+    // Skip keeps its place there, transparent and inert: the keys pass it by.
+    QTest::newRow("done") << int(done) << QStringList{"mainButton"};
+}
+
+void OnboardingTest::tabWalksEveryButtonInVisualOrder() {
+    QFETCH(int, step);
+    QFETCH(QStringList, order);
+    Fixture f;
+    QVERIFY(f.makeActive());
+    OnboardingView& view = *f.view;
+    f.walkTo(step);
+    QVERIFY(f.settle());
+    f.button("mainButton")->setFocus(Qt::OtherFocusReason);
+
+    QStringList walked;
+    for (int press = 0; press < order.size(); ++press) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* focus = QApplication::focusWidget();
+        walked << focus->objectName();
+        // Each one ringed while it has the keyboard.
+        auto* ring = view.findChild<QWidget*>("keyboardFocusRing");
+        QVERIFY(ring && ring->isVisible());
+        QVERIFY(ring->geometry().contains(QRect(focus->mapTo(&view, QPoint()), focus->size())));
+    }
+    QCOMPARE(walked, order);
+    // Shift+Tab walks back.
+    if (order.size() > 1) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget()->objectName(), order.at(order.size() - 2));
+    }
+}
+
+void OnboardingTest::keysPressTheButtonHoldingTheKeyboard() {
+    Fixture f;
+    QVERIFY(f.makeActive());
+    OnboardingView& view = *f.view;
+    f.walkTo(calendar);
+    QVERIFY(f.settle());
+    f.button("backButton")->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(f.button("backButton"), Qt::Key_Return);
+    QCOMPARE(view.currentStep(), int(location));
+    QVERIFY(f.settle());
+    f.button("skipButton")->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(f.button("skipButton"), Qt::Key_Space);
+    QCOMPARE(view.currentStep(), int(calendar));
+    QVERIFY(f.settle());
+    QWidget* request = f.onPage<QPushButton>("requestButton");
+    request->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(request, Qt::Key_Return);
+    QCOMPARE(f.calendarStore.requestCount(), 1);
+    QCOMPARE(view.currentStep(), int(calendar));
+}
+
+void OnboardingTest::ringOnTheMainButtonStandsApartFromIt() {
+    Fixture f;
+    QVERIFY(f.makeActive());
+    OnboardingView& view = *f.view;
+    QPushButton* next = f.button("mainButton");
+    next->setFocus(Qt::TabFocusReason);
+    const QImage image = view.grab().toImage();
+    const QRect button = next->geometry();
+    const int middle = button.center().y();
+    // The button is the accent colour: a light ring round it, the accent ring round that.
+    QCOMPARE(image.pixelColor(button.left() + 8, middle).rgb(), kAccent.rgb());
+    QCOMPARE(image.pixelColor(button.left() - 2, middle).rgb(), QColor(Qt::white).rgb());
+    QCOMPARE(image.pixelColor(button.left() - 4, middle).rgb(), kAccent.rgb());
+    QCOMPARE(image.pixelColor(button.center().x(), button.bottom() + 4).rgb(), kAccent.rgb());
 }
 
 TARVELO_TEST_MAIN(OnboardingTest)

@@ -17,6 +17,7 @@
 #include "features/time/TimeManager.h"
 #include "features/updatechecker/UpdateChecker.h"
 #include "harness/FakeDesktop.h"
+#include "harness/LaunchedProgram.h"
 #include "harness/MediaTestFixture.h"
 #include "harness/TestEnvironment.h"
 #include "models/NotchState.h"
@@ -139,88 +140,18 @@ struct Announcements {
     }
 };
 
-// The whole program over fakes, launched and onboarded, with every hover
-// widget placed and a track playing.
-struct Program : FakeDesktop {
-    // Stores of its own: what one test adds is not in the next one's panels.
-    QTemporaryDir folder;
-    FakeCalendarStore calendarStore;
-    FakeNotifier notifier;
-    FakeSoundPlayer sounds;
-    FakeHostStatistics host;
-    FakeSmcConnection smc;
-    FakePowerSource power;
-    std::unique_ptr<AppDelegate> delegate;
-
+// The whole program, with every hover widget placed.
+struct Program : LaunchedProgram {
     Program() {
-        AppFolder::setOverride(folder.path());
-        defaults.setBool("hasCompletedOnboarding", true);
-        for (const char* feature : {"clipboardEnabled", "pomodoroEnabled", "todoEnabled",
-                                    "notesEnabled", "mirrorEnabled", "systemMonitorEnabled"})
-            defaults.setBool(feature, true);
-        calendarStore.setStatus(CalendarStore::AuthorizationStatus::fullAccess);
-        CalendarStore::Event standup;
-        standup.identifier = QStringLiteral("standup");
-        standup.title = QStringLiteral("Standup");
-        standup.startDate = QDateTime::currentDateTime().addSecs(3600);
-        standup.endDate = standup.startDate.addSecs(900);
-        calendarStore.setEvents({standup});
-        host.ticks = HostStatistics::ProcessorTicks{100, 100, 800, 0};
-        host.totalMemory = 8ull << 30;
-        host.usedMemory = 3ull << 30;
-        host.interfaces = QList<HostStatistics::InterfaceBytes>{{"eth0", 0, 0}};
-        smc.setKey("TC0P", {2, "sp78", {0x2D, 0x80}});
-        power.setSources(
-            PowerSource::Descriptions{FakePowerSource::battery(57, false, false, 95, -1)});
-        Platform platform = this->platform();
-        platform.calendarStore = &calendarStore;
-        platform.notifier = &notifier;
-        platform.sounds = &sounds;
-        platform.hostStatistics = &host;
-        platform.smc = &smc;
-        platform.powerSource = &power;
-        delegate = std::make_unique<AppDelegate>(&defaults, platform);
-        delegate->managers().updateChecker->setUpdateSite("http://127.0.0.1:9");
-        delegate->applicationDidFinishLaunching();
-        QTRY_VERIFY(delegate->hasFinishedLaunching());
-
         HoverLayoutManager* layout = managers().hoverLayoutManager;
         for (const HoverWidgetPlacement& placement : layout->placements()) {
             if (!placement.isVisible)
                 layout->toggleVisibility(placement.id);
         }
-        MediaManager* media = managers().mediaManager;
-        media->fetchNowPlayingInfo();
-        using S = NowPlayingService;
-        nowPlaying.answerInfo({{S::titleKey, QStringLiteral("Song")},
-                               {S::artistKey, QStringLiteral("Band")},
-                               {S::albumKey, QStringLiteral("Record")},
-                               {S::durationKey, 185.0},
-                               {S::elapsedTimeKey, 10.0},
-                               {S::playbackRateKey, 1.0}},
-                              int(nowPlaying.infoRequests.size()) - 1);
-        QTRY_VERIFY(managers().calendarManager->nextUpcomingEvent().has_value());
     }
-
-    ~Program() {
-        delegate.reset();
-        AppFolder::setOverride({});
-    }
-
-    const Managers& managers() const { return delegate->managers(); }
-    NotchState* state() const { return managers().notchState; }
-    QWidget* window() const { return delegate->notchWindowController()->window(); }
-    NotchContentView* content() const { return window()->findChild<NotchContentView*>(); }
     void show(NotchExpandedState expanded) {
         state()->setExpandedState(expanded);
         settle();
-    }
-    void settle() const {
-        content()->advanceAnimations(10);
-        if (ExpandedPanelView* panel = content()->expandedPanel())
-            panel->advanceAnimations(10);
-        content()->collapsedView()->advanceAnimations(10);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 };
 

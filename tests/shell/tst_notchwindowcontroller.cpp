@@ -164,7 +164,7 @@ private Q_SLOTS:
     void pendingShrinkDroppedByNewerState();
     void enteringWhileShrinkingDoesNotReopen();
     void dragSessionKeepsHoverOpen();
-    void keyboardFocusForTypingPanels();
+    void keyboardWhileExpanded();
     void screenChangeReframesAndUpdatesState();
     void missingScreenLogsAndKeepsFrame();
     void windowFollowsTheHoverBarWhileHovering();
@@ -363,20 +363,28 @@ void NotchWindowControllerTest::dragSessionKeepsHoverOpen() {
     QVERIFY(!f.controller->isCollapseTimerPending());
 }
 
-void NotchWindowControllerTest::keyboardFocusForTypingPanels() {
+void NotchWindowControllerTest::keyboardWhileExpanded() {
     Fixture f;
     NotchPanel* panel = f.controller->window();
-    f.state.setActivePanel(ActivePanel::notes);
-    QVERIFY(!panel->isActiveWindow()); // not while collapsed
+    // The user works in another window.
+    QWidget elsewhere;
+    elsewhere.show();
+    elsewhere.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
+    f.state.setActivePanel(ActivePanel::media);
+    f.state.setExpandedState(NotchExpandedState::hovering);
+    QTest::qWait(20);
+    QVERIFY(elsewhere.isActiveWindow()); // not for the hover bar
+    // Every panel takes the keyboard, not only those with a text field.
     f.state.setExpandedState(NotchExpandedState::expanded);
     QTRY_VERIFY(panel->isActiveWindow());
     auto* field = panel->findChild<QLineEdit*>();
     field->setFocus();
     QTRY_VERIFY(field->hasFocus());
-    f.state.setActivePanel(ActivePanel::media);
-    QVERIFY(!field->hasFocus()); // resigned: typing no longer goes to the panel
-    f.state.setActivePanel(ActivePanel::todo);
-    QTRY_VERIFY(panel->isActiveWindow());
+    f.state.setActivePanel(ActivePanel::notes);
+    QVERIFY(field->hasFocus());
+    f.state.setExpandedState(NotchExpandedState::collapsed);
+    QVERIFY(!field->hasFocus()); // typing no longer goes to the closed panel
 }
 
 void NotchWindowControllerTest::screenChangeReframesAndUpdatesState() {

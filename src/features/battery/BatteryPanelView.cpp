@@ -6,6 +6,7 @@
 #include "support/Symbols.h"
 #include "ui/AnimatedSlider.h"
 #include "ui/Fonts.h"
+#include "ui/KeyboardFocus.h"
 #include "ui/Labels.h"
 
 #include <QContextMenuEvent>
@@ -108,6 +109,8 @@ BatteryPanelView::BatteryPanelView(BatteryManager* manager, SystemActions* actio
     stack->addStretch(1);
 
     connect(m_manager, &BatteryManager::infoUpdated, this, &BatteryPanelView::refresh);
+    // The panel's menu (Lock Screen, ...) is its only control.
+    KeyboardFocus::opensMenu(this);
     refresh();
     // The bar starts at the level, without springing to it.
     m_bar->advanceAnimations(10);

@@ -5,6 +5,7 @@
 #include "features/calendar/CalendarManager.h"
 #include "features/calendar/EventRow.h"
 #include "support/Symbols.h"
+#include "ui/KeyboardFocus.h"
 #include "ui/Labels.h"
 #include "ui/ScrollBarStyle.h"
 
@@ -67,6 +68,7 @@ QWidget* CalendarExpandedView::makeNoEventsView() {
     column->addWidget(text, 0, Qt::AlignHCenter);
     column->addStretch(1);
     notice->installEventFilter(this);
+    KeyboardFocus::opensMenu(notice);
     return notice;
 }
 

@@ -5,6 +5,7 @@
 #include "support/RelativeDateText.h"
 #include "ui/ElidedLabel.h"
 #include "ui/Fonts.h"
+#include "ui/KeyboardFocus.h"
 #include "ui/Labels.h"
 
 #include <QContextMenuEvent>
@@ -63,6 +64,7 @@ EventRow::EventRow(const CalendarEventModel& event, const QDateTime& now, bool h
     : QWidget(parent), m_event(event), m_highlighted(highlighted),
       m_calendarApplication(calendarApplication) {
     setObjectName(QStringLiteral("eventRow"));
+    KeyboardFocus::opensMenu(this);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(8, 4, 8, 4);
     row->setSpacing(8);

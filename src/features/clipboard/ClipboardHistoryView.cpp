@@ -8,6 +8,7 @@
 #include "features/clipboard/ClipboardManager.h"
 #include "support/Symbols.h"
 #include "ui/Fonts.h"
+#include "ui/KeyboardFocus.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -113,18 +114,20 @@ QWidget* ClipboardHistoryView::makeSearchBar() {
     m_searchField->setPalette(palette);
     m_searchField->setAttribute(Qt::WA_MacShowFocusRect, false);
     row->addWidget(m_searchField, 1);
+    KeyboardFocus::ringAround(m_searchField, bar);
     connect(m_searchField, &QLineEdit::textChanged, this, &ClipboardHistoryView::setSearchText);
 
     m_clearButton = new QToolButton(bar);
     m_clearButton->setObjectName(QStringLiteral("clearSearch"));
     m_clearButton->setAutoRaise(true);
-    m_clearButton->setFocusPolicy(Qt::NoFocus);
+    m_clearButton->setFocusPolicy(Qt::TabFocus);
     m_clearButton->setIcon(Symbols::icon(QStringLiteral("xmark.circle.fill"),
                                          AppConstants::Theme::secondaryTextColor()));
     m_clearButton->setIconSize(QSize(12, 12));
     m_clearButton->setAccessibleName(QStringLiteral("Clear search"));
     m_clearButton->setStyleSheet(
-        QStringLiteral("QToolButton { border: none; background: transparent; padding: 0; }"));
+        QStringLiteral("QToolButton { border: none; background: transparent; padding: 0;"
+                       " outline: none; }"));
     m_clearButton->hide();
     row->addWidget(m_clearButton);
     connect(m_clearButton, &QToolButton::clicked, this, [this] { setSearchText(QString()); });

@@ -6,6 +6,7 @@
 #include "support/Symbols.h"
 #include "ui/ElidedLabel.h"
 #include "ui/Fonts.h"
+#include "ui/KeyboardFocus.h"
 #include "ui/ScrollBarStyle.h"
 
 #include <QAbstractItemView>
@@ -155,11 +156,8 @@ void ClipboardItemRow::paint(QPainter* painter, const QStyleOptionViewItem& opti
         painter->fillPath(path, fill);
     }
     if (option.state & QStyle::State_HasFocus) {
-        QColor ring(Qt::white);
-        ring.setAlphaF(0.35);
-        painter->setPen(QPen(ring, 1));
-        painter->drawRoundedRect(QRectF(bodyRect(row)).adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius,
-                                 cornerRadius);
+        KeyboardFocus::paintRing(*painter, QRectF(bodyRect(row)), cornerRadius,
+                                 KeyboardFocus::ringColor(option.widget));
     }
 
     const QRect inner = innerRect(row);

@@ -3,6 +3,7 @@
 #include "core/AppConstants.h"
 #include "extensions/NotchColors.h"
 #include "ui/Accessibility.h"
+#include "ui/KeyboardFocus.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -21,6 +22,7 @@ constexpr int nameFontPixels = 11;
 ShelfItemCell::ShelfItemCell(const ShelfItem& item, QWidget* parent)
     : QWidget(parent), m_item(item) {
     setObjectName(QStringLiteral("shelfItemCell"));
+    KeyboardFocus::opensMenu(this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(padding, padding, padding, padding);
     column->setSpacing(spacing);

@@ -14,7 +14,7 @@ AudioOutputPicker::AudioOutputPicker(AudioOutput* audio, QWidget* parent)
     setAutoRaise(true);
     setPopupMode(QToolButton::InstantPopup);
     setToolButtonStyle(Qt::ToolButtonIconOnly);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setIcon(Symbols::icon(QStringLiteral("airplayaudio"), NotchColors::secondary()));
     setIconSize(QSize(symbolSize, symbolSize));

@@ -166,7 +166,7 @@ public:
     static constexpr int padding = 6;
 
     explicit RoundSymbolButton(QWidget* parent) : QAbstractButton(parent) {
-        setFocusPolicy(Qt::NoFocus);
+        setFocusPolicy(Qt::TabFocus);
         setCursor(Qt::ArrowCursor);
         setFixedSize(sizeHint());
     }
@@ -281,11 +281,11 @@ QWidget* MirrorExpandedView::makePermissionView() {
 
     auto* open = new QPushButton(QStringLiteral("Open System Settings"), notice);
     open->setObjectName(QStringLiteral("openSettingsButton"));
-    open->setFocusPolicy(Qt::NoFocus);
+    open->setFocusPolicy(Qt::TabFocus);
     open->setFont(systemFont(12, QFont::Medium));
     open->setStyleSheet(QStringLiteral("QPushButton { background-color: rgba(255, 255, 255, 38);"
                                        " color: white; border: none; border-radius: 6px;"
-                                       " padding: 6px 16px; }"));
+                                       " padding: 6px 16px; outline: none; }"));
     connect(open, &QPushButton::clicked, this, [this] {
         if (m_workspace)
             m_workspace->openSettingsPane(Workspace::SettingsPane::camera);

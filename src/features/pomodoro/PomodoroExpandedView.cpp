@@ -7,6 +7,7 @@
 #include "features/pomodoro/PomodoroManager.h"
 #include "features/pomodoro/PomodoroSessionDots.h"
 #include "support/UserDefaults.h"
+#include "ui/KeyboardFocus.h"
 #include "ui/SymbolButton.h"
 
 #include <QActionGroup>
@@ -24,6 +25,8 @@ PomodoroExpandedView::PomodoroExpandedView(PomodoroManager* manager, ThemeManage
     stack->setSpacing(0);
 
     m_face = new PomodoroFaceView(this);
+    // The face offers the panel's menu of faces to the keyboard.
+    KeyboardFocus::opensMenu(m_face);
     stack->addWidget(m_face, 1);
 
     auto* controlsBlock = new QWidget(this);
