@@ -1,7 +1,7 @@
 #include "models/StockTicker.h"
 
-#include "support/DecimalText.h"
 #include "support/JsonCodec.h"
+#include "support/LocaleText.h"
 
 #include <cmath>
 
@@ -39,7 +39,7 @@ StockQuote StockQuote::make(const QString& symbol, double price, double previous
 }
 
 QString StockQuote::priceText() const {
-    return QStringLiteral("$") + DecimalText::fixed(price, 2);
+    return QStringLiteral("$") + LocaleText::number(price, 2);
 }
 
 QString StockQuote::directionArrow() const {
@@ -49,13 +49,12 @@ QString StockQuote::directionArrow() const {
 QString StockQuote::compactPercentText() const {
     if (!changePercent)
         return QStringLiteral("--");
-    return DecimalText::fixed(std::fabs(*changePercent), 1) + QStringLiteral("%");
+    return LocaleText::percent(std::fabs(*changePercent), 1);
 }
 
 QString StockQuote::fullChangeText() const {
-    const QString percent = changePercent
-                                ? DecimalText::fixed(*changePercent, 2) + QStringLiteral("%")
-                                : QStringLiteral("--");
-    return (isUp() ? QStringLiteral("+") : QString()) + DecimalText::fixed(change, 2) +
+    const QString percent =
+        changePercent ? LocaleText::percent(*changePercent, 2) : QStringLiteral("--");
+    return (isUp() ? QLocale().positiveSign() : QString()) + LocaleText::number(change, 2) +
            QStringLiteral(" (") + percent + QStringLiteral(")");
 }

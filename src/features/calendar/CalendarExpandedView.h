@@ -19,7 +19,7 @@ class ScriptBridge;
 // calendar symbol and "No upcoming events", whose context menu offers
 // "Create New Event...". Nothing here runs on a timer.
 //
-// Child names: "noEventsView" (with "noEventsText"), "eventsList" (with
+// Child names: "noEventsView" (an EmptyState), "eventsList" (with
 // "sectionHeader" labels and EventRow rows).
 class CalendarExpandedView final : public QWidget {
     Q_OBJECT

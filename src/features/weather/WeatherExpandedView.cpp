@@ -3,6 +3,7 @@
 #include "extensions/NotchColors.h"
 #include "features/weather/WeatherManager.h"
 #include "support/DecimalText.h"
+#include "support/LocaleText.h"
 #include "support/Symbols.h"
 #include "ui/ActivityIndicator.h"
 #include "ui/ElidedLabel.h"
@@ -329,12 +330,10 @@ WeatherExpandedView::WeatherExpandedView(WeatherManager* manager, Clock now, QWi
 }
 
 QString WeatherExpandedView::updatedAgoString(const QDateTime& lastUpdated, const QDateTime& now) {
-    const qint64 minutes = lastUpdated.isValid() ? lastUpdated.secsTo(now) / 60 : 0;
-    if (minutes < 1)
+    // A time still to come reads as just now.
+    if (!lastUpdated.isValid() || !(lastUpdated < now))
         return QStringLiteral("Updated just now");
-    if (minutes == 1)
-        return QStringLiteral("Updated 1 min ago");
-    return QStringLiteral("Updated %1 min ago").arg(minutes);
+    return QStringLiteral("Updated ") + LocaleText::relative(lastUpdated, now);
 }
 
 std::pair<QColor, QColor> WeatherExpandedView::gradientColors(qint64 code, bool isDay) {
@@ -407,7 +406,7 @@ void WeatherExpandedView::refresh() {
 
     static_cast<WeatherChip*>(m_feelsChip)
         ->setValue(DecimalText::fixed(weather.feelsLike, 0) + QStringLiteral("°"));
-    static_cast<WeatherChip*>(m_humidityChip)->setValue(QString::number(weather.humidity) + u'%');
+    static_cast<WeatherChip*>(m_humidityChip)->setValue(LocaleText::percent(weather.humidity, 0));
     static_cast<WeatherChip*>(m_windChip)->setValue(DecimalText::fixed(weather.windSpeed, 0));
 
     const qsizetype cities = m_manager->savedLocations().size();
@@ -422,12 +421,13 @@ void WeatherExpandedView::showAge() {
     const QDateTime now = m_now();
     const QDateTime updated = m_manager->weather().lastUpdated;
     m_updatedAgo->setText(updatedAgoString(updated, now));
-    // The text changes when the next whole minute since the update is reached.
+    // The age is rounded to the nearest minute (or larger unit): the text
+    // can change only when the next half minute since the update is reached.
     m_ageTimer->stop();
     if (!isVisible() || !updated.isValid())
         return;
     const qint64 elapsed = updated.msecsTo(now);
-    const qint64 wait = elapsed < 0 ? 60000 - elapsed : 60000 - elapsed % 60000;
+    const qint64 wait = elapsed < 30000 ? 30000 - elapsed : 60000 - (elapsed - 30000) % 60000;
     m_ageTimer->start(static_cast<int>(std::clamp<qint64>(wait + 5, 5, 3600000)));
 }
 
