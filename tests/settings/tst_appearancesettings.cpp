@@ -102,6 +102,8 @@ void AppearanceSettingsTest::hueAndSaturationWriteThroughThemeManager() {
     QCOMPARE(hue->maximum() - hue->minimum(), 100);
     QCOMPARE(hue->value(), 60);
     QCOMPARE(saturation->value(), 80);
+    // The hue's colour circle does not shorten its track alone.
+    QTRY_COMPARE(trackEnds(page.view.get()).size(), 1);
 
     QTest::keyClick(hue, Qt::Key_Right);
     QVERIFY(page.f.themeManager.customAccentHue() == 0.61);
