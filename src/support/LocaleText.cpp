@@ -273,7 +273,9 @@ QString date(const QDate& date, DateStyle style, const QLocale& locale) {
 QString number(double value, int decimals, const QLocale& locale) {
     if (!std::isfinite(value))
         return QStringLiteral("--");
-    return locale.toString(value, 'f', std::clamp(decimals, 0, 6));
+    QLocale plain = locale;
+    plain.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
+    return plain.toString(value, 'f', std::clamp(decimals, 0, 6));
 }
 
 QString percent(double value, int decimals, const QLocale& locale) {

@@ -30,9 +30,9 @@ QString date(const QDate& date, DateStyle style, const QLocale& locale = QLocale
 // The QLocale format date() writes with.
 QString dateFormat(DateStyle style, const QLocale& locale = QLocale());
 
-// A number rounded to `decimals` (0 to 6) decimals, with the locale's decimal
-// separator, group separator and minus sign; "--" for a value that is not
-// finite.
+// A number rounded to `decimals` (0 to 6) decimals, with the locale's digits,
+// decimal separator and minus sign, without group separators (texts as short
+// as "1024K" stay so); "--" for a value that is not finite.
 QString number(double value, int decimals, const QLocale& locale = QLocale());
 // A percentage (45.3 for 45.3 %) written as number() writes it, with the
 // locale's percent sign where the locale puts it: "45.3%" in English,

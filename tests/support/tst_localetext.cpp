@@ -107,12 +107,11 @@ void LocaleTextTest::numbers_data() {
                                    << "0.9%";
     QTest::newRow("whole") << "en_US" << 100.0 << 0 << "100"
                            << "100%";
-    QTest::newRow("en_US thousands") << "en_US" << 1234.5 << 2 << "1,234.50"
-                                     << "1,234.50%";
-    QTest::newRow("de_DE thousands") << "de_DE" << 1234.5 << 2 << "1.234,50"
-                                     << "1.234,50" + nbsp + "%";
-    QTest::newRow("C no grouping") << "C" << 1234.5 << 2 << "1234.50"
-                                   << "1234.50%";
+    // No group separators: "1.024" would read as a decimal in English.
+    QTest::newRow("en_US thousands") << "en_US" << 1234.5 << 2 << "1234.50"
+                                     << "1234.50%";
+    QTest::newRow("de_DE thousands") << "de_DE" << 1024.0 << 0 << "1024"
+                                     << "1024" + nbsp + "%";
     // Turkish writes the sign first.
     QTest::newRow("tr_TR") << "tr_TR" << 45.3 << 1 << "45,3"
                            << "%45,3";
