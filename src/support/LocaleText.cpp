@@ -2,6 +2,7 @@
 
 #include <unicode/unum.h>
 
+#include <QHash>
 #include <QList>
 
 #include <algorithm>
@@ -179,7 +180,7 @@ struct Affixes {
 
 // Where the locale puts its percent sign, from the positive part of its
 // percent pattern ("#,##0 %" gives the suffix " %", "%#,##0" the prefix "%").
-Affixes percentAffixes(const QLocale& locale) {
+Affixes readPercentAffixes(const QLocale& locale) {
     UErrorCode status = U_ZERO_ERROR;
     UNumberFormat* format =
         unum_open(UNUM_PERCENT, nullptr, 0, icuName(locale).constData(), nullptr, &status);
@@ -224,6 +225,16 @@ Affixes percentAffixes(const QLocale& locale) {
     if (!(affixes.prefix + affixes.suffix).contains(locale.percent()))
         return {QString(), locale.percent()};
     return affixes;
+}
+
+// The same, kept per locale: a list's rows ask at every paint.
+Affixes percentAffixes(const QLocale& locale) {
+    thread_local QHash<QString, Affixes> known;
+    const QString name = locale.name();
+    auto found = known.constFind(name);
+    if (found == known.cend())
+        found = known.insert(name, readPercentAffixes(locale));
+    return *found;
 }
 
 struct Unit {
