@@ -3,6 +3,7 @@
 #include "features/systemmonitor/SystemMonitorDisplay.h"
 #include "models/SystemMetrics.h"
 #include "support/ByteCountText.h"
+#include "support/LocaleText.h"
 
 namespace SystemInfoRows {
 
@@ -30,14 +31,15 @@ QString download(const SystemMetrics& metrics) {
 QString temperature(const SystemMetrics& metrics) {
     if (!metrics.cpuTemperature)
         return QStringLiteral("CPU Temp: unavailable");
-    return QStringLiteral("CPU Temp: ") + QString::asprintf("%.0f°C", *metrics.cpuTemperature);
+    return QStringLiteral("CPU Temp: ") + LocaleText::number(*metrics.cpuTemperature, 0) +
+           QStringLiteral("°C");
 }
 
 Row battery(const Battery& battery) {
     if (!battery.hasBattery)
         return {QStringLiteral("Power: AC (no battery)"), QStringLiteral("powerplug.fill")};
-    return {QStringLiteral("Battery: ") + QString::number(battery.level) + QStringLiteral("% — ") +
-                battery.statusString,
+    return {QStringLiteral("Battery: ") + LocaleText::percent(battery.level, 0) +
+                QStringLiteral(" — ") + battery.statusString,
             battery.batteryIcon};
 }
 

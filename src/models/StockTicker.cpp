@@ -1,7 +1,7 @@
 #include "models/StockTicker.h"
 
-#include "support/DecimalText.h"
 #include "support/JsonCodec.h"
+#include "support/LocaleText.h"
 
 #include <cmath>
 
@@ -53,7 +53,7 @@ bool plausiblePercent(const std::optional<double>& percent) {
 QString StockQuote::priceText() const {
     if (!withinMarkets(price))
         return QStringLiteral("--");
-    return QStringLiteral("$") + DecimalText::fixed(price, 2);
+    return QStringLiteral("$") + LocaleText::number(price, 2);
 }
 
 QString StockQuote::directionArrow() const {
@@ -63,15 +63,15 @@ QString StockQuote::directionArrow() const {
 QString StockQuote::compactPercentText() const {
     if (!plausiblePercent(changePercent))
         return QStringLiteral("--");
-    return DecimalText::fixed(std::fabs(*changePercent), 1) + QStringLiteral("%");
+    return LocaleText::percent(std::fabs(*changePercent), 1);
 }
 
 QString StockQuote::fullChangeText() const {
     const QString percent = plausiblePercent(changePercent)
-                                ? DecimalText::fixed(*changePercent, 2) + QStringLiteral("%")
+                                ? LocaleText::percent(*changePercent, 2)
                                 : QStringLiteral("--");
-    const QString amount = withinMarkets(change) ? (isUp() ? QStringLiteral("+") : QString()) +
-                                                       DecimalText::fixed(change, 2)
+    const QString amount = withinMarkets(change) ? (isUp() ? QLocale().positiveSign() : QString()) +
+                                                       LocaleText::number(change, 2)
                                                  : QStringLiteral("--");
     return amount + QStringLiteral(" (") + percent + QStringLiteral(")");
 }

@@ -44,14 +44,14 @@ struct StockQuote {
 
     static StockQuote make(const QString& symbol, double price, double previousClose);
 
-    // The texts a quote is shown with, printf-style in the C locale.
+    // The texts a quote is shown with, its numbers in the user's locale.
     // An unchanged quote counts as up.
     bool isUp() const { return change >= 0; }
-    // "$%.2f" of the price; "--" for an absurd one.
+    // "$" and the price with two decimals; "--" for an absurd one.
     QString priceText() const;
     // "▲" or "▼".
     QString directionArrow() const;
-    // "%.1f%%" of the percentage without its sign: the arrow carries it;
+    // The percentage with one decimal, without its sign: the arrow carries it;
     // "--" without a percentage.
     QString compactPercentText() const;
     // "+1.50 (0.85%)" up, "-1.50 (-0.85%)" down; "+1.50 (--)" without a percentage,

@@ -1,5 +1,7 @@
 #include "models/SystemMetrics.h"
 
+#include "support/LocaleText.h"
+
 namespace {
 
 // Thresholds on the exact byte count: below 1 KiB "0K", then whole
@@ -12,10 +14,10 @@ QString compactBytes(std::uint64_t bytes) {
     if (bytes < kib)
         return QStringLiteral("0K");
     if (bytes < mib)
-        return QString::asprintf("%.0fK", value / double(kib));
+        return LocaleText::number(value / double(kib), 0) + u'K';
     if (bytes < gib)
-        return QString::asprintf("%.1fM", value / double(mib));
-    return QString::asprintf("%.1fG", value / double(gib));
+        return LocaleText::number(value / double(mib), 1) + u'M';
+    return LocaleText::number(value / double(gib), 1) + u'G';
 }
 
 } // namespace

@@ -1,16 +1,11 @@
 #include "models/WorldClockEntry.h"
 
-#include <QLocale>
+#include "support/LocaleText.h"
 
 #include <cstdlib>
 
-QString WorldClockEntry::shortTimeFormat() {
-    // "Ap" is the locale's own day-period text, in its own letter case.
-    return QStringLiteral("h:mm Ap");
-}
-
 QString WorldClockEntry::timeString(const QDateTime& date) const {
-    return QLocale().toString(date.toTimeZone(timeZone), shortTimeFormat());
+    return LocaleText::time(date.toTimeZone(timeZone).time());
 }
 
 QString WorldClockEntry::offsetLabel(const QDateTime& date) const {

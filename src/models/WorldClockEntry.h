@@ -15,7 +15,8 @@ struct WorldClockEntry {
         return id == other.id && cityName == other.cityName && timeZone == other.timeZone;
     }
 
-    // The time at `date` in the city, "h:mm a" in the user's locale.
+    // The time at `date` in the city, hours and minutes as the user's locale
+    // writes them.
     QString timeString(const QDateTime& date) const;
     // The city's offset from UTC at `date` ("UTC+5:30").
     QString offsetLabel(const QDateTime& date) const;
@@ -23,6 +24,4 @@ struct WorldClockEntry {
     // "UTC", the sign ("-" for west of UTC, else "+"), the whole hours, and
     // ":MM" when the offset has minutes. Seconds are never shown.
     static QString offsetLabel(int secondsEastOfUtc);
-    // Hours, minutes and day period of the user's locale ("h:mm a").
-    static QString shortTimeFormat();
 };

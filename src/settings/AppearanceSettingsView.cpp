@@ -97,6 +97,10 @@ AppearanceSettingsView::AppearanceSettingsView(const Managers& managers,
         {}, 0, [theme] { return theme->customAccentSaturation(); },
         [theme](double saturation) { theme->setCustomAccentSaturation(saturation); }, colors);
     m_saturationRow->setObjectName(ThemeManager::customAccentSaturationKey);
+    // Room as wide as the hue's circle, so both tracks end at the same x.
+    auto* besidePreview = new QWidget(m_saturationRow);
+    besidePreview->setFixedSize(kPreviewSide, kPreviewSide);
+    m_saturationRow->addTrailingWidget(besidePreview);
     colorRows->addWidget(m_saturationRow);
 
     m_multicolorCaption = SettingsStyle::footer(

@@ -385,6 +385,7 @@ FeatureSettingsView::FeatureSettingsView(const Managers& managers, const Setting
         m_rows.append(shown);
     }
     sections->addStretch(1);
+    SettingsSlider::alignValueColumns(content);
 
     connect(m_managers.defaults, &UserDefaults::changed, this, &FeatureSettingsView::keyChanged);
     refreshRows();

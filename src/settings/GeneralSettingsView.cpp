@@ -84,6 +84,7 @@ GeneralSettingsView::GeneralSettingsView(const Managers& managers, const Setting
     rows->addWidget(buildBugReportSection(content));
     rows->addWidget(buildResetSection(content));
     rows->addStretch(1);
+    SettingsSlider::alignValueColumns(content);
 
     // Outside the scrolling form, so it stays in view.
     QLabel* version =

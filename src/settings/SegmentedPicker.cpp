@@ -5,7 +5,46 @@
 #include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
+#include <QStyleOptionButton>
+#include <QStylePainter>
+
+namespace {
+
+// One option: the platform's button, filled with the accent colour while it
+// is the one selected, its title then in the colour made to read on it. The
+// platform's own pressed look is barely darker than the rest.
+class SegmentButton final : public QPushButton {
+public:
+    SegmentButton(const QString& title, QWidget* parent) : QPushButton(title, parent) {}
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        if (!isChecked()) {
+            QPushButton::paintEvent(event);
+            return;
+        }
+        QStylePainter painter(this);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        option.state &= ~(QStyle::State_On | QStyle::State_Sunken);
+        option.state |= QStyle::State_Raised;
+        painter.drawControl(QStyle::CE_PushButtonBevel, option);
+        // Inside the frame, which keeps showing focus.
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        QPainterPath fill;
+        fill.addRoundedRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), 3, 3);
+        painter.fillPath(fill, SettingsStyle::accentColor(option.palette));
+        option.palette.setColor(QPalette::ButtonText,
+                                option.palette.color(QPalette::HighlightedText));
+        option.rect = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
+        painter.drawControl(QStyle::CE_PushButtonLabel, option);
+    }
+};
+
+} // namespace
 
 SegmentedPicker::SegmentedPicker(const QString& label, const QList<Option>& options,
                                  QWidget* parent)
@@ -18,7 +57,7 @@ SegmentedPicker::SegmentedPicker(const QString& label, const QList<Option>& opti
     auto* segments = new QHBoxLayout;
     segments->setSpacing(0);
     for (int i = 0; i < options.size(); ++i) {
-        auto* button = new QPushButton(options[i].first, this);
+        auto* button = new SegmentButton(options[i].first, this);
         button->setObjectName(options[i].second);
         button->setCheckable(true);
         button->setAutoDefault(false);

@@ -8,9 +8,10 @@
 class QAbstractButton;
 class QButtonGroup;
 
-// A labelled row of mutually exclusive buttons, one per option. Each option
-// has a title and a raw value; a click announces the raw value. A selection
-// that is none of the raw values shows no button checked.
+// A labelled row of mutually exclusive buttons, one per option, the selected
+// one filled with the accent colour. Each option has a title and a raw value;
+// a click announces the raw value. A selection that is none of the raw values
+// shows no button checked.
 class SegmentedPicker final : public QWidget {
     Q_OBJECT
 public:

@@ -1,10 +1,12 @@
 #include "settings/SettingsSlider.h"
 
 #include "settings/SettingsStyle.h"
+#include "support/LocaleText.h"
 #include "support/SafeNumber.h"
 #include "support/UserDefaults.h"
 
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSignalBlocker>
@@ -49,11 +51,11 @@ SettingsSlider::SettingsSlider(const QString& title, int titleWidth, Range range
     if (m_text && textWidth > 0) {
         m_valueLabel = SettingsStyle::label(QString(), this);
         m_valueLabel->setObjectName(QStringLiteral("valueLabel"));
-        m_valueLabel->setFixedWidth(textWidth);
         m_valueLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         QFont digits = QFontDatabase::systemFont(QFontDatabase::FixedFont);
         digits.setPointSizeF(font().pointSizeF());
         m_valueLabel->setFont(digits);
+        m_valueLabel->setFixedWidth(std::max(textWidth, widestValueText()));
         m_layout->addWidget(m_valueLabel);
     }
 
@@ -81,7 +83,7 @@ SettingsSlider::Formatter SettingsSlider::decimalText(int decimals, const QStrin
     return [decimals, suffix](double value) {
         if (!std::isfinite(value))
             return kNoValue;
-        return QString::number(value, 'f', decimals) + suffix;
+        return LocaleText::number(value, decimals) + suffix;
     };
 }
 
@@ -90,6 +92,28 @@ SettingsSlider::Formatter SettingsSlider::wholeNumberText(const QString& suffix)
         const auto whole = SafeNumber::toInt64(value);
         return whole ? QString::number(*whole) + suffix : kNoValue;
     };
+}
+
+int SettingsSlider::widestValueText() const {
+    const QFontMetrics metrics(m_valueLabel->font());
+    int widest = 0;
+    for (int position = 0; position <= m_positions; ++position)
+        widest = std::max(widest, metrics.horizontalAdvance(m_text(valueAt(position))));
+    // A pixel for the last glyph's overhang.
+    return widest + 1;
+}
+
+void SettingsSlider::alignValueColumns(QWidget* page) {
+    const QList<SettingsSlider*> rows = page->findChildren<SettingsSlider*>();
+    int width = 0;
+    for (const SettingsSlider* row : rows) {
+        if (row->m_valueLabel)
+            width = std::max(width, row->m_valueLabel->minimumWidth());
+    }
+    for (SettingsSlider* row : rows) {
+        if (row->m_valueLabel)
+            row->m_valueLabel->setFixedWidth(width);
+    }
 }
 
 double SettingsSlider::valueAt(int position) const {

@@ -11,7 +11,8 @@ class QSlider;
 class UserDefaults;
 
 // A settings row: the title in a fixed-width column, a slider over a closed
-// range in fixed steps, and the value's text in a fixed-width column. Moving
+// range in fixed steps, and the value's text in a fixed-width column, at
+// least as wide as the widest text of a value in the range. Moving
 // the slider writes the value at once, as an exact multiple of the step
 // counted from the lower bound; refresh() shows the stored value again
 // without writing it. A stored value outside the range puts the slider at the
@@ -27,7 +28,8 @@ public:
     };
     using Formatter = std::function<QString(double)>;
 
-    // textWidth 0 (or no formatter) shows no value text.
+    // textWidth 0 (or no formatter) shows no value text; otherwise the value
+    // column is at least textWidth wide.
     SettingsSlider(const QString& title, int titleWidth, Range range, double fallback,
                    Formatter text, int textWidth, std::function<double()> read,
                    std::function<void(double)> write, QWidget* parent = nullptr);
@@ -39,11 +41,16 @@ public:
                                   int titleWidth, Range range, double fallback, Formatter text,
                                   int textWidth, QWidget* parent = nullptr);
 
-    // "%.<decimals>f" followed by the suffix; a value that is not finite shows "—".
+    // The value with that many decimals in the user's locale, then the
+    // suffix; a value that is not finite shows "—".
     static Formatter decimalText(int decimals, const QString& suffix);
     // The value truncated to a whole number, then the suffix; a value that is
     // not finite or too large for a whole number shows "—".
     static Formatter wholeNumberText(const QString& suffix = {});
+
+    // Gives the value columns of every slider row under `page` the width of
+    // the widest among them, so all their tracks end at the same x.
+    static void alignValueColumns(QWidget* page);
 
     void refresh();
     // Puts a widget after the value text.
@@ -57,6 +64,8 @@ public:
 
 private:
     void moved(int position);
+    // The widest text of a value in the range, in the value column's font.
+    int widestValueText() const;
 
     long long m_scale = 1;
     long long m_lowerUnits = 0;

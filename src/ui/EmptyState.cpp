@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 
 EmptyState::EmptyState(const QString& symbol, const QString& text, QWidget* parent)
-    : QWidget(parent) {
+    : QWidget(parent), m_text(new QLabel(this)) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
@@ -21,7 +21,8 @@ EmptyState::EmptyState(const QString& symbol, const QString& text, QWidget* pare
         Symbols::pixmap(symbol, QSize(24, 24), NotchColors::tertiary(), devicePixelRatioF()));
     stack->addWidget(icon, 0, Qt::AlignHCenter);
 
-    auto* label = new QLabel(this);
+    QLabel* label = m_text;
+    label->setObjectName(QStringLiteral("emptyText"));
     label->setTextFormat(Qt::PlainText);
     label->setText(text);
     QFont font = label->font();

@@ -9,6 +9,7 @@
 #include "harness/TestEnvironment.h"
 #include "models/NotchState.h"
 #include "settings/SettingsContext.h"
+#include "settings/SettingsSlider.h"
 #include "shell/Managers.h"
 #include "support/UserDefaults.h"
 
@@ -17,6 +18,8 @@
 #include <QLabel>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
+#include <QSet>
+#include <QSlider>
 #include <QWidget>
 
 #include <memory>
@@ -82,4 +85,14 @@ inline bool nearColor(const QColor& a, const QColor& b) {
 
 inline QColor textColor(const QWidget* widget) {
     return widget->palette().color(QPalette::WindowText);
+}
+
+// The x, in `page`, at which each shown slider row's track ends.
+inline QSet<int> trackEnds(QWidget* page) {
+    QSet<int> ends;
+    for (SettingsSlider* row : page->findChildren<SettingsSlider*>()) {
+        if (row->isVisible())
+            ends.insert(row->slider()->mapTo(page, QPoint(row->slider()->width(), 0)).x());
+    }
+    return ends;
 }

@@ -50,6 +50,7 @@ private Q_SLOTS:
     void hueAndSaturationWriteThroughThemeManager();
     void timerStyleAndSpeedWriteTheirKeys_data();
     void timerStyleAndSpeedWriteTheirKeys();
+    void selectedSegmentStandsOut();
     void resetRestoresDefaultsOnly();
     void hoverSwitchesShowAndHideTheirWidgets_data();
     void hoverSwitchesShowAndHideTheirWidgets();
@@ -101,6 +102,8 @@ void AppearanceSettingsTest::hueAndSaturationWriteThroughThemeManager() {
     QCOMPARE(hue->maximum() - hue->minimum(), 100);
     QCOMPARE(hue->value(), 60);
     QCOMPARE(saturation->value(), 80);
+    // The hue's colour circle does not shorten its track alone.
+    QTRY_COMPARE(trackEnds(page.view.get()).size(), 1);
 
     QTest::keyClick(hue, Qt::Key_Right);
     QVERIFY(page.f.themeManager.customAccentHue() == 0.61);
@@ -142,6 +145,28 @@ void AppearanceSettingsTest::timerStyleAndSpeedWriteTheirKeys() {
         QCOMPARE(page.f.defaults.stringValue(key), std::optional(value));
         QCOMPARE(page.picker(key)->selection(), value);
     }
+}
+
+void AppearanceSettingsTest::selectedSegmentStandsOut() {
+    Page page;
+    page.make();
+    QVERIFY(QTest::qWaitForWindowExposed(page.view.get()));
+    page.pick(QStringLiteral("animationSpeed"), QStringLiteral("fast"));
+    // The fill beside the title, away from the frame and the letters.
+    const auto fill = [&page](const QString& value) {
+        QAbstractButton* button = page.picker(QStringLiteral("animationSpeed"))->button(value);
+        const QImage image = button->grab().toImage();
+        return image.pixelColor(4, image.height() / 2);
+    };
+    const QColor selected = fill(QStringLiteral("fast"));
+    for (const QString& other : {QStringLiteral("slow"), QStringLiteral("normal")}) {
+        const QColor unselected = fill(other);
+        const int difference = std::abs(selected.red() - unselected.red()) +
+                               std::abs(selected.green() - unselected.green()) +
+                               std::abs(selected.blue() - unselected.blue());
+        QVERIFY2(difference >= 120, qPrintable(selected.name() + " against " + unselected.name()));
+    }
+    QCOMPARE(selected, page.view->palette().color(QPalette::Highlight));
 }
 
 void AppearanceSettingsTest::resetRestoresDefaultsOnly() {

@@ -389,6 +389,8 @@ void FeatureSettingsTest::focusTimerAndClockRows() {
     }
     QCOMPARE(titles, (QStringList{"Work", "Break", "Long Break", "Sessions"}));
     QCOMPARE(values, (QStringList{"25m", "5m", "15m", "4"}));
+    // The tracks end together, the sessions' short value beside the minutes'.
+    QTRY_COMPARE(trackEnds(page.view.get()).size(), 1);
 
     // A step of the work slider is five minutes, taken at the next phase.
     QTest::keyClick(sliders[0]->slider(), Qt::Key_Right);

@@ -52,6 +52,7 @@ class GeneralSettingsTest : public QObject {
 private Q_SLOTS:
     void slidersWriteSteppedValuesWithinRange_data();
     void slidersWriteSteppedValuesWithinRange();
+    void sliderTracksEndTogether();
     void sliderShowsStoredValue_data();
     void sliderShowsStoredValue();
     void switchesWriteTheirKeys_data();
@@ -135,6 +136,20 @@ void GeneralSettingsTest::slidersWriteSteppedValuesWithinRange() {
     QTest::keyClick(row->slider(), Qt::Key_Left);
     QTest::keyClick(row->slider(), Qt::Key_Left);
     QVERIFY(page.number(key) == lower);
+}
+
+void GeneralSettingsTest::sliderTracksEndTogether() {
+    // Values of two to five characters ("30", "0.50s") in columns of one width.
+    Page page;
+    page.make();
+    QCOMPARE(page.view->findChildren<SettingsSlider*>().size(), 5);
+    QTRY_COMPARE(trackEnds(page.view.get()).size(), 1);
+    // The widest value still fits.
+    SettingsSlider* delay = page.slider(GeneralSettingsView::hoverActivationDelayKey);
+    QTest::keyClick(delay->slider(), Qt::Key_End);
+    QCOMPARE(page.valueText(GeneralSettingsView::hoverActivationDelayKey), QString("0.50s"));
+    QVERIFY(delay->valueLabel()->fontMetrics().horizontalAdvance("0.50s") <=
+            delay->valueLabel()->width());
 }
 
 void GeneralSettingsTest::sliderShowsStoredValue_data() {

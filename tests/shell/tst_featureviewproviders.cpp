@@ -7,6 +7,7 @@
 #include "features/media/MediaControlsView.h"
 #include "features/media/MediaManager.h"
 #include "features/media/NowPlayingView.h"
+#include "features/systemmonitor/SystemMonitorDisplay.h"
 #include "features/weather/WeatherCollapsedView.h"
 #include "features/weather/WeatherExpandedView.h"
 #include "features/weather/WeatherManager.h"
@@ -14,6 +15,9 @@
 #include "harness/TestEnvironment.h"
 #include "shell/FeatureViewProviders.h"
 #include "shell/PanelRoutes.h"
+#include "ui/EmptyState.h"
+
+#include <QLabel>
 
 #include <memory>
 
@@ -34,13 +38,15 @@ struct Program : FakeDesktop {
 } // namespace
 
 // What the media, weather, calendar and file-shelf features offer through the
-// view protocols, and the panels the shell builds through them.
+// view protocols, and the panels the shell builds through them, alike when
+// they have nothing to show.
 class FeatureViewProvidersTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void providersOfferTheirFeaturesViews();
     void compactContentFollowsTheFeaturesData();
     void panelsAreBuiltThroughTheProviders();
+    void panelsShareOneEmptyState();
 };
 
 void FeatureViewProvidersTest::providersOfferTheirFeaturesViews() {
@@ -98,6 +104,51 @@ void FeatureViewProvidersTest::panelsAreBuiltThroughTheProviders() {
         routes.makePage(ActivePanel::calendar, f.managers(), &parent)));
     QVERIFY(qobject_cast<FileShelfView*>(
         routes.makePage(ActivePanel::fileShelf, f.managers(), &parent)));
+}
+
+// Every panel with nothing to show says so alike: in one widget, none of them
+// changing its text's size or colour. Nothing here has events, notes, tasks,
+// stocks or clipboard entries, nor a system-monitor module switched on.
+void FeatureViewProvidersTest::panelsShareOneEmptyState() {
+    Program f;
+    for (const QString& key :
+         {SystemMonitorDisplay::cpuKey, SystemMonitorDisplay::memoryKey,
+          SystemMonitorDisplay::networkKey, SystemMonitorDisplay::temperatureKey})
+        f.defaults.setBool(key, false);
+    const PanelRoutes routes = PanelRoutes::production();
+    const QList<std::pair<ActivePanel, QString>> panels = {
+        {ActivePanel::calendar, "No upcoming events"},
+        {ActivePanel::notes, "No notes yet"},
+        {ActivePanel::todo, "No tasks yet"},
+        {ActivePanel::stockTicker, "No stocks added"},
+        {ActivePanel::clipboard, "No clipboard history"},
+        {ActivePanel::systemMonitor, "No modules enabled"},
+    };
+    QWidget host;
+    host.resize(500, 300);
+    host.show();
+    QFont font;
+    QColor colour;
+    for (const auto& [panel, text] : panels) {
+        std::unique_ptr<QWidget> page(routes.makePage(panel, f.managers(), &host));
+        QVERIFY(page);
+        page->resize(host.size());
+        page->show();
+        QList<EmptyState*> shown;
+        for (EmptyState* state : page->findChildren<EmptyState*>()) {
+            if (state->isVisible())
+                shown.append(state);
+        }
+        QCOMPARE(shown.size(), 1);
+        const QLabel* label = shown.first()->textLabel();
+        QCOMPARE(label->text(), text);
+        if (panel == panels.first().first) {
+            font = label->font();
+            colour = label->palette().color(QPalette::WindowText);
+        }
+        QCOMPARE(label->font(), font);
+        QCOMPARE(label->palette().color(QPalette::WindowText), colour);
+    }
 }
 
 TARVELO_TEST_MAIN(FeatureViewProvidersTest)

@@ -1,6 +1,7 @@
 #include "features/battery/BatteryHoverIndicator.h"
 
 #include "features/battery/BatteryManager.h"
+#include "support/LocaleText.h"
 #include "support/Symbols.h"
 #include "ui/Accessibility.h"
 #include "ui/Fonts.h"
@@ -47,7 +48,7 @@ void BatteryHoverIndicator::refresh() {
     const bool battery = m_manager->hasBattery();
     m_text->setFont(battery ? Fonts::monoFont(pointSize, QFont::Medium)
                             : Fonts::systemFont(pointSize, QFont::Medium));
-    m_text->setText(battery ? QStringLiteral("%1%").arg(m_manager->batteryLevel())
+    m_text->setText(battery ? LocaleText::percent(m_manager->batteryLevel(), 0)
                             : QStringLiteral("AC"));
     // Read as the level and what the symbol and its colour say.
     const QString name =

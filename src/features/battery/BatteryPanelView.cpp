@@ -3,6 +3,7 @@
 #include "extensions/NotchColors.h"
 #include "features/battery/BatteryActions.h"
 #include "features/battery/BatteryManager.h"
+#include "support/LocaleText.h"
 #include "support/Symbols.h"
 #include "ui/AnimatedSlider.h"
 #include "ui/Fonts.h"
@@ -131,7 +132,7 @@ void BatteryPanelView::refresh() {
         showSymbol(m_symbol, symbol, colour);
     }
     m_symbol->setAccessibleName(m_manager->statusString());
-    m_level->setText(QStringLiteral("%1%").arg(m_manager->batteryLevel()));
+    m_level->setText(LocaleText::percent(m_manager->batteryLevel(), 0));
     m_status->setText(m_manager->statusString());
     m_time->setText(m_manager->timeRemainingString());
     m_bar->setTintColor(colour);

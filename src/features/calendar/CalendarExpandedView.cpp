@@ -4,7 +4,7 @@
 #include "features/calendar/CalendarActions.h"
 #include "features/calendar/CalendarManager.h"
 #include "features/calendar/EventRow.h"
-#include "support/Symbols.h"
+#include "ui/EmptyState.h"
 #include "ui/KeyboardFocus.h"
 #include "ui/Labels.h"
 #include "ui/ScrollBarStyle.h"
@@ -14,10 +14,6 @@
 #include <QMenu>
 #include <QScrollArea>
 #include <QVBoxLayout>
-
-namespace {
-constexpr int kTitle2Pixels = 17;
-} // namespace
 
 CalendarExpandedView::CalendarExpandedView(CalendarManager* manager,
                                            CalendarApplication* calendarApplication,
@@ -29,7 +25,7 @@ CalendarExpandedView::CalendarExpandedView(CalendarManager* manager,
     stack->setSpacing(0);
 
     m_noEventsView = makeNoEventsView();
-    stack->addWidget(m_noEventsView);
+    stack->addWidget(m_noEventsView, 1);
 
     m_scrollArea = new QScrollArea(this);
     m_scrollArea->setObjectName(QStringLiteral("eventsList"));
@@ -48,25 +44,9 @@ CalendarExpandedView::CalendarExpandedView(CalendarManager* manager,
 }
 
 QWidget* CalendarExpandedView::makeNoEventsView() {
-    auto* notice = new QWidget(this);
+    auto* notice =
+        new EmptyState(QStringLiteral("calendar"), QStringLiteral("No upcoming events"), this);
     notice->setObjectName(QStringLiteral("noEventsView"));
-    notice->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    auto* column = new QVBoxLayout(notice);
-    column->setContentsMargins(0, 16, 0, 16);
-    column->setSpacing(6);
-    column->addStretch(1);
-    auto* symbol = new QLabel(notice);
-    symbol->setObjectName(QStringLiteral("noEventsSymbol"));
-    symbol->setPixmap(Symbols::pixmap(QStringLiteral("calendar"),
-                                      QSize(kTitle2Pixels, kTitle2Pixels), NotchColors::tertiary(),
-                                      devicePixelRatioF()));
-    column->addWidget(symbol, 0, Qt::AlignHCenter);
-    QLabel* text =
-        Labels::text(QStringLiteral("noEventsText"), EventRow::font(EventRow::captionPixels),
-                     NotchColors::tertiary(), notice);
-    text->setText(QStringLiteral("No upcoming events"));
-    column->addWidget(text, 0, Qt::AlignHCenter);
-    column->addStretch(1);
     notice->installEventFilter(this);
     KeyboardFocus::opensMenu(notice);
     return notice;

@@ -21,7 +21,7 @@ class QVBoxLayout;
 // ones) it shows a calendar symbol and "No upcoming events", whose context
 // menu offers "Create New Event...". Nothing here runs on a timer.
 //
-// Child names: "noEventsView" (with "noEventsText"), "eventsList" (with
+// Child names: "noEventsView" (an EmptyState), "eventsList" (with
 // "sectionHeader" labels, EventRow rows and the "moreInProgress" line).
 class CalendarExpandedView final : public QWidget {
     Q_OBJECT

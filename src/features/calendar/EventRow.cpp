@@ -2,7 +2,7 @@
 
 #include "extensions/NotchColors.h"
 #include "features/calendar/CalendarActions.h"
-#include "support/RelativeDateText.h"
+#include "support/LocaleText.h"
 #include "ui/ElidedLabel.h"
 #include "ui/Fonts.h"
 #include "ui/KeyboardFocus.h"
@@ -11,7 +11,6 @@
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
@@ -51,12 +50,7 @@ QFont EventRow::font(int pixelSize, QFont::Weight weight) {
 QString EventRow::timeText(const CalendarEventModel& event) {
     if (event.isAllDay)
         return QStringLiteral("All Day");
-    const QLocale locale;
-    // Qt's C locale writes seconds into its short format; no user's does.
-    const QString format = locale.language() == QLocale::C
-                               ? QStringLiteral("HH:mm")
-                               : locale.timeFormat(QLocale::ShortFormat);
-    return locale.toString(event.startDate.toLocalTime().time(), format);
+    return LocaleText::time(event.startDate.toLocalTime().time());
 }
 
 EventRow::EventRow(const CalendarEventModel& event, const QDateTime& now, bool highlighted,
@@ -105,9 +99,9 @@ EventRow::EventRow(const CalendarEventModel& event, const QDateTime& now, bool h
     texts->addLayout(line);
     row->addLayout(texts, 1);
 
-    QLabel* relative = plainLabel(QStringLiteral("relativeStart"),
-                                  RelativeDateText::abbreviated(event.startDate, now),
-                                  font(caption2Pixels), NotchColors::tertiary(), this);
+    QLabel* relative =
+        plainLabel(QStringLiteral("relativeStart"), LocaleText::relative(event.startDate, now),
+                   font(caption2Pixels), NotchColors::tertiary(), this);
     row->addWidget(relative, 0, Qt::AlignVCenter);
 }
 

@@ -33,8 +33,8 @@ public:
     // The context menu last opened and still open.
     QMenu* contextMenu() const { return m_menu; }
 
-    // "All Day", or the start in the user's short time format (hours and
-    // minutes in the C locale).
+    // "All Day", or the start's hours and minutes as the user's locale writes
+    // a time.
     static QString timeText(const CalendarEventModel& event);
     static QFont font(int pixelSize, QFont::Weight weight = QFont::Normal);
     static constexpr int captionPixels = 10;

@@ -7,6 +7,7 @@
 #include "features/clipboard/ClipboardListView.h"
 #include "features/clipboard/ClipboardManager.h"
 #include "support/Symbols.h"
+#include "ui/EmptyState.h"
 #include "ui/Fonts.h"
 #include "ui/KeyboardFocus.h"
 
@@ -135,24 +136,10 @@ QWidget* ClipboardHistoryView::makeSearchBar() {
 }
 
 QWidget* ClipboardHistoryView::makeEmptyState() {
-    auto* empty = new QWidget(this);
+    auto* empty =
+        new EmptyState(QStringLiteral("clipboard"), QStringLiteral("No clipboard history"), this);
     empty->setObjectName(QStringLiteral("emptyState"));
     empty->setMinimumHeight(80);
-    empty->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    auto* column = new QVBoxLayout(empty);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
-    column->addStretch(1);
-    column->addWidget(symbolLabel(QStringLiteral("clipboard"), 28, empty), 0, Qt::AlignHCenter);
-    auto* text = new QLabel(QStringLiteral("No clipboard history"), empty);
-    text->setObjectName(QStringLiteral("emptyText"));
-    text->setTextFormat(Qt::PlainText);
-    text->setFont(Fonts::systemFont(12));
-    QPalette palette = text->palette();
-    palette.setColor(QPalette::WindowText, AppConstants::Theme::secondaryTextColor());
-    text->setPalette(palette);
-    column->addWidget(text, 0, Qt::AlignHCenter);
-    column->addStretch(1);
     return empty;
 }
 

@@ -3,6 +3,7 @@
 #include "core/AppConstants.h"
 #include "features/clipboard/ClipboardListModel.h"
 #include "features/clipboard/ClipboardListView.h"
+#include "support/LocaleText.h"
 #include "support/Symbols.h"
 #include "ui/ElidedLabel.h"
 #include "ui/Fonts.h"
@@ -10,9 +11,7 @@
 #include "ui/ScrollBarStyle.h"
 
 #include <QAbstractItemView>
-#include <QCoreApplication>
 #include <QFontMetricsF>
-#include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -37,7 +36,7 @@ int lineHeight(const QFont& font) {
 
 ClipboardItemRow::ClipboardItemRow(QObject* parent)
     : QStyledItemDelegate(parent), m_previewFont(Fonts::systemFont(11)),
-      m_metaFont(Fonts::systemFont(9)), m_dotFont(QGuiApplication::font()) {}
+      m_metaFont(Fonts::systemFont(9)) {}
 
 QString ClipboardItemRow::symbolName(ClipboardContentType type) {
     switch (type) {
@@ -53,39 +52,6 @@ QString ClipboardItemRow::symbolName(ClipboardContentType type) {
         return QStringLiteral("number");
     }
     return QStringLiteral("doc.text");
-}
-
-QString ClipboardItemRow::relativeTimeText(const QDateTime& date, const QDateTime& now) {
-    // Whole seconds between the two; less than one either way is now.
-    const qint64 seconds = date.secsTo(now);
-    if (seconds == 0)
-        return QCoreApplication::translate("ClipboardItemRow", "now");
-    const bool past = seconds > 0;
-    const qint64 span = past ? seconds : -seconds;
-
-    struct Unit {
-        qint64 seconds;
-        const char* one;
-        const char* many;
-    };
-    static constexpr Unit units[] = {
-        {365LL * 86400, "%1 yr.", "%1 yr."}, {30LL * 86400, "%1 mo.", "%1 mo."},
-        {7LL * 86400, "%1 wk.", "%1 wk."},   {86400, "%1 day", "%1 days"},
-        {3600, "%1 hr.", "%1 hr."},          {60, "%1 min.", "%1 min."},
-        {1, "%1 sec.", "%1 sec."},
-    };
-    QString amount;
-    for (const Unit& unit : units) {
-        if (span >= unit.seconds) {
-            const qint64 count = span / unit.seconds;
-            amount =
-                QCoreApplication::translate("ClipboardItemRow", count == 1 ? unit.one : unit.many)
-                    .arg(count);
-            break;
-        }
-    }
-    return past ? QCoreApplication::translate("ClipboardItemRow", "%1 ago").arg(amount)
-                : QCoreApplication::translate("ClipboardItemRow", "in %1").arg(amount);
 }
 
 QRect ClipboardItemRow::bodyRect(const QRect& rowRect) {
@@ -116,7 +82,7 @@ QRect ClipboardItemRow::textRect(const QRect& rowRect) {
 }
 
 int ClipboardItemRow::metaHeight() const {
-    return std::max(lineHeight(m_metaFont), lineHeight(m_dotFont));
+    return lineHeight(m_metaFont);
 }
 
 QStringList ClipboardItemRow::previewLines(const QString& preview, int rowWidth) const {
@@ -183,10 +149,9 @@ void ClipboardItemRow::paint(QPainter* painter, const QStyleOptionViewItem& opti
     top += 2;
     const QDateTime now = model ? model->now() : QDateTime::currentDateTimeUtc();
     const QString age =
-        relativeTimeText(index.data(ClipboardListModel::timestampRole).toDateTime(), now);
+        LocaleText::relative(index.data(ClipboardListModel::timestampRole).toDateTime(), now);
     const QFontMetricsF metaMetrics(m_metaFont);
-    const QFontMetricsF dotMetrics(m_dotFont);
-    const double baseline = top + std::max(metaMetrics.ascent(), dotMetrics.ascent());
+    const double baseline = top + metaMetrics.ascent();
     double x = texts.left();
     const double right = texts.right() + 1;
     painter->setPen(secondary);
@@ -196,11 +161,16 @@ void ClipboardItemRow::paint(QPainter* painter, const QStyleOptionViewItem& opti
                                Qt::ElideRight, std::max(0.0, right - x - 60));
     painter->drawText(QPointF(x, baseline), app);
     x += metaMetrics.horizontalAdvance(app) + 4;
-    painter->setFont(m_dotFont);
-    const QString dot(QChar(0x00B7));
-    painter->drawText(QPointF(x, baseline), dot);
-    x += dotMetrics.horizontalAdvance(dot) + 4;
-    painter->setFont(m_metaFont);
+    // The separator is a dot of its own, centred on the lower-case letters
+    // beside it: a font's middle dot may sit anywhere up to cap height.
+    const double dot = std::max(2.0, metaMetrics.xHeight() * 0.4);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(secondary);
+    painter->drawEllipse(QPointF(x + dot / 2, baseline - metaMetrics.xHeight() / 2), dot / 2,
+                         dot / 2);
+    painter->setBrush(Qt::NoBrush);
+    x += dot + 4;
+    painter->setPen(secondary);
     painter->drawText(QPointF(x, baseline),
                       metaMetrics.elidedText(age, Qt::ElideRight, std::max(0.0, right - x)));
 

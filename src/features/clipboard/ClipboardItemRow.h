@@ -24,9 +24,6 @@ public:
 
     // The symbol shown for a content type.
     static QString symbolName(ClipboardContentType type);
-    // `date` relative to `now`, in abbreviated units ("5 min. ago"); "now"
-    // within the same second.
-    static QString relativeTimeText(const QDateTime& date, const QDateTime& now);
 
     // Parts of a row drawn in `rowRect`: the row itself without the gap below it,
     // and its two buttons.
@@ -49,5 +46,4 @@ private:
 
     QFont m_previewFont;
     QFont m_metaFont;
-    QFont m_dotFont;
 };

@@ -1,6 +1,7 @@
 #include "features/clipboard/ClipboardListModel.h"
 
 #include "features/clipboard/ClipboardItemRow.h"
+#include "support/LocaleText.h"
 
 #include <QSet>
 
@@ -41,7 +42,7 @@ QVariant ClipboardListModel::data(const QModelIndex& index, int role) const {
     case Qt::AccessibleTextRole:
         return QStringLiteral("%1, %2 %3 %4")
             .arg(m_previews.value(item->id), item->sourceAppName, QChar(0x00B7),
-                 ClipboardItemRow::relativeTimeText(item->timestamp, now()));
+                 LocaleText::relative(item->timestamp, now()));
     case ListRoles::id:
         return item->id;
     case sourceAppRole:

@@ -2,6 +2,7 @@
 
 #include "extensions/NotchColors.h"
 #include "support/ByteCountText.h"
+#include "support/LocaleText.h"
 #include "support/UserDefaults.h"
 
 namespace SystemMonitorDisplay {
@@ -20,7 +21,7 @@ bool isModuleKey(const QString& key) {
 }
 
 QString percentText(double percent) {
-    return QString::asprintf("%.1f%%", percent);
+    return LocaleText::percent(percent, 1);
 }
 
 QString rateText(std::uint64_t bytesPerSecond) {

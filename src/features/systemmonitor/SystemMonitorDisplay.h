@@ -29,7 +29,7 @@ struct Modules {
 Modules modules(const UserDefaults* defaults);
 bool isModuleKey(const QString& key);
 
-// "42.5%": one decimal.
+// "42.5%": one decimal, in the user's locale ("42,5 %").
 QString percentText(double percent);
 // "1.5 kB/s".
 QString rateText(std::uint64_t bytesPerSecond);

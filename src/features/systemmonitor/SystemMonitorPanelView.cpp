@@ -2,9 +2,11 @@
 
 #include "extensions/NotchColors.h"
 #include "features/systemmonitor/SystemMonitorManager.h"
+#include "support/LocaleText.h"
 #include "support/Symbols.h"
 #include "support/UserDefaults.h"
 #include "ui/Accessibility.h"
+#include "ui/EmptyState.h"
 #include "ui/Fonts.h"
 #include "ui/GlassBackground.h"
 #include "ui/Labels.h"
@@ -97,24 +99,9 @@ SystemMonitorPanelView::SystemMonitorPanelView(SystemMonitorManager* manager,
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(spacing);
 
-    m_emptyState = new QWidget(this);
+    m_emptyState = new EmptyState(QStringLiteral("gauge.with.dots.needle.0percent"),
+                                  QStringLiteral("No modules enabled"), this);
     m_emptyState->setObjectName(QStringLiteral("emptyState"));
-    m_emptyState->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    auto* empty = new QVBoxLayout(m_emptyState);
-    empty->setContentsMargins(0, 0, 0, 0);
-    empty->setSpacing(8);
-    empty->addStretch(1);
-    auto* gauge = new QLabel(m_emptyState);
-    gauge->setObjectName(QStringLiteral("symbol"));
-    gauge->setPixmap(Symbols::pixmap(QStringLiteral("gauge.with.dots.needle.0percent"),
-                                     QSize(24, 24), NotchColors::tertiary(), devicePixelRatioF()));
-    gauge->setAccessibleName(QStringLiteral("System monitor"));
-    empty->addWidget(gauge, 0, Qt::AlignHCenter);
-    QLabel* message = Labels::text(QStringLiteral("message"), systemFont(13),
-                                   NotchColors::secondary(), m_emptyState);
-    message->setText(QStringLiteral("No modules enabled"));
-    empty->addWidget(message, 0, Qt::AlignHCenter);
-    empty->addStretch(1);
     stack->addWidget(m_emptyState, 1);
 
     // The rows stand at the top of the panel.
@@ -173,7 +160,7 @@ QScrollArea* SystemMonitorPanelView::scrolling(SystemMonitorManager* manager,
 }
 
 QString SystemMonitorPanelView::temperatureText(std::optional<double> degrees) {
-    return degrees ? QString::asprintf("%.0f°C", *degrees) : QStringLiteral("--");
+    return degrees ? LocaleText::number(*degrees, 0) + QStringLiteral("°C") : QStringLiteral("--");
 }
 
 void SystemMonitorPanelView::showModules() {

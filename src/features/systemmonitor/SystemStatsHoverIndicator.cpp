@@ -2,6 +2,7 @@
 
 #include "features/systemmonitor/SystemMonitorDisplay.h"
 #include "features/systemmonitor/SystemMonitorManager.h"
+#include "support/LocaleText.h"
 #include "support/SafeNumber.h"
 #include "support/UserDefaults.h"
 #include "ui/Accessibility.h"
@@ -55,15 +56,15 @@ SystemStatsHoverIndicator::SystemStatsHoverIndicator(SystemMonitorManager* manag
 
 QString SystemStatsHoverIndicator::cpuText(double percent) {
     // Truncated toward zero: 85.9 shows 85%.
-    return QString::number(SafeNumber::toInt(percent, 0)) + QLatin1Char('%');
+    return LocaleText::percent(SafeNumber::toInt(percent, 0), 0);
 }
 
 QString SystemStatsHoverIndicator::memoryText(std::uint64_t bytes) {
-    return QString::asprintf("%.1fG", double(bytes) / double(1ull << 30));
+    return LocaleText::number(double(bytes) / double(1ull << 30), 1) + u'G';
 }
 
 QString SystemStatsHoverIndicator::temperatureText(std::optional<double> degrees) {
-    return degrees ? QString::asprintf("%.0f°", *degrees) : QStringLiteral("--");
+    return degrees ? LocaleText::number(*degrees, 0) + QStringLiteral("°") : QStringLiteral("--");
 }
 
 void SystemStatsHoverIndicator::showModules() {

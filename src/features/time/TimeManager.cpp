@@ -1,5 +1,6 @@
 #include "features/time/TimeManager.h"
 
+#include "support/LocaleText.h"
 #include "support/Log.h"
 
 #include <QFile>
@@ -157,20 +158,20 @@ void TimeManager::tick() {
     Q_EMIT currentTimeChanged(m_currentTime);
 }
 
-QString TimeManager::localFormat(const QString& format) const {
-    return QLocale().toString(m_currentTime.toTimeZone(localZone()), format);
+QDateTime TimeManager::localTime() const {
+    return m_currentTime.toTimeZone(localZone());
 }
 
 QString TimeManager::compactTimeString() const {
-    return localFormat(WorldClockEntry::shortTimeFormat());
+    return LocaleText::time(localTime().time());
 }
 
 QString TimeManager::localTimeString() const {
-    return localFormat(QStringLiteral("h:mm:ss Ap"));
+    return LocaleText::time(localTime().time(), LocaleText::Seconds::shown);
 }
 
 QString TimeManager::localDateString() const {
-    return localFormat(QStringLiteral("dddd, MMMM d"));
+    return LocaleText::date(localTime().date(), LocaleText::DateStyle::weekdayDayMonth);
 }
 
 QString TimeManager::localTimezoneString() const {

@@ -69,11 +69,11 @@ public:
                                     const QString& localtimeLink = QStringLiteral("/etc/localtime"),
                                     const QString& timezoneFile = QStringLiteral("/etc/timezone"));
 
-    // "h:mm a" for the hover bar.
+    // Hours and minutes for the hover bar, as the locale writes a time.
     QString compactTimeString() const;
-    // "h:mm:ss a".
+    // Hours, minutes and seconds.
     QString localTimeString() const;
-    // "EEEE, MMMM d": weekday, month and day.
+    // Weekday, day and month in the locale's order and words.
     QString localDateString() const;
     // The local zone's name for the locale (its identifier when it has
     // none), then its offset label in brackets.
@@ -97,7 +97,7 @@ Q_SIGNALS:
 
 private:
     QDateTime now() const;
-    QString localFormat(const QString& format) const;
+    QDateTime localTime() const;
     void scheduleNextTick();
 
     Clock m_clock;

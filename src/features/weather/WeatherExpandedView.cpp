@@ -2,6 +2,7 @@
 
 #include "features/weather/WeatherManager.h"
 #include "support/DecimalText.h"
+#include "support/LocaleText.h"
 #include "support/Symbols.h"
 #include "ui/ActivityIndicator.h"
 #include "ui/ElidedLabel.h"
@@ -355,12 +356,10 @@ WeatherExpandedView::WeatherExpandedView(WeatherManager* manager, Clock now, QWi
 }
 
 QString WeatherExpandedView::updatedAgoString(const QDateTime& lastUpdated, const QDateTime& now) {
-    const qint64 minutes = lastUpdated.isValid() ? lastUpdated.secsTo(now) / 60 : 0;
-    if (minutes < 1)
+    // A time still to come reads as just now.
+    if (!lastUpdated.isValid() || !(lastUpdated < now))
         return QStringLiteral("Updated just now");
-    if (minutes == 1)
-        return QStringLiteral("Updated 1 min ago");
-    return QStringLiteral("Updated %1 min ago").arg(minutes);
+    return QStringLiteral("Updated ") + LocaleText::relative(lastUpdated, now);
 }
 
 std::pair<QColor, QColor> WeatherExpandedView::gradientColors(qint64 code, bool isDay) {
@@ -452,10 +451,9 @@ void WeatherExpandedView::showReading(const WeatherData& weather) {
             whole(weather.feelsLike, WeatherData::isPlausibleTemperature(weather.feelsLike)) +
             QStringLiteral("°"));
     static_cast<WeatherChip*>(m_humidityChip)
-        ->setValue((WeatherData::isPlausibleHumidity(weather.humidity)
-                        ? QString::number(weather.humidity)
-                        : QStringLiteral("--")) +
-                   u'%');
+        ->setValue(WeatherData::isPlausibleHumidity(weather.humidity)
+                       ? LocaleText::percent(weather.humidity, 0)
+                       : QStringLiteral("--%"));
     static_cast<WeatherChip*>(m_windChip)
         ->setValue(whole(weather.windSpeed, WeatherData::isPlausibleWindSpeed(weather.windSpeed)));
 }
@@ -508,7 +506,7 @@ void WeatherExpandedView::showAge() {
     if (!isVisible() || !weather.hasReading || !updated.isValid())
         return;
     const qint64 elapsed = updated.msecsTo(now);
-    const qint64 wait = elapsed < 0 ? 60000 - elapsed : 60000 - elapsed % 60000;
+    const qint64 wait = elapsed < 30000 ? 30000 - elapsed : 60000 - (elapsed - 30000) % 60000;
     m_ageTimer->start(static_cast<int>(std::clamp<qint64>(wait + 5, 5, 3600000)));
 }
 

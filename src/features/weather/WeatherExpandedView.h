@@ -45,8 +45,8 @@ public:
     explicit WeatherExpandedView(WeatherManager* manager, Clock now = {},
                                  QWidget* parent = nullptr);
 
-    // "Updated just now", "Updated 1 min ago", "Updated <m> min ago", m being
-    // the whole minutes since `lastUpdated` (a time still to come is "just now").
+    // "Updated " and the time since `lastUpdated` as every view tells it
+    // ("just now", "20 min ago", "2 h ago"); a time still to come is "just now".
     static QString updatedAgoString(const QDateTime& lastUpdated, const QDateTime& now);
     // The two colours of the gradient, from the top-leading corner.
     static std::pair<QColor, QColor> gradientColors(qint64 weatherCode, bool isDay);

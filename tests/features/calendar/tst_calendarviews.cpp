@@ -202,9 +202,21 @@ void CalendarViewsTest::rowsShowTimeLocationAndRelativeStart() {
     // An empty location shows neither the dot nor the location.
     QCOMPARE(textOf(rows[1], "location"), QString("<none>"));
     QCOMPARE(textOf(rows[1], "locationDot"), QString("<none>"));
-    QCOMPARE(textOf(rows[2], "relativeStart"), QString("in 2h"));
-    QCOMPARE(textOf(rows[1], "relativeStart"), QString("in 45m"));
-    QCOMPARE(textOf(rows[0], "relativeStart"), QString("25m ago"));
+    // Rounded to the nearest unit, in the words every panel uses.
+    QCOMPARE(textOf(rows[2], "relativeStart"), QString("in 3 h"));
+    QCOMPARE(textOf(rows[1], "relativeStart"), QString("in 45 min"));
+    QCOMPARE(textOf(rows[0], "relativeStart"), QString("25 min ago"));
+
+    // In German: the locale's 24-hour time, the same relative words.
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    c.show({storeEvent("Review", 179, 200), storeEvent("Walk", -20, 10)});
+    CalendarExpandedView german(&c.manager, &c.scripts);
+    const QList<EventRow*> germanRows = german.rows();
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    QCOMPARE(rowTitles(german), (QStringList{"Walk", "Review"}));
+    QCOMPARE(textOf(germanRows[1], "time"), QString("12:59"));
+    QCOMPARE(textOf(germanRows[1], "relativeStart"), QString("in 3 h"));
+    QCOMPARE(textOf(germanRows[0], "relativeStart"), QString("20 min ago"));
 }
 
 void CalendarViewsTest::emptyPanelOffersANewEvent() {
@@ -213,7 +225,7 @@ void CalendarViewsTest::emptyPanelOffersANewEvent() {
     view.resize(500, 200);
     view.show();
     QVERIFY(view.showsNoEventsView());
-    QCOMPARE(view.findChild<QLabel*>("noEventsText")->text(), QString("No upcoming events"));
+    QCOMPARE(view.findChild<QLabel*>("emptyText")->text(), QString("No upcoming events"));
     QMenu* menu = rightClick(view.findChild<QWidget*>("noEventsView"),
                              [&view] { return view.contextMenu(); });
     QVERIFY(menu);

@@ -7,6 +7,7 @@
 #include "features/clipboard/ClipboardManager.h"
 #include "harness/RowListDriver.h"
 #include "harness/TestEnvironment.h"
+#include "harness/WidgetProbes.h"
 #include "support/UserDefaults.h"
 
 #include <QAccessible>
@@ -88,8 +89,7 @@ private Q_SLOTS:
     void deleteRemovesOnlyThatEntry();
     void newCaptureAppearsOnTop();
     void previewAtMostTwoLines();
-    void relativeTime_data();
-    void relativeTime();
+    void separatorDotSitsOnTheLowerCaseLetters();
     void agesStayCurrentWhileShown();
     void hugeItemsStayCheap();
     void keyboardReachesRows();
@@ -113,7 +113,7 @@ void ClipboardViewTest::rowsShowHistory() {
     QVERIFY(!f.showsEmptyState());
     QCOMPARE(f.shownPreviews(), QStringList({"second", "first"}));
     // What a screen reader reads is what the row shows.
-    QCOMPARE(f.readOut(0), QStringLiteral("second, Editor \u00b7 now"));
+    QCOMPARE(f.readOut(0), QStringLiteral("second, Editor \u00b7 just now"));
     QAccessibleInterface* list = QAccessible::queryAccessibleInterface(f.list());
     QCOMPARE(list->text(QAccessible::Name), QStringLiteral("Clipboard history"));
     QStringList read;
@@ -121,7 +121,8 @@ void ClipboardViewTest::rowsShowHistory() {
         if (list->child(i)->role() == QAccessible::ListItem)
             read.append(list->child(i)->text(QAccessible::Name));
     }
-    QCOMPARE(read, QStringList({"second, Editor \u00b7 now", "first, Editor \u00b7 now"}));
+    QCOMPARE(read,
+             QStringList({"second, Editor \u00b7 just now", "first, Editor \u00b7 just now"}));
 }
 
 void ClipboardViewTest::typeSymbols_data() {
@@ -283,28 +284,79 @@ void ClipboardViewTest::previewAtMostTwoLines() {
     QTRY_VERIFY(rowRect(f.list(), 0).height() < twoLines);
 }
 
-void ClipboardViewTest::relativeTime_data() {
-    QTest::addColumn<qint64>("secondsAgo");
-    QTest::addColumn<QString>("expected");
-    QTest::newRow("now") << qint64(0) << "now";
-    QTest::newRow("a second") << qint64(1) << "1 sec. ago";
-    QTest::newRow("seconds") << qint64(59) << "59 sec. ago";
-    QTest::newRow("a minute") << qint64(60) << "1 min. ago";
-    QTest::newRow("minutes") << qint64(3599) << "59 min. ago";
-    QTest::newRow("hours") << qint64(7300) << "2 hr. ago";
-    QTest::newRow("a day") << qint64(86400) << "1 day ago";
-    QTest::newRow("days") << qint64(3 * 86400) << "3 days ago";
-    QTest::newRow("weeks") << qint64(15 * 86400) << "2 wk. ago";
-    QTest::newRow("months") << qint64(65 * 86400) << "2 mo. ago";
-    QTest::newRow("years") << qint64(800 * 86400) << "2 yr. ago";
-    QTest::newRow("ahead") << qint64(-300) << "in 5 min.";
+namespace {
+
+// The pieces of ink in an image: 8-connected pixels brighter than the black
+// ground, each by its bounding box, left to right.
+QList<QRect> inkPieces(const QImage& image) {
+    const auto ink = [&image](int x, int y) { return qGray(image.pixel(x, y)) > 48; };
+    QList<QRect> pieces;
+    QList<bool> seen(qsizetype(image.width()) * image.height(), false);
+    for (int x = 0; x < image.width(); ++x) {
+        for (int y = 0; y < image.height(); ++y) {
+            if (seen[y * image.width() + x] || !ink(x, y))
+                continue;
+            QRect box(x, y, 1, 1);
+            QList<QPoint> stack{{x, y}};
+            seen[y * image.width() + x] = true;
+            while (!stack.isEmpty()) {
+                const QPoint p = stack.takeLast();
+                box = box.united(QRect(p, QSize(1, 1)));
+                for (int dy = -1; dy <= 1; ++dy) {
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const QPoint q(p.x() + dx, p.y() + dy);
+                        if (!image.rect().contains(q) || seen[q.y() * image.width() + q.x()] ||
+                            !ink(q.x(), q.y()))
+                            continue;
+                        seen[q.y() * image.width() + q.x()] = true;
+                        stack.append(q);
+                    }
+                }
+            }
+            pieces.append(box);
+        }
+    }
+    return pieces;
 }
 
-void ClipboardViewTest::relativeTime() {
-    QFETCH(qint64, secondsAgo);
-    QFETCH(QString, expected);
-    const QDateTime now(QDate(2024, 3, 1), QTime(12, 0), Qt::UTC);
-    QCOMPARE(ClipboardItemRow::relativeTimeText(now.addSecs(-secondsAgo), now), expected);
+} // namespace
+
+void ClipboardViewTest::separatorDotSitsOnTheLowerCaseLetters() {
+    // A source of lower-case letters without ascenders, and an age without
+    // dotted letters: the dot is the only small piece of ink on its line.
+    Fixture f;
+    f.pasteboard.frontmost = {QStringLiteral("org.example.nano"), QStringLiteral("nano")};
+    f.copy(QStringLiteral("text"));
+    f.now = f.now.addSecs(3 * 3600);
+    f.list()->viewport()->update();
+    const QRect row = rowRect(f.list(), 0);
+    // Right of the type symbol, over black.
+    const QImage image = WidgetProbes::painted(*f.list()->viewport(), Qt::black)
+                             .copy(row.adjusted(30, 0, 0, 0))
+                             .convertToFormat(QImage::Format_RGB32);
+    QList<QRect> pieces = inkPieces(image);
+    // The source and age line is the lowest: its pieces start below the
+    // preview's.
+    int lineTop = 0;
+    for (const QRect& piece : pieces)
+        lineTop = std::max(lineTop, piece.top());
+    lineTop -= 4; // the letters' tops differ by an ascender at most
+    pieces.removeIf([lineTop](const QRect& piece) { return piece.bottom() < lineTop; });
+    QVERIFY(pieces.size() > 5);
+
+    const QRect letter = pieces.first(); // the "n" of "nano"
+    const auto dot = std::find_if(pieces.begin(), pieces.end(), [](const QRect& piece) {
+        return piece.width() <= 4 && piece.height() <= 4;
+    });
+    QVERIFY(dot != pieces.end());
+    QVERIFY(dot->left() > letter.right());
+    const double letterCentre = (letter.top() + letter.bottom()) / 2.0;
+    const double dotCentre = (dot->top() + dot->bottom()) / 2.0;
+    QVERIFY2(
+        std::abs(dotCentre - letterCentre) <= 1.0,
+        qPrintable(
+            QStringLiteral("dot centre %1, x-height centre %2").arg(dotCentre).arg(letterCentre)));
+    QCOMPARE(f.readOut(0), QStringLiteral("text, nano \u00b7 3 h ago"));
 }
 
 void ClipboardViewTest::agesStayCurrentWhileShown() {
@@ -312,13 +364,13 @@ void ClipboardViewTest::agesStayCurrentWhileShown() {
     f.copy(QStringLiteral("older"));
     f.now = f.now.addSecs(50);
     f.copy(QStringLiteral("newer"));
-    QCOMPARE(f.readOut(0), QStringLiteral("newer, Editor \u00b7 now"));
+    QCOMPARE(f.readOut(0), QStringLiteral("newer, Editor \u00b7 just now"));
 
     // Time passes with the panel open: every row is told against the same now,
     // so the newer row never reads older than the one below it.
     f.now = f.now.addSecs(50);
-    QCOMPARE(f.readOut(0), QStringLiteral("newer, Editor \u00b7 50 sec. ago"));
-    QCOMPARE(f.readOut(1), QStringLiteral("older, Editor \u00b7 1 min. ago"));
+    QCOMPARE(f.readOut(0), QStringLiteral("newer, Editor \u00b7 1 min ago"));
+    QCOMPARE(f.readOut(1), QStringLiteral("older, Editor \u00b7 2 min ago"));
 
     // The rows are drawn again every second while the panel shows, and not
     // while it is hidden.

@@ -111,6 +111,7 @@ class SystemMonitorViewsTest : public QObject {
 private Q_SLOTS:
     void initTestCase() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
     void panelShowsTheSample();
+    void numbersFollowTheLocale();
     void coloursFollowTheExactReading_data();
     void coloursFollowTheExactReading();
     void modulesChooseWhatIsShown_data();
@@ -171,6 +172,25 @@ void SystemMonitorViewsTest::panelShowsTheSample() {
     // Stopped, the panel keeps the last sample.
     m.manager.stop();
     QCOMPARE(text(&panel, "tile.cpu/value"), QString("42.3%"));
+}
+
+void SystemMonitorViewsTest::numbersFollowTheLocale() {
+    // German: a decimal comma, and a space before the percent sign.
+    struct German {
+        German() { QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany)); }
+        ~German() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+    } german;
+    Machine m;
+    UserDefaults defaults(testEnvironment().freshSettingsPath());
+    SystemMonitorPanelView panel(&m.manager, &defaults);
+    SystemStatsHoverIndicator hover(&m.manager, &defaults);
+    m.publish(423, 5 * GiB + GiB / 2, 3 * (1ull << 19), 0, 47.6f);
+    const QString percent = QChar(0x00A0) + QStringLiteral("%");
+    QCOMPARE(text(&panel, "tile.cpu/value"), "42,3" + percent);
+    QCOMPARE(text(&panel, "tile.memory/value"), "34,4" + percent);
+    QCOMPARE(text(&hover, "cpu"), "42" + percent);
+    QCOMPARE(text(&hover, "memory"), QString("5,5G"));
+    QCOMPARE(text(&hover, "network"), QString("1,5M/0K"));
 }
 
 void SystemMonitorViewsTest::coloursFollowTheExactReading_data() {
@@ -270,7 +290,7 @@ void SystemMonitorViewsTest::modulesChooseWhatIsShown() {
     const bool none = tiles.isEmpty();
     QCOMPARE(panel.findChild<QWidget*>("emptyState")->isVisible(), none);
     if (none) {
-        QCOMPARE(text(&panel, "emptyState/message"), QString("No modules enabled"));
+        QCOMPARE(text(&panel, "emptyState/emptyText"), QString("No modules enabled"));
         QCOMPARE(hover->sizeHint(), QSize(0, 0));
     }
     if (tiles == QStringList{"tile.temperature"}) {

@@ -29,6 +29,8 @@ private Q_SLOTS:
     void initTestCase() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
     void hoverWidgetShowsTheCompactTime();
     void panelShowsLocalTimeAndNearbyZones();
+    void textsFollowTheLocale_data();
+    void textsFollowTheLocale();
     void stoppedClockFreezesThePanel();
     void longCityNamesShrinkThenTruncate_data();
     void longCityNamesShrinkThenTruncate();
@@ -88,6 +90,42 @@ void TimeViewsTest::panelShowsLocalTimeAndNearbyZones() {
                                                 "Asia/Dhaka", "Asia/Bangkok"}));
     QCOMPARE(panel.findChild<QWidget*>("zoneRow")->findChildren<ShrinkingLabel*>().size(), 5);
     QVERIFY(!panel.zoneColumn("Europe/London"));
+}
+
+void TimeViewsTest::textsFollowTheLocale_data() {
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QString>("time");
+    QTest::addColumn<QString>("date");
+    QTest::addColumn<QString>("compact");
+    QTest::addColumn<QString>("london");
+    // German words in German order, on a 24-hour clock without a day period.
+    QTest::newRow("de_DE") << QLocale(QLocale::German, QLocale::Germany) << "15:05:09"
+                           << "Montag, 15. Januar"
+                           << "15:05"
+                           << "14:05";
+    QTest::newRow("C") << QLocale::c() << "15:05:09"
+                       << "Monday, 15 January"
+                       << "15:05"
+                       << "14:05";
+}
+
+void TimeViewsTest::textsFollowTheLocale() {
+    QFETCH(QLocale, locale);
+    QFETCH(QString, time);
+    QFETCH(QString, date);
+    QFETCH(QString, compact);
+    QFETCH(QString, london);
+    QLocale::setDefault(locale);
+    Clock c;
+    TimeExpandedView panel(&c.manager);
+    TimeHoverIndicator hover(&c.manager);
+    panel.resize(500, 180);
+    panel.show();
+    QCOMPARE(labelText(&panel, "localTime"), time);
+    QCOMPARE(labelText(&panel, "localDate"), date);
+    QCOMPARE(labelText(panel.zoneColumn("Europe/London"), "time"), london);
+    QCOMPARE(hover.timeText(), compact);
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 }
 
 void TimeViewsTest::stoppedClockFreezesThePanel() {

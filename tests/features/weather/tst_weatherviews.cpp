@@ -93,10 +93,12 @@ private Q_SLOTS:
 void WeatherViewsTest::updatedAgo_data() {
     QTest::addColumn<int>("seconds");
     QTest::addColumn<QString>("text");
-    QTest::newRow("59 s") << 59 << "Updated just now";
-    QTest::newRow("60 s") << 60 << "Updated 1 min ago";
-    QTest::newRow("119 s") << 119 << "Updated 1 min ago";
-    QTest::newRow("150 min") << 150 * 60 << "Updated 150 min ago";
+    // Rounded to the nearest minute, then hour, as every panel tells an age.
+    QTest::newRow("29 s") << 29 << "Updated just now";
+    QTest::newRow("30 s") << 30 << "Updated 1 min ago";
+    QTest::newRow("89 s") << 89 << "Updated 1 min ago";
+    QTest::newRow("90 s") << 90 << "Updated 2 min ago";
+    QTest::newRow("150 min") << 150 * 60 << "Updated 3 h ago";
     QTest::newRow("in the future") << -600 << "Updated just now";
 }
 
@@ -299,11 +301,11 @@ void WeatherViewsTest::absurdReadingsReadAsUnknown() {
 
 void WeatherViewsTest::ageTextFollowsTheClockOnScreen() {
     Scene s(record(10, 3, true, "Oslo"));
-    s.now = kUpdated.addSecs(59);
+    s.now = kUpdated.addSecs(29);
     auto panel = s.panel();
     QCOMPARE(panel->updatedAgoText(), QString("Updated just now"));
-    // About a second later the minute is full; the panel notices by itself.
-    s.now = kUpdated.addSecs(61);
+    // About a second later the age rounds to a minute; the panel notices by itself.
+    s.now = kUpdated.addSecs(31);
     QTRY_COMPARE_WITH_TIMEOUT(panel->updatedAgoText(), QString("Updated 1 min ago"), 3000);
     // Off screen nothing ticks.
     panel->hide();
