@@ -210,7 +210,7 @@ void CalendarViewsTest::rowsShowTimeLocationAndRelativeStart() {
     // In German: the locale's 24-hour time, the same relative words.
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     c.show({storeEvent("Review", 179, 200), storeEvent("Walk", -20, 10)});
-    CalendarExpandedView german(&c.manager, &c.scripts);
+    CalendarExpandedView german(&c.manager, &c.application);
     const QList<EventRow*> germanRows = german.rows();
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     QCOMPARE(rowTitles(german), (QStringList{"Walk", "Review"}));
