@@ -11,7 +11,7 @@ gstreamer1.0-plugins-base
 pulseaudio pulseaudio-utils
 libcanberra-dev libcanberra-pulse sound-theme-freedesktop
 libxcb-xinput-dev libpulse-dev libical-dev libicu-dev
-bootstrap-icons
+bootstrap-icons adwaita-icon-theme
 fonts-lato
 xvfb xauth dbus-daemon
 x11-xserver-utils
