@@ -65,6 +65,9 @@ public:
     }
     void setChips(QList<QWidget*> chips) {
         m_chips = std::move(chips);
+        // The symbol follows the chips when a longer value widens them.
+        for (QWidget* chip : std::as_const(m_chips))
+            chip->installEventFilter(this);
         update();
     }
 
@@ -88,6 +91,12 @@ public:
     }
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Move || event->type() == QEvent::Resize)
+            update();
+        return QWidget::eventFilter(watched, event);
+    }
+
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing, true);
