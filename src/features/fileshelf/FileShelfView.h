@@ -18,9 +18,9 @@ class Workspace;
 // The file-shelf panel. Without items it shows a dashed drop target saying
 // "Drop files here"; otherwise a scrolling grid of the kept files (columns of
 // at least 60 points, as many as fit; an image shows a picture of itself once
-// one is made) over a "Share All" button. Local files
-// dropped on the panel go to the shelf, unless an enclosing widget already
-// takes file drops for the whole area.
+// one is made) over a "Share All" button. Local files dropped on the panel go
+// to the shelf, unless an enclosing widget already takes file drops for the
+// whole area.
 class FileShelfView final : public QWidget {
     Q_OBJECT
 public:

@@ -13,10 +13,10 @@ class QLabel;
 
 // One file of the shelf grid: its icon (40 × 40), or a picture of it once one
 // is handed in, over its name on one line, cut in the middle when longer than
-// 60 points. The whole padded cell can be
-// dragged out (the copy's file, offered for copying only), double-clicked to
-// open, and has a context menu: "Open", "Show in Folder", "Copy", "Share...",
-// a separator and "Remove". The cell reports what was asked; the shelf view acts.
+// 60 points. The whole padded cell can be dragged out (the copy's file,
+// offered for copying only), double-clicked to open, and has a context menu:
+// "Open", "Show in Folder", "Copy", "Share...", a separator and "Remove". The
+// cell reports what was asked; the shelf view acts.
 class ShelfItemCell final : public QWidget {
     Q_OBJECT
 public:

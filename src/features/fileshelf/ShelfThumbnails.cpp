@@ -8,6 +8,7 @@
 #include <QImageReader>
 #include <QMimeDatabase>
 #include <QPointer>
+#include <QSet>
 #include <QStandardPaths>
 #include <QThreadPool>
 #include <QUrl>
