@@ -12,7 +12,8 @@ pulseaudio pulseaudio-utils
 libcanberra-dev libcanberra-pulse sound-theme-freedesktop
 libxcb-xinput-dev libpulse-dev libical-dev libicu-dev libudev-dev
 libecal2.0-dev evolution-data-server
-bootstrap-icons
+bootstrap-icons adwaita-icon-theme
+fonts-lato
 xvfb xauth dbus-daemon
 x11-xserver-utils
 "
@@ -20,6 +21,20 @@ x11-xserver-utils
 if [ "${1:-}" = bench ]; then
   PACKAGES="$PACKAGES mpv mpv-mpris xdotool"
 fi
+
+# Track titles, notes and clipboard text carry emoji and CJK characters: a
+# desktop without fonts for them draws empty boxes. Their fonts come only
+# where fontconfig finds none.
+covers() {
+  fc-list "$1" family 2>/dev/null | grep -q .
+}
+covers ':charset=1f3a7' || PACKAGES="$PACKAGES fonts-noto-color-emoji"
+for lang in ja ko zh-cn; do
+  if ! covers ":lang=$lang"; then
+    PACKAGES="$PACKAGES fonts-noto-cjk"
+    break
+  fi
+done
 
 missing=""
 for pkg in $PACKAGES; do

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAction>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QMenu>
 #include <QStringList>
@@ -23,6 +24,18 @@ inline QStringList menuTexts(const QMenu* menu) {
     for (const QAction* action : menu->actions())
         texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
     return texts;
+}
+
+// Whether the font's ten figures share one width, so that a changing
+// number keeps its width.
+inline bool figuresKeepTheirWidth(const QFont& font) {
+    const QFontMetricsF metrics(font);
+    const qreal zero = metrics.horizontalAdvance(QLatin1Char('0'));
+    for (char figure = '1'; figure <= '9'; ++figure) {
+        if (metrics.horizontalAdvance(QLatin1Char(figure)) != zero)
+            return false;
+    }
+    return zero > 0;
 }
 
 } // namespace WidgetProbes

@@ -4,6 +4,7 @@
 #include "features/fileshelf/AirDropHelper.h"
 #include "features/fileshelf/FileShelfManager.h"
 #include "features/fileshelf/ShelfItemCell.h"
+#include "features/fileshelf/ShelfThumbnails.h"
 #include "platform/SharingServices.h"
 #include "platform/Workspace.h"
 #include "support/Symbols.h"
@@ -82,8 +83,16 @@ protected:
 
 FileShelfView::FileShelfView(FileShelfManager* manager, Workspace* workspace,
                              SharingServices* sharing, QWidget* parent)
-    : QWidget(parent), m_manager(manager), m_workspace(workspace), m_sharing(sharing) {
+    : QWidget(parent), m_manager(manager), m_workspace(workspace), m_sharing(sharing),
+      m_thumbnails(new ShelfThumbnails({}, this)) {
     setObjectName(QStringLiteral("fileShelfView"));
+    connect(m_thumbnails, &ShelfThumbnails::ready, this,
+            [this](const QUuid& id, const QImage& picture) {
+                for (ShelfItemCell* cell : std::as_const(m_cells)) {
+                    if (cell->item().id == id)
+                        cell->setThumbnail(picture);
+                }
+            });
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
@@ -109,6 +118,7 @@ void FileShelfView::rebuild() {
 
     auto* column = new QVBoxLayout(m_content);
     const QList<ShelfItem>& items = m_manager->items();
+    m_thumbnails->keepOnly(items);
     if (items.isEmpty()) {
         column->setContentsMargins(emptyStateSidePadding, 0, emptyStateSidePadding, 0);
         column->addStretch(1);
@@ -141,6 +151,7 @@ void FileShelfView::rebuild() {
     for (const ShelfItem& item : items) {
         auto* cell = new ShelfItemCell(item, gridHost);
         cell->setFixedWidth(cellWidth);
+        cell->setThumbnail(m_thumbnails->thumbnail(item));
         connect(cell, &ShelfItemCell::openRequested, this, &FileShelfView::openItem);
         connect(cell, &ShelfItemCell::revealRequested, this, &FileShelfView::revealItem);
         connect(cell, &ShelfItemCell::copyRequested, this, &FileShelfView::copyItem);

@@ -12,13 +12,15 @@ class QGridLayout;
 class QScrollArea;
 class SharingServices;
 class ShelfItemCell;
+class ShelfThumbnails;
 class Workspace;
 
 // The file-shelf panel. Without items it shows a dashed drop target saying
 // "Drop files here"; otherwise a scrolling grid of the kept files (columns of
-// at least 60 points, as many as fit) over a "Share All" button. Local files
-// dropped on the panel go to the shelf, unless an enclosing widget already
-// takes file drops for the whole area.
+// at least 60 points, as many as fit; an image shows a picture of itself once
+// one is made) over a "Share All" button. Local files dropped on the panel go
+// to the shelf, unless an enclosing widget already takes file drops for the
+// whole area.
 class FileShelfView final : public QWidget {
     Q_OBJECT
 public:
@@ -67,6 +69,7 @@ private:
     QScrollArea* m_scrollArea = nullptr;
     QGridLayout* m_grid = nullptr;
     QAbstractButton* m_shareAll = nullptr;
+    ShelfThumbnails* m_thumbnails;
     QList<ShelfItemCell*> m_cells;
     int m_columns = 1;
 };

@@ -8,16 +8,56 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDrag>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QTextBoundaryFinder>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <array>
 
 namespace {
 constexpr int iconSize = static_cast<int>(AppConstants::FileShelf::iconSize);
 constexpr int nameFontPixels = 11;
 } // namespace
+
+QString ShelfItemCell::elidedName(const QString& name, const QFont& font, int width) {
+    const QFontMetricsF metrics(font);
+    if (metrics.horizontalAdvance(name) <= width)
+        return name;
+    // Cut between graphemes only: a letter and its accents, or the two halves
+    // of a character beyond the basic plane, stay together.
+    QList<qsizetype> bounds;
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, name);
+    for (qsizetype at = 0; at >= 0; at = graphemes.toNextBoundary())
+        bounds.append(at);
+    const auto count = static_cast<int>(bounds.size()) - 1;
+    const auto start = [&](int n) { return name.left(bounds[n]); };
+    const auto end = [&](int n) { return name.mid(bounds[count - n]); };
+    const QString ellipsis(QChar(0x2026));
+    // The most of the name that fits, as much of its start as of its end
+    // where it can be: never with a dot beside the ellipsis, where it would
+    // read as one more dot ("Quar….pdf" looks like "Quar....pdf").
+    for (int kept = count - 1; kept > 0; --kept) {
+        const int half = kept / 2;
+        for (const int head : std::array{half, half - 1, half + 1}) {
+            const int tail = kept - head;
+            if (head < 0 || tail < 0)
+                continue;
+            const QString first = start(head);
+            const QString last = end(tail);
+            if (first.endsWith(u'.') || last.startsWith(u'.'))
+                continue;
+            const QString shown = first + ellipsis + last;
+            if (metrics.horizontalAdvance(shown) <= width)
+                return shown;
+        }
+    }
+    return ellipsis;
+}
 
 ShelfItemCell::ShelfItemCell(const ShelfItem& item, QWidget* parent)
     : QWidget(parent), m_item(item) {
@@ -27,12 +67,12 @@ ShelfItemCell::ShelfItemCell(const ShelfItem& item, QWidget* parent)
     column->setContentsMargins(padding, padding, padding, padding);
     column->setSpacing(spacing);
 
-    auto* icon = new QLabel(this);
-    icon->setObjectName(QStringLiteral("shelfItemIcon"));
-    icon->setFixedSize(iconSize, iconSize);
-    icon->setAlignment(Qt::AlignCenter);
-    icon->setPixmap(item.icon.pixmap(QSize(iconSize, iconSize)));
-    column->addWidget(icon, 0, Qt::AlignHCenter);
+    m_icon = new QLabel(this);
+    m_icon->setObjectName(QStringLiteral("shelfItemIcon"));
+    m_icon->setFixedSize(iconSize, iconSize);
+    m_icon->setAlignment(Qt::AlignCenter);
+    m_icon->setPixmap(item.icon.pixmap(QSize(iconSize, iconSize)));
+    column->addWidget(m_icon, 0, Qt::AlignHCenter);
 
     m_name = new QLabel(this);
     m_name->setObjectName(QStringLiteral("shelfItemName"));
@@ -44,7 +84,7 @@ ShelfItemCell::ShelfItemCell(const ShelfItem& item, QWidget* parent)
     QPalette palette = m_name->palette();
     palette.setColor(QPalette::WindowText, NotchColors::secondary());
     m_name->setPalette(palette);
-    m_name->setText(QFontMetrics(font).elidedText(item.name, Qt::ElideMiddle, nameWidth));
+    m_name->setText(elidedName(item.name, font, nameWidth));
     m_name->setMaximumWidth(nameWidth);
     m_name->setToolTip(item.name);
     column->addWidget(m_name, 0, Qt::AlignHCenter);
@@ -59,6 +99,17 @@ ShelfItemCell::ShelfItemCell(const ShelfItem& item, QWidget* parent)
 
 QString ShelfItemCell::shownName() const {
     return m_name->text();
+}
+
+void ShelfItemCell::setThumbnail(const QImage& image) {
+    if (image.isNull())
+        return;
+    // Fitted into the icon's square; a small picture is not blown up.
+    QPixmap picture = QPixmap::fromImage(image);
+    const int longest = std::max(image.width(), image.height());
+    picture.setDevicePixelRatio(std::max(1.0, double(longest) / iconSize));
+    m_icon->setPixmap(picture);
+    m_hasThumbnail = true;
 }
 
 QDrag* ShelfItemCell::makeDrag() {

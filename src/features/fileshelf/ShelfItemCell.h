@@ -2,6 +2,7 @@
 
 #include "models/ShelfItem.h"
 
+#include <QImage>
 #include <QMenu>
 #include <QPoint>
 #include <QPointer>
@@ -10,11 +11,12 @@
 class QDrag;
 class QLabel;
 
-// One file of the shelf grid: its icon (40 × 40) over its name on one line,
-// cut in the middle when longer than 60 points. The whole padded cell can be
-// dragged out (the copy's file, offered for copying only), double-clicked to
-// open, and has a context menu: "Open", "Show in Folder", "Copy", "Share...",
-// a separator and "Remove". The cell reports what was asked; the shelf view acts.
+// One file of the shelf grid: its icon (40 × 40), or a picture of it once one
+// is handed in, over its name on one line, cut in the middle when longer than
+// 60 points. The whole padded cell can be dragged out (the copy's file,
+// offered for copying only), double-clicked to open, and has a context menu:
+// "Open", "Show in Folder", "Copy", "Share...", a separator and "Remove". The
+// cell reports what was asked; the shelf view acts.
 class ShelfItemCell final : public QWidget {
     Q_OBJECT
 public:
@@ -25,8 +27,16 @@ public:
     explicit ShelfItemCell(const ShelfItem& item, QWidget* parent = nullptr);
 
     const ShelfItem& item() const { return m_item; }
+    // `name` cut in the middle to fit `width` in `font`, with one "…"
+    // where the cut is.
+    static QString elidedName(const QString& name, const QFont& font, int width);
+
     // The name as shown (cut in the middle when too long).
     QString shownName() const;
+    // Shows the picture in place of the icon, fitted into the icon's square.
+    // A null image changes nothing.
+    void setThumbnail(const QImage& image);
+    bool hasThumbnail() const { return m_hasThumbnail; }
     // The drag a drag-out starts: the copy's file URL.
     QDrag* makeDrag();
     // The context menu currently open, if any.
@@ -48,7 +58,9 @@ protected:
 
 private:
     ShelfItem m_item;
+    QLabel* m_icon = nullptr;
     QLabel* m_name = nullptr;
+    bool m_hasThumbnail = false;
     QPointer<QMenu> m_menu;
     QPoint m_pressPosition;
     bool m_pressed = false;

@@ -133,6 +133,19 @@ int PomodoroFaceView::timeTextSize() const {
     return 44;
 }
 
+QFont PomodoroFaceView::timeFont() const {
+    switch (m_style) {
+    case PomodoroTimerStyle::digital:
+        return monoFont(timeTextSize(), QFont::Light);
+    case PomodoroTimerStyle::ring:
+    case PomodoroTimerStyle::analog:
+        return monoFont(timeTextSize(), QFont::Medium);
+    case PomodoroTimerStyle::minimal:
+        break;
+    }
+    return monoFont(timeTextSize(), QFont::ExtraLight);
+}
+
 void PomodoroFaceView::advanceAnimations(double seconds) {
     if (!m_animation.isActive() || !std::isfinite(seconds) || seconds < 0)
         return;
@@ -172,17 +185,17 @@ void PomodoroFaceView::paintEvent(QPaintEvent*) {
 }
 
 void PomodoroFaceView::paintDigital(QPainter& painter) const {
-    const QFont timeFont = monoFont(36, QFont::Light);
+    const QFont figures = timeFont();
     const QFont labelFont = systemFont(12, QFont::Medium);
     constexpr double spacing = 4;
-    const double timeHeight = lineHeight(timeFont);
+    const double timeHeight = lineHeight(figures);
     const double labelHeight = lineHeight(labelFont);
     const double barBlock = barHeight + 4; // 4 of padding above the bar
     const double total = timeHeight + spacing + labelHeight + spacing + barBlock;
     const double cx = width() / 2.0;
     double y = (height() - total) / 2;
 
-    drawLine(painter, QPointF(cx, y + timeHeight / 2), m_state.formattedTimeRemaining(), timeFont,
+    drawLine(painter, QPointF(cx, y + timeHeight / 2), m_state.formattedTimeRemaining(), figures,
              Qt::white);
     y += timeHeight + spacing;
     drawLine(painter, QPointF(cx, y + labelHeight / 2),
@@ -220,14 +233,14 @@ void PomodoroFaceView::paintRing(QPainter& painter) const {
         painter.drawArc(circle, 90 * 16, -SafeNumber::roundToInt(progress * 360 * 16, 0));
     }
 
-    const QFont timeFont = monoFont(timeTextSize(), QFont::Medium);
+    const QFont figures = timeFont();
     const QFont labelFont = systemFont(9, QFont::Normal);
     constexpr double spacing = 2;
-    const double timeHeight = lineHeight(timeFont);
+    const double timeHeight = lineHeight(figures);
     const double labelHeight = lineHeight(labelFont);
     const double top = centre.y() - (timeHeight + spacing + labelHeight) / 2;
     drawLine(painter, QPointF(centre.x(), top + timeHeight / 2), m_state.formattedTimeRemaining(),
-             timeFont, Qt::white);
+             figures, Qt::white);
     drawLine(painter, QPointF(centre.x(), top + timeHeight + spacing + labelHeight / 2),
              PomodoroPhases::label(m_state.phase), labelFont, NotchColors::secondary());
 }
@@ -273,19 +286,19 @@ void PomodoroFaceView::paintAnalog(QPainter& painter) const {
     painter.drawEllipse(centre, 3, 3);
 
     drawLine(painter, QPointF(centre.x(), centre.y() + s / 4 + 2), m_state.formattedTimeRemaining(),
-             monoFont(10, QFont::Medium), Qt::white);
+             timeFont(), Qt::white);
 }
 
 void PomodoroFaceView::paintMinimal(QPainter& painter) const {
-    const QFont timeFont = monoFont(44, QFont::ExtraLight);
+    const QFont figures = timeFont();
     QFont labelFont = systemFont(10, QFont::DemiBold);
     labelFont.setLetterSpacing(QFont::AbsoluteSpacing, 2);
     constexpr double spacing = 8;
-    const double timeHeight = lineHeight(timeFont);
+    const double timeHeight = lineHeight(figures);
     const double labelHeight = lineHeight(labelFont);
     const double cx = width() / 2.0;
     const double top = (height() - (timeHeight + spacing + labelHeight)) / 2;
-    drawLine(painter, QPointF(cx, top + timeHeight / 2), m_state.formattedTimeRemaining(), timeFont,
+    drawLine(painter, QPointF(cx, top + timeHeight / 2), m_state.formattedTimeRemaining(), figures,
              Qt::white);
     drawLine(painter, QPointF(cx, top + timeHeight + spacing + labelHeight / 2),
              PomodoroPhases::label(m_state.phase).toUpper(), labelFont, m_phaseColor);

@@ -40,6 +40,9 @@ public:
     double dialSize() const;
     // The pixel size of the time text on the current face.
     int timeTextSize() const;
+    // The face of the time text on the current face: light on the digital
+    // face, extra-light on the minimal one, medium on the others.
+    QFont timeFont() const;
     // The progress the bar, arc and hand show now.
     double shownProgress() const { return m_shownProgress; }
     bool isAnimating() const { return m_animation.isActive(); }

@@ -12,12 +12,14 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLinearGradient>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -50,7 +52,7 @@ QColor rgb(double r, double g, double b) {
 }
 
 // The gradient, clipped to a rounded rectangle, with the condition symbol
-// large and faint behind the texts.
+// large and faint behind the texts, beside the chips and never behind them.
 class WeatherContent final : public QWidget {
 public:
     using QWidget::QWidget;
@@ -61,8 +63,40 @@ public:
         m_icon = icon;
         update();
     }
+    void setChips(QList<QWidget*> chips) {
+        m_chips = std::move(chips);
+        // The symbol follows the chips when a longer value widens them.
+        for (QWidget* chip : std::as_const(m_chips))
+            chip->installEventFilter(this);
+        update();
+    }
+
+    // 60 points right of and 5 above the centre, moved right as far as the
+    // chips reach (and a gap), and made smaller where the panel's inner edge
+    // leaves less room; none when less than half of it is left.
+    QRect symbolRect() const {
+        const int side = WeatherExpandedView::watermarkSize;
+        const QPointF centre = QRectF(rect()).center() + QPointF(60, -5);
+        int left = static_cast<int>(std::lround(centre.x() - side / 2.0));
+        for (const QWidget* chip : m_chips) {
+            if (!chip->isHidden())
+                left = std::max(left, chip->geometry().right() + 1 + WeatherExpandedView::chipGap);
+        }
+        const int room = width() - WeatherExpandedView::contentMargin - left;
+        const int fitted = std::min({side, room, height()});
+        if (fitted < side / 2)
+            return {};
+        const int top = static_cast<int>(std::lround(centre.y() - fitted / 2.0));
+        return {left, top, fitted, fitted};
+    }
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Move || event->type() == QEvent::Resize)
+            update();
+        return QWidget::eventFilter(watched, event);
+    }
+
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing, true);
@@ -81,14 +115,13 @@ protected:
         if (m_icon.isEmpty())
             return;
 
-        // 60 points right of and 5 above the centre.
-        const double side = WeatherExpandedView::watermarkSize;
-        const QPointF centre = area.center() + QPointF(60, -5);
+        const QRect symbol = symbolRect();
+        if (symbol.isEmpty())
+            return;
         painter.save();
         painter.setClipPath(outline);
         painter.setOpacity(WeatherExpandedView::watermarkOpacity);
-        Symbols::paint(painter, QRectF(centre.x() - side / 2, centre.y() - side / 2, side, side),
-                       m_icon, Qt::white);
+        Symbols::paint(painter, symbol, m_icon, Qt::white);
         painter.restore();
     }
 
@@ -96,6 +129,42 @@ private:
     qint64 m_code = 0;
     bool m_isDay = true;
     QString m_icon;
+    QList<QWidget*> m_chips;
+};
+
+// A chip's symbol, glyphSide points square with a point of room on every
+// side so that no edge of the glyph is cut, rendered for the pixel ratio of
+// whatever it is painted on and placed at whole device pixels.
+class ChipSymbol final : public QWidget {
+public:
+    static constexpr int glyphSide = 9;
+    static constexpr int room = 1;
+
+    ChipSymbol(const QString& symbol, QWidget* parent) : QWidget(parent), m_symbol(symbol) {
+        setObjectName(QStringLiteral("symbol"));
+        setFixedSize(glyphSide + 2 * room, glyphSide + 2 * room);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        // The device painted on: a screen's backing store, or an image of any
+        // ratio when the widget is rendered into one.
+        const QPaintDevice* device =
+            painter.paintEngine() ? painter.paintEngine()->paintDevice() : nullptr;
+        const qreal ratio = device ? device->devicePixelRatioF() : devicePixelRatioF();
+        const QPixmap glyph =
+            Symbols::pixmap(m_symbol, QSize(glyphSide, glyphSide), whiteAt(0.5), ratio);
+        if (glyph.isNull())
+            return;
+        const QSize pixels = glyph.size();
+        const double x = std::floor((width() * ratio - pixels.width()) / 2);
+        const double y = std::floor((height() * ratio - pixels.height()) / 2);
+        painter.drawPixmap(QPointF(x / ratio, y / ratio), glyph);
+    }
+
+private:
+    QString m_symbol;
 };
 
 // A measurement: a small symbol beside its value over its label, on a faint
@@ -108,10 +177,7 @@ public:
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(8, 4, 8, 4);
         row->setSpacing(4);
-        auto* icon = new QLabel(this);
-        icon->setPixmap(Symbols::pixmap(symbol, QSize(9, 9), whiteAt(0.5), devicePixelRatioF()));
-        icon->setFixedSize(9, 9);
-        row->addWidget(icon, 0, Qt::AlignVCenter);
+        row->addWidget(new ChipSymbol(symbol, this), 0, Qt::AlignVCenter);
         auto* column = new QVBoxLayout;
         column->setSpacing(0);
         m_value = textLabel(QStringLiteral("value"), 11, QFont::Medium, 0.9, this);
@@ -213,7 +279,7 @@ WeatherExpandedView::WeatherExpandedView(WeatherManager* manager, Clock now, QWi
     m_content = content;
     m_content->setObjectName(QStringLiteral("weatherContent"));
     auto* rows = new QVBoxLayout(m_content);
-    rows->setContentsMargins(10, 10, 10, 10);
+    rows->setContentsMargins(contentMargin, contentMargin, contentMargin, contentMargin);
     rows->setSpacing(6);
     stack->addWidget(m_content);
 
@@ -261,7 +327,7 @@ WeatherExpandedView::WeatherExpandedView(WeatherManager* manager, Clock now, QWi
 
     // Row 2: the chips.
     auto* chips = new QHBoxLayout;
-    chips->setSpacing(8);
+    chips->setSpacing(chipGap);
     chips->addStretch(1);
     m_feelsChip = new WeatherChip(QStringLiteral("feelsChip"), QStringLiteral("thermometer"),
                                   QStringLiteral("Feels"), m_content);
@@ -274,6 +340,7 @@ WeatherExpandedView::WeatherExpandedView(WeatherManager* manager, Clock now, QWi
     chips->addWidget(m_windChip);
     chips->addStretch(1);
     readingRows->addLayout(chips);
+    content->setChips({m_feelsChip, m_humidityChip, m_windChip});
 
     // Without a reading, the status line in its place: a progress sign or a
     // symbol, what is going on and what to do, and the place.
@@ -561,6 +628,10 @@ QString WeatherExpandedView::updatedAgoText() const {
 
 int WeatherExpandedView::pageDotCount() const {
     return m_locationControls->isHidden() ? 0 : static_cast<const PageDots*>(m_pageDots)->count();
+}
+
+QRect WeatherExpandedView::conditionSymbolRect() const {
+    return static_cast<const WeatherContent*>(m_content)->symbolRect();
 }
 
 int WeatherExpandedView::currentPageDot() const {

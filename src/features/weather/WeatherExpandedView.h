@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QDateTime>
+#include <QRect>
 #include <QWidget>
 
 #include <functional>
@@ -40,6 +41,8 @@ public:
     static constexpr double cornerRadius = 10;
     static constexpr int watermarkSize = 64;
     static constexpr double watermarkOpacity = 0.08;
+    static constexpr int contentMargin = 10;
+    static constexpr int chipGap = 8;
 
     // Without a clock, the system clock.
     explicit WeatherExpandedView(WeatherManager* manager, Clock now = {},
@@ -64,6 +67,9 @@ public:
     QString updatedAgoText() const;
     int pageDotCount() const;
     int currentPageDot() const;
+    // Where the large faint condition symbol is drawn, in the coordinates of
+    // "weatherContent" (the chips' parent); empty when it is not drawn.
+    QRect conditionSymbolRect() const;
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -6,6 +6,7 @@
 #include "features/battery/BatteryPanelView.h"
 #include "harness/NotchViewFixture.h"
 #include "harness/TestEnvironment.h"
+#include "harness/WidgetProbes.h"
 #include "models/NotchState.h"
 #include "shell/HoverWidgetViews.h"
 #include "shell/HoverWidgetVisibility.h"
@@ -222,7 +223,7 @@ void BatteryViewsTest::hoverWidgetShowsLevelOrAC() {
     QCOMPARE(widget.text(), QString("7%"));
     QCOMPARE(widget.symbolName(), QString("battery.0"));
     auto* text = widget.findChild<QLabel*>("batteryText");
-    QVERIFY(QFontInfo(text->font()).fixedPitch());
+    QVERIFY(WidgetProbes::figuresKeepTheirWidth(text->font()));
     QCOMPARE(text->font().pixelSize(), 11);
     const int narrow = widget.width();
 

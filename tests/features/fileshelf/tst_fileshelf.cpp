@@ -12,7 +12,9 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QIcon>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimeZone>
 #include <QTimer>
@@ -90,6 +92,7 @@ private Q_SLOTS:
     void stagingThatIsNoFolderOfOursIsMovedAside();
     void mimeFileTypes_data();
     void mimeFileTypes();
+    void typesShowTheThemesIcons();
 
 private:
     std::unique_ptr<FileShelfManager> makeManager();
@@ -701,6 +704,21 @@ void FileShelfTest::mimeFileTypes() {
     const MimeFileTypes types(Qt::gray);
     QCOMPARE(types.typeOf(path).value_or(QString()), type);
     QVERIFY(!types.iconFor(path).isNull());
+}
+
+void FileShelfTest::typesShowTheThemesIcons() {
+    const QString theme =
+        QStringLiteral("icons/%1/index.theme").arg(MimeFileTypes::fallbackIconTheme);
+    if (QStandardPaths::locate(QStandardPaths::GenericDataLocation, theme).isEmpty())
+        QSKIP("No icon theme is installed");
+    // No desktop names a theme here: the installed one is found all the same.
+    const MimeFileTypes types(Qt::gray);
+    const QIcon pdf = types.iconFor(QDir(m_sources).filePath(QStringLiteral("Report.pdf")));
+    const QIcon text = types.iconFor(QDir(m_sources).filePath(QStringLiteral("notes.txt")));
+    QVERIFY2(QIcon::hasThemeIcon(pdf.name()), qPrintable(pdf.name()));
+    QVERIFY2(QIcon::hasThemeIcon(text.name()), qPrintable(text.name()));
+    QVERIFY(pdf.name() != text.name());
+    QVERIFY(!pdf.pixmap(40).isNull());
 }
 
 TARVELO_TEST_MAIN(FileShelfTest)

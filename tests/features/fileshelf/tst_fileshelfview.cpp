@@ -4,6 +4,7 @@
 #include "features/fileshelf/FileShelfManager.h"
 #include "features/fileshelf/FileShelfView.h"
 #include "features/fileshelf/ShelfItemCell.h"
+#include "features/fileshelf/ShelfThumbnails.h"
 #include "platform/linux/DesktopSharingServices.h"
 #include "shell/NotchDropContainerView.h"
 
@@ -15,6 +16,7 @@
 
 #include <QAbstractButton>
 #include <QClipboard>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDrag>
 #include <QDropEvent>
@@ -23,6 +25,7 @@
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <memory>
 
@@ -71,6 +74,38 @@ void writeScript(const QString& path, const QByteArray& body) {
                                 QFileDevice::ExeOwner));
 }
 
+// An image file of one colour.
+void writeImage(const QString& path, const QSize& size, const QColor& colour) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    QVERIFY(image.save(path, "PNG"));
+}
+
+// The thumbnail a file manager leaves in the desktop's cache for the file at
+// `path`, made when the file was last modified at `modified`.
+void writeCachedThumbnail(const QString& path, qint64 modified, const QColor& colour) {
+    const QByteArray uri = QUrl::fromLocalFile(path).toEncoded();
+    const QString name = QString::fromLatin1(
+        QCryptographicHash::hash(uri, QCryptographicHash::Md5).toHex() + ".png");
+    const QDir folder(qEnvironmentVariable("XDG_CACHE_HOME") +
+                      QStringLiteral("/thumbnails/normal"));
+    QVERIFY(folder.mkpath(QStringLiteral(".")));
+    QImage image(128, 96, QImage::Format_ARGB32);
+    image.fill(colour);
+    image.setText(QStringLiteral("Thumb::URI"), QString::fromLatin1(uri));
+    image.setText(QStringLiteral("Thumb::MTime"), QString::number(modified));
+    QVERIFY(image.save(folder.filePath(name), "PNG"));
+}
+
+ShelfItemCell* cellNamed(const FileShelfView& view, const QString& name) {
+    for (ShelfItemCell* cell : view.cells()) {
+        if (cell->item().name == name)
+            return cell;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 class FileShelfViewTest : public QObject {
@@ -83,7 +118,11 @@ private Q_SLOTS:
     void cellActionsReachTheDesktop();
     void shareMenuListsOnlyPresentTargets();
     void shareAllSharesEveryCopyInGridOrder();
+    void longNamesAreCutInTheMiddle_data();
     void longNamesAreCutInTheMiddle();
+    void imagesShowAPicture_data();
+    void imagesShowAPicture();
+    void pictureOfARemovedFileIsDropped();
     void gridFitsColumnsToTheWidth();
     void dragOutOffersTheCopy();
     void dropTargetDefersToAnEnclosingContainer();
@@ -277,19 +316,95 @@ void FileShelfViewTest::shareAllSharesEveryCopyInGridOrder() {
     QVERIFY(inGrid.first().toLocalFile().endsWith(QStringLiteral("/z.txt")));
 }
 
+void FileShelfViewTest::longNamesAreCutInTheMiddle_data() {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("long") << "quarterly-report-final-version-2024.txt";
+    // Cut evenly, the extension's dot would follow the ellipsis: "Quar….pdf".
+    QTest::newRow("dot after the cut") << "Quarterly-report-final.pdf";
+    QTest::newRow("dots inside") << "a.b.c.d.e.f.g.h.i.j.k.l.m.n.o.p.q.r.s";
+    QTest::newRow("beyond the basic plane") << "夜に駆ける 🎧🎧🎧🎧🎧🎧 mix.flac";
+}
+
 void FileShelfViewTest::longNamesAreCutInTheMiddle() {
-    const QString name = QStringLiteral("quarterly-report-final-version-2024.txt");
+    QFETCH(QString, name);
     addFiles({name, QStringLiteral("a.txt")});
     auto view = makeView();
     const QString shown = view->cells().first()->shownName();
-    QVERIFY(shown != name);
-    QVERIFY(shown.contains(QChar(0x2026)));
-    QVERIFY(name.startsWith(shown.left(shown.indexOf(QChar(0x2026)))));
-    QVERIFY(name.endsWith(shown.mid(shown.indexOf(QChar(0x2026)) + 1)));
+    const QChar ellipsis(0x2026);
+    QCOMPARE(shown.count(ellipsis), 1);
+    QVERIFY(shown.isValidUtf16());
+    const qsizetype cut = shown.indexOf(ellipsis);
+    const QString head = shown.left(cut);
+    const QString tail = shown.mid(cut + 1);
+    QVERIFY(!head.isEmpty() && !tail.isEmpty());
+    QVERIFY(name.startsWith(head));
+    QVERIFY(name.endsWith(tail));
+    // No dot beside the ellipsis, where it reads as four dots.
+    QVERIFY2(!head.endsWith(u'.') && !tail.startsWith(u'.'), qPrintable(shown));
+    QVERIFY(!shown.contains(QStringLiteral("...")));
     QVERIFY(QFontMetrics(
                 view->cells().first()->findChild<QLabel*>(QStringLiteral("shelfItemName"))->font())
                 .horizontalAdvance(shown) <= ShelfItemCell::nameWidth);
     QCOMPARE(view->cells().last()->shownName(), QStringLiteral("a.txt"));
+}
+
+void FileShelfViewTest::imagesShowAPicture_data() {
+    QTest::addColumn<QString>("cache");
+    QTest::addColumn<QColor>("shown");
+    // The photo is red, the desktop's thumbnail of it blue.
+    QTest::newRow("thumbnail in the cache") << "current" << QColor(Qt::blue);
+    QTest::newRow("thumbnail of an older state") << "stale" << QColor(Qt::red);
+    QTest::newRow("no thumbnail") << "none" << QColor(Qt::red);
+}
+
+void FileShelfViewTest::imagesShowAPicture() {
+    QFETCH(QString, cache);
+    QFETCH(QColor, shown);
+    const QString photoName = QStringLiteral("holiday photo.png");
+    writeImage(m_dir->filePath(QStringLiteral("sources/") + photoName), QSize(1600, 1200), Qt::red);
+    m_shelf->addFile(QUrl::fromLocalFile(m_dir->filePath(QStringLiteral("sources/") + photoName)));
+    addFiles({QStringLiteral("notes.txt")});
+    const QString copy = m_shelf->items().first().url.toLocalFile();
+    const qint64 modified = QFileInfo(copy).lastModified().toSecsSinceEpoch();
+    if (cache == QLatin1String("current"))
+        writeCachedThumbnail(copy, modified, Qt::blue);
+    else if (cache == QLatin1String("stale"))
+        writeCachedThumbnail(copy, modified - 60, Qt::blue);
+
+    auto view = makeView();
+    ShelfItemCell* photo = cellNamed(*view, photoName);
+    ShelfItemCell* notes = cellNamed(*view, QStringLiteral("notes.txt"));
+    QVERIFY(photo && notes);
+    // Made on a worker thread and handed back later: the type's icon meanwhile.
+    QVERIFY(!photo->hasThumbnail());
+    QTRY_VERIFY(photo->hasThumbnail());
+    const QPixmap picture = photo->findChild<QLabel*>(QStringLiteral("shelfItemIcon"))->pixmap();
+    QVERIFY(picture.width() <= ShelfThumbnails::pixelSide &&
+            picture.height() <= ShelfThumbnails::pixelSide);
+    QCOMPARE(picture.deviceIndependentSize().toSize(), QSize(40, 30));
+    QCOMPARE(picture.toImage().pixelColor(picture.width() / 2, picture.height() / 2), shown);
+
+    // A text file has none.
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    QVERIFY(!notes->hasThumbnail());
+}
+
+void FileShelfViewTest::pictureOfARemovedFileIsDropped() {
+    writeImage(m_dir->filePath(QStringLiteral("sources/photo.png")), QSize(300, 200), Qt::red);
+    m_shelf->addFile(QUrl::fromLocalFile(m_dir->filePath(QStringLiteral("sources/photo.png"))));
+    QTRY_COMPARE(m_shelf->pendingCopies(), 0);
+    auto view = makeView();
+    auto* thumbnails = view->findChild<ShelfThumbnails*>();
+    QVERIFY(thumbnails);
+    QSignalSpy ready(thumbnails, &ShelfThumbnails::ready);
+    // The picture is made and on its way back when the file leaves the shelf.
+    QThreadPool::globalInstance()->waitForDone();
+    m_shelf->removeFile(m_shelf->items().first());
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QCOMPARE(ready.count(), 0);
+    QVERIFY(view->isShowingEmptyState());
 }
 
 void FileShelfViewTest::gridFitsColumnsToTheWidth() {

@@ -481,7 +481,7 @@ void NotesViewTest::hoverWidgetCountsNotes() {
     QCOMPARE(count->text(), QStringLiteral("1"));
     QVERIFY(widget.sizeHint().width() > bare);
     QCOMPARE(count->textFormat(), Qt::PlainText);
-    QVERIFY(QFontInfo(count->font()).fixedPitch());
+    QVERIFY(WidgetProbes::figuresKeepTheirWidth(count->font()));
 
     for (int i = 0; i < 11; ++i)
         manager.addItem(QStringLiteral("more"));

@@ -11,9 +11,12 @@
 #include "settings/AppearanceSettingsView.h"
 #include "settings/SegmentedPicker.h"
 #include "support/UserDefaults.h"
+#include "ui/Fonts.h"
 #include "ui/SymbolButton.h"
 
 #include <QContextMenuEvent>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QLabel>
 #include <QMenu>
 
@@ -71,6 +74,8 @@ private Q_SLOTS:
     void controlsDriveTheTimer();
     void facesRenderTheProgress_data();
     void facesRenderTheProgress();
+    void facesWriteTheTimeInTheirWeight_data();
+    void facesWriteTheTimeInTheirWeight();
     void idleFacesShowNoProgress();
     void progressMovesOnlyWhenItShows();
     void ringAndDialFitThePanel_data();
@@ -174,6 +179,29 @@ void PomodoroViewsTest::facesRenderTheProgress() {
         }
         QVERIFY2(std::abs(best - 60) <= 3, qPrintable(QString::number(best)));
     }
+}
+
+void PomodoroViewsTest::facesWriteTheTimeInTheirWeight_data() {
+    QTest::addColumn<QString>("style");
+    QTest::addColumn<int>("weight");
+    QTest::newRow("digital, light") << "digital" << int(QFont::Light);
+    QTest::newRow("minimal, extra-light") << "minimal" << int(QFont::ExtraLight);
+    QTest::newRow("ring, medium") << "ring" << int(QFont::Medium);
+}
+
+void PomodoroViewsTest::facesWriteTheTimeInTheirWeight() {
+    QFETCH(QString, style);
+    QFETCH(int, weight);
+    if (!QFontDatabase::families().contains(Fonts::figuresFamily))
+        QSKIP("The figures family is not installed");
+    Timer t;
+    t.defaults.setString("pomodoroTimerStyle", style);
+    auto panel = t.panel();
+    // The face drawn is the family's own at that weight, not a regular one
+    // made lighter or heavier (QFontInfo::weight() tells the weight asked for).
+    const QFontInfo face(panel->face()->timeFont());
+    QCOMPARE(face.family(), Fonts::figuresFamily);
+    QCOMPARE(QFontDatabase::weight(face.family(), face.styleName()), weight);
 }
 
 void PomodoroViewsTest::idleFacesShowNoProgress() {

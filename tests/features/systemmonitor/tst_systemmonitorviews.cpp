@@ -16,7 +16,10 @@
 #include "shell/NotchCollapsedView.h"
 #include "shell/NotchContentView.h"
 #include "support/UserDefaults.h"
+#include "ui/Fonts.h"
 
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLocale>
 #include <QScrollArea>
@@ -116,6 +119,7 @@ private Q_SLOTS:
     void coloursFollowTheExactReading();
     void modulesChooseWhatIsShown_data();
     void modulesChooseWhatIsShown();
+    void hoverFiguresHaveAPlainZero();
     void hoverWidgetOpensTheSystemPanel();
     void expandedPanelScrollsWithoutBars();
 };
@@ -300,6 +304,19 @@ void SystemMonitorViewsTest::modulesChooseWhatIsShown() {
     // A key that holds no Boolean counts as on.
     defaults.setString("sysMonNetwork", "off");
     QVERIFY(panel.findChild<QWidget*>("secondRow")->isVisible());
+}
+
+void SystemMonitorViewsTest::hoverFiguresHaveAPlainZero() {
+    if (!QFontDatabase::families().contains(Fonts::figuresFamily))
+        QSKIP("The figures family is not installed");
+    // The fixed-pitch face's slashed zero made "0K/0K" read as "ØK/ØK".
+    Machine m;
+    UserDefaults defaults(testEnvironment().freshSettingsPath());
+    SystemStatsHoverIndicator hover(&m.manager, &defaults);
+    m.publish(0, 0, 0, 0, std::nullopt);
+    QCOMPARE(text(&hover, "network"), QString("0K/0K"));
+    for (const char* name : {"cpu", "memory", "network", "temperature"})
+        QCOMPARE(QFontInfo(hover.findChild<QLabel*>(name)->font()).family(), Fonts::figuresFamily);
 }
 
 void SystemMonitorViewsTest::hoverWidgetOpensTheSystemPanel() {

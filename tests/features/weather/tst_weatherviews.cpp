@@ -11,9 +11,11 @@
 #include "shell/Managers.h"
 #include "shell/PanelRoutes.h"
 #include "support/JsonCodec.h"
+#include "support/Symbols.h"
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QLayout>
 #include <QTimeZone>
 #include <QTimer>
 
@@ -71,6 +73,25 @@ QColor pixelAt(QWidget& widget, const QPoint& point) {
     return widget.grab().toImage().pixelColor(point);
 }
 
+// The smallest rectangle holding every pixel that is not fully transparent.
+QRect paintedRect(const QImage& image) {
+    QRect painted;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) > 0)
+                painted |= QRect(x, y, 1, 1);
+    return painted;
+}
+
+// The widget alone, without what lies behind it, painted at a pixel ratio.
+QImage renderAt(QWidget* widget, qreal ratio) {
+    QPixmap canvas(widget->size() * ratio);
+    canvas.setDevicePixelRatio(ratio);
+    canvas.fill(Qt::transparent);
+    widget->render(&canvas, QPoint(), QRegion(), QWidget::DrawChildren);
+    return canvas.toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
 } // namespace
 
 class WeatherViewsTest : public QObject {
@@ -87,6 +108,10 @@ private Q_SLOTS:
     void absurdReadingsReadAsUnknown();
     void ageTextFollowsTheClockOnScreen();
     void compactTextsRoundAwayFromZero();
+    void conditionSymbolStaysClearOfTheChips_data();
+    void conditionSymbolStaysClearOfTheChips();
+    void chipSymbolsAreWholeAndSharp_data();
+    void chipSymbolsAreWholeAndSharp();
     void hoverWidgetAppearsWithAPlaceAndOpensThePanel();
 };
 
@@ -325,6 +350,77 @@ void WeatherViewsTest::compactTextsRoundAwayFromZero() {
     QCOMPARE(hover.temperatureText(), QString("73°"));
     QCOMPARE(hover.symbolName(), QString("cloud.moon.fill"));
     QCOMPARE(hover.accessibleName(), QString("Weather: 73°, Partly Cloudy"));
+}
+
+void WeatherViewsTest::conditionSymbolStaysClearOfTheChips_data() {
+    QTest::addColumn<qint64>("code");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("side"); // of the symbol drawn; 0: none
+    // Rain and thunderstorm symbols fill their square down to the drops.
+    QTest::newRow("rain") << qint64(63) << 542 << WeatherExpandedView::watermarkSize;
+    QTest::newRow("heavy rain") << qint64(65) << 542 << WeatherExpandedView::watermarkSize;
+    QTest::newRow("thunderstorm") << qint64(95) << 542 << WeatherExpandedView::watermarkSize;
+    QTest::newRow("thunderstorm, narrow, smaller") << qint64(95) << 330 << -1;
+    QTest::newRow("thunderstorm, no room") << qint64(95) << 260 << 0;
+}
+
+void WeatherViewsTest::conditionSymbolStaysClearOfTheChips() {
+    QFETCH(qint64, code);
+    QFETCH(int, width);
+    QFETCH(int, side);
+    Scene s(record(14, code, true, "Bergen"));
+    auto panel = s.panel();
+    panel->resize(width, 130);
+    QVERIFY(QTest::qWaitForWindowExposed(panel.get()));
+    auto* content = panel->findChild<QWidget*>("weatherContent");
+    content->layout()->activate();
+    const QRect symbol = panel->conditionSymbolRect();
+    if (side == 0) {
+        QVERIFY(symbol.isEmpty());
+        return;
+    }
+    if (side > 0)
+        QCOMPARE(symbol.size(), QSize(side, side));
+    else
+        QVERIFY(symbol.width() < WeatherExpandedView::watermarkSize);
+    QVERIFY(content->rect().contains(symbol));
+    for (const char* name : {"feelsChip", "humidityChip", "windChip"}) {
+        const QRect chip = content->findChild<QWidget*>(name)->geometry();
+        QVERIFY2(!symbol.intersects(chip), name);
+    }
+}
+
+void WeatherViewsTest::chipSymbolsAreWholeAndSharp_data() {
+    QTest::addColumn<qreal>("ratio");
+    QTest::newRow("1x") << 1.0;
+    QTest::newRow("2x") << 2.0;
+}
+
+void WeatherViewsTest::chipSymbolsAreWholeAndSharp() {
+    QFETCH(qreal, ratio);
+    Scene s(record(14, 63, true, "Bergen"));
+    auto panel = s.panel();
+    const std::pair<const char*, const char*> chips[] = {
+        {"feelsChip", "thermometer"}, {"humidityChip", "humidity"}, {"windChip", "wind"}};
+    for (const auto& [chipName, symbolName] : chips) {
+        QWidget* symbol = panel->findChild<QWidget*>(chipName)->findChild<QWidget*>("symbol");
+        QVERIFY2(symbol, chipName);
+        const QImage image = renderAt(symbol, ratio);
+        const QRect painted = paintedRect(image);
+        QVERIFY2(!painted.isEmpty(), chipName);
+        // A clear pixel all round: no edge of the glyph is cut off.
+        QVERIFY2(image.rect().adjusted(1, 1, -1, -1).contains(painted), chipName);
+        // Rendered at the device's resolution and placed at whole pixels: the
+        // symbol's own rendering at that ratio, pixel for pixel.
+        QColor tint(Qt::white);
+        tint.setAlphaF(0.5f);
+        const QImage sharp = Symbols::pixmap(symbolName, QSize(9, 9), tint, ratio)
+                                 .toImage()
+                                 .convertToFormat(QImage::Format_ARGB32);
+        const QRect expected = paintedRect(sharp);
+        QCOMPARE(painted.size(), expected.size());
+        QCOMPARE(image.copy(painted), sharp.copy(expected));
+    }
 }
 
 void WeatherViewsTest::hoverWidgetAppearsWithAPlaceAndOpensThePanel() {
