@@ -79,8 +79,10 @@ public:
         const QPointF centre = QRectF(rect()).center() + QPointF(60, -5);
         int left = static_cast<int>(std::lround(centre.x() - side / 2.0));
         for (const QWidget* chip : m_chips) {
-            if (!chip->isHidden())
-                left = std::max(left, chip->geometry().right() + 1 + WeatherExpandedView::chipGap);
+            // The chips sit in the reading's row, inside this widget.
+            if (chip->isVisibleTo(this))
+                left = std::max(left, chip->mapTo(this, QPoint(chip->width(), 0)).x() +
+                                          WeatherExpandedView::chipGap);
         }
         const int room = width() - WeatherExpandedView::contentMargin - left;
         const int fitted = std::min({side, room, height()});

@@ -385,7 +385,8 @@ void WeatherViewsTest::conditionSymbolStaysClearOfTheChips() {
         QVERIFY(symbol.width() < WeatherExpandedView::watermarkSize);
     QVERIFY(content->rect().contains(symbol));
     for (const char* name : {"feelsChip", "humidityChip", "windChip"}) {
-        const QRect chip = content->findChild<QWidget*>(name)->geometry();
+        const QWidget* widget = content->findChild<QWidget*>(name);
+        const QRect chip(widget->mapTo(content, QPoint()), widget->size());
         QVERIFY2(!symbol.intersects(chip), name);
     }
 }
