@@ -11,6 +11,8 @@
 #include "features/systemmonitor/SystemMonitorManager.h"
 #include "features/time/TimeManager.h"
 #include "features/weather/WeatherManager.h"
+#include "models/NotchState.h"
+#include "core/AppConstants.h"
 #include "shell/Managers.h"
 #include "support/UserDefaults.h"
 
@@ -163,6 +165,17 @@ bool isVisible(const Managers& managers, const QString& id) {
             return row.isVisible(managers);
     }
     return false;
+}
+
+HoverLayoutManager::HoverBarLayout hoverBarLayout(const Managers& managers,
+                                                 const QSet<QString>& shownIDs) {
+    const NotchState* state = managers.notchState;
+    const double notchWidth = state ? state->notchSize().width() : 0;
+    const std::optional<ScreenDescription> screen =
+        state ? state->currentScreen() : std::nullopt;
+    return managers.hoverLayoutManager->hoverBarLayout(
+        notchWidth > 0 ? notchWidth : AppConstants::Notch::defaultWidth,
+        screen ? screen->frame.width() : 0, shownIDs);
 }
 
 void observe(const Managers& managers, QObject* context, const std::function<void()>& onChange) {

@@ -35,6 +35,12 @@
 #include "shell/NotchDropContainerView.h"
 #include "shell/NotchPanel.h"
 #include "shell/NotchWindowController.h"
+#include "shell/HoverWidgetVisibility.h"
+#include "features/media/MarqueeText.h"
+#include "ui/ElidedLabel.h"
+#include "core/HoverLayoutManager.h"
+#include "features/notes/NotesManager.h"
+#include "fakes/FakeNowPlayingService.h"
 #include "support/BuildConfig.h"
 #include "support/UserDefaults.h"
 #include "support/WebServices.h"
@@ -139,6 +145,10 @@ private Q_SLOTS:
     void statusMenuHasItsItems();
     void showNotchExpands();
     void settingsWindowIsReusedUntilClosed();
+    void everyHoverWidgetKeepsItsTextReadable_data();
+    void everyHoverWidgetKeepsItsTextReadable();
+    void settingsOpensBelowTheCollapsedNotch_data();
+    void settingsOpensBelowTheCollapsedNotch();
     void fileDragOverTheNotchOpensTheShelf();
     void clocksAndFocusTimerJoinTheLaunch();
     void systemMonitorJoinsTheLaunchAndTheMenu();
@@ -556,6 +566,151 @@ void AppDelegateTest::settingsWindowIsReusedUntilClosed() {
     f.delegate->openSettings();
     QVERIFY(f.delegate->settingsWindow());
     QVERIFY(f.delegate->settingsWindow() != window.data());
+}
+
+void AppDelegateTest::everyHoverWidgetKeepsItsTextReadable_data() {
+    QTest::addColumn<QSize>("screen");
+    QTest::addColumn<bool>("allFit");
+
+    QTest::newRow("1512 x 982") << QSize(1512, 982) << true;
+    QTest::newRow("1280 x 720") << QSize(1280, 720) << true;
+    QTest::newRow("1512 x 982 at scale 1.5") << QSize(1008, 655) << true;
+    QTest::newRow("a narrow screen") << QSize(520, 400) << false;
+}
+
+void AppDelegateTest::everyHoverWidgetKeepsItsTextReadable() {
+    QFETCH(QSize, screen);
+    QFETCH(bool, allFit);
+    Fixture f(true);
+    f.screens.setScreens(
+        {FakeScreenProvider::screen("eDP-1", QRectF(QPointF(0, 0), QSizeF(screen)), 25)});
+    for (const char* key : {"systemMonitorEnabled", "pomodoroEnabled", "notesEnabled",
+                            "stockTickerEnabled", "mirrorEnabled"})
+        f.defaults.setBool(key, true);
+    CalendarStore::Event event;
+    event.title = QStringLiteral("Design review with the platform team");
+    event.startDate = QDateTime::currentDateTime().addSecs(1800);
+    event.endDate = event.startDate.addSecs(3600);
+    f.calendarStore.setEvents({event});
+    f.delegate->applicationDidFinishLaunching();
+    const Managers& m = f.delegate->managers();
+    for (const HoverLayoutManager::WidgetDefinition& widget :
+         HoverLayoutManager::widgetDefinitions())
+        m.hoverLayoutManager->setVisible(widget.id, true);
+    QTRY_VERIFY(m.calendarManager->nextUpcomingEvent().has_value());
+    using S = NowPlayingService;
+    m.mediaManager->fetchNowPlayingInfo();
+    f.nowPlaying.answerInfo({{S::titleKey, QStringLiteral("Midnight City (Extended Version)")},
+                             {S::artistKey, QStringLiteral("M83")},
+                             {S::durationKey, 243.0},
+                             {S::elapsedTimeKey, 12.0},
+                             {S::playbackRateKey, 1.0}},
+                            int(f.nowPlaying.infoRequests.size()) - 1);
+    QVERIFY(!m.mediaManager->currentMedia().title.isEmpty());
+
+    m.notchState->setExpandedState(NotchExpandedState::hovering);
+    auto* content = f.controller()->window()->findChild<NotchContentView*>();
+    QVERIFY(content);
+    content->advanceAnimations(10);
+    QCoreApplication::processEvents();
+    content->advanceAnimations(10);
+    NotchCollapsedView* bar = content->collapsedView();
+
+    // The window, the notch view and its zones agree on one layout.
+    const QSet<QString> visible = f.controller()->visibleWidgetIDs();
+    const HoverLayoutManager::HoverBarLayout layout =
+        HoverWidgetVisibility::hoverBarLayout(m, visible);
+    QCOMPARE(content->dynamicHoverPadding(), layout.wing);
+    QCOMPARE(f.controller()->window()->coreFrame().width(), content->targetSize().width());
+    QCOMPARE(bar->width(), qRound(content->hoveringWidth()));
+    QVERIFY(f.controller()->window()->coreFrame().width() <= screen.width());
+
+    // Every widget with something to show is shown, unless the screen is too
+    // narrow: then those at the end of their zone give way, and only they.
+    QStringList gaveWay;
+    for (HoverWidgetPosition zone : {HoverWidgetPosition::leftWing, HoverWidgetPosition::rightWing,
+                                     HoverWidgetPosition::bottomRow}) {
+        bool dropping = false;
+        for (const HoverWidgetPlacement& p : m.hoverLayoutManager->widgetsFor(zone)) {
+            if (!visible.contains(p.id))
+                continue;
+            QWidget* view = bar->widgetView(p.id);
+            QCOMPARE(view != nullptr, layout.widths.contains(p.id));
+            if (!view) {
+                dropping = true;
+                gaveWay << p.id;
+                continue;
+            }
+            QVERIFY2(!dropping, qPrintable(p.id + " is shown after one that gave way"));
+            QVERIFY(view->isVisible());
+            QVERIFY2(view->width() >= qFloor(std::min(layout.widths.value(p.id),
+                                                      double(view->sizeHint().width()))),
+                     qPrintable(p.id));
+        }
+    }
+    QCOMPARE(gaveWay.isEmpty(), allFit);
+
+    // The texts keep their readable widths and are not cut to nothing.
+    if (QWidget* media = bar->widgetView("media")) {
+        auto* title = media->findChild<MarqueeText*>("title");
+        QVERIFY(title);
+        QVERIFY2(title->width() >= std::min(title->sizeHint().width(), 120),
+                 qPrintable(QString::number(title->width())));
+    } else {
+        QVERIFY(!allFit);
+    }
+    if (QWidget* calendar = bar->widgetView("calendar")) {
+        auto* title = calendar->findChild<ElidedLabel*>("calendarTitle");
+        QVERIFY(title);
+        QVERIFY2(title->width() >= 110, qPrintable(QString::number(title->width())));
+        const QStringList lines = title->visibleLines();
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines.first().size() > 8, qPrintable(lines.first()));
+        QVERIFY(event.title->startsWith(lines.first().chopped(1)));
+    } else {
+        QVERIFY(!allFit);
+    }
+}
+
+void AppDelegateTest::settingsOpensBelowTheCollapsedNotch_data() {
+    QTest::addColumn<QSize>("screen");
+    QTest::newRow("1280 x 720") << QSize(1280, 720);
+    QTest::newRow("1512 x 982 at scale 1.5") << QSize(1008, 655);
+    QTest::newRow("1920 x 1080") << QSize(1920, 1080);
+}
+
+void AppDelegateTest::settingsOpensBelowTheCollapsedNotch() {
+    QFETCH(QSize, screen);
+    Fixture f(true);
+    f.screens.setScreens(
+        {FakeScreenProvider::screen("eDP-1", QRectF(QPointF(0, 0), QSizeF(screen)), 25)});
+    f.delegate->applicationDidFinishLaunching();
+    NotchState* state = f.delegate->managers().notchState;
+    state->setExpandedState(NotchExpandedState::fullExpanded);
+    auto* content = f.controller()->window()->findChild<NotchContentView*>();
+    ExpandedPanelView* panel = content->expandedPanel();
+    QVERIFY(panel);
+
+    // "Settings..." from the panel's own menu.
+    QContextMenuEvent request(QContextMenuEvent::Mouse, QPoint(40, 40),
+                              panel->mapToGlobal(QPoint(40, 40)));
+    QApplication::sendEvent(panel, &request);
+    auto* menu = panel->findChild<QMenu*>();
+    QVERIFY(menu);
+    menu->actions().first()->trigger();
+
+    QCOMPARE(state->expandedState(), NotchExpandedState::collapsed);
+    QWidget* settings = f.delegate->settingsWindow();
+    QVERIFY(settings);
+    // Below the hover bar, the tallest the notch gets short of expanding,
+    // and within the screen's free area (all of it below the top bar).
+    const QRect frame = settings->frameGeometry();
+    QVERIFY2(frame.top() >= 25 + 36, qPrintable(QString::number(frame.top())));
+    const QRect available(0, 25, screen.width(), screen.height() - 25);
+    QVERIFY(available.contains(frame.topLeft()));
+    QVERIFY(frame.right() < available.right());
+    // Centred across, to the window manager's side borders.
+    QVERIFY(std::abs(frame.center().x() - available.center().x()) <= 4);
 }
 
 void AppDelegateTest::fileDragOverTheNotchOpensTheShelf() {

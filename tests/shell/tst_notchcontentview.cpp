@@ -166,7 +166,7 @@ void NotchContentViewTest::hoveringSurfaceHasFlaresAndBorder() {
     fixture.state.setExpandedState(NotchExpandedState::hovering);
     settle(*view);
 
-    const double wing = fixture.hoverLayout.estimatedHoverWidth(180, view->visibleWidgetIDs());
+    const double wing = fixture.hoverLayout.hoverBarLayout(180, 0, view->visibleWidgetIDs()).wing;
     QCOMPARE(view->dynamicHoverPadding(), wing);
     const double surfaceWidth = 180 + 2 * wing + 16;
     QCOMPARE(view->displayedSize(), QSizeF(surfaceWidth, 68));
