@@ -480,9 +480,9 @@ void AppDelegate::openSettings() {
     context.reportBug = [this] { reportBug(); };
     // The window takes the tab view's fixed 500 x 500 frame, so every page
     // shows whole and the size stays the same from tab to tab.
-    HostWindow* settings = makeHostWindow(QStringLiteral("Tarvelo Settings"),
-                                          SettingsView::viewSize,
-                                          new SettingsView(m_managers, context));
+    HostWindow* settings =
+        makeHostWindow(QStringLiteral("Tarvelo Settings"), SettingsView::viewSize,
+                       new SettingsView(m_managers, context));
     m_settingsWindow = settings;
     clearTheNotch(settings);
     m_platform.activation->setPolicy(AppActivation::Policy::regular);

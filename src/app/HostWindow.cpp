@@ -25,8 +25,7 @@ HostWindow::HostWindow(const QString& title, const QSize& contentSize, QWidget* 
     }
 }
 
-QPoint HostWindow::placementBelow(const QRect& available, int notchBottom,
-                                  const QSize& frameSize) {
+QPoint HostWindow::placementBelow(const QRect& available, int notchBottom, const QSize& frameSize) {
     // Some air between the notch and the title bar.
     constexpr int gap = 8;
     const int top = std::max(available.top(), notchBottom + gap);

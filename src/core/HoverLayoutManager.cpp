@@ -291,8 +291,7 @@ double HoverLayoutManager::neededWidth(const QString& id) const {
     const auto measured = m_measured.constFind(id);
     if (measured == m_measured.cend())
         return least;
-    const double fitted =
-        std::min(measured->natural, measured->minimum + readableTextWidth(id));
+    const double fitted = std::min(measured->natural, measured->minimum + readableTextWidth(id));
     return std::max(least, fitted);
 }
 
@@ -351,15 +350,17 @@ HoverLayoutManager::hoverBarLayout(double notchWidth, double screenWidth,
     // Beside its widgets a wing keeps the bar's side padding, half the gap's
     // extra width and some air.
     constexpr double wingSlack = HoverBar::sidePadding + HoverBar::notchGapExtra / 2 + 12;
-    const auto leftSide = [&] { return span(layout.leftWing, HoverBar::leftWingSpacing) + wingSlack; };
+    const auto leftSide = [&] {
+        return span(layout.leftWing, HoverBar::leftWingSpacing) + wingSlack;
+    };
     const auto rightSide = [&] {
         return span(layout.rightWing, HoverBar::rightWingSpacing) +
                HoverBar::rightWingTrailingPadding + wingSlack;
     };
     // The wing that lets the bottom row fit between the side paddings.
     const auto bottomSide = [&] {
-        return (span(layout.bottomRow, HoverBar::bottomRowSpacing) + 2 * HoverBar::sidePadding +
-                4 - notch) /
+        return (span(layout.bottomRow, HoverBar::bottomRowSpacing) + 2 * HoverBar::sidePadding + 4 -
+                notch) /
                2;
     };
     while (!layout.leftWing.isEmpty() && leftSide() > maxWing)

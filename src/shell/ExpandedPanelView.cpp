@@ -74,7 +74,8 @@ protected:
             const QColor accent = m_theme ? m_theme->accentColor() : NotchColors::accent();
             painter.fillPath(background, withOpacity(accent, ExpandedPanelView::activeTabOpacity));
         } else if (underMouse()) {
-            painter.fillPath(background, withOpacity(Qt::white, ExpandedPanelView::hoverTabOpacity));
+            painter.fillPath(background,
+                             withOpacity(Qt::white, ExpandedPanelView::hoverTabOpacity));
         }
         const double size = ExpandedPanelView::tabSymbolSize;
         const QRectF symbol(width() / 2.0 - size / 2, height() / 2.0 - size / 2, size, size);

@@ -1,5 +1,6 @@
 #include "shell/HoverWidgetVisibility.h"
 
+#include "core/AppConstants.h"
 #include "features/calendar/CalendarManager.h"
 #include "features/fileshelf/FileShelfManager.h"
 #include "features/media/MediaManager.h"
@@ -12,7 +13,6 @@
 #include "features/time/TimeManager.h"
 #include "features/weather/WeatherManager.h"
 #include "models/NotchState.h"
-#include "core/AppConstants.h"
 #include "shell/Managers.h"
 #include "support/UserDefaults.h"
 
@@ -168,11 +168,10 @@ bool isVisible(const Managers& managers, const QString& id) {
 }
 
 HoverLayoutManager::HoverBarLayout hoverBarLayout(const Managers& managers,
-                                                 const QSet<QString>& shownIDs) {
+                                                  const QSet<QString>& shownIDs) {
     const NotchState* state = managers.notchState;
     const double notchWidth = state ? state->notchSize().width() : 0;
-    const std::optional<ScreenDescription> screen =
-        state ? state->currentScreen() : std::nullopt;
+    const std::optional<ScreenDescription> screen = state ? state->currentScreen() : std::nullopt;
     return managers.hoverLayoutManager->hoverBarLayout(
         notchWidth > 0 ? notchWidth : AppConstants::Notch::defaultWidth,
         screen ? screen->frame.width() : 0, shownIDs);

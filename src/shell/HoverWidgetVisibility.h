@@ -20,7 +20,7 @@ bool isVisible(const Managers& managers, const QString& id);
 // The hover bar laid out by HoverLayoutManager::hoverBarLayout for the
 // notch and the screen the notch state names and the given widgets.
 HoverLayoutManager::HoverBarLayout hoverBarLayout(const Managers& managers,
-                                                 const QSet<QString>& shownIDs);
+                                                  const QSet<QString>& shownIDs);
 
 // Connects `onChange` to every published value the rule reads.
 void observe(const Managers& managers, QObject* context, const std::function<void()>& onChange);

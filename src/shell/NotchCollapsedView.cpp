@@ -7,6 +7,7 @@
 #include "support/SafeNumber.h"
 #include "support/UserDefaults.h"
 #include "ui/OpacityTransition.h"
+#include "ui/TextBaseline.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -21,6 +22,8 @@
 
 namespace {
 
+// The inner margins a wing view came with, before its text was aligned.
+const char* const kBaseMargins = "hoverBarBaseMargins";
 // Set on a view whose minimum width this bar decides.
 const char* const kImposedMinimum = "hoverBarMinimum";
 
@@ -261,8 +264,7 @@ void NotchCollapsedView::fillZones() {
     // before the rule decides which of them fit.
     QStringList left = shownWidgetIDs(layout->widgetsFor(HoverWidgetPosition::leftWing), shown);
     QStringList right = shownWidgetIDs(layout->widgetsFor(HoverWidgetPosition::rightWing), shown);
-    QStringList bottom =
-        shownWidgetIDs(layout->widgetsFor(HoverWidgetPosition::bottomRow), shown);
+    QStringList bottom = shownWidgetIDs(layout->widgetsFor(HoverWidgetPosition::bottomRow), shown);
     for (const QString& id : left)
         right.removeAll(id);
     for (const QString& id : left + right)
@@ -303,8 +305,8 @@ void NotchCollapsedView::fillZones() {
         // width), nor wider than it asks to be.
         const HoverLayoutManager::MeasuredWidth measured =
             m_managers.hoverLayoutManager->measuredWidth(id);
-        const int needed = SafeNumber::toInt(
-            std::ceil(std::min(bar.widths.value(id), measured.natural)), 0);
+        const int needed =
+            SafeNumber::toInt(std::ceil(std::min(bar.widths.value(id), measured.natural)), 0);
         if (view->property(kImposedMinimum).toBool() || view->minimumWidth() < needed) {
             view->setProperty(kImposedMinimum, true);
             view->setMinimumWidth(needed);
@@ -344,14 +346,57 @@ void NotchCollapsedView::fillZones() {
     m_bar.leftLayout->activate();
     m_bar.rightLayout->activate();
     m_bar.bottomLayout->activate();
+    alignWingTexts();
+}
+
+void NotchCollapsedView::alignWingTexts() {
+    if (!m_bar.root)
+        return;
+    // Each view is centred in its wing and sets its text in its own way: the
+    // texts are put on one baseline, the left wing's first. A view moves
+    // within itself, as far as its margins allow: what its layout adds
+    // above, it takes below.
+    std::optional<double> reference;
+    for (QBoxLayout* wing : {static_cast<QBoxLayout*>(m_bar.leftLayout),
+                             static_cast<QBoxLayout*>(m_bar.rightLayout)}) {
+        for (int i = 0; i < wing->count(); ++i) {
+            QWidget* view = wing->itemAt(i)->widget();
+            QLayout* inner = view ? view->layout() : nullptr;
+            if (!inner)
+                continue;
+            if (!view->property(kBaseMargins).isValid())
+                view->setProperty(kBaseMargins, QVariant::fromValue(inner->contentsMargins()));
+            const QMargins base = view->property(kBaseMargins).value<QMargins>();
+            const int shifted = inner->contentsMargins().top() - base.top();
+            const std::optional<double> baseline = TextBaseline::of(view);
+            int shift = 0;
+            if (baseline) {
+                const double unshifted =
+                    view->mapTo(m_bar.root, QPoint(0, 0)).y() + *baseline - shifted;
+                if (reference)
+                    shift = std::clamp(SafeNumber::roundToInt(*reference - unshifted, 0),
+                                       -base.top(), base.bottom());
+                else
+                    reference = unshifted;
+            }
+            if (shift != shifted) {
+                inner->setContentsMargins(base.left(), base.top() + shift, base.right(),
+                                          base.bottom() - shift);
+                inner->activate();
+            }
+        }
+    }
 }
 
 bool NotchCollapsedView::eventFilter(QObject* watched, QEvent* event) {
     // A view asks for another size (a new title, a new event): measured
     // again, and laid out again when that changes the bar.
     if (event->type() == QEvent::LayoutRequest && m_bar.root && !m_filling &&
-        (watched == m_bar.leftWing || watched == m_bar.rightWing || watched == m_bar.bottomRow))
+        (watched == m_bar.leftWing || watched == m_bar.rightWing || watched == m_bar.bottomRow)) {
         measureViews();
+        // Once the wing has laid its views out again.
+        QMetaObject::invokeMethod(this, &NotchCollapsedView::alignWingTexts, Qt::QueuedConnection);
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -359,6 +404,7 @@ void NotchCollapsedView::resizeEvent(QResizeEvent*) {
     if (m_bar.root) {
         m_bar.root->setGeometry(rect());
         m_bar.column->activate();
+        alignWingTexts();
     }
 }
 

@@ -116,6 +116,8 @@ private:
     void buildHoveringLayout();
     void removeHoveringLayout();
     void fillZones();
+    // Puts the texts of both wings on one baseline.
+    void alignWingTexts();
     // Hands the hover layout what each view asks for across.
     void measureViews();
     QWidget* viewFor(const QString& id, QWidget* parent);

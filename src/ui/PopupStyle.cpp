@@ -217,8 +217,8 @@ private:
         if (translucent && !popup->testAttribute(Qt::WA_WState_Created))
             popup->setAttribute(Qt::WA_TranslucentBackground, true);
         QPalette palette = popup->palette();
-        for (const QPalette::ColorRole role : {QPalette::Window, QPalette::Base, QPalette::Button,
-                                               QPalette::ToolTipBase})
+        for (const QPalette::ColorRole role :
+             {QPalette::Window, QPalette::Base, QPalette::Button, QPalette::ToolTipBase})
             palette.setColor(role, PopupStyle::background());
         for (const QPalette::ColorRole role :
              {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::ToolTipText,

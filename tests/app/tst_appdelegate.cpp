@@ -1,4 +1,5 @@
 #include "app/AppDelegate.h"
+#include "core/HoverLayoutManager.h"
 #include "fakes/FakeAudioOutput.h"
 #include "fakes/FakeBacklight.h"
 #include "fakes/FakeCalendarStore.h"
@@ -7,6 +8,7 @@
 #include "fakes/FakeHostStatistics.h"
 #include "fakes/FakeLocationProvider.h"
 #include "fakes/FakeNotifier.h"
+#include "fakes/FakeNowPlayingService.h"
 #include "fakes/FakePowerSource.h"
 #include "fakes/FakeSmcConnection.h"
 #include "fakes/FakeSoundPlayer.h"
@@ -16,7 +18,9 @@
 #include "features/clipboard/ClipboardManager.h"
 #include "features/fileshelf/FileShelfManager.h"
 #include "features/hud/HUDManager.h"
+#include "features/media/MarqueeText.h"
 #include "features/media/MediaManager.h"
+#include "features/notes/NotesManager.h"
 #include "features/pomodoro/PomodoroManager.h"
 #include "features/stockticker/StockTickerManager.h"
 #include "features/systemmonitor/SystemMonitorManager.h"
@@ -30,22 +34,19 @@
 #include "models/NotchState.h"
 #include "shell/ExpandedPanelView.h"
 #include "shell/GestureManager.h"
+#include "shell/HoverWidgetVisibility.h"
 #include "shell/NotchCollapsedView.h"
 #include "shell/NotchContentView.h"
 #include "shell/NotchDropContainerView.h"
 #include "shell/NotchPanel.h"
 #include "shell/NotchWindowController.h"
-#include "shell/HoverWidgetVisibility.h"
-#include "features/media/MarqueeText.h"
-#include "ui/ElidedLabel.h"
-#include "core/HoverLayoutManager.h"
-#include "features/notes/NotesManager.h"
-#include "fakes/FakeNowPlayingService.h"
 #include "support/BuildConfig.h"
 #include "support/UserDefaults.h"
 #include "support/WebServices.h"
+#include "ui/ElidedLabel.h"
 
 #include <QDragEnterEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QNetworkAccessManager>
@@ -658,6 +659,20 @@ void AppDelegateTest::everyHoverWidgetKeepsItsTextReadable() {
                  qPrintable(QString::number(title->width())));
     } else {
         QVERIFY(!allFit);
+    }
+    // The title on the left and the texts on the right share one baseline.
+    if (QWidget* media = bar->widgetView("media"); media && bar->widgetView("battery")) {
+        auto* title = media->findChild<MarqueeText*>("title");
+        auto* level = bar->widgetView("battery")->findChild<QLabel*>("batteryText");
+        QVERIFY(level && !level->text().isEmpty());
+        // The title's line starts at the top of its frame; a label centres its line.
+        const double titleBaseline =
+            title->mapTo(bar, QPoint(0, 0)).y() + QFontMetricsF(title->font()).ascent();
+        const QFontMetricsF metrics(level->font());
+        const double levelBaseline = level->mapTo(bar, QPoint(0, 0)).y() +
+                                     (level->height() - metrics.height()) / 2 + metrics.ascent();
+        QVERIFY2(std::abs(titleBaseline - levelBaseline) <= 0.5,
+                 qPrintable(QStringLiteral("%1 %2").arg(titleBaseline).arg(levelBaseline)));
     }
     if (QWidget* calendar = bar->widgetView("calendar")) {
         auto* title = calendar->findChild<ElidedLabel*>("calendarTitle");

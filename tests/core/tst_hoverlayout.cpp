@@ -375,8 +375,8 @@ void HoverLayoutTest::estimate_data() {
                                        << 227.0 << "";
     QTest::newRow("a full bottom row on a narrow screen: the last give way")
         << 180.0 << 500.0 << wingless
-        << QStringList({"toggle fileShelf", "toggle calendar", "toggle notes",
-                        "toggle stockTicker"})
+        << QStringList(
+               {"toggle fileShelf", "toggle calendar", "toggle notes", "toggle stockTicker"})
         << 144.0 << "stockTicker mirror";
     // The system-stats widget alone in the left wing: width + 8 + 20.
     const QStringList statsLeft = {"zone systemStats leftWing"};
@@ -475,8 +475,8 @@ void HoverLayoutTest::measuredWidthsRaiseTheLeast_data() {
     // The event name may shrink to 110.
     QTest::newRow("a long event name") << "calendar" << 300.0 << 22.0 << 132.0;
     // A widget without a text needs all of itself.
-    QTest::newRow("a fixed widget wider than its estimate") << "stockTicker" << 140.0 << 140.0
-                                                            << 140.0;
+    QTest::newRow("a fixed widget wider than its estimate")
+        << "stockTicker" << 140.0 << 140.0 << 140.0;
     QTest::newRow("a width that is not finite counts as none")
         << "stockTicker" << std::numeric_limits<double>::infinity() << 0.0 << 108.0;
     QTest::newRow("a huge width is bounded") << "time" << 1e12 << 1e12 << 10000.0;

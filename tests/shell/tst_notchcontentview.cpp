@@ -503,8 +503,8 @@ void NotchContentViewTest::contextMenuOpensSettings() {
 
 void NotchContentViewTest::tabBarLightsTheHoveredTab() {
     Fixture fixture;
-    Hosted hosted(fixture, labelRoutes({ActivePanel::media, ActivePanel::weather,
-                                        ActivePanel::calendar}),
+    Hosted hosted(fixture,
+                  labelRoutes({ActivePanel::media, ActivePanel::weather, ActivePanel::calendar}),
                   QSize(600, 240));
     QVERIFY(QTest::qWaitForWindowExposed(&hosted.panel));
     fixture.state.setExpandedState(NotchExpandedState::expanded);
