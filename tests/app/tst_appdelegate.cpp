@@ -58,6 +58,15 @@
 #include <algorithm>
 
 namespace {
+// An event that starts this many seconds from now and lasts as long.
+CalendarStore::Event upcomingEvent(const QString& title, int inSeconds) {
+    CalendarStore::Event event;
+    event.title = title;
+    event.startDate = QDateTime::currentDateTime().addSecs(inSeconds);
+    event.endDate = event.startDate.addSecs(inSeconds);
+    return event;
+}
+
 struct Fixture : FakeDesktop {
     FakeCalendarStore calendarStore;
     FakeNotifier notifier;
@@ -284,11 +293,7 @@ void AppDelegateTest::featuresStartOnceAndStopAtTermination() {
 
 void AppDelegateTest::calendarStartsWhateverItsSwitchSays() {
     Fixture on(true);
-    CalendarStore::Event event;
-    event.title = QStringLiteral("Review");
-    event.startDate = QDateTime::currentDateTime().addSecs(600);
-    event.endDate = event.startDate.addSecs(600);
-    on.calendarStore.setEvents({event});
+    on.calendarStore.setEvents({upcomingEvent(QStringLiteral("Review"), 600)});
     on.delegate->applicationDidFinishLaunching();
     CalendarManager* calendar = on.delegate->managers().calendarManager;
     QVERIFY(calendar->isEnabled());
@@ -588,10 +593,8 @@ void AppDelegateTest::everyHoverWidgetKeepsItsTextReadable() {
     for (const char* key : {"systemMonitorEnabled", "pomodoroEnabled", "notesEnabled",
                             "stockTickerEnabled", "mirrorEnabled"})
         f.defaults.setBool(key, true);
-    CalendarStore::Event event;
-    event.title = QStringLiteral("Design review with the platform team");
-    event.startDate = QDateTime::currentDateTime().addSecs(1800);
-    event.endDate = event.startDate.addSecs(3600);
+    const CalendarStore::Event event =
+        upcomingEvent(QStringLiteral("Design review with the platform team"), 1800);
     f.calendarStore.setEvents({event});
     f.delegate->applicationDidFinishLaunching();
     const Managers& m = f.delegate->managers();
