@@ -324,9 +324,12 @@ void NotchCollapsedView::fillZones() {
         addTo(m_bar.rightLayout, id);
 
     QList<QPair<QWidget*, bool>> entries;
-    for (const QString& id : bar.bottomRow) {
-        if (QWidget* view = addTo(m_bar.bottomLayout, id))
-            entries.append({view, true});
+    const QList<BottomRowEntry> bottomEntries =
+        bottomRowEntries(layout->widgetsFor(HoverWidgetPosition::bottomRow),
+                         [&bar](const QString& id) { return bar.bottomRow.contains(id); });
+    for (const BottomRowEntry& entry : bottomEntries) {
+        if (QWidget* view = addTo(m_bar.bottomLayout, entry.id))
+            entries.append({view, entry.hasSeparator});
     }
     if (!entries.isEmpty())
         entries.last().second = false;

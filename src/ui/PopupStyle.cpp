@@ -190,7 +190,7 @@ protected:
             if (auto* menu = qobject_cast<QMenu*>(widget)) {
                 if (const Root* root = rootOf(menu->parentWidget()))
                     styleMenu(menu, *root);
-            } else if (widget->inherits("QTipLabel") && m_tipRoot) {
+            } else if (m_tipRoot && widget->inherits("QTipLabel")) {
                 stylePopup(widget, m_tipRoot);
             }
         }
