@@ -14,6 +14,7 @@
 #include "support/UserDefaults.h"
 
 #include <QAbstractButton>
+#include <QActionGroup>
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QMenu>
@@ -475,14 +476,36 @@ void NotchContentViewTest::contextMenuOpensSettings() {
     QCOMPARE(menu->actions().size(), 1);
     QCOMPARE(menu->actions().first()->text(), QStringLiteral("Settings..."));
 
-    // In the notch's colours: dark, with light text, and rounded.
+    // In the notch's colours: dark, with light text, rounded, and a ticked
+    // item (one of a group too) in the accent colour.
+    auto* faces = new QActionGroup(menu);
+    QAction* ticked = menu->addAction(QStringLiteral("Ring"));
+    ticked->setCheckable(true);
+    ticked->setChecked(true);
+    faces->addAction(ticked);
     QTRY_VERIFY(menu->isVisible());
     const QImage image = menu->grab().toImage();
+    const QColor accent = fixture.theme.accentColor();
+    const QRect tickedRow = menu->actionGeometry(ticked);
+    int accentPixels = 0;
+    for (int y = tickedRow.top(); y <= tickedRow.bottom(); ++y) {
+        for (int x = tickedRow.left(); x < tickedRow.left() + 30; ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            accentPixels += std::abs(pixel.hue() - accent.hue()) < 12 && pixel.saturation() > 100 &&
+                                    pixel.value() > 100
+                                ? 1
+                                : 0;
+        }
+    }
+    QVERIFY(accentPixels > 5);
     const QColor middle = image.pixelColor(image.width() / 2, image.height() - 3);
     QVERIFY2(middle.lightness() < 60, qPrintable(middle.name()));
     int lightText = 0;
     for (int x = 0; x < image.width(); ++x)
-        lightText += image.pixelColor(x, image.height() / 2).lightness() > 150 ? 1 : 0;
+        lightText += image.pixelColor(x, menu->actionGeometry(menu->actions().first()).center().y())
+                                 .lightness() > 150
+                         ? 1
+                         : 0;
     QVERIFY(lightText > 0);
     QVERIFY(!menu->mask().isEmpty());
     QVERIFY(menu->mask().contains(QPoint(image.width() / 2, 1)));
