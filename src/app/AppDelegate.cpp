@@ -3,6 +3,7 @@
 #include "app/FeatureLifecycle.h"
 #include "app/HostWindow.h"
 #include "core/HoverLayoutManager.h"
+#include "core/NotchAnimator.h"
 #include "core/NotchDetector.h"
 #include "core/PanelOrderManager.h"
 #include "core/PluginRegistry.h"
@@ -40,6 +41,7 @@
 #include "support/BoundedFetch.h"
 #include "support/BuildConfig.h"
 #include "support/Log.h"
+#include "support/SafeNumber.h"
 #include "support/Symbols.h"
 #include "support/UserDefaults.h"
 #include "support/WebServices.h"
@@ -54,6 +56,8 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QUrlQuery>
+
+#include <cmath>
 
 namespace {
 
@@ -309,7 +313,7 @@ void AppDelegate::showNoScreenAlert() {
     }
 }
 
-QWidget* AppDelegate::makeHostWindow(const QString& title, const QSize& size, QWidget* content) {
+HostWindow* AppDelegate::makeHostWindow(const QString& title, const QSize& size, QWidget* content) {
     auto* window = new HostWindow(title, size, content);
     connect(window, &HostWindow::closing, this, [this](HostWindow* closing) {
         // Handled after the current event, as the window's own close completes.
@@ -330,8 +334,10 @@ void AppDelegate::showOnboarding() {
             self->finishOnboarding(setupNeeded);
     })
                                         : nullptr;
-    m_onboardingWindow =
+    HostWindow* onboarding =
         makeHostWindow(QStringLiteral("Welcome to Tarvelo"), QSize(480, 380), view);
+    m_onboardingWindow = onboarding;
+    clearTheNotch(onboarding);
     m_platform.activation->setPolicy(AppActivation::Policy::regular);
     m_platform.activation->activate(m_onboardingWindow);
 }
@@ -531,10 +537,31 @@ void AppDelegate::openSettings() {
     context.reportBug = [this] { reportBug(); };
     // The window takes the tab view's fixed 500 x 500 frame, so every page
     // shows whole and the size stays the same from tab to tab.
-    m_settingsWindow = makeHostWindow(QStringLiteral("Tarvelo Settings"), SettingsView::viewSize,
-                                      new SettingsView(m_managers, context));
+    HostWindow* settings =
+        makeHostWindow(QStringLiteral("Tarvelo Settings"), SettingsView::viewSize,
+                       new SettingsView(m_managers, context));
+    m_settingsWindow = settings;
+    clearTheNotch(settings);
     m_platform.activation->setPolicy(AppActivation::Policy::regular);
     m_platform.activation->activate(m_settingsWindow);
+}
+
+void AppDelegate::clearTheNotch(HostWindow* window) {
+    // The panel would cover the window's title bar, and a click into the
+    // window would not close it: it closes as the window opens.
+    NotchState* state = m_managers.notchState;
+    if (state->expandedState() != NotchExpandedState::collapsed)
+        state->setExpandedState(NotchExpandedState::collapsed);
+    const std::optional<ScreenDescription>& screen = state->currentScreen();
+    if (!m_notchWindowController || !screen || !window)
+        return;
+    // Below the tallest the notch gets short of expanding: the hover bar.
+    const QRectF frame = m_platform.screens->toQt(screen->frame);
+    const QRectF available = m_platform.screens->toQt(screen->visibleFrame);
+    const double notchHeight =
+        NotchAnimator::sizeForState(NotchExpandedState::hovering, state->notchSize()).height();
+    window->placeBelow(available.toAlignedRect(),
+                       SafeNumber::toInt(std::ceil(frame.top() + notchHeight), 0));
 }
 
 void AppDelegate::runSetupWizard() {

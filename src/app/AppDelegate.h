@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 
+class HostWindow;
 class NotchPanel;
 class NotchWindowController;
 class QAction;
@@ -106,10 +107,12 @@ Q_SIGNALS:
 
 private:
     void windowWillClose(QWidget* window);
+    // Collapses the notch and places a window opened from it below it.
+    void clearTheNotch(HostWindow* window);
     void finishOnboarding(bool setupNeeded);
     void requireRealNotchChanged();
     void updateBatteryInfoRow();
-    QWidget* makeHostWindow(const QString& title, const QSize& size, QWidget* content);
+    HostWindow* makeHostWindow(const QString& title, const QSize& size, QWidget* content);
 
     UserDefaults* m_defaults;
     Platform m_platform;

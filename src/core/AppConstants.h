@@ -18,6 +18,19 @@ inline constexpr double topFlareInset = 8;
 inline constexpr double topOffset = 0;
 } // namespace Notch
 
+// The hover bar's layout around the camera notch, in points: the notch views
+// lay it out with these and the hover layout sizes its wings with them.
+namespace HoverBar {
+inline constexpr double sidePadding = 4;
+inline constexpr double leftWingSpacing = 4;
+inline constexpr double rightWingSpacing = 8;
+inline constexpr double rightWingTrailingPadding = 4;
+inline constexpr double notchGapExtra = 8;
+inline constexpr double bottomRowSpacing = 10;
+// The padding a tap target adds on each side of a widget.
+inline constexpr double tapTargetPadding = 4;
+} // namespace HoverBar
+
 namespace FileShelf {
 inline constexpr double iconSize = 40;
 } // namespace FileShelf

@@ -47,7 +47,8 @@ constexpr CatalogueRow kCatalogue[] = {
 
 const QString kSystemStatsID = QStringLiteral("systemStats");
 
-// Estimated widget widths in points; the system-stats widget is not listed.
+// The least width of each widget in points, without its tap padding; the
+// system-stats widget is not listed.
 const QHash<QString, double>& widgetEstimatedWidths() {
     static const QHash<QString, double> widths = {
         {QStringLiteral("media"), 80},        {QStringLiteral("weather"), 45},
@@ -59,6 +60,11 @@ const QHash<QString, double>& widgetEstimatedWidths() {
     return widths;
 }
 constexpr double kUnknownWidgetWidth = 40;
+// What a text keeps at least: about 18 characters of a title, 16 of an event name.
+constexpr double kReadableTitleWidth = 120;
+constexpr double kReadableEventWidth = 110;
+constexpr double kMaximumMeasuredWidth = 10000;
+constexpr double kMinimumWing = 24;
 
 // The modules of the system-stats widget; each key is also the switch that shows it.
 struct SysMonModule {
@@ -255,7 +261,7 @@ QString HoverLayoutManager::widgetName(const QString& id) {
     return id;
 }
 
-double HoverLayoutManager::widgetWidth(const QString& id) const {
+double HoverLayoutManager::leastWidth(const QString& id) const {
     if (id != kSystemStatsID)
         return widgetEstimatedWidths().value(id, kUnknownWidgetWidth);
     double sum = 0;
@@ -272,34 +278,106 @@ double HoverLayoutManager::widgetWidth(const QString& id) const {
     return std::max(sum, 20.0);
 }
 
-double HoverLayoutManager::estimatedHoverWidth(double notchWidth,
-                                               const QSet<QString>& visibleWidgetIDs) const {
-    const double notch = std::isfinite(notchWidth) ? notchWidth : AppConstants::Notch::defaultWidth;
+double HoverLayoutManager::readableTextWidth(const QString& id) {
+    if (id == QLatin1String("media"))
+        return kReadableTitleWidth;
+    if (id == QLatin1String("calendar"))
+        return kReadableEventWidth;
+    return 0;
+}
 
-    auto zoneTotal = [&](HoverWidgetPosition zone, double gap) {
-        double total = 0;
-        int count = 0;
-        for (const HoverWidgetPlacement& p : widgetsFor(zone)) {
-            if (!visibleWidgetIDs.contains(p.id))
-                continue;
-            total += widgetWidth(p.id) + 8;
-            ++count;
+double HoverLayoutManager::neededWidth(const QString& id) const {
+    const double least = leastWidth(id) + 2 * AppConstants::HoverBar::tapTargetPadding;
+    const auto measured = m_measured.constFind(id);
+    if (measured == m_measured.cend())
+        return least;
+    const double fitted = std::min(measured->natural, measured->minimum + readableTextWidth(id));
+    return std::max(least, fitted);
+}
+
+void HoverLayoutManager::setMeasuredWidths(const QHash<QString, MeasuredWidth>& widths) {
+    bool changed = false;
+    for (auto it = widths.cbegin(); it != widths.cend(); ++it) {
+        // Only what a view can sensibly ask for: finite, not negative, and
+        // never more than a screen holds.
+        const auto bounded = [](double value) {
+            return std::isfinite(value) ? std::clamp(value, 0.0, kMaximumMeasuredWidth) : 0.0;
+        };
+        const MeasuredWidth width{bounded(it->natural), bounded(it->minimum)};
+        auto& stored = m_measured[it.key()];
+        if (stored != width) {
+            stored = width;
+            changed = true;
         }
-        if (count > 1)
-            total += gap * (count - 1);
-        return total;
+    }
+    if (changed)
+        Q_EMIT widgetWidthsChanged();
+}
+
+HoverLayoutManager::HoverBarLayout
+HoverLayoutManager::hoverBarLayout(double notchWidth, double screenWidth,
+                                   const QSet<QString>& visibleWidgetIDs) const {
+    namespace Notch = AppConstants::Notch;
+    namespace HoverBar = AppConstants::HoverBar;
+    const double notch = std::isfinite(notchWidth) ? notchWidth : Notch::defaultWidth;
+    const double screen = std::isfinite(screenWidth) && screenWidth > 0
+                              ? screenWidth
+                              : Notch::expandedWidth + 2 * Notch::topFlareInset;
+    const double maxWing = std::max(0.0, (screen - notch - 2 * Notch::topFlareInset) / 2);
+
+    HoverBarLayout layout;
+    QSet<QString> placed;
+    const auto zoneIDs = [&](HoverWidgetPosition zone) {
+        QStringList ids;
+        for (const HoverWidgetPlacement& p : widgetsFor(zone)) {
+            if (visibleWidgetIDs.contains(p.id) && !placed.contains(p.id)) {
+                ids.append(p.id);
+                placed.insert(p.id);
+            }
+        }
+        return ids;
     };
-    const double left = zoneTotal(HoverWidgetPosition::leftWing, 4);
-    const double right = zoneTotal(HoverWidgetPosition::rightWing, 8);
-    const double bottom = zoneTotal(HoverWidgetPosition::bottomRow, 10);
+    layout.leftWing = zoneIDs(HoverWidgetPosition::leftWing);
+    layout.rightWing = zoneIDs(HoverWidgetPosition::rightWing);
+    layout.bottomRow = zoneIDs(HoverWidgetPosition::bottomRow);
 
-    double side = std::max(std::max(left, right) + 20, 24.0);
-    const double hoverWidth = notch + 2 * side + 2 * AppConstants::Notch::topFlareInset;
-    if (hoverWidth < bottom + 28)
-        side = std::max(side, (bottom + 12 - notch) / 2);
+    const auto span = [this](const QStringList& ids, double spacing) {
+        double total = 0;
+        for (const QString& id : ids)
+            total += neededWidth(id);
+        return ids.isEmpty() ? 0.0 : total + spacing * double(ids.size() - 1);
+    };
+    // Beside its widgets a wing keeps the bar's side padding, half the gap's
+    // extra width and some air.
+    constexpr double wingSlack = HoverBar::sidePadding + HoverBar::notchGapExtra / 2 + 12;
+    const auto leftSide = [&] {
+        return span(layout.leftWing, HoverBar::leftWingSpacing) + wingSlack;
+    };
+    const auto rightSide = [&] {
+        return span(layout.rightWing, HoverBar::rightWingSpacing) +
+               HoverBar::rightWingTrailingPadding + wingSlack;
+    };
+    // The wing that lets the bottom row fit between the side paddings.
+    const auto bottomSide = [&] {
+        return (span(layout.bottomRow, HoverBar::bottomRowSpacing) + 2 * HoverBar::sidePadding + 4 -
+                notch) /
+               2;
+    };
+    while (!layout.leftWing.isEmpty() && leftSide() > maxWing)
+        layout.leftWing.removeLast();
+    while (!layout.rightWing.isEmpty() && rightSide() > maxWing)
+        layout.rightWing.removeLast();
+    while (!layout.bottomRow.isEmpty() && bottomSide() > maxWing)
+        layout.bottomRow.removeLast();
 
-    // Never wider than the expanded panel; a notch wider than the expanded
-    // panel leaves no room for wings at all, never a negative width.
-    const double cap = (AppConstants::Notch::expandedWidth - notch) / 2;
-    return std::max(std::min(side, cap), 0.0);
+    double side = std::max({leftSide(), rightSide(), kMinimumWing});
+    if (!layout.bottomRow.isEmpty())
+        side = std::max(side, bottomSide());
+    // Whole points, so that the window and the views it holds agree to the pixel.
+    layout.wing = std::clamp(std::ceil(side), 0.0, std::floor(maxWing));
+    for (const QStringList* zone : {&layout.leftWing, &layout.rightWing, &layout.bottomRow}) {
+        for (const QString& id : *zone)
+            layout.widths.insert(id, neededWidth(id));
+    }
+    return layout;
 }

@@ -48,6 +48,8 @@ public:
         setObjectName(QStringLiteral("tab.") + ActivePanels::rawValue(panel));
         setCheckable(true);
         setFocusPolicy(Qt::TabFocus);
+        // Repainted as the pointer comes and goes, for the hover highlight.
+        setAttribute(Qt::WA_Hover, true);
         setToolTip(ActivePanels::label(panel));
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         Accessibility::describe(this, {.role = QAccessible::PageTab,
@@ -72,12 +74,15 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing, true);
+        QPainterPath background;
+        background.addRoundedRect(QRectF(rect()), ExpandedPanelView::tabCornerRadius,
+                                  ExpandedPanelView::tabCornerRadius);
         if (isChecked()) {
             const QColor accent = m_theme ? m_theme->accentColor() : NotchColors::accent();
-            QPainterPath background;
-            background.addRoundedRect(QRectF(rect()), ExpandedPanelView::tabCornerRadius,
-                                      ExpandedPanelView::tabCornerRadius);
             painter.fillPath(background, withOpacity(accent, ExpandedPanelView::activeTabOpacity));
+        } else if (underMouse()) {
+            painter.fillPath(background,
+                             withOpacity(Qt::white, ExpandedPanelView::hoverTabOpacity));
         }
         const double size = ExpandedPanelView::tabSymbolSize;
         const QRectF symbol(width() / 2.0 - size / 2, height() / 2.0 - size / 2, size, size);

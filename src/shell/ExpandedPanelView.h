@@ -18,7 +18,8 @@ class QHBoxLayout;
 // The expanded panel: a row of tabs (the visible panels of the panel order
 // that have a route), a divider, and the page of the active panel, which
 // slides in from NotchState::panelTransitionEdge when the active panel
-// changes. The whole panel carries a context menu with "Settings...".
+// changes. The whole panel carries a context menu with "Settings...". A tab
+// under the pointer is lit.
 //
 // From the keyboard: Tab walks the tabs, then the page's controls, ringed
 // while they have it (KeyboardFocus); Ctrl+Tab and Ctrl+Page Down switch to
@@ -38,6 +39,8 @@ public:
     static constexpr double tabMinimumHeight = 24;
     static constexpr double tabCornerRadius = 5;
     static constexpr double activeTabOpacity = 0.2;
+    // The highlight under the pointer on a tab that is not the active one.
+    static constexpr double hoverTabOpacity = 0.1;
     static constexpr double dividerSidePadding = 16;
     static constexpr double dividerOpacity = 0.1;
     static constexpr double panelPadding = 12;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/AppConstants.h"
 #include "models/NotchEnums.h"
 
 #include <QString>
@@ -34,7 +35,7 @@ public:
         bool shrinks = false;
     };
 
-    static constexpr double tapTargetPadding = 4;
+    static constexpr double tapTargetPadding = AppConstants::HoverBar::tapTargetPadding;
 
     // The hover widgets of the program.
     static HoverWidgetViews production();

@@ -1,5 +1,6 @@
 #include "shell/HoverWidgetVisibility.h"
 
+#include "core/AppConstants.h"
 #include "features/calendar/CalendarManager.h"
 #include "features/fileshelf/FileShelfManager.h"
 #include "features/media/MediaManager.h"
@@ -11,6 +12,7 @@
 #include "features/systemmonitor/SystemMonitorManager.h"
 #include "features/time/TimeManager.h"
 #include "features/weather/WeatherManager.h"
+#include "models/NotchState.h"
 #include "shell/Managers.h"
 #include "support/UserDefaults.h"
 
@@ -163,6 +165,16 @@ bool isVisible(const Managers& managers, const QString& id) {
             return row.isVisible(managers);
     }
     return false;
+}
+
+HoverLayoutManager::HoverBarLayout hoverBarLayout(const Managers& managers,
+                                                  const QSet<QString>& shownIDs) {
+    const NotchState* state = managers.notchState;
+    const double notchWidth = state ? state->notchSize().width() : 0;
+    const std::optional<ScreenDescription> screen = state ? state->currentScreen() : std::nullopt;
+    return managers.hoverLayoutManager->hoverBarLayout(
+        notchWidth > 0 ? notchWidth : AppConstants::Notch::defaultWidth,
+        screen ? screen->frame.width() : 0, shownIDs);
 }
 
 void observe(const Managers& managers, QObject* context, const std::function<void()>& onChange) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/HoverLayoutManager.h"
+
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -14,6 +16,11 @@ namespace HoverWidgetVisibility {
 
 QSet<QString> visibleWidgetIDs(const Managers& managers);
 bool isVisible(const Managers& managers, const QString& id);
+
+// The hover bar laid out by HoverLayoutManager::hoverBarLayout for the
+// notch and the screen the notch state names and the given widgets.
+HoverLayoutManager::HoverBarLayout hoverBarLayout(const Managers& managers,
+                                                  const QSet<QString>& shownIDs);
 
 // Connects `onChange` to every published value the rule reads.
 void observe(const Managers& managers, QObject* context, const std::function<void()>& onChange);

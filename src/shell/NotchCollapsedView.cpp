@@ -7,17 +7,25 @@
 #include "support/SafeNumber.h"
 #include "support/UserDefaults.h"
 #include "ui/OpacityTransition.h"
+#include "ui/TextBaseline.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScopedValueRollback>
 #include <QSet>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
+
+// The inner margins a wing view came with, before its text was aligned.
+const char* const kBaseMargins = "hoverBarBaseMargins";
+// Set on a view whose minimum width this bar decides.
+const char* const kImposedMinimum = "hoverBarMinimum";
 
 int points(double value) {
     return SafeNumber::roundToInt(value, 0);
@@ -84,6 +92,9 @@ NotchCollapsedView::NotchCollapsedView(const Managers& managers, HoverWidgetView
     connect(state, &NotchState::notchSizeChanged, this, &NotchCollapsedView::updateZones);
     connect(m_managers.hoverLayoutManager, &HoverLayoutManager::placementsChanged, this,
             &NotchCollapsedView::updateZones);
+    connect(m_managers.hoverLayoutManager, &HoverLayoutManager::widgetWidthsChanged, this,
+            &NotchCollapsedView::updateZones);
+    connect(state, &NotchState::currentScreenChanged, this, &NotchCollapsedView::updateZones);
     HoverWidgetVisibility::observe(m_managers, this, [this] { updateZones(); });
     updateZones();
 }
@@ -178,6 +189,8 @@ void NotchCollapsedView::buildHoveringLayout() {
     m_bar.column->addStretch(1);
 
     m_bar.bottomRow = new BottomRow(root);
+    for (QWidget* zone : {m_bar.leftWing, m_bar.rightWing, m_bar.bottomRow})
+        zone->installEventFilter(this);
     m_bar.bottomLayout = new QHBoxLayout(m_bar.bottomRow);
     m_bar.bottomLayout->setContentsMargins(0, 0, 0, 0);
     m_bar.bottomLayout->setSpacing(points(bottomRowSpacing));
@@ -190,6 +203,7 @@ void NotchCollapsedView::buildHoveringLayout() {
 
 void NotchCollapsedView::removeHoveringLayout() {
     m_views.clear();
+    m_placed.clear();
     if (!m_bar.root) {
         m_bar = HoverBar{};
         return;
@@ -212,28 +226,57 @@ QWidget* NotchCollapsedView::viewFor(const QString& id, QWidget* parent) {
     return view;
 }
 
+QWidget* NotchCollapsedView::widgetView(const QString& id) const {
+    return m_placed.contains(id) ? m_views.value(id) : nullptr;
+}
+
+void NotchCollapsedView::measureViews() {
+    QHash<QString, HoverLayoutManager::MeasuredWidth> widths;
+    for (auto it = m_views.cbegin(); it != m_views.cend(); ++it) {
+        QWidget* view = it.value();
+        if (!view)
+            continue;
+        view->ensurePolished();
+        // What the view asks for itself: the width this bar gave it at
+        // least (below) does not count.
+        const int own = view->property(kImposedMinimum).toBool() ? 0 : view->minimumWidth();
+        const QSize hint = view->sizeHint();
+        const int natural =
+            std::min(std::max(hint.isValid() ? hint.width() : 0, own), view->maximumWidth());
+        int minimum = natural;
+        if (view->sizePolicy().horizontalPolicy() & QSizePolicy::ShrinkFlag) {
+            const QSize least = view->minimumSizeHint();
+            minimum = std::min(natural, std::max(least.isValid() ? least.width() : 0, own));
+        }
+        widths.insert(it.key(), {double(natural), double(minimum)});
+    }
+    m_managers.hoverLayoutManager->setMeasuredWidths(widths);
+}
+
 void NotchCollapsedView::fillZones() {
+    if (m_filling)
+        return;
+    const QScopedValueRollback filling(m_filling, true);
     HoverLayoutManager* layout = m_managers.hoverLayoutManager;
     const WidgetFilter shown = [this](const QString& id) { return shouldShowWidget(id); };
+
+    // Every widget with something to show has a view in its zone, measured
+    // before the rule decides which of them fit.
     QStringList left = shownWidgetIDs(layout->widgetsFor(HoverWidgetPosition::leftWing), shown);
     QStringList right = shownWidgetIDs(layout->widgetsFor(HoverWidgetPosition::rightWing), shown);
-    const QList<BottomRowEntry> bottom =
-        bottomRowEntries(layout->widgetsFor(HoverWidgetPosition::bottomRow), shown);
-    // One view per id: an id placed in two zones stays in the first.
+    QStringList bottom = shownWidgetIDs(layout->widgetsFor(HoverWidgetPosition::bottomRow), shown);
     for (const QString& id : left)
         right.removeAll(id);
-    QSet<QString> placed(left.begin(), left.end());
-    placed.unite(QSet<QString>(right.begin(), right.end()));
+    for (const QString& id : left + right)
+        bottom.removeAll(id);
+    const QStringList candidates = left + right + bottom;
 
     clearLayout(m_bar.leftLayout);
     clearLayout(m_bar.rightLayout);
     clearLayout(m_bar.bottomLayout);
-
-    QSet<QString> kept = placed;
-    for (const BottomRowEntry& entry : bottom)
-        kept.insert(entry.id);
+    m_placed.clear();
     for (auto it = m_views.begin(); it != m_views.end();) {
-        if (!kept.contains(it.key()) || !it.value()) {
+        if (!candidates.contains(it.key()) || !it.value()) {
             if (it.value()) {
                 it.value()->hide();
                 it.value()->deleteLater();
@@ -243,32 +286,58 @@ void NotchCollapsedView::fillZones() {
             ++it;
         }
     }
+    const auto containerOf = [&](const QString& id) {
+        if (left.contains(id))
+            return m_bar.leftWing;
+        return right.contains(id) ? m_bar.rightWing : m_bar.bottomRow;
+    };
+    for (const QString& id : candidates)
+        viewFor(id, containerOf(id));
+    measureViews();
 
-    auto addTo = [this](QHBoxLayout* zone, QWidget* container, const QString& id) {
-        QWidget* view = viewFor(id, container);
+    const HoverLayoutManager::HoverBarLayout bar = HoverWidgetVisibility::hoverBarLayout(
+        m_managers, QSet<QString>(candidates.begin(), candidates.end()));
+    auto addTo = [this, &bar](QHBoxLayout* zone, const QString& id) {
+        QWidget* view = m_views.value(id);
         if (!view)
             return static_cast<QWidget*>(nullptr);
+        // Never narrower than the rule counted it (a text at its readable
+        // width), nor wider than it asks to be.
+        const HoverLayoutManager::MeasuredWidth measured =
+            m_managers.hoverLayoutManager->measuredWidth(id);
+        const int needed =
+            SafeNumber::toInt(std::ceil(std::min(bar.widths.value(id), measured.natural)), 0);
+        if (view->property(kImposedMinimum).toBool() || view->minimumWidth() < needed) {
+            view->setProperty(kImposedMinimum, true);
+            view->setMinimumWidth(needed);
+        }
         zone->addWidget(view, 0, Qt::AlignVCenter);
         view->show();
+        m_placed.insert(id);
         return view;
     };
-    for (const QString& id : left)
-        addTo(m_bar.leftLayout, m_bar.leftWing, id);
+    for (const QString& id : bar.leftWing)
+        addTo(m_bar.leftLayout, id);
     m_bar.leftLayout->addStretch(1);
     m_bar.rightLayout->addStretch(1);
-    for (const QString& id : right)
-        addTo(m_bar.rightLayout, m_bar.rightWing, id);
+    for (const QString& id : bar.rightWing)
+        addTo(m_bar.rightLayout, id);
 
     QList<QPair<QWidget*, bool>> entries;
-    for (const BottomRowEntry& entry : bottom) {
-        if (placed.contains(entry.id))
-            continue;
-        if (QWidget* view = addTo(m_bar.bottomLayout, m_bar.bottomRow, entry.id))
+    const QList<BottomRowEntry> bottomEntries =
+        bottomRowEntries(layout->widgetsFor(HoverWidgetPosition::bottomRow),
+                         [&bar](const QString& id) { return bar.bottomRow.contains(id); });
+    for (const BottomRowEntry& entry : bottomEntries) {
+        if (QWidget* view = addTo(m_bar.bottomLayout, entry.id))
             entries.append({view, entry.hasSeparator});
     }
     if (!entries.isEmpty())
         entries.last().second = false;
     static_cast<BottomRow*>(m_bar.bottomRow)->setEntries(entries);
+    for (auto it = m_views.cbegin(); it != m_views.cend(); ++it) {
+        if (it.value() && !m_placed.contains(it.key()))
+            it.value()->hide();
+    }
 
     const bool hasBottomRow = !entries.isEmpty();
     m_bar.bottomRow->setVisible(hasBottomRow);
@@ -280,12 +349,65 @@ void NotchCollapsedView::fillZones() {
     m_bar.leftLayout->activate();
     m_bar.rightLayout->activate();
     m_bar.bottomLayout->activate();
+    alignWingTexts();
+}
+
+void NotchCollapsedView::alignWingTexts() {
+    if (!m_bar.root)
+        return;
+    // Each view is centred in its wing and sets its text in its own way: the
+    // texts are put on one baseline, the left wing's first. A view moves
+    // within itself, as far as its margins allow: what its layout adds
+    // above, it takes below.
+    std::optional<double> reference;
+    for (QBoxLayout* wing : {static_cast<QBoxLayout*>(m_bar.leftLayout),
+                             static_cast<QBoxLayout*>(m_bar.rightLayout)}) {
+        for (int i = 0; i < wing->count(); ++i) {
+            QWidget* view = wing->itemAt(i)->widget();
+            QLayout* inner = view ? view->layout() : nullptr;
+            if (!inner)
+                continue;
+            if (!view->property(kBaseMargins).isValid())
+                view->setProperty(kBaseMargins, QVariant::fromValue(inner->contentsMargins()));
+            const QMargins base = view->property(kBaseMargins).value<QMargins>();
+            const int shifted = inner->contentsMargins().top() - base.top();
+            const std::optional<double> baseline = TextBaseline::of(view);
+            int shift = 0;
+            if (baseline) {
+                const double unshifted =
+                    view->mapTo(m_bar.root, QPoint(0, 0)).y() + *baseline - shifted;
+                if (reference)
+                    shift = std::clamp(SafeNumber::roundToInt(*reference - unshifted, 0),
+                                       -base.top(), base.bottom());
+                else
+                    reference = unshifted;
+            }
+            if (shift != shifted) {
+                inner->setContentsMargins(base.left(), base.top() + shift, base.right(),
+                                          base.bottom() - shift);
+                inner->activate();
+            }
+        }
+    }
+}
+
+bool NotchCollapsedView::eventFilter(QObject* watched, QEvent* event) {
+    // A view asks for another size (a new title, a new event): measured
+    // again, and laid out again when that changes the bar.
+    if (event->type() == QEvent::LayoutRequest && m_bar.root && !m_filling &&
+        (watched == m_bar.leftWing || watched == m_bar.rightWing || watched == m_bar.bottomRow)) {
+        measureViews();
+        // Once the wing has laid its views out again.
+        QMetaObject::invokeMethod(this, &NotchCollapsedView::alignWingTexts, Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void NotchCollapsedView::resizeEvent(QResizeEvent*) {
     if (m_bar.root) {
         m_bar.root->setGeometry(rect());
         m_bar.column->activate();
+        alignWingTexts();
     }
 }
 

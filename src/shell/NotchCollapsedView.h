@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/AppConstants.h"
 #include "models/HoverWidgetPlacement.h"
 #include "models/NotchEnums.h"
 #include "shell/HoverWidgetViews.h"
@@ -8,6 +9,7 @@
 #include <QList>
 #include <QMap>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 #include <QWidget>
 
@@ -20,7 +22,10 @@ class QVBoxLayout;
 // The hover bar: the content of the notch while the pointer rests on it.
 // It draws nothing unless the state is hovering; then it lays the hover
 // widgets out in the band beside the camera notch (left and right wing) and
-// in a row below it. A tap that lands on no widget expands the panel.
+// in a row below it. A tap that lands on no widget expands the panel. Which
+// widgets show and how wide the bar is follow the hover layout's one rule
+// (HoverLayoutManager::hoverBarLayout), fed with the widths its views
+// measure: a widget that has no room gives way and is hidden.
 class NotchCollapsedView final : public QWidget {
     Q_OBJECT
 
@@ -35,14 +40,15 @@ public:
         bool operator==(const BottomRowEntry&) const = default;
     };
 
-    static constexpr double sidePadding = 4;
+    static constexpr double sidePadding = AppConstants::HoverBar::sidePadding;
     static constexpr double bandTopPadding = 4;
     static constexpr double wingMaximumHeight = 20;
-    static constexpr double leftWingSpacing = 4;
-    static constexpr double rightWingSpacing = 8;
-    static constexpr double rightWingTrailingPadding = 4;
-    static constexpr double notchGapExtra = 8;
-    static constexpr double bottomRowSpacing = 10;
+    static constexpr double leftWingSpacing = AppConstants::HoverBar::leftWingSpacing;
+    static constexpr double rightWingSpacing = AppConstants::HoverBar::rightWingSpacing;
+    static constexpr double rightWingTrailingPadding =
+        AppConstants::HoverBar::rightWingTrailingPadding;
+    static constexpr double notchGapExtra = AppConstants::HoverBar::notchGapExtra;
+    static constexpr double bottomRowSpacing = AppConstants::HoverBar::bottomRowSpacing;
     static constexpr double bottomRowBottomPadding = 5;
     static constexpr double separatorWidth = 1;
     static constexpr double separatorHeight = 10;
@@ -77,8 +83,9 @@ public:
     QWidget* rightWing() const { return m_bar.rightWing; }
     // Hidden while no bottom-row widget is shown.
     QWidget* bottomRow() const { return m_bar.bottomRow; }
-    // The shown view of a widget id (its tap target when wrapped).
-    QWidget* widgetView(const QString& id) const { return m_views.value(id); }
+    // The shown view of a widget id (its tap target when wrapped); nullptr
+    // when the widget is not shown or has given way.
+    QWidget* widgetView(const QString& id) const;
 
     // Steps the fades of the hovering layout (their timers do this on screen).
     void advanceAnimations(double seconds);
@@ -88,6 +95,7 @@ public Q_SLOTS:
     void updateZones();
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -108,6 +116,10 @@ private:
     void buildHoveringLayout();
     void removeHoveringLayout();
     void fillZones();
+    // Puts the texts of both wings on one baseline.
+    void alignWingTexts();
+    // Hands the hover layout what each view asks for across.
+    void measureViews();
     QWidget* viewFor(const QString& id, QWidget* parent);
 
     Managers m_managers;
@@ -116,5 +128,8 @@ private:
     HoverBar m_bar;
     QMap<QString, QPointer<QWidget>> m_views;
     QList<QPointer<QWidget>> m_leavingLayouts;
+    // The views laid out in the zones; the others have given way.
+    QSet<QString> m_placed;
+    bool m_filling = false;
     bool m_pressed = false;
 };

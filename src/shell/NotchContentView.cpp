@@ -3,6 +3,8 @@
 #include "core/AppConstants.h"
 #include "core/HoverLayoutManager.h"
 #include "core/NotchAnimator.h"
+#include "core/ThemeManager.h"
+#include "extensions/NotchColors.h"
 #include "models/NotchState.h"
 #include "shell/ExpandedPanelView.h"
 #include "shell/HoverWidgetVisibility.h"
@@ -12,6 +14,7 @@
 #include "support/SafeNumber.h"
 #include "support/UserDefaults.h"
 #include "ui/OpacityTransition.h"
+#include "ui/PopupStyle.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -65,6 +68,10 @@ NotchContentView::NotchContentView(const Managers& managers, PanelRoutes routes,
                                              NotchCollapsedView::WidgetFilter(), m_clip);
     m_hud = new HudOverlayView(m_managers.notchState, m_clip);
     m_border = new BorderOverlay([this](QPainter& painter) { paintBorder(painter); }, this);
+    // Menus and tooltips of everything in the notch come in its colours.
+    PopupStyle::adopt(this, [theme = QPointer<ThemeManager>(m_managers.themeManager)] {
+        return theme ? theme->accentColor() : NotchColors::accent();
+    });
 
     m_surface.setImmediately(surfaceTarget());
     switchLayers(false);
@@ -81,6 +88,9 @@ NotchContentView::NotchContentView(const Managers& managers, PanelRoutes routes,
     connect(state, &NotchState::hudTypeChanged, this, [this] { hudChanged(true); });
     connect(m_managers.hoverLayoutManager, &HoverLayoutManager::placementsChanged, this,
             [this] { retarget(false); });
+    connect(m_managers.hoverLayoutManager, &HoverLayoutManager::widgetWidthsChanged, this,
+            [this] { retarget(false); });
+    connect(state, &NotchState::currentScreenChanged, this, [this] { retarget(false); });
     HoverWidgetVisibility::observe(m_managers, this, [this] { retarget(false); });
     connect(m_managers.defaults, &UserDefaults::changed, this, [this](const QString& key) {
         if (key == animationSpeedKey)
@@ -122,9 +132,7 @@ QSet<QString> NotchContentView::visibleWidgetIDs() const {
 }
 
 double NotchContentView::dynamicHoverPadding() const {
-    const double notchWidth = m_managers.notchState->notchSize().width();
-    const double width = notchWidth > 0 ? notchWidth : AppConstants::Notch::defaultWidth;
-    return m_managers.hoverLayoutManager->estimatedHoverWidth(width, visibleWidgetIDs());
+    return HoverWidgetVisibility::hoverBarLayout(m_managers, visibleWidgetIDs()).wing;
 }
 
 double NotchContentView::hoveringWidth() const {

@@ -106,6 +106,8 @@ void NotchWindowController::observeStateChanges() {
     HoverWidgetVisibility::observe(m_managers, this, [this] { hoverWidthChanged(); });
     connect(m_managers.hoverLayoutManager, &HoverLayoutManager::placementsChanged, this,
             &NotchWindowController::hoverWidthChanged);
+    connect(m_managers.hoverLayoutManager, &HoverLayoutManager::widgetWidthsChanged, this,
+            &NotchWindowController::hoverWidthChanged);
 }
 
 void NotchWindowController::hoverWidthChanged() {
@@ -176,8 +178,10 @@ void NotchWindowController::updateWindowFrame(NotchExpandedState state) {
     const QSizeF notchSize = m_cachedScreenInfo.notchSize;
     const double notchWidth =
         notchSize.width() > 0 ? notchSize.width() : AppConstants::Notch::defaultWidth;
-    const double wing =
-        m_managers.hoverLayoutManager->estimatedHoverWidth(notchWidth, visibleWidgetIDs());
+    const double wing = m_managers.hoverLayoutManager
+                            ->hoverBarLayout(notchWidth, m_cachedScreenInfo.screen->frame.width(),
+                                             visibleWidgetIDs())
+                            .wing;
     const QSizeF size = NotchAnimator::sizeForState(state, notchSize, wing);
 
     const QRectF screenFrame = m_cachedScreenInfo.screen->frame;

@@ -1,4 +1,5 @@
 #include "app/AppDelegate.h"
+#include "core/HoverLayoutManager.h"
 #include "fakes/FakeAudioOutput.h"
 #include "fakes/FakeBacklight.h"
 #include "fakes/FakeCalendarStore.h"
@@ -7,6 +8,7 @@
 #include "fakes/FakeHostStatistics.h"
 #include "fakes/FakeLocationProvider.h"
 #include "fakes/FakeNotifier.h"
+#include "fakes/FakeNowPlayingService.h"
 #include "fakes/FakePowerSource.h"
 #include "fakes/FakeSmcConnection.h"
 #include "fakes/FakeSoundPlayer.h"
@@ -16,7 +18,9 @@
 #include "features/clipboard/ClipboardManager.h"
 #include "features/fileshelf/FileShelfManager.h"
 #include "features/hud/HUDManager.h"
+#include "features/media/MarqueeText.h"
 #include "features/media/MediaManager.h"
+#include "features/notes/NotesManager.h"
 #include "features/pomodoro/PomodoroManager.h"
 #include "features/stockticker/StockTickerManager.h"
 #include "features/systemmonitor/SystemMonitorManager.h"
@@ -30,6 +34,7 @@
 #include "models/NotchState.h"
 #include "shell/ExpandedPanelView.h"
 #include "shell/GestureManager.h"
+#include "shell/HoverWidgetVisibility.h"
 #include "shell/NotchCollapsedView.h"
 #include "shell/NotchContentView.h"
 #include "shell/NotchDropContainerView.h"
@@ -38,8 +43,10 @@
 #include "support/BuildConfig.h"
 #include "support/UserDefaults.h"
 #include "support/WebServices.h"
+#include "ui/ElidedLabel.h"
 
 #include <QDragEnterEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QNetworkAccessManager>
@@ -51,6 +58,15 @@
 #include <algorithm>
 
 namespace {
+// An event that starts this many seconds from now and lasts as long.
+CalendarStore::Event upcomingEvent(const QString& title, int inSeconds) {
+    CalendarStore::Event event;
+    event.title = title;
+    event.startDate = QDateTime::currentDateTime().addSecs(inSeconds);
+    event.endDate = event.startDate.addSecs(inSeconds);
+    return event;
+}
+
 struct Fixture : FakeDesktop {
     FakeCalendarStore calendarStore;
     FakeNotifier notifier;
@@ -146,6 +162,10 @@ private Q_SLOTS:
     void statusMenuHasItsItems();
     void showNotchExpands();
     void settingsWindowIsReusedUntilClosed();
+    void everyHoverWidgetKeepsItsTextReadable_data();
+    void everyHoverWidgetKeepsItsTextReadable();
+    void settingsOpensBelowTheCollapsedNotch_data();
+    void settingsOpensBelowTheCollapsedNotch();
     void fileDragOverTheNotchOpensTheShelf();
     void clocksAndFocusTimerJoinTheLaunch();
     void systemMonitorJoinsTheLaunchAndTheMenu();
@@ -281,11 +301,7 @@ void AppDelegateTest::featuresStartOnceAndStopAtTermination() {
 
 void AppDelegateTest::calendarStartsWhateverItsSwitchSays() {
     Fixture on(true);
-    CalendarStore::Event event;
-    event.title = QStringLiteral("Review");
-    event.startDate = QDateTime::currentDateTime().addSecs(600);
-    event.endDate = event.startDate.addSecs(600);
-    on.calendarStore.setEvents({event});
+    on.calendarStore.setEvents({upcomingEvent(QStringLiteral("Review"), 600)});
     launch(*on.delegate);
     CalendarManager* calendar = on.delegate->managers().calendarManager;
     QVERIFY(calendar->isEnabled());
@@ -564,6 +580,163 @@ void AppDelegateTest::settingsWindowIsReusedUntilClosed() {
     f.delegate->openSettings();
     QVERIFY(f.delegate->settingsWindow());
     QVERIFY(f.delegate->settingsWindow() != window.data());
+}
+
+void AppDelegateTest::everyHoverWidgetKeepsItsTextReadable_data() {
+    QTest::addColumn<QSize>("screen");
+    QTest::addColumn<bool>("allFit");
+
+    QTest::newRow("1512 x 982") << QSize(1512, 982) << true;
+    QTest::newRow("1280 x 720") << QSize(1280, 720) << true;
+    QTest::newRow("1512 x 982 at scale 1.5") << QSize(1008, 655) << true;
+    QTest::newRow("a narrow screen") << QSize(520, 400) << false;
+}
+
+void AppDelegateTest::everyHoverWidgetKeepsItsTextReadable() {
+    QFETCH(QSize, screen);
+    QFETCH(bool, allFit);
+    Fixture f(true);
+    f.screens.setScreens(
+        {FakeScreenProvider::screen("eDP-1", QRectF(QPointF(0, 0), QSizeF(screen)), 25)});
+    for (const char* key : {"systemMonitorEnabled", "pomodoroEnabled", "notesEnabled",
+                            "stockTickerEnabled", "mirrorEnabled"})
+        f.defaults.setBool(key, true);
+    const CalendarStore::Event event =
+        upcomingEvent(QStringLiteral("Design review with the platform team"), 1800);
+    f.calendarStore.setEvents({event});
+    launch(*f.delegate);
+    const Managers& m = f.delegate->managers();
+    for (const HoverLayoutManager::WidgetDefinition& widget :
+         HoverLayoutManager::widgetDefinitions())
+        m.hoverLayoutManager->setVisible(widget.id, true);
+    QTRY_VERIFY(m.calendarManager->nextUpcomingEvent().has_value());
+    using S = NowPlayingService;
+    m.mediaManager->fetchNowPlayingInfo();
+    f.nowPlaying.answerInfo({{S::titleKey, QStringLiteral("Midnight City (Extended Version)")},
+                             {S::artistKey, QStringLiteral("M83")},
+                             {S::durationKey, 243.0},
+                             {S::elapsedTimeKey, 12.0},
+                             {S::playbackRateKey, 1.0}},
+                            int(f.nowPlaying.infoRequests.size()) - 1);
+    QVERIFY(!m.mediaManager->currentMedia().title.isEmpty());
+
+    m.notchState->setExpandedState(NotchExpandedState::hovering);
+    auto* content = f.controller()->window()->findChild<NotchContentView*>();
+    QVERIFY(content);
+    content->advanceAnimations(10);
+    QCoreApplication::processEvents();
+    content->advanceAnimations(10);
+    NotchCollapsedView* bar = content->collapsedView();
+
+    // The window, the notch view and its zones agree on one layout.
+    const QSet<QString> visible = f.controller()->visibleWidgetIDs();
+    const HoverLayoutManager::HoverBarLayout layout =
+        HoverWidgetVisibility::hoverBarLayout(m, visible);
+    QCOMPARE(content->dynamicHoverPadding(), layout.wing);
+    QCOMPARE(f.controller()->window()->coreFrame().width(), content->targetSize().width());
+    QCOMPARE(bar->width(), qRound(content->hoveringWidth()));
+    QVERIFY(f.controller()->window()->coreFrame().width() <= screen.width());
+
+    // Every widget with something to show is shown, unless the screen is too
+    // narrow: then those at the end of their zone give way, and only they.
+    QStringList gaveWay;
+    for (HoverWidgetPosition zone : {HoverWidgetPosition::leftWing, HoverWidgetPosition::rightWing,
+                                     HoverWidgetPosition::bottomRow}) {
+        bool dropping = false;
+        for (const HoverWidgetPlacement& p : m.hoverLayoutManager->widgetsFor(zone)) {
+            if (!visible.contains(p.id))
+                continue;
+            QWidget* view = bar->widgetView(p.id);
+            QCOMPARE(view != nullptr, layout.widths.contains(p.id));
+            if (!view) {
+                dropping = true;
+                gaveWay << p.id;
+                continue;
+            }
+            QVERIFY2(!dropping, qPrintable(p.id + " is shown after one that gave way"));
+            QVERIFY(view->isVisible());
+            QVERIFY2(view->width() >= qFloor(std::min(layout.widths.value(p.id),
+                                                      double(view->sizeHint().width()))),
+                     qPrintable(p.id));
+        }
+    }
+    QCOMPARE(gaveWay.isEmpty(), allFit);
+
+    // The texts keep their readable widths and are not cut to nothing.
+    if (QWidget* media = bar->widgetView("media")) {
+        auto* title = media->findChild<MarqueeText*>("title");
+        QVERIFY(title);
+        QVERIFY2(title->width() >= std::min(title->sizeHint().width(), 120),
+                 qPrintable(QString::number(title->width())));
+    } else {
+        QVERIFY(!allFit);
+    }
+    // The title on the left and the texts on the right share one baseline.
+    if (QWidget* media = bar->widgetView("media"); media && bar->widgetView("battery")) {
+        auto* title = media->findChild<MarqueeText*>("title");
+        auto* level = bar->widgetView("battery")->findChild<QLabel*>("batteryText");
+        QVERIFY(level && !level->text().isEmpty());
+        // The title's line starts at the top of its frame; a label centres its line.
+        const double titleBaseline =
+            title->mapTo(bar, QPoint(0, 0)).y() + QFontMetricsF(title->font()).ascent();
+        const QFontMetricsF metrics(level->font());
+        const double levelBaseline = level->mapTo(bar, QPoint(0, 0)).y() +
+                                     (level->height() - metrics.height()) / 2 + metrics.ascent();
+        QVERIFY2(std::abs(titleBaseline - levelBaseline) <= 0.5,
+                 qPrintable(QStringLiteral("%1 %2").arg(titleBaseline).arg(levelBaseline)));
+    }
+    if (QWidget* calendar = bar->widgetView("calendar")) {
+        auto* title = calendar->findChild<ElidedLabel*>("calendarTitle");
+        QVERIFY(title);
+        QVERIFY2(title->width() >= 110, qPrintable(QString::number(title->width())));
+        const QStringList lines = title->visibleLines();
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines.first().size() > 8, qPrintable(lines.first()));
+        QVERIFY(event.title->startsWith(lines.first().chopped(1)));
+    } else {
+        QVERIFY(!allFit);
+    }
+}
+
+void AppDelegateTest::settingsOpensBelowTheCollapsedNotch_data() {
+    QTest::addColumn<QSize>("screen");
+    QTest::newRow("1280 x 720") << QSize(1280, 720);
+    QTest::newRow("1512 x 982 at scale 1.5") << QSize(1008, 655);
+    QTest::newRow("1920 x 1080") << QSize(1920, 1080);
+}
+
+void AppDelegateTest::settingsOpensBelowTheCollapsedNotch() {
+    QFETCH(QSize, screen);
+    Fixture f(true);
+    f.screens.setScreens(
+        {FakeScreenProvider::screen("eDP-1", QRectF(QPointF(0, 0), QSizeF(screen)), 25)});
+    launch(*f.delegate);
+    NotchState* state = f.delegate->managers().notchState;
+    state->setExpandedState(NotchExpandedState::fullExpanded);
+    auto* content = f.controller()->window()->findChild<NotchContentView*>();
+    ExpandedPanelView* panel = content->expandedPanel();
+    QVERIFY(panel);
+
+    // "Settings..." from the panel's own menu.
+    QContextMenuEvent request(QContextMenuEvent::Mouse, QPoint(40, 40),
+                              panel->mapToGlobal(QPoint(40, 40)));
+    QApplication::sendEvent(panel, &request);
+    auto* menu = panel->findChild<QMenu*>();
+    QVERIFY(menu);
+    menu->actions().first()->trigger();
+
+    QCOMPARE(state->expandedState(), NotchExpandedState::collapsed);
+    QWidget* settings = f.delegate->settingsWindow();
+    QVERIFY(settings);
+    // Below the hover bar, the tallest the notch gets short of expanding,
+    // and within the screen's free area (all of it below the top bar).
+    const QRect frame = settings->frameGeometry();
+    QVERIFY2(frame.top() >= 25 + 36, qPrintable(QString::number(frame.top())));
+    const QRect available(0, 25, screen.width(), screen.height() - 25);
+    QVERIFY(available.contains(frame.topLeft()));
+    QVERIFY(frame.right() < available.right());
+    // Centred across, to the window manager's side borders.
+    QVERIFY(std::abs(frame.center().x() - available.center().x()) <= 4);
 }
 
 void AppDelegateTest::fileDragOverTheNotchOpensTheShelf() {

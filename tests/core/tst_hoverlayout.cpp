@@ -74,6 +74,8 @@ private Q_SLOTS:
     void toggleAndResetSurviveRestart();
     void estimate_data();
     void estimate();
+    void measuredWidthsRaiseTheLeast_data();
+    void measuredWidthsRaiseTheLeast();
 
 private:
     std::unique_ptr<UserDefaults> freshDefaults() {
@@ -334,61 +336,95 @@ void HoverLayoutTest::toggleAndResetSurviveRestart() {
 
 void HoverLayoutTest::estimate_data() {
     QTest::addColumn<double>("notchWidth");
+    QTest::addColumn<double>("screenWidth");
     QTest::addColumn<QStringList>("shown"); // empty: every widget has something to show
     QTest::addColumn<QStringList>("edits"); // "zone <id> <zone>", "toggle <id>", "<key>=false|text"
     QTest::addColumn<double>("expected");
+    QTest::addColumn<QString>("dropped"); // the shown widgets that gave way, in zone order
 
     const QStringList everything;
     const QStringList wingless = {"fileShelf", "time",  "pomodoro",    "systemStats",
                                   "calendar",  "notes", "stockTicker", "mirror"};
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
-
-    QTest::newRow("defaults: left 88, right 119") << 180.0 << everything << QStringList() << 139.0;
+    // Each widget counts its least width plus 8 of tap padding; a wing adds
+    // 20 beside its widgets, the right wing 4 more of trailing padding.
+    // Defaults: left media 88 + 20; right weather 53 + battery 58 + 8 + 24;
+    // bottom row time, pomodoro, system stats, mirror: (320 + 12 - 180) / 2.
+    QTest::newRow("defaults: the right wing is the wider")
+        << 180.0 << 1920.0 << everything << QStringList() << 143.0 << "";
     QTest::newRow("no wing widget: widened for bottom row")
-        << 180.0 << wingless << QStringList() << 76.0;
-    QTest::newRow("nothing to show") << 180.0 << QStringList({"none"}) << QStringList() << 24.0;
-    QTest::newRow("wide wings capped by the expanded width")
-        << 180.0 << everything
-        << QStringList({"zone stockTicker leftWing", "toggle stockTicker",
-                        "zone calendar rightWing", "toggle calendar"})
-        << 185.0;
-    // The system-stats widget alone in the left wing: side = width + 8 + 20.
+        << 180.0 << 1920.0 << wingless << QStringList() << 76.0 << "";
+    QTest::newRow("nothing to show")
+        << 180.0 << 1920.0 << QStringList({"none"}) << QStringList() << 24.0 << "";
+    const QStringList wideWings = {"zone stockTicker leftWing", "toggle stockTicker",
+                                   "zone calendar rightWing", "toggle calendar"};
+    // Left 88 + 108 + 4 + 20; right 53 + 58 + 68 + 16 + 24.
+    QTest::newRow("wings as wide as their widgets")
+        << 180.0 << 1920.0 << everything << wideWings << 220.0 << "";
+    // Wings of (566 - 180 - 16) / 2 = 185 at most: the last of each wing gives way.
+    QTest::newRow("a narrow screen: the last of each wing gives way")
+        << 180.0 << 566.0 << everything << wideWings << 143.0 << "stockTicker calendar";
+    // Wings of (400 - 196) / 2 = 102 at most.
+    QTest::newRow("a very narrow screen")
+        << 180.0 << 400.0 << everything << QStringList() << 77.0 << "media battery";
+    // Every bottom-row widget shown: 556 + 70 wide, so (626 + 12 - 180) / 2.
+    QTest::newRow("a full bottom row") << 180.0 << 1920.0 << wingless
+                                       << QStringList({"toggle fileShelf", "toggle calendar",
+                                                       "toggle notes", "toggle stockTicker"})
+                                       << 227.0 << "";
+    QTest::newRow("a full bottom row on a narrow screen: the last give way")
+        << 180.0 << 500.0 << wingless
+        << QStringList(
+               {"toggle fileShelf", "toggle calendar", "toggle notes", "toggle stockTicker"})
+        << 144.0 << "stockTicker mirror";
+    // The system-stats widget alone in the left wing: width + 8 + 20.
     const QStringList statsLeft = {"zone systemStats leftWing"};
     const QStringList statsOnly = {"systemStats"};
-    QTest::newRow("system stats: all modules") << 180.0 << statsOnly << statsLeft << 151.0;
+    QTest::newRow("system stats: all modules")
+        << 180.0 << 1920.0 << statsOnly << statsLeft << 151.0 << "";
     QTest::newRow("system stats: temperature only")
-        << 180.0 << statsOnly
+        << 180.0 << 1920.0 << statsOnly
         << (statsLeft +
             QStringList({"sysMonCPU=false", "sysMonMemory=false", "sysMonNetwork=false"}))
-        << 50.0;
+        << 50.0 << "";
     QTest::newRow("system stats: all off")
-        << 180.0 << statsOnly
+        << 180.0 << 1920.0 << statsOnly
         << (statsLeft + QStringList({"sysMonCPU=false", "sysMonMemory=false", "sysMonNetwork=false",
                                      "sysMonTemperature=false"}))
-        << 48.0;
+        << 48.0 << "";
     QTest::newRow("system stats: a switch of another type counts as on")
-        << 180.0 << statsOnly << (statsLeft + QStringList({"sysMonCPU=text"})) << 151.0;
-    // Right wing battery only: 58 + 20.
+        << 180.0 << 1920.0 << statsOnly << (statsLeft + QStringList({"sysMonCPU=text"})) << 151.0
+        << "";
+    // Right wing battery only: 58 + 24.
     QTest::newRow("hidden widget is not counted")
-        << 180.0 << QStringList({"weather", "battery"}) << QStringList({"toggle weather"}) << 78.0;
-    QTest::newRow("only the cap limits a wide notch") << 540.0 << wingless << QStringList() << 5.0;
-    QTest::newRow("notch as wide as the expanded panel")
-        << 550.0 << everything << QStringList() << 0.0;
-    QTest::newRow("notch wider than the expanded panel")
-        << 600.0 << everything << QStringList() << 0.0;
-    QTest::newRow("NaN notch counts as the default") << nan << everything << QStringList() << 139.0;
+        << 180.0 << 1920.0 << QStringList({"weather", "battery"}) << QStringList({"toggle weather"})
+        << 82.0 << "";
+    // Without a screen the expanded panel's 566 bound the bar: (566 - 540 - 16) / 2.
+    QTest::newRow("no screen: a wide notch leaves little room")
+        << 540.0 << 0.0 << wingless << QStringList() << 5.0 << "";
+    // The bottom row still fits below the notch.
+    QTest::newRow("a notch as wide as the screen leaves no wing")
+        << 550.0 << 566.0 << everything << QStringList() << 0.0 << "media weather battery";
+    QTest::newRow("a notch wider than the screen")
+        << 600.0 << 566.0 << everything << QStringList() << 0.0 << "media weather battery";
+    QTest::newRow("a screen width that is not finite counts as none")
+        << 540.0 << inf << wingless << QStringList() << 5.0 << "";
+    QTest::newRow("NaN notch counts as the default")
+        << nan << 1920.0 << everything << QStringList() << 143.0 << "";
     QTest::newRow("infinite notch counts as the default")
-        << inf << everything << QStringList() << 139.0;
+        << inf << 1920.0 << everything << QStringList() << 143.0 << "";
     QTest::newRow("negative infinite notch counts as the default")
-        << -inf << wingless << QStringList() << 76.0;
+        << -inf << 1920.0 << wingless << QStringList() << 76.0 << "";
 }
 
 void HoverLayoutTest::estimate() {
     QFETCH(double, notchWidth);
+    QFETCH(double, screenWidth);
     QFETCH(QStringList, shown);
     QFETCH(QStringList, edits);
     QFETCH(double, expected);
+    QFETCH(QString, dropped);
 
     auto defaults = freshDefaults();
     HoverLayoutManager manager(defaults.get());
@@ -408,9 +444,58 @@ void HoverLayoutTest::estimate() {
     }
     const QSet<QString> visible =
         shown.isEmpty() ? allWidgetIDs() : QSet<QString>(shown.begin(), shown.end());
-    const double width = manager.estimatedHoverWidth(notchWidth, visible);
-    QVERIFY(std::isfinite(width));
-    QCOMPARE(width, expected);
+    const auto layout = manager.hoverBarLayout(notchWidth, screenWidth, visible);
+    QVERIFY(std::isfinite(layout.wing));
+    QCOMPARE(layout.wing, expected);
+
+    // What gave way: the placed, shown widgets that the layout left out.
+    QStringList gaveWay;
+    for (HoverWidgetPosition zone : {HoverWidgetPosition::leftWing, HoverWidgetPosition::rightWing,
+                                     HoverWidgetPosition::bottomRow}) {
+        for (const HoverWidgetPlacement& p : manager.widgetsFor(zone)) {
+            if (visible.contains(p.id) && !layout.widths.contains(p.id))
+                gaveWay << p.id;
+        }
+    }
+    QCOMPARE(gaveWay.join(' '), dropped);
+    QCOMPARE(layout.widths.size(),
+             layout.leftWing.size() + layout.rightWing.size() + layout.bottomRow.size());
+}
+
+void HoverLayoutTest::measuredWidthsRaiseTheLeast_data() {
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<double>("natural");
+    QTest::addColumn<double>("minimum");
+    QTest::addColumn<double>("needed");
+
+    // Media counts 88 at least; its title may shrink to 120.
+    QTest::newRow("a long title keeps its readable width") << "media" << 400.0 << 70.0 << 190.0;
+    QTest::newRow("a short title keeps all of it") << "media" << 150.0 << 70.0 << 150.0;
+    QTest::newRow("a view narrower than the least") << "media" << 40.0 << 40.0 << 88.0;
+    // The event name may shrink to 110.
+    QTest::newRow("a long event name") << "calendar" << 300.0 << 22.0 << 132.0;
+    // A widget without a text needs all of itself.
+    QTest::newRow("a fixed widget wider than its estimate")
+        << "stockTicker" << 140.0 << 140.0 << 140.0;
+    QTest::newRow("a width that is not finite counts as none")
+        << "stockTicker" << std::numeric_limits<double>::infinity() << 0.0 << 108.0;
+    QTest::newRow("a huge width is bounded") << "time" << 1e12 << 1e12 << 10000.0;
+}
+
+void HoverLayoutTest::measuredWidthsRaiseTheLeast() {
+    QFETCH(QString, id);
+    QFETCH(double, natural);
+    QFETCH(double, minimum);
+    QFETCH(double, needed);
+    auto defaults = freshDefaults();
+    HoverLayoutManager manager(defaults.get());
+    QSignalSpy changes(&manager, &HoverLayoutManager::widgetWidthsChanged);
+    manager.setMeasuredWidths({{id, {natural, minimum}}});
+    QCOMPARE(manager.neededWidth(id), needed);
+    // The same measure again changes nothing.
+    const qsizetype announced = changes.count();
+    manager.setMeasuredWidths({{id, {natural, minimum}}});
+    QCOMPARE(changes.count(), announced);
 }
 
 TARVELO_TEST_MAIN(HoverLayoutTest)

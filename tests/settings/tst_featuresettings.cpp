@@ -159,10 +159,10 @@ void FeatureSettingsTest::moduleSwitchesReadAnythingButFalseAsOn() {
     // The hover bar's width follows the module switches (with a bottom row
     // wide enough to set the width).
     const QSet<QString> shown = {"time", "pomodoro", "systemStats", "mirror"};
-    const double without = page.f.hoverLayoutManager.estimatedHoverWidth(180, shown);
+    const double without = page.f.hoverLayoutManager.hoverBarLayout(180, 1920, shown).wing;
     clickSwitch(page.toggle(QStringLiteral("sysMonNetwork")));
     QCOMPARE(page.f.defaults.boolValue(QStringLiteral("sysMonNetwork")), std::optional<bool>(true));
-    QVERIFY(page.f.hoverLayoutManager.estimatedHoverWidth(180, shown) > without);
+    QVERIFY(page.f.hoverLayoutManager.hoverBarLayout(180, 1920, shown).wing > without);
 }
 
 void FeatureSettingsTest::switchWritesKeyThenActs() {

@@ -14,6 +14,7 @@
 #include "support/UserDefaults.h"
 
 #include <QAbstractButton>
+#include <QActionGroup>
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QMenu>
@@ -132,6 +133,7 @@ private Q_SLOTS:
     void maskedEdgesFadeIntoBlack_data();
     void maskedEdgesFadeIntoBlack();
     void tooltipsShowWithoutTheKeyboard();
+    void tabBarLightsTheHoveredTab();
 };
 
 void NotchContentViewTest::collapsedSurfaceIsTheBareNotch() {
@@ -166,7 +168,7 @@ void NotchContentViewTest::hoveringSurfaceHasFlaresAndBorder() {
     fixture.state.setExpandedState(NotchExpandedState::hovering);
     settle(*view);
 
-    const double wing = fixture.hoverLayout.estimatedHoverWidth(180, view->visibleWidgetIDs());
+    const double wing = fixture.hoverLayout.hoverBarLayout(180, 0, view->visibleWidgetIDs()).wing;
     QCOMPARE(view->dynamicHoverPadding(), wing);
     const double surfaceWidth = 180 + 2 * wing + 16;
     QCOMPARE(view->displayedSize(), QSizeF(surfaceWidth, 68));
@@ -473,9 +475,84 @@ void NotchContentViewTest::contextMenuOpensSettings() {
     QVERIFY(menu);
     QCOMPARE(menu->actions().size(), 1);
     QCOMPARE(menu->actions().first()->text(), QStringLiteral("Settings..."));
+
+    // In the notch's colours: dark, with light text, rounded, and a ticked
+    // item (one of a group too) in the accent colour.
+    auto* faces = new QActionGroup(menu);
+    QAction* ticked = menu->addAction(QStringLiteral("Ring"));
+    ticked->setCheckable(true);
+    ticked->setChecked(true);
+    faces->addAction(ticked);
+    QTRY_VERIFY(menu->isVisible());
+    const QImage image = menu->grab().toImage();
+    const QColor accent = fixture.theme.accentColor();
+    const QRect tickedRow = menu->actionGeometry(ticked);
+    int accentPixels = 0;
+    for (int y = tickedRow.top(); y <= tickedRow.bottom(); ++y) {
+        for (int x = tickedRow.left(); x < tickedRow.left() + 30; ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            accentPixels += std::abs(pixel.hue() - accent.hue()) < 12 && pixel.saturation() > 100 &&
+                                    pixel.value() > 100
+                                ? 1
+                                : 0;
+        }
+    }
+    QVERIFY(accentPixels > 5);
+    const QColor middle = image.pixelColor(image.width() / 2, image.height() - 3);
+    QVERIFY2(middle.lightness() < 60, qPrintable(middle.name()));
+    int lightText = 0;
+    for (int x = 0; x < image.width(); ++x)
+        lightText += image.pixelColor(x, menu->actionGeometry(menu->actions().first()).center().y())
+                                 .lightness() > 150
+                         ? 1
+                         : 0;
+    QVERIFY(lightText > 0);
+    QVERIFY(!menu->mask().isEmpty());
+    QVERIFY(menu->mask().contains(QPoint(image.width() / 2, 1)));
+    QVERIFY(!menu->mask().contains(QPoint(0, 0)));
+    QVERIFY(!menu->mask().contains(QPoint(menu->width() - 1, menu->height() - 1)));
+    // A window outside the notch keeps the desktop's menus.
+    QWidget elsewhere;
+    auto* plain = new QMenu(&elsewhere);
+    plain->addAction(QStringLiteral("Item"));
+    plain->ensurePolished();
+    QVERIFY(plain->style() != menu->style());
+    QVERIFY(plain->mask().isEmpty());
+
     menu->actions().first()->trigger();
     QCOMPARE(opened, 1);
     menu->close();
+}
+
+void NotchContentViewTest::tabBarLightsTheHoveredTab() {
+    Fixture fixture;
+    Hosted hosted(fixture,
+                  labelRoutes({ActivePanel::media, ActivePanel::weather, ActivePanel::calendar}),
+                  QSize(600, 240));
+    QVERIFY(QTest::qWaitForWindowExposed(&hosted.panel));
+    fixture.state.setExpandedState(NotchExpandedState::expanded);
+    settle(*hosted.view);
+    ExpandedPanelView* panel = hosted.view->expandedPanel();
+    QAbstractButton* weather = panel->tabButton(ActivePanel::weather);
+    QAbstractButton* calendar = panel->tabButton(ActivePanel::calendar);
+    QVERIFY(!weather->isChecked() && !calendar->isChecked());
+    // Beside the symbol, inside the tab's rounded rectangle, over the black notch.
+    const auto shade = [&hosted](QAbstractButton* tab) {
+        const QPoint at = tab->mapTo(&hosted.panel, QPoint(4, tab->height() / 2));
+        return hosted.panel.grab().toImage().pixelColor(at).lightness();
+    };
+    const int unlit = shade(weather);
+    QCOMPARE(shade(calendar), unlit);
+
+    QTest::mouseMove(weather, weather->rect().center());
+    QTRY_VERIFY(weather->underMouse());
+    QVERIFY(shade(weather) > unlit + 10);
+    QCOMPARE(shade(calendar), unlit);
+
+    QTest::mouseMove(calendar, calendar->rect().center());
+    QTRY_VERIFY(calendar->underMouse());
+    QVERIFY(shade(calendar) > unlit + 10);
+    QCOMPARE(shade(weather), unlit);
 }
 
 void NotchContentViewTest::idleOnceEverythingSettles() {
@@ -596,6 +673,17 @@ void NotchContentViewTest::tooltipsShowWithoutTheKeyboard() {
     QTest::mouseMove(tab, tab->rect().center());
     QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), 3000);
     QCOMPARE(QToolTip::text(), QStringLiteral("Weather"));
+    // In the notch's colours, not the desktop's pale tooltip.
+    QWidget* tip = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == QLatin1String("qtooltip_label") && widget->isVisible())
+            tip = widget;
+    }
+    QVERIFY(tip);
+    const QImage image = tip->grab().toImage();
+    const QColor inside = image.pixelColor(3, image.height() / 2);
+    QVERIFY2(inside.lightness() < 60, qPrintable(inside.name()));
+    QVERIFY(!tip->mask().contains(QPoint(0, 0)));
     QToolTip::hideText();
 }
 

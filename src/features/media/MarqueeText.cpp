@@ -1,5 +1,7 @@
 #include "features/media/MarqueeText.h"
 
+#include "ui/TextBaseline.h"
+
 #include "support/BoundedText.h"
 #include "support/SafeNumber.h"
 #include "ui/Accessibility.h"
@@ -18,6 +20,8 @@ MarqueeText::MarqueeText(const QString& text, const QFont& font, const QColor& c
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(frameHeight);
     QWidget::setFont(font);
+    // Its line's top sits at the top of the frame.
+    setProperty(TextBaseline::property, QFontMetricsF(font).ascent());
 
     m_animation.setStartValue(0.0);
     m_animation.setLoopCount(-1);

@@ -339,10 +339,10 @@ void SystemMonitorViewsTest::hoverWidgetOpensTheSystemPanel() {
     QCOMPARE(changes, 2);
     // A module switch changes the hover bar's width.
     const QSet<QString> ids = {"time", "pomodoro", "systemStats", "mirror"};
-    const double wide = layout.estimatedHoverWidth(180, ids);
+    const double wide = layout.hoverBarLayout(180, 1920, ids).wing;
     defaults.setBool("sysMonNetwork", false);
     QCOMPARE(changes, 3);
-    QVERIFY(layout.estimatedHoverWidth(180, ids) < wide);
+    QVERIFY(layout.hoverBarLayout(180, 1920, ids).wing < wide);
 
     // With every module off the widget keeps its padding, an 8 x 8 tap area.
     setModules(defaults, false, false, false, false);
