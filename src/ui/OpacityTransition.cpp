@@ -25,8 +25,12 @@ OpacityTransition::OpacityTransition(QWidget* widget)
 
     m_easeTimer.setInterval(SpringAnimator::frameIntervalMs);
     m_easeTimer.setTimerType(Qt::PreciseTimer);
-    connect(&m_easeTimer, &QTimer::timeout, this,
-            [this] { advanceEase(static_cast<double>(m_easeClock.restart()) / 1000.0); });
+    connect(&m_easeTimer, &QTimer::timeout, this, [this] {
+        const double now = SpringAnimator::steadySeconds();
+        const double seconds = now - m_easeLastFrame;
+        m_easeLastFrame = now;
+        advanceEase(seconds);
+    });
     connect(&m_spring, &SpringAnimator::valueChanged, this, [this] {
         if (!m_easing)
             apply(m_spring.scalar());
@@ -107,7 +111,7 @@ void OpacityTransition::startEase(double seconds) {
     m_easeFrom = m_opacity;
     m_easeDuration = seconds;
     m_easeElapsed = 0;
-    m_easeClock.start();
+    m_easeLastFrame = SpringAnimator::steadySeconds();
     m_easeTimer.start();
 }
 

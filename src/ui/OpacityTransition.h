@@ -3,7 +3,6 @@
 #include "core/SpringAnimation.h"
 
 #include <QEasingCurve>
-#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -64,7 +63,7 @@ private:
     SpringAnimator m_spring;
     // The ease-in-out motion, when that is the one running.
     QTimer m_easeTimer;
-    QElapsedTimer m_easeClock;
+    double m_easeLastFrame = 0; // on SpringAnimator::steadySeconds()
     QEasingCurve m_curve;
     double m_easeFrom = 0;
     double m_easeDuration = 0;
