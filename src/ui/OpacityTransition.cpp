@@ -76,6 +76,20 @@ void OpacityTransition::setImmediately(double opacity) {
     arrive();
 }
 
+void OpacityTransition::drive(double opacity, double target, AtZero atZero) {
+    const double goal = SafeNumber::clamp(target, 0, 1, 0);
+    if (!m_driven || goal != m_target || atZero != m_atZero) {
+        prepare(goal, atZero);
+        m_driven = true;
+    }
+    apply(opacity);
+    m_spring.setImmediately(m_opacity);
+    if (m_opacity == m_target) {
+        m_driven = false;
+        arrive();
+    }
+}
+
 void OpacityTransition::advance(double seconds) {
     if (m_easing)
         advanceEase(seconds);
@@ -87,6 +101,7 @@ void OpacityTransition::prepare(double target, AtZero atZero) {
     m_target = target;
     m_atZero = atZero;
     // Whatever moved before stops where it is; the new motion starts there.
+    m_driven = false;
     m_easing = false;
     m_easeTimer.stop();
     m_spring.setImmediately(m_opacity);
