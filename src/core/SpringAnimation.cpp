@@ -1,5 +1,6 @@
 #include "core/SpringAnimation.h"
 
+#include <chrono>
 #include <cmath>
 #include <numbers>
 
@@ -104,7 +105,7 @@ void SpringValue::snapToTarget() {
 SpringAnimator::SpringAnimator(QObject* parent) : SpringAnimator(Vector{0.0}, parent) {}
 
 SpringAnimator::SpringAnimator(const Vector& initial, QObject* parent)
-    : QObject(parent), m_timer(this) {
+    : QObject(parent), m_timer(this), m_clock(steadySeconds) {
     m_timer.setInterval(frameIntervalMs);
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &SpringAnimator::tick);
@@ -205,13 +206,28 @@ void SpringAnimator::advance(double seconds) {
     }
 }
 
+void SpringAnimator::setClock(Clock clock) {
+    m_clock = clock ? std::move(clock) : Clock(steadySeconds);
+    m_lastFrame = m_clock();
+}
+
+double SpringAnimator::steadySeconds() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
 void SpringAnimator::tick() {
-    advance(static_cast<double>(m_clock.restart()) / 1000.0);
+    // By the clock, not by the count of frames: however late this frame
+    // comes, it shows the motion where it is now.
+    const double now = m_clock();
+    const double seconds = now - m_lastFrame;
+    m_lastFrame = now;
+    advance(seconds);
 }
 
 void SpringAnimator::startRunning() {
     m_animating = true;
-    m_clock.start();
+    m_lastFrame = m_clock();
     m_timer.start();
 }
 

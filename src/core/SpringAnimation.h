@@ -1,11 +1,12 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QPointF>
 #include <QSizeF>
 #include <QTimer>
+
+#include <functional>
 
 // Parameters of a spring animation, in the terms designers use: the response
 // (seconds for one undamped oscillation) and the damping fraction (1 is
@@ -62,12 +63,16 @@ private:
 
 // Animates a small vector of numbers (a single value, a size, a point, a pair
 // of shape parameters) with one spring. It runs a display-rate timer only
-// while something moves, so an idle program does not wake up.
+// while something moves, so an idle program does not wake up. Each frame
+// steps the motion by the time since the last one on a steady clock: a late
+// frame catches up instead of showing the motion behind.
 class SpringAnimator final : public QObject {
     Q_OBJECT
 
 public:
     using Vector = QList<double>;
+    // Seconds on a steady clock.
+    using Clock = std::function<double()>;
     static constexpr int frameIntervalMs = 16;
 
     explicit SpringAnimator(QObject* parent = nullptr); // one component at 0
@@ -101,6 +106,10 @@ public:
     // Moves the animation on by `seconds`; the timer calls it with the real
     // time between frames, tests call it to step time.
     void advance(double seconds);
+    // Replaces the clock the frames read (tests use a fake one).
+    void setClock(Clock clock);
+    // The steady clock animations read by default.
+    static double steadySeconds();
 
 Q_SIGNALS:
     void valueChanged();
@@ -115,6 +124,7 @@ private:
 
     QList<SpringValue> m_components;
     QTimer m_timer;
-    QElapsedTimer m_clock;
+    Clock m_clock;
+    double m_lastFrame = 0;
     bool m_animating = false;
 };

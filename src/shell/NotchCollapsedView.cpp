@@ -136,6 +136,10 @@ void NotchCollapsedView::advanceAnimations(double seconds) {
     }
 }
 
+void NotchCollapsedView::setLayoutFade(LayoutFade fade) {
+    m_layoutFade = std::move(fade);
+}
+
 void NotchCollapsedView::updateZones() {
     m_leavingLayouts.removeAll(nullptr);
     if (m_managers.notchState->expandedState() != NotchExpandedState::hovering) {
@@ -198,7 +202,10 @@ void NotchCollapsedView::buildHoveringLayout() {
 
     OpacityTransition* fade = OpacityTransition::of(root);
     fade->setImmediately(0);
-    fade->fadeIn(NotchContentView::sizeSpring(m_managers.defaults));
+    if (m_layoutFade)
+        m_layoutFade(root, true);
+    else
+        fade->fadeIn(NotchContentView::sizeSpring(m_managers.defaults));
 }
 
 void NotchCollapsedView::removeHoveringLayout() {
@@ -211,8 +218,11 @@ void NotchCollapsedView::removeHoveringLayout() {
     QWidget* leaving = m_bar.root;
     m_bar = HoverBar{};
     m_leavingLayouts.append(leaving);
-    OpacityTransition::of(leaving)->fadeOut(NotchContentView::sizeSpring(m_managers.defaults),
-                                            OpacityTransition::AtZero::Delete);
+    if (m_layoutFade)
+        m_layoutFade(leaving, false);
+    else
+        OpacityTransition::of(leaving)->fadeOut(NotchContentView::sizeSpring(m_managers.defaults),
+                                                OpacityTransition::AtZero::Delete);
 }
 
 QWidget* NotchCollapsedView::viewFor(const QString& id, QWidget* parent) {

@@ -90,6 +90,12 @@ public:
     // Steps the fades of the hovering layout (their timers do this on screen).
     void advanceAnimations(double seconds);
 
+    // How a hovering layout fades: in (to 1) when it is made, out (to 0, then
+    // deleted) when it goes. By default each fades with a spring of its own;
+    // the notch view has them follow its outline instead.
+    using LayoutFade = std::function<void(QWidget* layout, bool in)>;
+    void setLayoutFade(LayoutFade fade);
+
 public Q_SLOTS:
     // Computes the three zones afresh from the placements and the rule.
     void updateZones();
@@ -131,5 +137,6 @@ private:
     // The views laid out in the zones; the others have given way.
     QSet<QString> m_placed;
     bool m_filling = false;
+    LayoutFade m_layoutFade;
     bool m_pressed = false;
 };

@@ -72,14 +72,24 @@ NotchContentView::NotchContentView(const Managers& managers, PanelRoutes routes,
     PopupStyle::adopt(this, [theme = QPointer<ThemeManager>(m_managers.themeManager)] {
         return theme ? theme->accentColor() : NotchColors::accent();
     });
+    m_collapsedView->setLayoutFade([this](QWidget* layout, bool in) {
+        if (in)
+            followOutline(layout, 1, OpacityTransition::AtZero::Hide);
+        else
+            followOutline(layout, 0, OpacityTransition::AtZero::Delete);
+    });
+    if (QWidget* layout = m_collapsedView->hoveringLayout())
+        OpacityTransition::of(layout)->setImmediately(1);
 
     m_surface.setImmediately(surfaceTarget());
+    m_transitionFrom = m_surface.value();
     switchLayers(false);
     hudChanged(false);
     layoutLayers();
     surfaceChanged();
 
     connect(&m_surface, &SpringAnimator::valueChanged, this, &NotchContentView::surfaceChanged);
+    connect(&m_surface, &SpringAnimator::finished, this, &NotchContentView::driveFollowers);
 
     NotchState* state = m_managers.notchState;
     connect(state, &NotchState::expandedStateChanged, this, &NotchContentView::stateChanged);
@@ -188,6 +198,24 @@ QRectF NotchContentView::targetRect() const {
     return QRectF((width() - size.width()) / 2, 0, size.width(), size.height());
 }
 
+double NotchContentView::transitionProgress() const {
+    if (!m_surface.isAnimating())
+        return 1;
+    // Along the dimension that changes most; the spring does not overshoot.
+    const SpringAnimator::Vector now = m_surface.value();
+    const SpringAnimator::Vector target = m_surface.target();
+    double span = 0;
+    double progress = 1;
+    for (qsizetype i = 0; i < now.size() && i < target.size() && i < m_transitionFrom.size(); ++i) {
+        const double total = std::abs(target[i] - m_transitionFrom[i]);
+        if (total > span) {
+            span = total;
+            progress = 1 - std::abs(target[i] - now[i]) / total;
+        }
+    }
+    return SafeNumber::clamp(progress, 0, 1, 1);
+}
+
 void NotchContentView::advanceAnimations(double seconds) {
     m_surface.advance(seconds);
     OpacityTransition::of(m_collapsedView)->advance(seconds);
@@ -224,25 +252,33 @@ void NotchContentView::retarget(bool animated) {
 }
 
 void NotchContentView::stateChanged() {
-    retarget(true);
+    // A change that comes while another runs starts from where everything is.
+    m_transitionFrom = m_surface.value();
+    for (Follower& follower : m_followers) {
+        if (follower.layer)
+            follower.from = OpacityTransition::of(follower.layer)->opacity();
+    }
+    // The layers first: a layer on its way out keeps the size it has.
     switchLayers(true);
+    retarget(true);
+    driveFollowers();
 }
 
 void NotchContentView::switchLayers(bool animated) {
     const bool expanded = isExpandedState(m_managers.notchState->expandedState());
-    const Spring spring = sizeSpring(m_managers.defaults);
     if (expanded && !m_expandedPanel) {
         m_expandedPanel = new ExpandedPanelView(m_managers, m_routes, m_openSettings, m_clip);
         m_expandedPanel->setGeometry(pixelRect(targetRect()));
-        OpacityTransition* fadeIn = OpacityTransition::of(m_expandedPanel);
-        OpacityTransition* fadeOut = OpacityTransition::of(m_collapsedView);
         if (animated) {
-            fadeIn->setImmediately(0);
-            fadeIn->fadeIn(spring);
-            fadeOut->fadeOut(spring);
+            OpacityTransition::of(m_expandedPanel)->setImmediately(0);
+            followOutline(m_expandedPanel, 1, OpacityTransition::AtZero::Hide);
+            // Its hovering layout fades out by itself; a fade of the hover
+            // bar around it would draw through two opacity effects, which
+            // leaves the parts that repaint meanwhile at the inner one's.
+            followOutline(m_collapsedView, 0, OpacityTransition::AtZero::Hide, false);
         } else {
-            fadeIn->setImmediately(1);
-            fadeOut->setImmediately(0);
+            OpacityTransition::of(m_expandedPanel)->setImmediately(1);
+            OpacityTransition::of(m_collapsedView)->setImmediately(0);
         }
     } else if (!expanded && (m_expandedPanel || m_collapsedView->isHidden())) {
         if (ExpandedPanelView* leaving = m_expandedPanel) {
@@ -250,14 +286,11 @@ void NotchContentView::switchLayers(bool animated) {
             m_leavingPanels.removeAll(nullptr);
             m_leavingPanels.append(leaving);
             if (animated)
-                OpacityTransition::of(leaving)->fadeOut(spring, OpacityTransition::AtZero::Delete);
+                followOutline(leaving, 0, OpacityTransition::AtZero::Delete);
             else
                 leaving->deleteLater();
         }
-        if (animated)
-            OpacityTransition::of(m_collapsedView)->fadeIn(spring);
-        else
-            OpacityTransition::of(m_collapsedView)->setImmediately(1);
+        followOutline(m_collapsedView, 1, OpacityTransition::AtZero::Hide, false);
     }
     m_hud->raise();
 }
@@ -285,15 +318,58 @@ void NotchContentView::layoutLayers() {
     m_clip->setGeometry(rect());
     m_border->setGeometry(rect());
     const QRectF target = targetRect();
-    const double hoverWidth = hoveringWidth();
-    m_collapsedView->setGeometry(pixelRect(
-        QRectF(target.center().x() - hoverWidth / 2, target.top(), hoverWidth, target.height())));
+    m_collapsedView->setGeometry(collapsedViewRect());
     if (m_expandedPanel)
         m_expandedPanel->setGeometry(pixelRect(target));
     m_hud->setGeometry(pixelRect(target));
 }
 
+QRect NotchContentView::collapsedViewRect() const {
+    const QRectF target = targetRect();
+    const double hoverWidth = hoveringWidth();
+    // While the outline closes, the hover bar stays as tall as the outline,
+    // so a hovering layout on its way out is cut by the outline, not before.
+    const double height = std::max(target.height(), displayedSize().height());
+    return pixelRect(
+        QRectF(target.center().x() - hoverWidth / 2, target.top(), hoverWidth, height));
+}
+
+void NotchContentView::followOutline(QWidget* layer, double target,
+                                     OpacityTransition::AtZero atZero, bool fades) {
+    if (!layer)
+        return;
+    m_followers.removeIf([layer](const Follower& follower) { return follower.layer == layer; });
+    OpacityTransition* fade = OpacityTransition::of(layer);
+    if (!fades && target > 0) {
+        fade->setImmediately(target);
+        return;
+    }
+    m_followers.append({layer, fade->opacity(), target, atZero, fades});
+    fade->drive(fade->opacity(), target, atZero);
+}
+
+void NotchContentView::driveFollowers() {
+    if (m_followers.isEmpty())
+        return;
+    const double progress = transitionProgress();
+    // Taken out first: a layer that arrives may be deleted, and its end may
+    // start another change.
+    const QList<Follower> followers = m_followers;
+    if (progress >= 1)
+        m_followers.clear();
+    for (const Follower& follower : followers) {
+        if (!follower.layer)
+            continue;
+        const double shown = follower.fades || progress >= 1 ? progress : 0;
+        const double opacity = follower.from + (follower.target - follower.from) * shown;
+        OpacityTransition::of(follower.layer)->drive(opacity, follower.target, follower.atZero);
+    }
+    m_followers.removeIf([](const Follower& follower) { return !follower.layer; });
+}
+
 void NotchContentView::surfaceChanged() {
+    m_collapsedView->setGeometry(collapsedViewRect());
+    driveFollowers();
     const QPainterPath outline = surfaceOutline();
     if (outline != m_shownOutline) {
         m_shownOutline = outline;

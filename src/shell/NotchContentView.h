@@ -6,6 +6,7 @@
 #include "shell/Managers.h"
 #include "shell/PanelRoutes.h"
 #include "ui/NotchShape.h"
+#include "ui/OpacityTransition.h"
 
 #include <QList>
 #include <QPainterPath>
@@ -25,7 +26,9 @@ class NotchCollapsedView;
 // outline and hanging from the top edge of the window, centred. Inside it the
 // hover bar (collapsed and hovering) or the expanded panel (expanded and
 // fullExpanded), and over either the volume and brightness overlay. Changes
-// of the expanded state spring the surface to its new size; the layers fade.
+// of the expanded state spring the surface to its new size; the layers fade
+// with it, their opacity following the outline's progress, and a layer on its
+// way out keeps its place and size while the outline closes over it.
 class NotchContentView final : public QWidget {
     Q_OBJECT
 
@@ -78,6 +81,10 @@ public:
     // Whether the overlay is on show (or fading in).
     bool isHUDShown() const { return m_hudShown; }
 
+    // How far the surface has come on its way to the current state, 0 to 1
+    // (1 at rest): the progress the layers' fades follow.
+    double transitionProgress() const;
+
     // Steps every animation of the view (their timers do this on screen).
     void advanceAnimations(double seconds);
 
@@ -92,7 +99,13 @@ private:
     void switchLayers(bool animated);
     void hudChanged(bool animated);
     void layoutLayers();
+    QRect collapsedViewRect() const;
     void surfaceChanged();
+    // Fades a layer from its opacity now to `target` along with the outline;
+    // one that does not fade keeps its opacity until the outline arrives.
+    void followOutline(QWidget* layer, double target, OpacityTransition::AtZero atZero,
+                       bool fades = true);
+    void driveFollowers();
     void paintBorder(QPainter& painter) const;
     void keepKeyboard();
 
@@ -101,7 +114,18 @@ private:
     std::function<void()> m_openSettings;
 
     SpringAnimator m_surface;
+    // Where the surface was when the current change of state began.
+    SpringAnimator::Vector m_transitionFrom;
     QPainterPath m_shownOutline;
+    // The layers fading with the outline.
+    struct Follower {
+        QPointer<QWidget> layer;
+        double from = 0;
+        double target = 0;
+        OpacityTransition::AtZero atZero = OpacityTransition::AtZero::Hide;
+        bool fades = true;
+    };
+    QList<Follower> m_followers;
 
     // Masked to the outline: everything inside is cut to the surface.
     QWidget* m_clip;

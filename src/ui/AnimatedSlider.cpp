@@ -33,7 +33,7 @@ AnimatedSlider::AnimatedSlider(QWidget* parent)
     : QWidget(parent), m_fill(SpringAnimator::Vector{0.0}),
       m_thumbScale(SpringAnimator::Vector{1.0}) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    connect(&m_fill, &SpringAnimator::valueChanged, this, qOverload<>(&QWidget::update));
+    connect(&m_fill, &SpringAnimator::valueChanged, this, &AnimatedSlider::fillMoved);
     connect(&m_thumbScale, &SpringAnimator::valueChanged, this, qOverload<>(&QWidget::update));
     updateFrame();
     // A slider for the tools while someone takes its edits, else a level
@@ -68,6 +68,14 @@ void AnimatedSlider::setValue(double value) {
 
 double AnimatedSlider::shownValue() const {
     return m_lower + fillFraction(m_value, m_lower, m_upper) * (m_upper - m_lower);
+}
+
+void AnimatedSlider::setAnimated(bool animated) {
+    if (animated == m_animated)
+        return;
+    m_animated = animated;
+    if (!animated)
+        updateFill(false); // a spring under way lands at once
 }
 
 void AnimatedSlider::setRange(double lower, double upper) {
@@ -151,7 +159,8 @@ void AnimatedSlider::paintEvent(QPaintEvent*) {
     const QRectF trackRect(0, centreY - track / 2, width, track);
     painter.fillPath(capsule(trackRect), white(trackOpacity));
 
-    const double fillWidth = width * m_fill.scalar();
+    m_drawnFill = drawnFillWidth();
+    const double fillWidth = m_drawnFill;
     if (fillWidth > 0)
         painter.fillPath(capsule(QRectF(0, trackRect.top(), fillWidth, track)), m_tintColor);
 
@@ -231,10 +240,25 @@ void AnimatedSlider::setDragging(bool dragging) {
 void AnimatedSlider::updateFill(bool animated) {
     const double fraction = fillFraction(m_value, m_lower, m_upper);
     // Off screen there is nothing to watch: show the end state at once.
-    if (animated && isVisible())
+    if (animated && m_animated && isVisible())
         m_fill.animateTo(fraction, fillSpring);
     else
         m_fill.setImmediately(fraction);
+    if (m_showThumb)
+        update(); // the thumb sits on the value itself
+    fillMoved();
+}
+
+double AnimatedSlider::drawnFillWidth() const {
+    const double ratio = SafeNumber::clamp(devicePixelRatioF(), 1, 8, 1);
+    return SafeNumber::roundToInt(width() * m_fill.scalar() * ratio, 0) / ratio;
+}
+
+void AnimatedSlider::fillMoved() {
+    const double drawn = drawnFillWidth();
+    if (drawn == m_drawnFill)
+        return;
+    m_drawnFill = drawn;
     update();
 }
 

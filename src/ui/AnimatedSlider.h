@@ -8,8 +8,10 @@
 #include <optional>
 
 // A level bar: a capsule track across the full width, a capsule fill in the
-// tint colour that springs to each new value, and an optional round thumb at
-// the end of the fill. Pressing or dragging anywhere on it reports the value
+// tint colour that springs to each new value (or takes it at once, for a bar
+// that is fed often), and an optional round thumb at the end of the fill. The
+// fill ends on a whole device pixel; a change that leaves it there repaints
+// nothing. Pressing or dragging anywhere on it reports the value
 // under the pointer through valueEdited(); the shown value changes only
 // through setValue(), so an owner that ignores the signal gets a bar that
 // merely displays. Assistive tools see a slider while the signal is taken,
@@ -34,6 +36,9 @@ public:
     void setValue(double value);
     // The value as the fill shows it: within the range.
     double shownValue() const;
+    // Whether the fill springs to a new value (the default) or shows it at once.
+    bool isAnimated() const { return m_animated; }
+    void setAnimated(bool animated);
 
     double lowerBound() const { return m_lower; }
     double upperBound() const { return m_upper; }
@@ -88,6 +93,9 @@ private:
     void updateFill(bool animated);
     void updateFrame();
     int frameHeightPixels() const;
+    // Width of the fill as drawn: on whole device pixels.
+    double drawnFillWidth() const;
+    void fillMoved();
 
     double m_value = 0;
     double m_lower = 0;
@@ -96,6 +104,8 @@ private:
     double m_trackHeight = 4;
     bool m_showThumb = false;
     bool m_isDragging = false;
+    bool m_animated = true;
+    double m_drawnFill = -1; // the fill width last drawn or asked for
     SpringAnimator m_fill;
     SpringAnimator m_thumbScale;
 };

@@ -25,8 +25,12 @@ OpacityTransition::OpacityTransition(QWidget* widget)
 
     m_easeTimer.setInterval(SpringAnimator::frameIntervalMs);
     m_easeTimer.setTimerType(Qt::PreciseTimer);
-    connect(&m_easeTimer, &QTimer::timeout, this,
-            [this] { advanceEase(static_cast<double>(m_easeClock.restart()) / 1000.0); });
+    connect(&m_easeTimer, &QTimer::timeout, this, [this] {
+        const double now = SpringAnimator::steadySeconds();
+        const double seconds = now - m_easeLastFrame;
+        m_easeLastFrame = now;
+        advanceEase(seconds);
+    });
     connect(&m_spring, &SpringAnimator::valueChanged, this, [this] {
         if (!m_easing)
             apply(m_spring.scalar());
@@ -72,6 +76,20 @@ void OpacityTransition::setImmediately(double opacity) {
     arrive();
 }
 
+void OpacityTransition::drive(double opacity, double target, AtZero atZero) {
+    const double goal = SafeNumber::clamp(target, 0, 1, 0);
+    if (!m_driven || goal != m_target || atZero != m_atZero) {
+        prepare(goal, atZero);
+        m_driven = true;
+    }
+    apply(opacity);
+    m_spring.setImmediately(m_opacity);
+    if (m_opacity == m_target) {
+        m_driven = false;
+        arrive();
+    }
+}
+
 void OpacityTransition::advance(double seconds) {
     if (m_easing)
         advanceEase(seconds);
@@ -83,6 +101,7 @@ void OpacityTransition::prepare(double target, AtZero atZero) {
     m_target = target;
     m_atZero = atZero;
     // Whatever moved before stops where it is; the new motion starts there.
+    m_driven = false;
     m_easing = false;
     m_easeTimer.stop();
     m_spring.setImmediately(m_opacity);
@@ -107,7 +126,7 @@ void OpacityTransition::startEase(double seconds) {
     m_easeFrom = m_opacity;
     m_easeDuration = seconds;
     m_easeElapsed = 0;
-    m_easeClock.start();
+    m_easeLastFrame = SpringAnimator::steadySeconds();
     m_easeTimer.start();
 }
 

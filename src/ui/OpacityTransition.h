@@ -3,7 +3,6 @@
 #include "core/SpringAnimation.h"
 
 #include <QEasingCurve>
-#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -38,6 +37,10 @@ public:
     void fadeOut(double easeInOutSeconds, AtZero atZero = AtZero::Hide);
     // Stops any fade and shows the widget at `opacity` (0 hides it).
     void setImmediately(double opacity);
+    // A fade that another animation steps: each call shows the widget at
+    // `opacity` on its way to `target` (taking no pointer input on its way to
+    // 0); on reaching the target it ends as the fades above do.
+    void drive(double opacity, double target, AtZero atZero = AtZero::Hide);
 
     // Moves the fade on by `seconds` (the timers do this on screen).
     void advance(double seconds);
@@ -60,11 +63,12 @@ private:
     double m_target = 1;
     AtZero m_atZero = AtZero::Hide;
     bool m_blocksInput = false;
+    bool m_driven = false;
 
     SpringAnimator m_spring;
     // The ease-in-out motion, when that is the one running.
     QTimer m_easeTimer;
-    QElapsedTimer m_easeClock;
+    double m_easeLastFrame = 0; // on SpringAnimator::steadySeconds()
     QEasingCurve m_curve;
     double m_easeFrom = 0;
     double m_easeDuration = 0;

@@ -33,6 +33,7 @@ private Q_SLOTS:
     void retargetKeepsValueAndVelocity();
     void animatorMovesEveryComponent();
     void timerRunsOnlyWhileMoving();
+    void framesStepByTheClock();
     void badInputNeverGivesNaN_data();
     void badInputNeverGivesNaN();
 };
@@ -197,6 +198,39 @@ void SpringTest::timerRunsOnlyWhileMoving() {
     QVERIFY(!timer->isActive());
     QCOMPARE(animator.scalar(), 5.0);
     QCOMPARE(finished.count(), 2);
+}
+
+void SpringTest::framesStepByTheClock() {
+    SpringAnimator animator;
+    double now = 100;
+    animator.setClock([&now] { return now; });
+    const Spring spring{0.3, 1.0, 0};
+    animator.animateTo(10, spring);
+    QTimer* timer = frameTimer(animator);
+    const auto frameAt = [&](double seconds) {
+        now = 100 + seconds;
+        QMetaObject::invokeMethod(timer, "timeout");
+    };
+    const auto springAt = [&](double seconds) {
+        SpringValue value(0);
+        value.setTarget(10, spring);
+        value.step(seconds);
+        return value.value();
+    };
+
+    frameAt(0.016);
+    QVERIFY(std::abs(animator.scalar() - springAt(0.016)) < 1e-9);
+    // A frame that comes before any time has passed moves nothing; a late
+    // one shows the motion where it is by then, not one frame on.
+    frameAt(0.016);
+    QVERIFY(std::abs(animator.scalar() - springAt(0.016)) < 1e-9);
+    frameAt(0.1);
+    QVERIFY(std::abs(animator.scalar() - springAt(0.1)) < 1e-9);
+    frameAt(0.1005); // half a millisecond counts too
+    QVERIFY(std::abs(animator.scalar() - springAt(0.1005)) < 1e-9);
+    frameAt(5);
+    QVERIFY(!animator.isAnimating());
+    QCOMPARE(animator.scalar(), 10.0);
 }
 
 void SpringTest::badInputNeverGivesNaN_data() {

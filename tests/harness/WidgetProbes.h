@@ -2,8 +2,10 @@
 
 #include <QAction>
 #include <QFontMetricsF>
+#include <QEvent>
 #include <QImage>
 #include <QMenu>
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
@@ -37,5 +39,26 @@ inline bool figuresKeepTheirWidth(const QFont& font) {
     }
     return zero > 0;
 }
+// Counts the paint events a widget gets while the counter lives.
+class PaintCounter final : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) : m_widget(widget) { widget->installEventFilter(this); }
+    ~PaintCounter() override {
+        if (m_widget)
+            m_widget->removeEventFilter(this);
+    }
+    int count() const { return m_count; }
+    void reset() { m_count = 0; }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        m_count += event->type() == QEvent::Paint;
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_widget;
+    int m_count = 0;
+};
 
 } // namespace WidgetProbes

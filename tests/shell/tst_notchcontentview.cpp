@@ -12,6 +12,7 @@
 #include "shell/NotchPanel.h"
 #include "shell/PanelRoutes.h"
 #include "support/UserDefaults.h"
+#include "ui/OpacityTransition.h"
 
 #include <QAbstractButton>
 #include <QActionGroup>
@@ -120,6 +121,8 @@ private Q_SLOTS:
     void stateChangeSprings();
     void otherSizeChangesLandAtOnce();
     void layersFollowTheState();
+    void expandFadesTheHoverBarOutAsThePanelComesIn();
+    void leavingLayersKeepTheirPlaceAndFadeWithTheOutline();
     void tabsListRoutedVisiblePanelsInOrder();
     void tabSetsEdgeByDeclarationOrder_data();
     void tabSetsEdgeByDeclarationOrder();
@@ -309,6 +312,82 @@ void NotchContentViewTest::layersFollowTheState() {
     QVERIFY(view->expandedPanel());
     QVERIFY(!firstPage);
     QCOMPARE(pageText(view->expandedPanel()->currentPage()), QStringLiteral("media"));
+}
+
+void NotchContentViewTest::expandFadesTheHoverBarOutAsThePanelComesIn() {
+    Fixture fixture;
+    auto view = makeView(fixture, labelRoutes({ActivePanel::media}));
+    fixture.state.setExpandedState(NotchExpandedState::hovering);
+    settle(*view);
+    QPointer<QWidget> hoverBar = view->collapsedView()->hoveringLayout();
+    QVERIFY(hoverBar);
+
+    fixture.state.setExpandedState(NotchExpandedState::expanded);
+    QPointer<ExpandedPanelView> panel = view->expandedPanel();
+    // Frame by frame, the panel comes in as the outline opens and the hover
+    // bar goes out as much: never both on full show.
+    for (int frame = 1; view->surfaceAnimator()->isAnimating(); ++frame) {
+        QVERIFY(frame < 100);
+        view->advanceAnimations(1.0 / 60);
+        const double progress = view->transitionProgress();
+        const double incoming = OpacityTransition::of(panel)->opacity();
+        const double outgoing = hoverBar
+                                    ? OpacityTransition::of(hoverBar)->opacity() *
+                                          OpacityTransition::of(view->collapsedView())->opacity()
+                                    : 0;
+        QVERIFY2(std::abs(incoming - progress) < 1e-9 && std::abs(outgoing - (1 - progress)) < 1e-9,
+                 qPrintable(QStringLiteral("frame %1: progress %2, panel %3, hover bar %4")
+                                .arg(frame)
+                                .arg(progress)
+                                .arg(incoming)
+                                .arg(outgoing)));
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!hoverBar);
+    QVERIFY(!view->collapsedView()->isVisible());
+    QCOMPARE(OpacityTransition::of(panel)->opacity(), 1.0);
+}
+
+void NotchContentViewTest::leavingLayersKeepTheirPlaceAndFadeWithTheOutline() {
+    Fixture fixture;
+    auto view = makeView(fixture, labelRoutes({ActivePanel::media}));
+    const auto midway = [&view] {
+        view->advanceAnimations(0.05);
+        const double progress = view->transitionProgress();
+        return progress > 0.1 && progress < 0.9 ? progress : -1;
+    };
+
+    // The panel closing: laid out as it was, fading as the outline closes.
+    fixture.state.setExpandedState(NotchExpandedState::expanded);
+    settle(*view);
+    QPointer<ExpandedPanelView> panel = view->expandedPanel();
+    const QRect panelFrame = panel->geometry();
+    fixture.state.setExpandedState(NotchExpandedState::collapsed);
+    double progress = midway();
+    QVERIFY(progress > 0);
+    QCOMPARE(panel->geometry(), panelFrame);
+    QVERIFY(panel->currentPage()->isVisible());
+    QVERIFY(std::abs(OpacityTransition::of(panel)->opacity() - (1 - progress)) < 1e-9);
+    settle(*view);
+    QVERIFY(!panel);
+
+    // The hover bar closing: both rows stay in its layout, and the bar is
+    // cut by the outline, not ahead of it.
+    fixture.state.setExpandedState(NotchExpandedState::hovering);
+    settle(*view);
+    QPointer<QWidget> hoverBar = view->collapsedView()->hoveringLayout();
+    const QSize barSize = hoverBar->size();
+    QCOMPARE(barSize.height(), 68);
+    fixture.state.setExpandedState(NotchExpandedState::collapsed);
+    progress = midway();
+    QVERIFY(progress > 0);
+    QCOMPARE(hoverBar->size(), barSize);
+    QCOMPARE(view->collapsedView()->height(), qRound(view->displayedSize().height()));
+    QVERIFY(view->collapsedView()->height() > 32);
+    QVERIFY(std::abs(OpacityTransition::of(hoverBar)->opacity() - (1 - progress)) < 1e-9);
+    settle(*view);
+    QVERIFY(!hoverBar);
+    QCOMPARE(view->collapsedView()->height(), 32);
 }
 
 void NotchContentViewTest::tabsListRoutedVisiblePanelsInOrder() {

@@ -26,7 +26,7 @@ AudioVisualizer::AudioVisualizer(bool isPlaying, bool isCompact, std::optional<Q
     m_barAnimation.setEndValue(1.0);
     connect(&m_barAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         m_progress = value.toDouble();
-        update();
+        updateIfMoved();
     });
 }
 
@@ -126,6 +126,15 @@ QList<QRectF> AudioVisualizer::barRects(const QList<double>& heights, const Geom
     return rects;
 }
 
+QList<double> AudioVisualizer::pixelHeights(const QList<double>& heights, double pixelRatio) {
+    const double ratio = SafeNumber::clamp(pixelRatio, 1, 8, 1);
+    QList<double> rounded;
+    rounded.reserve(heights.size());
+    for (double height : heights)
+        rounded.append(SafeNumber::roundToInt(height * ratio, 0) / ratio);
+    return rounded;
+}
+
 QSize AudioVisualizer::sizeHint() const {
     const Geometry bars = geometry(m_isCompact);
     const double width = bars.barCount * bars.barWidth + (bars.barCount - 1) * bars.spacing;
@@ -142,7 +151,8 @@ void AudioVisualizer::paintEvent(QPaintEvent*) {
     QColor bottom = top;
     top.setAlphaF(static_cast<float>(topOpacity * top.alphaF()));
     bottom.setAlphaF(static_cast<float>(bottomOpacity * bottom.alphaF()));
-    for (const QRectF& bar : barRects(displayedHeights(), bars, QSizeF(size()))) {
+    m_drawn = drawnHeights();
+    for (const QRectF& bar : barRects(m_drawn, bars, QSizeF(size()))) {
         if (bar.height() <= 0)
             continue;
         QLinearGradient fill(bar.topLeft(), bar.bottomLeft());
@@ -158,11 +168,8 @@ void AudioVisualizer::paintEvent(QPaintEvent*) {
 void AudioVisualizer::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     // Every appearance starts from the resting row.
-    m_barAnimation.stop();
     m_barHeights = restingHeights(geometry(m_isCompact));
-    m_from = m_barHeights;
-    m_to = m_barHeights;
-    m_progress = 1;
+    showHeights(m_barHeights);
     if (m_isPlaying)
         startAnimating();
 }
@@ -182,7 +189,7 @@ void AudioVisualizer::updateBars() {
     if (!m_isPlaying || !m_timer.isActive())
         return;
     m_barHeights = nextHeights(m_barHeights, geometry(m_isCompact), m_random);
-    moveTo(m_barHeights, barAnimationMs, QEasingCurve::InOutQuad);
+    showHeights(m_barHeights);
 }
 
 void AudioVisualizer::startAnimating() {
@@ -192,15 +199,10 @@ void AudioVisualizer::startAnimating() {
 void AudioVisualizer::stopAnimating(bool animated) {
     m_timer.stop();
     m_barHeights = restingHeights(geometry(m_isCompact));
-    if (animated) {
+    if (animated)
         moveTo(m_barHeights, restAnimationMs, QEasingCurve::OutQuad);
-        return;
-    }
-    m_barAnimation.stop();
-    m_from = m_barHeights;
-    m_to = m_barHeights;
-    m_progress = 1;
-    update();
+    else
+        showHeights(m_barHeights);
 }
 
 void AudioVisualizer::moveTo(const QList<double>& target, int durationMs,
@@ -212,6 +214,26 @@ void AudioVisualizer::moveTo(const QList<double>& target, int durationMs,
     m_barAnimation.setDuration(durationMs);
     m_barAnimation.setEasingCurve(curve);
     m_barAnimation.start();
+}
+
+void AudioVisualizer::showHeights(const QList<double>& heights) {
+    m_barAnimation.stop();
+    m_from = heights;
+    m_to = heights;
+    m_progress = 1;
+    updateIfMoved();
+}
+
+QList<double> AudioVisualizer::drawnHeights() const {
+    return pixelHeights(displayedHeights(), devicePixelRatioF());
+}
+
+void AudioVisualizer::updateIfMoved() {
+    const QList<double> drawn = drawnHeights();
+    if (drawn == m_drawn)
+        return;
+    // Marked as drawn now: steps that come before the paint compare with it.
+    m_drawn = drawn;
     update();
 }
 

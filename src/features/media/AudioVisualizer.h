@@ -18,7 +18,9 @@
 // at 0.9 opacity at the top fading to 0.5 at the bottom.
 //
 // The 1/30 s timer runs only while playing and visible; each firing posts
-// its update as a separate event on the GUI thread.
+// its update as a separate event on the GUI thread. Each step shows its
+// heights at once (the steps are the motion), and bars are drawn on whole
+// device pixels: the widget repaints only when a drawn bar changes.
 class AudioVisualizer final : public QWidget {
     Q_OBJECT
 
@@ -35,7 +37,6 @@ public:
 
     static constexpr int tickIntervalMs = 1000 / 30;
     static constexpr double stepFraction = 0.35;
-    static constexpr int barAnimationMs = 100;  // each step, ease in and out
     static constexpr int restAnimationMs = 300; // sinking to rest, ease out
     static constexpr double topOpacity = 0.9;
     static constexpr double bottomOpacity = 0.5;
@@ -81,6 +82,8 @@ public:
     // on the group's bottom line.
     static QList<QRectF> barRects(const QList<double>& heights, const Geometry& geometry,
                                   const QSizeF& frame);
+    // The heights rounded to whole device pixels at `pixelRatio`.
+    static QList<double> pixelHeights(const QList<double>& heights, double pixelRatio);
 
     QSize sizeHint() const override;
 
@@ -95,7 +98,10 @@ private:
     void startAnimating();
     void stopAnimating(bool animated);
     void moveTo(const QList<double>& target, int durationMs, QEasingCurve::Type curve);
+    void showHeights(const QList<double>& heights);
     QList<double> displayedHeights() const;
+    QList<double> drawnHeights() const;
+    void updateIfMoved();
 
     bool m_isPlaying = false;
     bool m_isCompact = false;
@@ -105,6 +111,8 @@ private:
     QList<double> m_from;
     QList<double> m_to;
     double m_progress = 1;
+    // What the last paint drew, or was asked to draw.
+    QList<double> m_drawn;
     QVariantAnimation m_barAnimation;
     QTimer m_timer;
     RandomSource m_random;

@@ -11,25 +11,33 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
-#include <limits>
+
+namespace {
+
+double steadySeconds() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Device pixels per point, held to what screens have.
+double sanePixelRatio(double ratio) {
+    return SafeNumber::clamp(ratio, 1, 8, 1);
+}
+
+} // namespace
 
 MarqueeText::MarqueeText(const QString& text, const QFont& font, const QColor& color,
                          QWidget* parent)
-    : QWidget(parent), m_text(text), m_color(color) {
+    : QWidget(parent), m_text(text), m_color(color), m_clock(steadySeconds) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(frameHeight);
     QWidget::setFont(font);
     // Its line's top sits at the top of the frame.
     setProperty(TextBaseline::property, QFontMetricsF(font).ascent());
 
-    m_animation.setStartValue(0.0);
-    m_animation.setLoopCount(-1);
-    m_animation.setEasingCurve(QEasingCurve::Linear);
-    connect(&m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        m_offset = value.toDouble();
-        update();
-    });
+    connect(&m_frameTimer, &QTimer::timeout, this, &MarqueeText::advanceFrame);
 
     m_restartTimer.setSingleShot(true);
     m_restartTimer.setInterval(restartDelayMs);
@@ -87,6 +95,31 @@ double MarqueeText::offsetAt(double textWidth, double seconds) {
     if (length <= 0 || !(seconds > 0) || !std::isfinite(seconds))
         return 0;
     return -std::fmod(seconds * speed, length);
+}
+
+int MarqueeText::frameIntervalMs(double pixelRatio) {
+    return std::max(1, SafeNumber::roundToInt(1000 / (speed * sanePixelRatio(pixelRatio)), 1));
+}
+
+void MarqueeText::setClock(std::function<double()> seconds) {
+    m_clock = seconds ? std::move(seconds) : std::function<double()>(steadySeconds);
+    m_loopStart = m_clock();
+}
+
+void MarqueeText::advanceFrame() {
+    if (!isAnimating())
+        return;
+    const double ratio = sanePixelRatio(devicePixelRatioF());
+    // A move to a screen of another density changes the pixel's travel time.
+    const int interval = frameIntervalMs(ratio);
+    if (m_frameTimer.interval() != interval)
+        m_frameTimer.setInterval(interval);
+    const double shift = offsetAt(m_textWidth, m_clock() - m_loopStart);
+    const double snapped = SafeNumber::roundToInt(shift * ratio, 0) / ratio;
+    if (snapped == m_offset)
+        return;
+    m_offset = snapped;
+    update();
 }
 
 QString MarqueeText::singleLine(const QString& text) {
@@ -216,18 +249,14 @@ void MarqueeText::startAnimation() {
     const double length = cycleLength(m_textWidth);
     if (length <= gap)
         return;
-    m_animation.stop();
     m_offset = 0;
-    const int durationMs = std::max(1, SafeNumber::roundToInt(cycleDuration(m_textWidth) * 1000,
-                                                              std::numeric_limits<int>::max()));
-    m_animation.setDuration(durationMs);
-    m_animation.setEndValue(-length);
-    m_animation.start();
+    m_loopStart = m_clock();
+    m_frameTimer.start(frameIntervalMs(devicePixelRatioF()));
     update();
 }
 
 void MarqueeText::resetAnimation() {
-    m_animation.stop();
+    m_frameTimer.stop();
     m_offset = 0;
     update();
 }

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QFont>
 #include <QImage>
 #include <QString>
 #include <QTimer>
-#include <QVariantAnimation>
 #include <QWidget>
+
+#include <functional>
 
 // A one-line label for titles that may not fit: when the text is wider than
 // the widget, two copies of it, 40 points apart, slide towards the leading
@@ -17,7 +19,10 @@
 //
 // The loop runs only while the text overflows and the widget is visible; a
 // text change snaps the content back to its start and resumes scrolling
-// 0.15 s later.
+// 0.15 s later. The content moves in whole device pixels: its timer fires
+// about once per pixel of travel, the shift is read off the clock (a late
+// frame catches up rather than lags), and the widget repaints only when the
+// shift has moved to another pixel.
 //
 // However long the text, only its head is laid out (as much as a line can
 // ever show, at most maxShownWidth points, the rest elided), once per text,
@@ -51,9 +56,19 @@ public:
     // Whether the text overflows the widget (and so scrolls while visible).
     bool isScrolling() const { return shouldScroll(m_textWidth, width()); }
     // Whether the loop is running now.
-    bool isAnimating() const { return m_animation.state() == QAbstractAnimation::Running; }
-    // The current shift of the scrolling content, 0 ... -cycleLength.
+    bool isAnimating() const { return m_frameTimer.isActive(); }
+    // The current shift of the scrolling content, 0 ... -cycleLength, on
+    // whole device pixels.
     double offset() const { return m_offset; }
+    // Milliseconds between frames: the time the text takes to travel one
+    // device pixel at `pixelRatio`.
+    static int frameIntervalMs(double pixelRatio);
+
+    // Replaces the clock the loop reads, in seconds (tests use a fake one).
+    void setClock(std::function<double()> seconds);
+    // What the frame timer does: moves the content to where the clock puts
+    // it, repainting only when that is another device pixel.
+    void advanceFrame();
 
     // A text scrolls only when strictly wider than the room it gets.
     static bool shouldScroll(double textWidth, double availableWidth);
@@ -93,6 +108,9 @@ private:
     int m_stillWidth = -1; // ...this many points
     double m_textWidth = 0;
     double m_offset = 0;
-    QVariantAnimation m_animation;
+    // The loop: a frame timer and when the loop started on the clock.
+    QTimer m_frameTimer;
+    std::function<double()> m_clock;
+    double m_loopStart = 0;
     QTimer m_restartTimer;
 };

@@ -82,9 +82,11 @@ MediaPanelView::MediaPanelView(MediaManager* media, ThemeManager* theme, QWidget
     trackRow->addLayout(texts, 1);
     column->addLayout(trackRow);
 
-    // Display only: the bar is never told about a drag.
+    // Display only: the bar is never told about a drag. It takes each
+    // half-second step of the elapsed time as it comes.
     m_progress = new AnimatedSlider(m_track);
     m_progress->setObjectName(QStringLiteral("progress"));
+    m_progress->setAnimated(false);
     m_progress->setRange(0, 1);
     m_progress->setTrackHeight(progressHeight);
     m_progress->setShowThumb(false);

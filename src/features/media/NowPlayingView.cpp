@@ -25,7 +25,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 
 #include <algorithm>
 #include <cmath>
@@ -78,22 +77,16 @@ ElidedLabel* lineLabel(const QFont& font, const QColor& colour, QWidget* parent)
 }
 
 // Two capsules: the track across the whole width and over it the fill, as
-// wide as the fraction of the width (beyond it when the fraction passes 1).
-// A new fraction slides in linearly while on screen. It takes no pointer
-// input: there is no seeking.
+// wide as the fraction of the width (beyond it when the fraction passes 1),
+// ending on a whole device pixel. Each new fraction shows at once (they come
+// every half second while playing), and only a fill that ends on another
+// pixel repaints. It takes no pointer input: there is no seeking.
 class ProgressCapsules final : public QWidget {
 public:
     explicit ProgressCapsules(QWidget* parent) : QWidget(parent) {
         setFixedHeight(NowPlayingView::progressHeight);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         setAttribute(Qt::WA_TransparentForMouseEvents, true);
-        m_animation.setDuration(NowPlayingView::progressAnimationMs);
-        m_animation.setEasingCurve(QEasingCurve::Linear);
-        QObject::connect(&m_animation, &QVariantAnimation::valueChanged, this,
-                         [this](const QVariant& value) {
-                             m_shown = value.toDouble();
-                             update();
-                         });
     }
 
     void setTint(const QColor& tint) {
@@ -104,18 +97,14 @@ public:
     }
 
     void setFraction(double fraction) {
-        if (fraction == m_target)
+        if (fraction == m_fraction)
             return;
-        m_target = fraction;
-        m_animation.stop();
-        if (!isVisible()) {
-            m_shown = fraction;
-            update();
+        m_fraction = fraction;
+        const double drawn = fillWidth();
+        if (drawn == m_drawn)
             return;
-        }
-        m_animation.setStartValue(m_shown);
-        m_animation.setEndValue(fraction);
-        m_animation.start();
+        m_drawn = drawn;
+        update();
     }
 
 protected:
@@ -127,19 +116,24 @@ protected:
         QPainterPath track;
         track.addRoundedRect(QRectF(0, 0, width(), h), radius, radius);
         painter.fillPath(track, NotchColors::surface());
-        // What lies beyond the width is cut off by the widget anyway.
-        const double fill = std::min(std::max(0.0, width() * m_shown), width() + 2 * h);
-        if (fill <= 0)
+        m_drawn = fillWidth();
+        if (m_drawn <= 0)
             return;
         QPainterPath bar;
-        bar.addRoundedRect(QRectF(0, 0, fill, h), radius, radius);
+        bar.addRoundedRect(QRectF(0, 0, m_drawn, h), radius, radius);
         painter.fillPath(bar, m_tint);
     }
 
 private:
-    QVariantAnimation m_animation;
-    double m_target = 0;
-    double m_shown = 0;
+    // What lies beyond the width is cut off by the widget anyway.
+    double fillWidth() const {
+        const double ratio = SafeNumber::clamp(devicePixelRatioF(), 1, 8, 1);
+        const double fill = SafeNumber::clamp(width() * m_fraction, 0, width() + 2.0 * height(), 0);
+        return SafeNumber::roundToInt(fill * ratio, 0) / ratio;
+    }
+
+    double m_fraction = 0;
+    double m_drawn = -1; // the fill width last drawn or asked for
     QColor m_tint = NotchColors::accent();
 };
 

@@ -35,7 +35,6 @@ public:
     static constexpr double artworkSide = 80;
     static constexpr double artworkRadius = 10;
     static constexpr int progressHeight = 4;
-    static constexpr int progressAnimationMs = 500;
     static constexpr double disabledLoveOpacity = 0.3;
     static inline const QColor lovedColor = QColor(255, 45, 85); // the system pink
 

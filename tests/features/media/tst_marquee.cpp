@@ -1,5 +1,6 @@
 #include "features/media/MarqueeText.h"
 #include "harness/TestEnvironment.h"
+#include "harness/WidgetProbes.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -69,6 +70,7 @@ private Q_SLOTS:
     void cycle();
     void fittingTextStandsStillAtTheLeadingEdge();
     void overflowingTextScrollsOnlyWhileVisible();
+    void repaintsOncePerWholePixelStep();
     void widthDecidesBetweenStillAndScrolling();
     void textChangeSnapsBackAndResumes();
     void textChangeToFittingTextStaysIdle();
@@ -155,6 +157,41 @@ void MarqueeTest::overflowingTextScrollsOnlyWhileVisible() {
     QVERIFY(marquee.isAnimating());
     marquee.hide();
     QVERIFY(!marquee.isAnimating());
+}
+
+void MarqueeTest::repaintsOncePerWholePixelStep() {
+    Shown shown(longTitle, -40);
+    MarqueeText& marquee = *shown.marquee;
+    QVERIFY(QTest::qWaitForWindowExposed(&shown.window));
+    QVERIFY(marquee.isAnimating());
+    double now = 50;
+    marquee.setClock([&now] { return now; });
+    QCoreApplication::processEvents();
+    const double ratio = marquee.devicePixelRatioF();
+    // Its timer fires about once per device pixel of travel.
+    QCOMPARE(MarqueeText::frameIntervalMs(1), 33);
+    QCOMPARE(MarqueeText::frameIntervalMs(2), 17);
+
+    // A simulated second, driven twice as often as a display refreshes (and
+    // once more with no time passed): one repaint per whole-pixel step.
+    WidgetProbes::PaintCounter paints(&marquee);
+    for (int frame = 1; frame <= 120; ++frame) {
+        now += 1.0 / 120;
+        marquee.advanceFrame();
+        marquee.advanceFrame();
+        const double pixels = marquee.offset() * ratio;
+        QCOMPARE(pixels, std::round(pixels));
+        QCoreApplication::processEvents();
+    }
+    QVERIFY(std::abs(marquee.offset() + MarqueeText::speed) < 1e-9);
+    const int steps = qRound(MarqueeText::speed * ratio);
+    QVERIFY2(paints.count() <= steps && paints.count() >= steps - 2,
+             qPrintable(QString::number(paints.count())));
+
+    // A late frame lands where the clock says, not one step on.
+    now += 0.5;
+    marquee.advanceFrame();
+    QVERIFY(std::abs(marquee.offset() + 1.5 * MarqueeText::speed) < 1e-9);
 }
 
 void MarqueeTest::widthDecidesBetweenStillAndScrolling() {

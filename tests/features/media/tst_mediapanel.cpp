@@ -10,6 +10,7 @@
 #include "ui/SymbolButton.h"
 
 #include "harness/MediaTestFixture.h"
+#include "harness/WidgetProbes.h"
 
 #include <QContextMenuEvent>
 #include <QLabel>
@@ -87,6 +88,7 @@ private Q_SLOTS:
     void timesAndProgress();
     void progressOfAnySnapshot_data();
     void progressOfAnySnapshot();
+    void progressStepsRestBetweenUpdates();
     void buttonsReachTheManager();
     void tint_data();
     void tint();
@@ -225,6 +227,28 @@ void MediaPanelTest::progressOfAnySnapshot() {
     media.elapsed = elapsed;
     media.duration = duration;
     QCOMPARE(MediaPanelView::progress(media), progress);
+}
+
+void MediaPanelTest::progressStepsRestBetweenUpdates() {
+    Panel p;
+    p.media.serve(Track().at(10, 100));
+    QVERIFY(QTest::qWaitForWindowExposed(p.view.get()));
+    auto* bar = p.child<AnimatedSlider>("progress");
+    QVERIFY(bar->width() > 100);
+    WidgetProbes::PaintCounter paints(bar);
+
+    // Each half-second step of the elapsed time shows at once and then rests.
+    p.media.serve(Track().at(60, 100));
+    QCOMPARE(bar->displayedFillFraction(), 0.6);
+    QTRY_COMPARE(paints.count(), 1);
+    QTest::qWait(300);
+    QCOMPARE(paints.count(), 1);
+
+    // A step that leaves the fill on the same pixel draws nothing.
+    p.media.serve(Track().at(60.01, 100));
+    QCOMPARE(bar->value(), 0.6001);
+    QTest::qWait(50);
+    QCOMPARE(paints.count(), 1);
 }
 
 void MediaPanelTest::buttonsReachTheManager() {

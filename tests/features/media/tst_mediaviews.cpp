@@ -369,11 +369,10 @@ void MediaViewsTest::progressBarFill() {
     const int middle = bar->height() / 2;
     QVERIFY(near(drawn.pixelColor(2, middle), NotchColors::surface()));
 
-    // A new fraction slides in over half a second.
+    // A new fraction shows at once: they come every half second.
     n.media.serve(Track().at(50, 100));
-    QTRY_VERIFY_WITH_TIMEOUT(
-        near(renderClear(bar).pixelColor(bar->width() / 2 - 3, middle), accent), 2000);
     drawn = renderClear(bar);
+    QVERIFY(near(drawn.pixelColor(bar->width() / 2 - 3, middle), accent));
     QVERIFY(near(drawn.pixelColor(2, middle), accent));
     QVERIFY(near(drawn.pixelColor(bar->width() / 2 + 3, middle), NotchColors::surface()));
 }

@@ -1,6 +1,8 @@
 #include "features/media/AudioVisualizer.h"
 #include "harness/TestEnvironment.h"
+#include "harness/WidgetProbes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -46,6 +48,7 @@ private Q_SLOTS:
     void barsStandOnACommonLine();
     void restingWhenNotPlaying();
     void animatesOnlyWhilePlayingAndVisible();
+    void repaintsOnlyWhenADrawnBarMoves();
     void compactChangeWhileShown();
     void barColour_data();
     void barColour();
@@ -188,6 +191,42 @@ void VisualizerTest::animatesOnlyWhilePlayingAndVisible() {
     visualizer.show();
     QVERIFY(visualizer.isAnimating());
     QCOMPARE(shown(visualizer), AudioVisualizer::restingHeights(compact));
+}
+
+void VisualizerTest::repaintsOnlyWhenADrawnBarMoves() {
+    AudioVisualizer visualizer(true, true, QColor(Qt::white));
+    // Each step draws one number per bar; every second step all go to the top.
+    int draws = 0;
+    bool lowest = false;
+    visualizer.setRandomSource([&](double lower, double upper) {
+        ++draws;
+        return lowest ? lower : (draws / 5) % 2 ? upper : lower;
+    });
+    visualizer.resize(20, 16);
+    visualizer.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&visualizer));
+    QCOMPARE(AudioVisualizer::tickIntervalMs, 33);
+
+    // A step shows its heights at once: one repaint per step at most.
+    WidgetProbes::PaintCounter paints(&visualizer);
+    draws = 0;
+    QTest::qWait(300);
+    const int steps = draws / 5;
+    QVERIFY(steps > 0);
+    QVERIFY2(paints.count() >= 1 && paints.count() <= steps + 1,
+             qPrintable(QStringLiteral("%1 paints, %2 steps").arg(paints.count()).arg(steps)));
+    QCOMPARE(shown(visualizer), visualizer.barHeights());
+
+    // Once the bars have sunk onto whole pixels that no step changes, steps
+    // go on but nothing is drawn.
+    lowest = true;
+    QTRY_VERIFY(std::ranges::all_of(shown(visualizer), [](double h) { return h < 2.4; }));
+    QCoreApplication::processEvents();
+    paints.reset();
+    draws = 0;
+    QTest::qWait(200);
+    QVERIFY(draws >= 5);
+    QCOMPARE(paints.count(), 0);
 }
 
 void VisualizerTest::compactChangeWhileShown() {
