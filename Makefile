@@ -30,7 +30,8 @@ bench: build
 	@./tools/install-deps.sh bench
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target tarvelo-floor tarvelo-bench
 	$(BUILD_DIR)/bench/tarvelo-bench --tarvelo $(BUILD_DIR)/tarvelo \
-	  --floor $(BUILD_DIR)/bench/tarvelo-floor --rounds $${ROUNDS:-3}
+	  --floor $(BUILD_DIR)/bench/tarvelo-floor --rounds $${ROUNDS:-3} \
+	  $${BEFORE:+--before $$BEFORE}
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -4,7 +4,10 @@
 // rounds).
 //
 //   tarvelo-bench --tarvelo build/tarvelo --floor build/bench/tarvelo-floor [--rounds 3]
+//                 [--before path/to/an/earlier/tarvelo]
 //
+// With --before, an earlier build is measured in the same rounds too, and
+// its figures and ratios are printed beside the current ones.
 // Two scenarios, each started fresh:
 // - defaults (onboarding done, nothing else set): time from the start of the
 //   process to its first window mapped, resident and proportional memory, and
@@ -95,8 +98,7 @@ private:
         QByteArray body;
         QByteArray status = "404 Not Found";
         if (path.startsWith(prefix)) {
-            const QString symbol =
-                QString::fromLatin1(path.mid(prefix.size()).split('?').first());
+            const QString symbol = QString::fromLatin1(path.mid(prefix.size()).split('?').first());
             ++requests[symbol];
             status = "200 OK";
             body = R"({"chart":{"result":[{"meta":{"currency":"USD","regularMarketPrice":101.5,)"
@@ -369,12 +371,13 @@ Figures everything(const QString& program) {
                          {QStringLiteral("forecastServiceAddress"), quotes.address()},
                          {QStringLiteral("geocodingServiceAddress"), quotes.address()},
                          {QStringLiteral("reverseGeocodingServiceAddress"), quotes.address()}};
-    for (const char* key :
-         {"mediaEnabled", "fileShelfEnabled", "hudEnabled", "calendarEnabled", "batteryEnabled",
-          "clipboardEnabled", "systemMonitorEnabled", "weatherEnabled", "pomodoroEnabled",
-          "todoEnabled", "notesEnabled", "stockTickerEnabled", "timeEnabled", "mirrorEnabled",
-          "showMediaInHover", "showBatteryInHover", "showWeatherInHover", "showCalendarInHover",
-          "showPomodoroInHover", "showSystemStatsInHover"})
+    for (const char* key : {"mediaEnabled",         "fileShelfEnabled",      "hudEnabled",
+                            "calendarEnabled",      "batteryEnabled",        "clipboardEnabled",
+                            "systemMonitorEnabled", "weatherEnabled",        "pomodoroEnabled",
+                            "todoEnabled",          "notesEnabled",          "stockTickerEnabled",
+                            "timeEnabled",          "mirrorEnabled",         "showMediaInHover",
+                            "showBatteryInHover",   "showWeatherInHover",    "showCalendarInHover",
+                            "showPomodoroInHover",  "showSystemStatsInHover"})
         settings.insert(QLatin1String(key), true);
     writeSettings(session, settings);
     writeStocks(session);
@@ -451,7 +454,7 @@ double loadAverage() {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    QString tarvelo, floor;
+    QString tarvelo, floor, before;
     int rounds = 3;
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); i += 2) {
@@ -459,6 +462,8 @@ int main(int argc, char** argv) {
             tarvelo = args[i + 1];
         else if (args[i] == QLatin1String("--floor"))
             floor = args[i + 1];
+        else if (args[i] == QLatin1String("--before"))
+            before = args[i + 1];
         else if (args[i] == QLatin1String("--rounds"))
             rounds = std::clamp(args[i + 1].toInt(), 1, 20);
     }
@@ -473,7 +478,7 @@ int main(int argc, char** argv) {
         }
     }
 
-    std::map<QString, std::vector<double>> ours, theirs, ratios;
+    std::map<QString, std::vector<double>> ours, theirs, ratios, earlier, earlierRatios;
     std::vector<double> loads;
     for (int round = 1; round <= rounds; ++round) {
         loads.push_back(loadAverage());
@@ -485,6 +490,17 @@ int main(int argc, char** argv) {
             t[k] = v;
         for (const auto& [k, v] : everything(floor))
             b[k] = v;
+        Figures e;
+        if (!before.isEmpty()) {
+            e = defaults(before);
+            for (const auto& [k, v] : everything(before))
+                e[k] = v;
+        }
+        for (const auto& [k, v] : e) {
+            earlier[k].push_back(v);
+            if (b.count(k) && b[k] > 0)
+                earlierRatios[k].push_back(v / b[k]);
+        }
         for (const auto& [k, v] : t) {
             ours[k].push_back(v);
             if (b.count(k)) {
@@ -499,18 +515,30 @@ int main(int argc, char** argv) {
     out << QStringLiteral("Tarvelo against the floor panel, %1 rounds, median; load average %2\n")
                .arg(rounds)
                .arg(median(loads), 0, 'f', 2);
-    out << QStringLiteral("%1 %2 %3 %4\n")
+    const auto ratioText = [](double r) {
+        return std::isfinite(r) ? QString::number(r, 'f', 2) : QStringLiteral("-");
+    };
+    out << QStringLiteral("%1 %2 %3 %4")
                .arg(QStringLiteral("measure"), -58)
                .arg(QStringLiteral("Tarvelo"), 10)
                .arg(QStringLiteral("floor"), 10)
                .arg(QStringLiteral("ratio"), 8);
+    if (!before.isEmpty())
+        out << QStringLiteral(" %1 %2")
+                   .arg(QStringLiteral("before"), 10)
+                   .arg(QStringLiteral("ratio"), 8);
+    out << '\n';
     for (const auto& [k, v] : ours) {
-        const double r = median(ratios[k]);
-        out << QStringLiteral("%1 %2 %3 %4\n")
+        out << QStringLiteral("%1 %2 %3 %4")
                    .arg(k, -58)
                    .arg(median(v), 10, 'f', 2)
                    .arg(median(theirs[k]), 10, 'f', 2)
-                   .arg(std::isfinite(r) ? QString::number(r, 'f', 2) : QStringLiteral("-"), 8);
+                   .arg(ratioText(median(ratios[k])), 8);
+        if (!before.isEmpty())
+            out << QStringLiteral(" %1 %2")
+                       .arg(median(earlier[k]), 10, 'f', 2)
+                       .arg(ratioText(median(earlierRatios[k])), 8);
+        out << '\n';
     }
     return 0;
 }
