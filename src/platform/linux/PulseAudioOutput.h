@@ -8,12 +8,16 @@
 #include <memory>
 
 class QTimer;
+struct pa_threaded_mainloop;
 
 // The audio outputs through libpulse, which speaks to PulseAudio and to
 // PipeWire's pulse server alike. A pa_threaded_mainloop runs the connection
-// on its own thread; every answer of the server is handed to the GUI thread
+// on its own thread, one thread from start() to stop() for every connection
+// made meanwhile; every answer of the server is handed to the GUI thread
 // with a queued call, and answers that belong to an earlier connection (or
-// that a newer request of the same kind supersedes) are dropped.
+// that a newer request of the same kind supersedes) are dropped. Changes
+// made elsewhere (volume, mute, devices, the default) arrive through the
+// server's change subscription; nothing is polled.
 //
 // Connecting: a connection is made with PA_CONTEXT_NOFAIL, so it waits for a
 // server that is not there yet (as at login) where the server announces
@@ -73,6 +77,9 @@ private:
     void connectNow();
     void retryLater();
     void dropConnection();
+    // The client thread, started once for all the connections until stop().
+    bool startLoop(QString* reason);
+    void stopLoop();
 
     const Sink* defaultSink() const;
     Snapshot snapshot() const;
@@ -80,6 +87,7 @@ private:
     void forget();
     void logUnavailable(const QString& reason);
 
+    pa_threaded_mainloop* m_loop = nullptr;
     std::unique_ptr<Connection> m_connection;
     // Between start() and stop(): a connection is kept or sought.
     bool m_started = false;

@@ -14,8 +14,14 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
+#include <set>
+#include <string>
+#include <thread>
 
 Q_DECLARE_METATYPE(std::optional<quint32>)
 
@@ -171,6 +177,7 @@ private Q_SLOTS:
     void pickerShowsNamesLiterally_data();
     void pickerShowsNamesLiterally();
     void pulseWithoutServerIsUnavailable();
+    void pulseRetriesOnOneThread();
     void pulseWithSilentServerNeverBlocks();
     void pulseReconnectsAndReadsMute();
 };
@@ -356,6 +363,41 @@ void AudioOutputTest::pulseWithoutServerIsUnavailable() {
         QTest::qWait(100);
         QCOMPARE(logs.messages(QStringLiteral("AudioOutput")).size(), 1);
         QVERIFY(!audio.isAvailable());
+    }
+    qunsetenv("PULSE_SERVER");
+}
+
+void AudioOutputTest::pulseRetriesOnOneThread() {
+    // Nothing at the address: every attempt fails at once, the next one
+    // follows after a few milliseconds.
+    const QString socket = QDir(testEnvironment().root()).filePath(QStringLiteral("nobody-home"));
+    qputenv("PULSE_SERVER", QByteArray("unix:") + socket.toUtf8());
+    {
+        PulseAudioOutput audio;
+        audio.setRetryDelaysMs({5});
+        // The client threads libpulse runs, as the process lists them.
+        std::atomic_bool sampling{true};
+        std::set<std::string> clientThreads;
+        std::thread sampler([&] {
+            namespace fs = std::filesystem;
+            while (sampling) {
+                std::error_code error;
+                for (const auto& task : fs::directory_iterator("/proc/self/task", error)) {
+                    std::ifstream comm(task.path() / "comm");
+                    std::string name;
+                    if (std::getline(comm, name) && name == "threaded-ml")
+                        clientThreads.insert(task.path().filename().string());
+                }
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+        });
+        audio.start();
+        QTest::qWait(400);
+        sampling = false;
+        sampler.join();
+        QVERIFY(!audio.isAvailable());
+        QCOMPARE(clientThreads.size(), size_t(1));
+        audio.stop();
     }
     qunsetenv("PULSE_SERVER");
 }
