@@ -7,6 +7,7 @@
 #include "ui/AnimatedSlider.h"
 #include "ui/Fonts.h"
 #include "ui/Labels.h"
+#include "ui/ShownWatch.h"
 
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
@@ -111,6 +112,7 @@ BatteryPanelView::BatteryPanelView(BatteryManager* manager, SystemActions* actio
     refresh();
     // The bar starts at the level, without springing to it.
     m_bar->advanceAnimations(10);
+    ShownWatch::attach(this, m_manager->watchers());
 }
 
 void BatteryPanelView::refresh() {

@@ -4,6 +4,7 @@
 #include "features/stockticker/StockTickerManager.h"
 #include "support/Symbols.h"
 #include "ui/ActivityIndicator.h"
+#include "ui/ShownWatch.h"
 
 #include <QDateTime>
 #include <QEasingCurve>
@@ -74,6 +75,7 @@ StockTickerCycleView::StockTickerCycleView(StockTickerManager* manager, QWidget*
         update();
     });
     tickersChanged();
+    ShownWatch::attach(this, m_manager->watchers());
 }
 
 int StockTickerCycleView::shownIndex() const {

@@ -9,6 +9,7 @@
 #include "ui/GlassBackground.h"
 #include "ui/Labels.h"
 #include "ui/ScrollBarStyle.h"
+#include "ui/ShownWatch.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -153,6 +154,7 @@ SystemMonitorPanelView::SystemMonitorPanelView(SystemMonitorManager* manager,
         if (SystemMonitorDisplay::isModuleKey(key))
             showModules();
     });
+    ShownWatch::attach(this, m_manager->watchers());
 }
 
 QScrollArea* SystemMonitorPanelView::scrolling(SystemMonitorManager* manager,
