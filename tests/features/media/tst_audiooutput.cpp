@@ -368,12 +368,21 @@ void AudioOutputTest::pulseWithoutServerIsUnavailable() {
 }
 
 void AudioOutputTest::pulseRetriesOnOneThread() {
-    // Nothing at the address: every attempt fails at once, the next one
-    // follows after a few milliseconds.
-    const QString socket = QDir(testEnvironment().root()).filePath(QStringLiteral("nobody-home"));
+    // A server that takes the connection and never answers: every attempt
+    // gives up after a short wait, the next one follows a moment later.
+    QLocalServer server;
+    server.setSocketOptions(QLocalServer::UserAccessOption);
+    const QString socket = QDir(testEnvironment().root()).filePath(QStringLiteral("mute"));
+    QVERIFY(server.listen(socket));
+    QList<QLocalSocket*> accepted;
+    connect(&server, &QLocalServer::newConnection, this, [&] {
+        while (QLocalSocket* client = server.nextPendingConnection())
+            accepted.append(client);
+    });
     qputenv("PULSE_SERVER", QByteArray("unix:") + socket.toUtf8());
     {
         PulseAudioOutput audio;
+        audio.setConnectTimeoutMs(20);
         audio.setRetryDelaysMs({5});
         // The client threads libpulse runs, as the process lists them.
         std::atomic_bool sampling{true};
@@ -396,6 +405,7 @@ void AudioOutputTest::pulseRetriesOnOneThread() {
         sampling = false;
         sampler.join();
         QVERIFY(!audio.isAvailable());
+        QVERIFY2(accepted.size() >= 3, "too few attempts to tell");
         QCOMPARE(clientThreads.size(), size_t(1));
         audio.stop();
     }
