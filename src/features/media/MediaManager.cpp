@@ -107,9 +107,13 @@ MediaManager::MediaManager(NowPlayingService* service, ScriptBridge* scripts,
     m_refetchTimer->setInterval(refetchDelayMs);
     connect(m_refetchTimer, &QTimer::timeout, this, &MediaManager::fetchNowPlayingInfo);
     connect(m_watchers, &Watchers::watchedChanged, this, [this](bool watched) {
-        // Time went by unseen: the elapsed time moves on to now at once.
-        if (watched && m_started)
+        // Time went by unseen: the elapsed time moves on to now at once, and
+        // the player is asked where it really is.
+        if (watched && m_started) {
             updateElapsedTime();
+            if (!m_currentMedia.title.isEmpty())
+                fetchNowPlayingInfo();
+        }
         updateTimers();
     });
     loadService();
@@ -244,13 +248,19 @@ void MediaManager::updateTimers() {
     run(m_elapsedTimer, watched && m_currentMedia.isPlaying);
 }
 
+double MediaManager::elapsedNow() const {
+    if (!m_currentMedia.isPlaying || !(m_currentMedia.duration > 0))
+        return m_currentMedia.elapsed;
+    // At 1.5x or 2x the position runs faster than the clock.
+    const double moved = m_lastFetchedElapsed + (now() - m_lastFetchTime) * m_playbackRate;
+    return seconds(std::fmin(m_currentMedia.duration, moved));
+}
+
 void MediaManager::updateElapsedTime() {
     if (!m_currentMedia.isPlaying || !(m_currentMedia.duration > 0))
         return;
-    // At 1.5x or 2x the position runs faster than the clock.
-    const double moved = m_lastFetchedElapsed + (now() - m_lastFetchTime) * m_playbackRate;
     MediaInfo next = m_currentMedia;
-    next.elapsed = seconds(std::fmin(m_currentMedia.duration, moved));
+    next.elapsed = elapsedNow();
     setCurrentMedia(next);
 }
 
@@ -267,15 +277,22 @@ void MediaManager::fetchNowPlayingInfo() {
     const quint64 generation = ++m_fetchGeneration;
     QPointer<MediaManager> self(this);
     if (has(F::getNowPlayingInfo)) {
-        m_service->getNowPlayingInfo([self, generation](const QVariantMap& info) {
-            if (info.isEmpty())
-                log().debug("Now playing info returned empty dictionary");
-            else
-                log().debug("Now playing info returned %ld keys", info.size());
-            if (!self || generation != self->m_fetchGeneration)
-                return;
-            self->parseNowPlayingInfo(info);
-        });
+        // The elapsed time is worth asking the player for only while a view
+        // shows it.
+        const bool readsElapsed = m_watchers->any();
+        const auto reading = readsElapsed ? NowPlayingService::Reading::everything
+                                          : NowPlayingService::Reading::withoutElapsedTime;
+        m_service->getNowPlayingInfo(
+            [self, generation, readsElapsed](const QVariantMap& info) {
+                if (info.isEmpty())
+                    log().debug("Now playing info returned empty dictionary");
+                else
+                    log().debug("Now playing info returned %ld keys", info.size());
+                if (!self || generation != self->m_fetchGeneration)
+                    return;
+                self->parseNowPlayingInfo(info, readsElapsed);
+            },
+            reading);
     } else {
         log().debug("getNowPlayingInfo not loaded, skipping info fetch");
     }
@@ -293,7 +310,7 @@ void MediaManager::fetchNowPlayingInfo() {
     }
 }
 
-void MediaManager::parseNowPlayingInfo(const QVariantMap& info) {
+void MediaManager::parseNowPlayingInfo(const QVariantMap& info, bool elapsedRead) {
     using S = NowPlayingService;
     const QString title = stringValue(info, S::titleKey).value_or(QString());
     if (title.isEmpty()) {
@@ -324,7 +341,10 @@ void MediaManager::parseNowPlayingInfo(const QVariantMap& info) {
         sameTrack);
     next.isPlaying = rate > 0;
     next.duration = seconds(numberValue(info, S::durationKey));
-    next.elapsed = seconds(numberValue(info, S::elapsedTimeKey));
+    if (elapsedRead || info.contains(S::elapsedTimeKey))
+        next.elapsed = seconds(numberValue(info, S::elapsedTimeKey));
+    else // not asked for: on from the last reading, a new track from its start
+        next.elapsed = sameTrack ? elapsedNow() : 0;
     next.appBundleIdentifier = stringValue(info, S::bundleIdentifierKey);
     next.appName = stringValue(info, S::displayNameKey).value_or(QString());
 

@@ -141,7 +141,11 @@ private:
     bool has(NowPlayingService::Function function) const;
     void loadService();
     void nowPlayingChanged();
-    void parseNowPlayingInfo(const QVariantMap& info);
+    // `elapsedRead`: the elapsed time was asked for (a reply without it then
+    // means 0).
+    void parseNowPlayingInfo(const QVariantMap& info, bool elapsedRead);
+    // The elapsed time moved on from the last reading to now.
+    double elapsedNow() const;
     void handleEmptyResponse();
     // Runs the poll and the elapsed tick as the state asks, and only then.
     void updateTimers();

@@ -298,12 +298,21 @@ void MprisTest::playersFollowedFromTheirSignals() {
     QVERIFY(rig.manager.isPolling());
     QVERIFY(rig.manager.isElapsedTimerActive());
 
-    // Off screen neither runs, and a new track still comes in.
+    // Off screen neither runs; a new track comes in from the signals alone,
+    // the player not asked where it is.
     panel.hide();
     QVERIFY(!rig.manager.isPolling());
     QVERIFY(!rig.manager.isElapsedTimerActive());
+    const int shownReads = player.positionReads;
     player.setTrack("Second", {"Band"}, 100'000'000);
     QTRY_COMPARE(rig.media().title, QStringLiteral("Second"));
+    QTest::qWait(100);
+    QCOMPARE(player.positionReads, shownReads);
+    // Back on screen, it is asked at once.
+    player.positionUs = 9'000'000;
+    panel.show();
+    QTRY_COMPARE(rig.media().elapsed, 9.0);
+    panel.hide();
 
     // Going away clears it; again nothing polls.
     player.leave();
@@ -400,6 +409,7 @@ void MprisTest::elapsedFollowsThePlaybackRate() {
     Rig rig;
     double clock = 1000;
     rig.manager.setClock([&clock] { return clock; });
+    rig.manager.watchers()->add(); // a view shows the elapsed time
     rig.manager.start();
     QTRY_COMPARE(rig.media().title, QStringLiteral("Episode"));
     QCOMPARE(rig.media().elapsed, 10.0);
@@ -423,6 +433,7 @@ void MprisTest::burstOfChangesFetchedOncePerInterval() {
     player.setTrack("Track 0", {"Band"}, 100'000'000);
     QVERIFY(player.appear());
     Rig rig;
+    rig.manager.watchers()->add(); // each fetch reads the position
     rig.manager.start();
     QTRY_COMPARE(rig.media().title, QStringLiteral("Track 0"));
     QTest::qWait(MediaManager::changeFetchIntervalMs);

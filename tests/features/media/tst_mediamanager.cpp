@@ -909,6 +909,7 @@ void MediaManagerTest::switchStartsAndStops() {
 }
 
 void MediaManagerTest::timersRunOnlyWhileTheElapsedTimeShows() {
+    using Reading = NowPlayingService::Reading;
     FakeNowPlayingService service;
     MediaManager manager(&service, nullptr, nullptr);
     double clock = 1000;
@@ -922,20 +923,32 @@ void MediaManagerTest::timersRunOnlyWhileTheElapsedTimeShows() {
     QVERIFY(!manager.isElapsedTimerActive());
     manager.watchers()->remove();
 
-    // A track playing with nothing on screen: neither the tick nor the poll.
+    // A track playing with nothing on screen: neither the tick nor the poll,
+    // and the player is not asked for the elapsed time, which moves on from
+    // the last reading (a new track's from its start).
+    QVariantMap playing = track("Song", 1, 200);
+    playing.remove(NowPlayingService::elapsedTimeKey);
     manager.fetchNowPlayingInfo();
-    service.answerInfo(track("Song", 1, 200, 10));
-    QCOMPARE(manager.currentMedia().elapsed, 10.0);
+    QCOMPARE(service.infoReadings, QList<Reading>{Reading::withoutElapsedTime});
+    service.answerInfo(playing);
+    QCOMPARE(manager.currentMedia().elapsed, 0.0);
     QVERIFY(!manager.isPolling());
     QVERIFY(!manager.isElapsedTimerActive());
+    clock += 10;
+    manager.fetchNowPlayingInfo();
+    service.answerInfo(playing);
+    QCOMPARE(manager.currentMedia().elapsed, 10.0);
     clock += 30;
     QTest::qWait(20);
     QCOMPARE(manager.currentMedia().elapsed, 10.0);
 
-    // The first view sees the time that went by at once; both run while it
-    // shows, and only the poll while paused.
+    // The first view sees the time that went by at once and has the player
+    // asked; both run while it shows, and only the poll while paused.
     manager.watchers()->add();
     QCOMPARE(manager.currentMedia().elapsed, 40.0);
+    QCOMPARE(service.infoReadings, QList<Reading>{Reading::everything});
+    service.answerInfo(track("Song", 1, 200, 41));
+    QCOMPARE(manager.currentMedia().elapsed, 41.0);
     QVERIFY(manager.isPolling());
     QVERIFY(manager.isElapsedTimerActive());
     manager.playPause();
@@ -947,13 +960,14 @@ void MediaManagerTest::timersRunOnlyWhileTheElapsedTimeShows() {
     QVERIFY(!manager.isPolling());
     QVERIFY(!manager.isElapsedTimerActive());
 
-    // Stopped, a view coming starts nothing and moves nothing.
+    // Stopped, a view coming starts nothing, moves nothing and asks nothing.
     manager.stop();
     clock += 30;
     manager.watchers()->add();
     QVERIFY(!manager.isPolling());
     QVERIFY(!manager.isElapsedTimerActive());
-    QCOMPARE(manager.currentMedia().elapsed, 40.0);
+    QCOMPARE(manager.currentMedia().elapsed, 41.0);
+    QVERIFY(service.infoRequests.isEmpty());
 }
 
 // MARK: - Replies that come too late
