@@ -123,6 +123,10 @@ private:
         PulseAudioOutput* owner = self->m_owner;
         const quint64 generation = self->m_generation;
         switch (pa_context_get_state(context)) {
+        case PA_CONTEXT_AUTHORIZING:
+            // A server took the connection; it has a while to answer.
+            self->post([owner, generation] { owner->applyReached(generation); });
+            break;
         case PA_CONTEXT_READY: {
             self->m_ready = true;
             pa_context_set_subscribe_callback(context, &Connection::onEvent, self);
@@ -256,7 +260,8 @@ PulseAudioOutput::PulseAudioOutput(QObject* parent)
     connect(m_retryTimer, &QTimer::timeout, this, &PulseAudioOutput::connectNow);
     m_connectTimer->setSingleShot(true);
     connect(m_connectTimer, &QTimer::timeout, this, [this] {
-        logUnavailable(QStringLiteral("no answer within %1 ms").arg(m_connectTimeoutMs));
+        logUnavailable(m_reached ? QStringLiteral("no answer within %1 ms").arg(m_connectTimeoutMs)
+                                 : QStringLiteral("no server within %1 ms").arg(m_waitTimeoutMs));
         dropConnection();
         retryLater();
     });
@@ -331,7 +336,8 @@ void PulseAudioOutput::connectNow() {
         retryLater();
         return;
     }
-    m_connectTimer->start(m_connectTimeoutMs);
+    // Until a server takes it, the connection waits for one to appear.
+    m_connectTimer->start(m_waitTimeoutMs);
 }
 
 void PulseAudioOutput::retryLater() {
@@ -347,6 +353,7 @@ void PulseAudioOutput::dropConnection() {
     // Whatever the old connection still posts is out of date.
     ++m_generation;
     m_connectTimer->stop();
+    m_reached = false;
     m_connection.reset();
 }
 
@@ -414,6 +421,13 @@ bool PulseAudioOutput::setVolume(double volume) {
     // Scales every channel so that the loudest lands on the target.
     pa_cvolume_scale(&channels, target);
     return m_connection->setSinkVolume(sink->device.id, channels);
+}
+
+void PulseAudioOutput::applyReached(quint64 generation) {
+    if (generation != m_generation)
+        return;
+    m_reached = true;
+    m_connectTimer->start(m_connectTimeoutMs);
 }
 
 void PulseAudioOutput::applyReady(quint64 generation) {

@@ -21,11 +21,15 @@ struct pa_threaded_mainloop;
 //
 // Connecting: a connection is made with PA_CONTEXT_NOFAIL, so it waits for a
 // server that is not there yet (as at login) where the server announces
-// itself; whether it fails, is lost (the server restarted) or is still not
-// ready after connectTimeoutMs, the layer makes a new one after a delay that
-// grows from the first of retryDelaysMs to the last, back to the first once
-// connected. Meanwhile it is unavailable; it says so once in the log, and
-// once per loss of a working connection. It never starts a server of its own.
+// itself on the session bus (PulseAudio and PipeWire's pulse server do):
+// waiting costs nothing, and a server that comes is taken at once. Whether it
+// fails, is lost (the server restarted), has reached a server that does not
+// finish the handshake within connectTimeoutMs, or has waited waitTimeoutMs
+// for a server (one that does not announce itself), the layer makes a new one
+// after a delay that grows from the first of retryDelaysMs to the last, back
+// to the first once connected. Meanwhile it is unavailable; it says so once
+// in the log, and once per loss of a working connection. It never starts a
+// server of its own.
 class PulseAudioOutput final : public AudioOutput {
     Q_OBJECT
 public:
@@ -36,6 +40,7 @@ public:
     // n-th value, every later one the last.
     void setRetryDelaysMs(const QList<int>& delays);
     void setConnectTimeoutMs(int ms) { m_connectTimeoutMs = ms; }
+    void setWaitTimeoutMs(int ms) { m_waitTimeoutMs = ms; }
 
     void start() override;
     void stop() override;
@@ -68,6 +73,7 @@ private:
     };
 
     // Answers of the connection thread, delivered on the GUI thread.
+    void applyReached(quint64 generation);
     void applyReady(quint64 generation);
     void applySinks(quint64 generation, const QList<Sink>& sinks);
     void applyDefaultSinkName(quint64 generation, const QString& name);
@@ -96,6 +102,9 @@ private:
     QList<int> m_retryDelaysMs{500, 1000, 2000, 4000, 8000, 15000, 30000};
     int m_retries = 0;
     int m_connectTimeoutMs = 10000;
+    int m_waitTimeoutMs = 60000;
+    // The connection has reached a server and waits for its answer.
+    bool m_reached = false;
     bool m_lostLogged = false;
     // Bumped by every start and stop; answers carry the value of their start.
     quint64 m_generation = 0;
