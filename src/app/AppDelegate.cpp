@@ -45,6 +45,7 @@
 #include "support/Symbols.h"
 #include "support/UserDefaults.h"
 #include "support/WebServices.h"
+#include "ui/ShownWatch.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -447,6 +448,9 @@ void AppDelegate::setupStatusBar() {
     connect(info, &QMenu::aboutToShow, this, &AppDelegate::updateBatteryInfoRow);
     connect(m_managers.batteryManager, &BatteryManager::infoUpdated, this,
             &AppDelegate::updateBatteryInfoRow, Qt::UniqueConnection);
+    // While the submenu is open, the monitor samples and the battery is read.
+    ShownWatch::attach(info, m_managers.systemMonitorManager->watchers());
+    ShownWatch::attach(info, m_managers.batteryManager->watchers());
     m_menu->addSeparator();
 
     QAction* settings =

@@ -61,6 +61,10 @@ public:
     using InfoReply = std::function<void(const QVariantMap& info)>;
     using PlayingReply = std::function<void(bool isPlaying)>;
 
+    // What an info query reads. The elapsed time may cost a question to the
+    // application that plays, which only a view showing it is worth.
+    enum class Reading { everything, withoutElapsedTime };
+
     using QObject::QObject;
 
     // Whether the service could be reached at all; without it every entry
@@ -68,8 +72,9 @@ public:
     virtual bool isAvailable() const = 0;
     virtual bool hasFunction(Function function) const = 0;
 
-    // The info dictionary of the application that plays; empty when nothing does.
-    virtual void getNowPlayingInfo(InfoReply reply) = 0;
+    // The info dictionary of the application that plays; empty when nothing
+    // does. Read without the elapsed time, it has no elapsedTimeKey.
+    virtual void getNowPlayingInfo(InfoReply reply, Reading reading = Reading::everything) = 0;
     virtual void registerForNotifications() = 0;
     virtual void unregisterForNotifications() = 0;
     // Sent to the application that plays; nothing happens when none does.

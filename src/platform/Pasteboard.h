@@ -9,7 +9,8 @@
 // The system's general clipboard, seen as plain text with a change count.
 // The count moves on every change of the clipboard's contents, by this
 // program or another one, so a reader can tell a change without fetching the
-// contents (which may be costly, and which another program has to answer).
+// contents (which may be costly, and which another program has to answer);
+// changed() announces each move, so nobody has to look for one.
 class Pasteboard : public QObject {
     Q_OBJECT
 public:
@@ -57,6 +58,8 @@ public:
 
 Q_SIGNALS:
     void textRead(quint64 request, const Pasteboard::TextRead& result);
+    // The change count has moved (also within setString()).
+    void changed();
 };
 
 Q_DECLARE_METATYPE(Pasteboard::TextRead)

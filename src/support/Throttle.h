@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 
@@ -9,7 +10,8 @@
 // for: the first request runs it at once, requests that arrive within the
 // interval after a run are gathered into one more run at its end. A burst of
 // a thousand requests thus runs the work a handful of times, the last run
-// coming after the burst, so nothing asked for is lost.
+// coming after the burst, so nothing asked for is lost. A request that comes
+// alone wakes nothing afterwards.
 class Throttle final : public QObject {
     Q_OBJECT
 public:
@@ -23,8 +25,11 @@ public:
 
 private:
     void intervalEnded();
+    void run();
 
     std::function<void()> m_work;
-    QTimer m_timer;
+    qint64 m_intervalMs;
+    QElapsedTimer m_lastRun;
+    QTimer m_timer{this};
     bool m_pending = false;
 };

@@ -46,6 +46,7 @@
 #include "ui/ElidedLabel.h"
 
 #include <QDragEnterEvent>
+#include <QEnterEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
@@ -287,16 +288,16 @@ void AppDelegateTest::featuresStartOnceAndStopAtTermination() {
     launch(*off.delegate);
     const Managers& m = off.delegate->managers();
     QVERIFY(!m.clipboardManager->isEnabled()); // off by default
-    QVERIFY(!m.clipboardManager->isPolling());
+    QVERIFY(!m.clipboardManager->isListening());
 
     Fixture on(true);
     on.defaults.setBool("clipboardEnabled", true);
     launch(*on.delegate);
     const Managers& n = on.delegate->managers();
     QVERIFY(n.clipboardManager->isEnabled());
-    QVERIFY(n.clipboardManager->isPolling());
+    QVERIFY(n.clipboardManager->isListening());
     on.delegate->applicationWillTerminate();
-    QVERIFY(!n.clipboardManager->isPolling());
+    QVERIFY(!n.clipboardManager->isListening());
 }
 
 void AppDelegateTest::calendarStartsWhateverItsSwitchSays() {
@@ -323,13 +324,13 @@ void AppDelegateTest::weatherStartsWhateverItsSwitchSays() {
     Fixture off(true);
     launch(*off.delegate);
     WeatherManager* weather = off.delegate->managers().weatherManager;
-    QVERIFY(!weather->isEnabled()); // off by default, started all the same
-    QVERIFY(weather->refreshTimer() && weather->refreshTimer()->isActive());
+    QVERIFY(!weather->isEnabled());    // off by default, started all the same
+    QVERIFY(!weather->isRefreshing()); // but refreshed once only
     QCOMPARE(off.location.locationRequests(), 1);
     // A place name puts the weather widget in the hover bar's sums.
     QVERIFY(!off.controller()->visibleWidgetIDs().contains("weather"));
     off.delegate->applicationWillTerminate();
-    QCOMPARE(weather->refreshTimer(), nullptr);
+    QVERIFY(!weather->isRefreshing());
 
     Fixture on(true);
     on.defaults.setBool("weatherEnabled", true);
@@ -356,23 +357,23 @@ void AppDelegateTest::stockTickerStartsThroughItsSwitchOnly() {
     QVERIFY(!stocks->isEnabled());
     QCOMPARE(stocks->tickers().size(), 1);
     // Off: no refresh runs, nothing is requested, the hover bar has no ticker.
-    QCOMPARE(stocks->refreshTimer(), nullptr);
+    QVERIFY(!stocks->isStarted());
     QTest::qWait(200);
     QVERIFY(server.requests().isEmpty());
     QVERIFY(!off.controller()->visibleWidgetIDs().contains("stockTicker"));
     off.delegate->applicationWillTerminate();
-    QCOMPARE(stocks->refreshTimer(), nullptr);
+    QVERIFY(!stocks->isStarted());
 
     Fixture on(true);
     on.defaults.setBool("stockTickerEnabled", true);
     launch(*on.delegate);
     StockTickerManager* running = on.delegate->managers().stockTickerManager;
     QVERIFY(running->isEnabled());
-    QCOMPARE(running->findChildren<QTimer*>().size(), 1);
-    QCOMPARE(running->refreshTimer()->interval(), 60000);
+    QVERIFY(running->isStarted());
+    QVERIFY(!running->isRefreshing()); // nothing shows the quotes yet
     QVERIFY(on.controller()->visibleWidgetIDs().contains("stockTicker"));
     on.delegate->applicationWillTerminate();
-    QCOMPARE(running->refreshTimer(), nullptr);
+    QVERIFY(!running->isStarted());
 }
 
 void AppDelegateTest::onlineFeaturesShareOneNetworkManager() {
@@ -397,7 +398,7 @@ void AppDelegateTest::overlayAndBatteryJoinTheLaunch() {
     QVERIFY(m.hudManager->isEnabled());
     QVERIFY(m.hudManager->isMonitoring());
     QVERIFY(m.batteryManager->isEnabled());
-    QVERIFY(m.batteryManager->isPolling());
+    QVERIFY(!m.batteryManager->isPolling()); // collapsed: nothing shows it
     QCOMPARE(f.power.reads, 1);
     QVERIFY(f.controller()->visibleWidgetIDs().contains("battery"));
 
@@ -446,12 +447,19 @@ void AppDelegateTest::statusFeaturesWakeOnlyAsOftenAsNeeded_data() {
     QTest::addColumn<bool>("monitorOn");
     QTest::addColumn<bool>("backlight");
     QTest::addColumn<bool>("announcing");
-    QTest::addColumn<QList<int>>("intervals");
-    // By default (monitor off) and without a backlight: the battery's poll only.
-    QTest::newRow("defaults, no backlight") << false << false << false << QList<int>{30000};
-    QTest::newRow("backlight that announces") << false << true << true << QList<int>{30000};
-    QTest::newRow("backlight to poll") << false << true << false << QList<int>{300, 30000};
-    QTest::newRow("monitor on") << true << false << false << QList<int>{2000, 30000};
+    QTest::addColumn<QList<int>>("collapsed");
+    QTest::addColumn<QList<int>>("hovering");
+    // Collapsed, nothing shows the battery or the monitor: only a backlight
+    // that cannot announce its changes is polled. The hover bar's widgets
+    // have theirs polled while it is open.
+    QTest::newRow("defaults, no backlight")
+        << false << false << false << QList<int>{} << QList<int>{30000};
+    QTest::newRow("backlight that announces")
+        << false << true << true << QList<int>{} << QList<int>{30000};
+    QTest::newRow("backlight to poll")
+        << false << true << false << QList<int>{300} << QList<int>{300, 30000};
+    QTest::newRow("monitor on") << true << false << false << QList<int>{}
+                                << QList<int>{2000, 30000};
 }
 
 // The repeating timers the status features leave running while the program
@@ -460,7 +468,8 @@ void AppDelegateTest::statusFeaturesWakeOnlyAsOftenAsNeeded() {
     QFETCH(bool, monitorOn);
     QFETCH(bool, backlight);
     QFETCH(bool, announcing);
-    QFETCH(QList<int>, intervals);
+    QFETCH(QList<int>, collapsed);
+    QFETCH(QList<int>, hovering);
     Fixture f(true);
     if (monitorOn)
         f.defaults.setBool("systemMonitorEnabled", true);
@@ -482,8 +491,16 @@ void AppDelegateTest::statusFeaturesWakeOnlyAsOftenAsNeeded() {
         std::sort(found.begin(), found.end());
         return found;
     };
-    QCOMPARE(running(), intervals);
+    QCOMPARE(running(), collapsed);
     QCOMPARE(f.backlight.watching, backlight && announcing);
+
+    // The pointer comes onto the notch, and goes.
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(f.controller()->window(), &enter);
+    QCOMPARE(m.notchState->expandedState(), NotchExpandedState::hovering);
+    QCOMPARE(running(), hovering);
+    m.notchState->setExpandedState(NotchExpandedState::collapsed);
+    QTRY_COMPARE(running(), collapsed);
 
     f.delegate->applicationWillTerminate();
     QCOMPARE(running(), QList<int>{});
@@ -846,7 +863,13 @@ void AppDelegateTest::clocksAndFocusTimerJoinTheLaunch() {
     launch(*off.delegate);
     const Managers& m = off.delegate->managers();
     QVERIFY(m.timeManager->isEnabled());
+    QVERIFY(m.timeManager->isStarted());
+    QVERIFY(!m.timeManager->isTicking()); // collapsed: nothing shows the time
+    // The hover bar shows the clock: it ticks while the bar is open.
+    m.notchState->setExpandedState(NotchExpandedState::hovering);
     QVERIFY(m.timeManager->isTicking());
+    m.notchState->setExpandedState(NotchExpandedState::collapsed);
+    QTRY_VERIFY(!m.timeManager->isTicking());
     QVERIFY(!m.pomodoroManager->isEnabled());
     // The focus timer asks for notifications at every launch, switched on or not.
     QCOMPARE(off.notifier.requestedOptions.size(), 1);
@@ -878,7 +901,7 @@ void AppDelegateTest::clocksAndFocusTimerJoinTheLaunch() {
     QVERIFY(!n.pomodoroManager->state().isRunning);
     QCOMPARE(n.pomodoroManager->state().phase, PomodoroPhase::work);
     off.delegate->applicationWillTerminate();
-    QVERIFY(!m.timeManager->isTicking());
+    QVERIFY(!m.timeManager->isStarted());
 }
 
 void AppDelegateTest::systemMonitorJoinsTheLaunchAndTheMenu() {
@@ -911,10 +934,11 @@ void AppDelegateTest::systemMonitorJoinsTheLaunchAndTheMenu() {
     launch(*on.delegate);
     SystemMonitorManager* monitor = on.delegate->managers().systemMonitorManager;
     QVERIFY(monitor->isEnabled());
-    QVERIFY(monitor->isSampling());
+    QVERIFY(!monitor->isSampling()); // collapsed: nothing shows the figures
     on.delegate->managers().notchState->setExpandedState(NotchExpandedState::hovering);
     bar = on.controller()->window()->findChild<NotchCollapsedView*>();
     QVERIFY(bar->widgetView("systemStats"));
+    QVERIFY(monitor->isSampling());
 
     // Every sample retitles the rows, the battery row with them.
     QMenu* info = on.delegate->statusMenu()->actions().at(2)->menu();
@@ -938,10 +962,19 @@ void AppDelegateTest::systemMonitorJoinsTheLaunchAndTheMenu() {
     Q_EMIT info->aboutToShow();
     QCOMPARE(info->actions().last()->text(), QString("Power: AC (no battery)"));
 
+    // Collapsed, the monitor samples while the submenu is open, and only then.
+    on.delegate->managers().notchState->setExpandedState(NotchExpandedState::collapsed);
+    QTRY_VERIFY(!monitor->isSampling());
+    info->popup(QPoint(10, 10));
+    QVERIFY(monitor->isSampling());
+    titles = on.menuTitles(info);
+    info->hide();
+    QVERIFY(!monitor->isSampling());
+
     // The stop step ends the sampling; the rows keep the last sample.
     on.delegate->applicationWillTerminate();
     QVERIFY(!monitor->isSampling());
-    QCOMPARE(on.menuTitles(info).first(), QString("CPU: 50.0%"));
+    QCOMPARE(on.menuTitles(info), titles);
 }
 
 void AppDelegateTest::bugReportCarriesVersionAndSystem() {

@@ -16,7 +16,10 @@ public:
     bool hasFunction(Function function) const override {
         return available && !missingFunctions.contains(function);
     }
-    void getNowPlayingInfo(InfoReply reply) override { infoRequests.append(std::move(reply)); }
+    void getNowPlayingInfo(InfoReply reply, Reading reading = Reading::everything) override {
+        infoRequests.append(std::move(reply));
+        infoReadings.append(reading);
+    }
     void registerForNotifications() override { ++registrations; }
     void unregisterForNotifications() override { ++unregistrations; }
     void sendCommand(Command command) override { commands.append(command); }
@@ -28,7 +31,11 @@ public:
     }
 
     // Answers the open info query at `index` (the oldest by default).
-    void answerInfo(const QVariantMap& info, int index = 0) { infoRequests.takeAt(index)(info); }
+    void answerInfo(const QVariantMap& info, int index = 0) {
+        if (index < infoReadings.size())
+            infoReadings.removeAt(index);
+        infoRequests.takeAt(index)(info);
+    }
     void answerPlaying(bool isPlaying, int index = 0) { playingRequests.takeAt(index)(isPlaying); }
     void announceInfoChange() { Q_EMIT nowPlayingInfoDidChange(); }
 
@@ -37,6 +44,7 @@ public:
     bool canOpen = true;
     QList<Function> missingFunctions;
     QList<InfoReply> infoRequests;
+    QList<Reading> infoReadings; // of the open info queries, in their order
     QList<PlayingReply> playingRequests;
     QList<Command> commands;
     QStringList openedApplications;

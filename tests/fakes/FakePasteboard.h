@@ -13,7 +13,8 @@
 // list of formats, of which a text request picks the text the way the real
 // clipboard does. Text requests are answered when the test says so
 // (answerReads()), never within requestText(), and an owner that never
-// answers is one whose requests the test leaves pending. Counts how often the
+// answers is one whose requests the test leaves pending. Every change is
+// announced, as the real clipboard does. Counts how often the
 // count is read and text is asked for, and records every write.
 //
 //   FakePasteboard pasteboard;
@@ -40,6 +41,7 @@ public:
         writes.append(value);
         formats = {{"text/plain;charset=utf-8", value.toUtf8()}};
         ++count;
+        Q_EMIT changed();
     }
     Application frontmostApplication() const override { return frontmost; }
 
@@ -55,6 +57,7 @@ public:
     void copyFormats(const QList<Format>& offered) {
         formats = offered;
         ++count;
+        Q_EMIT changed();
     }
 
     // Answers every pending request from what the clipboard holds now.

@@ -20,6 +20,7 @@
 #include "settings/SegmentedPicker.h"
 #include "settings/SettingsSlider.h"
 #include "settings/WeatherCitiesView.h"
+#include "support/Watchers.h"
 
 #include <QAccessible>
 #include <QCheckBox>
@@ -410,7 +411,9 @@ void FeatureSettingsTest::focusTimerAndClockRows() {
     QCOMPARE(pomodoro.state().phase, PomodoroPhase::work);
     QVERIFY(!sliders[0]->isVisible());
 
-    // The clock: on by default; off stops the ticking, on starts it again.
+    // The clock: on by default; off stops the ticking, on starts it again
+    // (while a view shows the time).
+    time.watchers()->add();
     QCheckBox* clock = page.toggle("timeEnabled");
     QCOMPARE(clock->text(), QString("World Clock"));
     QVERIFY(clock->isChecked());
@@ -486,20 +489,22 @@ void FeatureSettingsTest::stockTickerSwitchRunsTheQuoteRefresh() {
     QCOMPARE(toggle->text(), QString("Stock Ticker"));
     QVERIFY(!toggle->isChecked());
     QVERIFY(p.page.sections().contains("Productivity"));
-    QCOMPARE(p.stocks.refreshTimer(), nullptr);
+    QVERIFY(!p.stocks.isStarted());
     clickSwitch(toggle);
     QCOMPARE(p.page.f.defaults.boolValue("stockTickerEnabled"), std::optional<bool>(true));
     QVERIFY(p.stocks.isEnabled());
+    QVERIFY(p.stocks.isStarted());
     QCOMPARE(p.stocks.findChildren<QTimer*>().size(), 1);
     clickSwitch(toggle);
     QVERIFY(!p.stocks.isEnabled());
-    QCOMPARE(p.stocks.refreshTimer(), nullptr);
+    QVERIFY(!p.stocks.isStarted());
 }
 
 void FeatureSettingsTest::weatherBlockFollowsItsSwitch() {
     OnlinePage p;
     p.page.f.defaults.setDouble("weatherUpdateIntervalMinutes", 5);
     p.make();
+    p.weather.watchers()->add(); // a view shows the weather
     QCheckBox* toggle = p.page.toggle("weatherEnabled");
     QCOMPARE(toggle->text(), QString("Weather"));
     QVERIFY(!toggle->isChecked());
@@ -511,7 +516,7 @@ void FeatureSettingsTest::weatherBlockFollowsItsSwitch() {
     // On: the manager starts (a refresh timer, a position asked for) and the block shows.
     clickSwitch(toggle);
     QVERIFY(p.weather.isEnabled());
-    QVERIFY(p.weather.refreshTimer());
+    QVERIFY(p.weather.isRefreshing());
     QCOMPARE(p.location.locationRequests(), 1);
     QVERIFY(picker->isVisible() && refresh->isVisible() && p.cities()->isVisible());
     QCOMPARE(picker->selection(), QString("fahrenheit"));
@@ -526,7 +531,9 @@ void FeatureSettingsTest::weatherBlockFollowsItsSwitch() {
     QTest::keyClick(refresh->slider(), Qt::Key_Right);
     QCOMPARE(p.page.f.defaults.numberValue("weatherUpdateIntervalMinutes"),
              std::optional<double>(10));
-    QCOMPARE(p.weather.refreshTimer()->interval(), 600000);
+    // (counted from the refresh at the switch, a moment ago)
+    QVERIFY(p.weather.refreshTimer()->interval() > 590000);
+    QVERIFY(p.weather.refreshTimer()->interval() <= 600000);
 
     // Shown also while the position is denied.
     p.page.view->hide();
@@ -540,7 +547,7 @@ void FeatureSettingsTest::weatherBlockFollowsItsSwitch() {
     p.page.location.setStatus(LocationProvider::AuthorizationStatus::notDetermined);
     p.page.view->show();
     clickSwitch(toggle);
-    QCOMPARE(p.weather.refreshTimer(), nullptr);
+    QVERIFY(!p.weather.isRefreshing());
     QVERIFY(!p.cities()->isVisible());
 }
 
@@ -743,6 +750,7 @@ void FeatureSettingsTest::batterySwitchStartsAndStopsThePoll() {
     FakePowerSource power;
     power.setSources(PowerSource::Descriptions{FakePowerSource::battery(44, false, false, 30, -1)});
     BatteryManager battery(&power);
+    battery.watchers()->add(); // a view shows the battery
     Managers managers = page.f.managers();
     managers.batteryManager = &battery;
     page.view = std::make_unique<FeatureSettingsView>(managers, page.context());
@@ -772,6 +780,7 @@ void FeatureSettingsTest::systemMonitorSwitchSamplesAfresh() {
     double steady = 0;
     SystemMonitorManager monitor(&host, nullptr, {}, [&steady] { return steady; });
     monitor.setIsEnabled(false);
+    monitor.watchers()->add(); // a view shows the figures
     Managers managers = page.f.managers();
     managers.systemMonitorManager = &monitor;
     page.view = std::make_unique<FeatureSettingsView>(managers, page.context());

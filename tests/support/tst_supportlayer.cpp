@@ -4,6 +4,7 @@
 #include "support/JsonCodec.h"
 #include "support/Log.h"
 #include "support/SafeNumber.h"
+#include "support/Throttle.h"
 #include "support/UserDefaults.h"
 
 #include <QDir>
@@ -12,6 +13,7 @@
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTimeZone>
+#include <QTimer>
 
 #include <cmath>
 #include <limits>
@@ -38,6 +40,7 @@ private Q_SLOTS:
     void jsonDecodingIsStrict();
     void jsonWriteIsAtomicAndMoveAsideKeepsFile();
     void jsonWriteReportsAFullDisk();
+    void throttleWakesOnlyForGatheredRequests();
 };
 
 namespace {
@@ -357,6 +360,39 @@ void SupportLayerTest::jsonWriteReportsAFullDisk() {
     disk.lift();
     QVERIFY(JsonCodec::writeFile(path, "[1,2]", log));
     QCOMPARE(JsonCodec::readFile(path).bytes, QByteArray("[1,2]"));
+}
+
+void SupportLayerTest::throttleWakesOnlyForGatheredRequests() {
+    int runs = 0;
+    Throttle throttle(200, [&runs] { ++runs; });
+    const QTimer* timer = throttle.findChild<QTimer*>();
+    QVERIFY(timer);
+
+    // A lone request runs at once and leaves nothing to wake for.
+    throttle.request();
+    QCOMPARE(runs, 1);
+    QVERIFY(!timer->isActive());
+
+    // Requests within the interval after it: one more run, at its end.
+    for (int i = 0; i < 100; ++i)
+        throttle.request();
+    QCOMPARE(runs, 1);
+    QVERIFY(throttle.isPending());
+    QVERIFY(timer->isActive());
+    QTRY_COMPARE(runs, 2);
+    QTest::qWait(250);
+    QCOMPARE(runs, 2);
+    QVERIFY(!timer->isActive());
+
+    // Long after: at once again; a cancel lets the next one run at once too.
+    throttle.request();
+    QCOMPARE(runs, 3);
+    throttle.request();
+    QVERIFY(throttle.isPending());
+    throttle.cancel();
+    QVERIFY(!throttle.isPending());
+    throttle.request();
+    QCOMPARE(runs, 4);
 }
 
 TARVELO_TEST_MAIN(SupportLayerTest)

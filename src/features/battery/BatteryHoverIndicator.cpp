@@ -7,6 +7,7 @@
 #include "ui/Fonts.h"
 #include "ui/IndicatorRow.h"
 #include "ui/Labels.h"
+#include "ui/ShownWatch.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -27,6 +28,7 @@ BatteryHoverIndicator::BatteryHoverIndicator(BatteryManager* manager, QWidget* p
 
     connect(m_manager, &BatteryManager::infoUpdated, this, &BatteryHoverIndicator::refresh);
     refresh();
+    ShownWatch::attach(this, m_manager->watchers());
 }
 
 QString BatteryHoverIndicator::text() const {

@@ -2,7 +2,8 @@
 
 #include "extensions/NotchColors.h"
 
-#include <QTimer>
+#include "support/WatchedTimer.h"
+#include "support/Watchers.h"
 
 #include <limits>
 
@@ -42,11 +43,11 @@ std::optional<int> integer(const QVariantMap& description, const QString& key) {
 } // namespace
 
 BatteryManager::BatteryManager(PowerSource* source, QObject* parent)
-    : QObject(parent), m_source(source) {}
+    : QObject(parent), m_source(source),
+      m_poll(new WatchedTimer(
+          pollIntervalMs, [this] { updateBatteryInfo(); }, this)) {}
 
-BatteryManager::~BatteryManager() {
-    delete m_timer;
-}
+BatteryManager::~BatteryManager() = default;
 
 void BatteryManager::setIsEnabled(bool enabled) {
     if (m_isEnabled == enabled)
@@ -58,18 +59,24 @@ void BatteryManager::setIsEnabled(bool enabled) {
 void BatteryManager::start() {
     if (!m_isEnabled)
         return;
-    updateBatteryInfo();
-    delete m_timer;
-    m_timer = new QTimer(this);
-    m_timer->setInterval(pollIntervalMs);
-    connect(m_timer, &QTimer::timeout, this, &BatteryManager::updateBatteryInfo);
-    m_timer->start();
+    // The first look of a view to come is right at once; a view on screen
+    // now has the poll read the sources.
+    if (m_poll->isOn() || !m_poll->watchers()->any())
+        updateBatteryInfo();
+    m_poll->setOn(true);
 }
 
 void BatteryManager::stop() {
-    delete m_timer;
-    m_timer = nullptr;
+    m_poll->setOn(false);
     ++m_generation;
+}
+
+bool BatteryManager::isPolling() const {
+    return m_poll->isRunning();
+}
+
+Watchers* BatteryManager::watchers() const {
+    return m_poll->watchers();
 }
 
 void BatteryManager::updateBatteryInfo() {

@@ -8,11 +8,13 @@
 #include <QPointer>
 #include <QString>
 
-class QTimer;
+class Watchers;
+class WatchedTimer;
 
 // The battery: polls the machine's power sources every 30 s while started
-// and publishes the internal battery's level, charging and power state and
-// the time left, with the texts, symbol and colour the views show.
+// and a view shows the battery, and publishes the internal battery's level,
+// charging and power state and the time left, with the texts, symbol and
+// colour the views show.
 //
 // A poll reads the first source only. Without any source, or when the first
 // is no internal battery, there is no battery and the machine is on external
@@ -45,12 +47,17 @@ public:
     bool isEnabled() const override { return m_isEnabled; }
     void setIsEnabled(bool enabled) override;
 
-    // When switched on: polls now and every 30 s (a second start replaces
-    // the running timer). Switched off it does nothing.
+    // When switched on: polls now (or, while a view shows the battery, the
+    // poll does) and then every 30 s while a view shows it. Switched off it
+    // does nothing.
     void start() override;
     // Ends the polling and drops an answer still on its way; the values stay.
     void stop() override;
-    bool isPolling() const { return m_timer != nullptr; }
+    // Whether the 30 s poll runs: started and watched.
+    bool isPolling() const;
+    // The views that show the battery count themselves in while on screen;
+    // the first one to come has the sources read at once.
+    Watchers* watchers() const;
     // Whether the power sources have been read at least once.
     bool hasReading() const { return m_hasReading; }
 
@@ -100,7 +107,7 @@ private:
     int m_health = 100;
     bool m_hasReading = false;
     bool m_hasBattery = true;
-    QTimer* m_timer = nullptr;
+    WatchedTimer* m_poll;
     // Bumped by every poll and by stop(); an answer carries its poll's value.
     quint64 m_generation = 0;
 };

@@ -9,6 +9,7 @@
 #include "ui/Fonts.h"
 #include "ui/KeyboardFocus.h"
 #include "ui/Labels.h"
+#include "ui/ShownWatch.h"
 
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
@@ -115,6 +116,7 @@ BatteryPanelView::BatteryPanelView(BatteryManager* manager, SystemActions* actio
     refresh();
     // The bar starts at the level, without springing to it.
     m_bar->advanceAnimations(10);
+    ShownWatch::attach(this, m_manager->watchers());
 }
 
 void BatteryPanelView::refresh() {

@@ -4,8 +4,6 @@
 #include "support/SafeNumber.h"
 #include "support/UserDefaults.h"
 
-#include <QTimer>
-
 namespace {
 
 const Log& logger() {
@@ -26,6 +24,15 @@ ClipboardManager::ClipboardManager(UserDefaults* defaults, Pasteboard* pasteboar
     : QObject(parent), m_defaults(defaults), m_pasteboard(pasteboard),
       m_clock(clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTimeUtc(); })) {
     connect(m_pasteboard, &Pasteboard::textRead, this, &ClipboardManager::capture);
+    // Later, not within the change: our own write has been taken as seen by
+    // then (copyToClipboard), and a burst of changes asks once.
+    connect(
+        m_pasteboard, &Pasteboard::changed, this,
+        [this] {
+            if (m_listening)
+                checkForChanges();
+        },
+        Qt::QueuedConnection);
 }
 
 ClipboardManager::~ClipboardManager() = default;
@@ -43,11 +50,9 @@ void ClipboardManager::start() {
     if (!m_isEnabled)
         return;
     m_lastChangeCount = m_pasteboard->changeCount();
-    stop();
-    m_pollTimer = new QTimer(this);
-    m_pollTimer->setInterval(pollIntervalMs);
-    connect(m_pollTimer, &QTimer::timeout, this, &ClipboardManager::checkForChanges);
-    m_pollTimer->start();
+    // A text still on its way belongs to the clipboard before this start.
+    m_pendingRead = 0;
+    m_listening = true;
 }
 
 int ClipboardManager::maxItems() const {
@@ -57,14 +62,9 @@ int ClipboardManager::maxItems() const {
 }
 
 void ClipboardManager::stop() {
-    // A text still on its way belongs to a poll that has ended.
+    // A text still on its way was asked for before the stop.
     m_pendingRead = 0;
-    if (!m_pollTimer)
-        return;
-    m_pollTimer->stop();
-    // The timer may be the sender of the signal being handled right now.
-    m_pollTimer->deleteLater();
-    m_pollTimer = nullptr;
+    m_listening = false;
 }
 
 void ClipboardManager::checkForChanges() {

@@ -11,14 +11,14 @@
 
 #include <functional>
 
-class QTimer;
 class UserDefaults;
 
 // The clipboard history: remembers the plain texts that pass through the
 // clipboard while the program runs, newest first, in memory only. While
-// started and switched on, it looks at the clipboard's change count twice a
-// second and asks for the text only when the count has moved; the text
-// arrives later, so an owner that is slow to answer never holds up the GUI.
+// started and switched on, it looks at the clipboard's change count whenever
+// the clipboard announces a change (nothing polls) and asks for the text only
+// when the count has moved; the text arrives later, so an owner that is slow
+// to answer never holds up the GUI.
 // Its memory is bounded: a text over maxItemBytes is skipped, and the oldest
 // entries go once the texts together exceed maxTotalLength.
 class ClipboardManager final : public QObject, public FeatureModule {
@@ -37,7 +37,6 @@ public:
     static constexpr qint64 maxItemBytes = 1 << 20;
     // Largest sum of the kept texts, in UTF-16 code units (8 MiB).
     static constexpr qint64 maxTotalLength = 4 << 20;
-    static constexpr int pollIntervalMs = 500;
     // Hours an entry is kept, within [minMaxAgeHours, maxMaxAgeHours]:
     // absent, zero, negative or not finite means defaultMaxAgeHours, any
     // other value outside gives the nearer bound.
@@ -60,7 +59,7 @@ public:
     QString iconName() const override { return QStringLiteral("doc.on.clipboard"); }
 
     bool isEnabled() const override { return m_isEnabled; }
-    // Switching off also ends a running poll.
+    // Switching off also stops following the clipboard.
     void setIsEnabled(bool enabled) override;
 
     // Newest first, at most maxItems() entries.
@@ -69,12 +68,13 @@ public:
     int maxItems() const;
     // The clipboard's change count last seen.
     qint64 lastChangeCount() const { return m_lastChangeCount; }
-    bool isPolling() const { return m_pollTimer != nullptr; }
+    // Whether the clipboard's changes are followed.
+    bool isListening() const { return m_listening; }
 
     // When switched on: takes the current change count as seen (so nothing
-    // already on the clipboard is captured) and (re)starts the poll.
+    // already on the clipboard is captured) and follows the changes from now.
     void start() override;
-    // Ends the poll; the history stays.
+    // Stops following the changes; the history stays.
     void stop() override;
 
     // Puts the item's text on the clipboard, without capturing that write,
@@ -84,7 +84,8 @@ public:
     void removeItem(const ClipboardItem& item);
 
 public Q_SLOTS:
-    // The poll step: asks for the clipboard's text when the count has moved;
+    // Asks for the clipboard's text when the count has moved (at each change
+    // the clipboard announces);
     // the text is captured when it arrives, unless it is blank, too large or
     // the newest item's.
     void checkForChanges();
@@ -105,7 +106,7 @@ private:
     Clock m_clock;
     bool m_isEnabled = true;
     QList<ClipboardItem> m_items;
-    QTimer* m_pollTimer = nullptr;
+    bool m_listening = false;
     qint64 m_lastChangeCount = 0;
     // The text request whose answer is awaited; 0 for none.
     quint64 m_pendingRead = 0;

@@ -91,6 +91,8 @@ void FileShelfManager::setIsEnabled(bool enabled) {
 }
 
 void FileShelfManager::start() {
+    if (!m_isEnabled)
+        return;
     if (m_cleanupTimer) {
         m_cleanupTimer->stop();
         delete m_cleanupTimer;

@@ -69,8 +69,9 @@ public:
     bool isEnabled() const override { return m_isEnabled; }
     void setIsEnabled(bool enabled) override;
 
-    // Schedules the expiry sweep every 300 s (replacing a sweep already
-    // scheduled) and sweeps once at once.
+    // When switched on: schedules the expiry sweep every 300 s (replacing a
+    // sweep already scheduled) and sweeps once at once. Switched off it does
+    // nothing; the sweep catches up when the shelf is switched on again.
     void start() override;
     // Ends the sweep; copies still in progress are dropped when they finish.
     void stop() override;

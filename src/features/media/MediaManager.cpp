@@ -5,6 +5,7 @@
 #include "support/BoundedFetch.h"
 #include "support/Log.h"
 #include "support/Throttle.h"
+#include "support/Watchers.h"
 
 #include <QNetworkAccessManager>
 #include <QPointer>
@@ -94,7 +95,7 @@ MediaManager::MediaManager(NowPlayingService* service, ScriptBridge* scripts,
                            QNetworkAccessManager* network, QObject* parent)
     : QObject(parent), m_service(service), m_scripts(scripts), m_network(network),
       m_clock(steadySeconds), m_pollingTimer(new QTimer(this)), m_elapsedTimer(new QTimer(this)),
-      m_refetchTimer(new QTimer(this)),
+      m_refetchTimer(new QTimer(this)), m_watchers(new Watchers(this)),
       m_changeFetches(new Throttle(
           changeFetchIntervalMs, [this] { fetchNowPlayingInfo(); }, this)),
       m_lastFetchTime(-std::numeric_limits<double>::infinity()) {
@@ -105,6 +106,16 @@ MediaManager::MediaManager(NowPlayingService* service, ScriptBridge* scripts,
     m_refetchTimer->setSingleShot(true);
     m_refetchTimer->setInterval(refetchDelayMs);
     connect(m_refetchTimer, &QTimer::timeout, this, &MediaManager::fetchNowPlayingInfo);
+    connect(m_watchers, &Watchers::watchedChanged, this, [this](bool watched) {
+        // Time went by unseen: the elapsed time moves on to now at once, and
+        // the player is asked where it really is.
+        if (watched && m_started) {
+            updateElapsedTime();
+            if (!m_currentMedia.title.isEmpty())
+                fetchNowPlayingInfo();
+        }
+        updateTimers();
+    });
     loadService();
 }
 
@@ -187,13 +198,13 @@ void MediaManager::start() {
                                        this, &MediaManager::spotifyDistributedNotification));
     }
     fetchNowPlayingInfo();
-    startPollingTimer();
+    updateTimers();
     log().info("MediaManager started");
 }
 
 void MediaManager::stop() {
     m_pollingTimer->stop();
-    stopElapsedTimer();
+    m_elapsedTimer->stop();
     m_refetchTimer->stop();
     m_changeFetches->cancel();
     // A cover still being decoded is decoded again after the next start.
@@ -222,27 +233,34 @@ void MediaManager::stop() {
 
 // MARK: - Timers
 
-void MediaManager::startPollingTimer() {
-    m_pollingTimer->start();
+void MediaManager::updateTimers() {
+    // Nothing ticks while the feature is off, nor while no view shows the
+    // elapsed time. The players announce their tracks and states; only the
+    // position goes unannounced, so the poll runs only for a track on show.
+    const bool watched = m_started && m_watchers->any();
+    const auto run = [](QTimer* timer, bool wanted) {
+        if (!wanted)
+            timer->stop();
+        else if (!timer->isActive())
+            timer->start();
+    };
+    run(m_pollingTimer, watched && !m_currentMedia.title.isEmpty());
+    run(m_elapsedTimer, watched && m_currentMedia.isPlaying);
 }
 
-void MediaManager::startElapsedTimer() {
-    // Nothing ticks while the feature is off.
-    if (m_started)
-        m_elapsedTimer->start();
-}
-
-void MediaManager::stopElapsedTimer() {
-    m_elapsedTimer->stop();
+double MediaManager::elapsedNow() const {
+    if (!m_currentMedia.isPlaying || !(m_currentMedia.duration > 0))
+        return m_currentMedia.elapsed;
+    // At 1.5x or 2x the position runs faster than the clock.
+    const double moved = m_lastFetchedElapsed + (now() - m_lastFetchTime) * m_playbackRate;
+    return seconds(std::fmin(m_currentMedia.duration, moved));
 }
 
 void MediaManager::updateElapsedTime() {
     if (!m_currentMedia.isPlaying || !(m_currentMedia.duration > 0))
         return;
-    // At 1.5x or 2x the position runs faster than the clock.
-    const double moved = m_lastFetchedElapsed + (now() - m_lastFetchTime) * m_playbackRate;
     MediaInfo next = m_currentMedia;
-    next.elapsed = seconds(std::fmin(m_currentMedia.duration, moved));
+    next.elapsed = elapsedNow();
     setCurrentMedia(next);
 }
 
@@ -259,15 +277,22 @@ void MediaManager::fetchNowPlayingInfo() {
     const quint64 generation = ++m_fetchGeneration;
     QPointer<MediaManager> self(this);
     if (has(F::getNowPlayingInfo)) {
-        m_service->getNowPlayingInfo([self, generation](const QVariantMap& info) {
-            if (info.isEmpty())
-                log().debug("Now playing info returned empty dictionary");
-            else
-                log().debug("Now playing info returned %ld keys", info.size());
-            if (!self || generation != self->m_fetchGeneration)
-                return;
-            self->parseNowPlayingInfo(info);
-        });
+        // The elapsed time is worth asking the player for only while a view
+        // shows it.
+        const bool readsElapsed = m_watchers->any();
+        const auto reading = readsElapsed ? NowPlayingService::Reading::everything
+                                          : NowPlayingService::Reading::withoutElapsedTime;
+        m_service->getNowPlayingInfo(
+            [self, generation, readsElapsed](const QVariantMap& info) {
+                if (info.isEmpty())
+                    log().debug("Now playing info returned empty dictionary");
+                else
+                    log().debug("Now playing info returned %ld keys", info.size());
+                if (!self || generation != self->m_fetchGeneration)
+                    return;
+                self->parseNowPlayingInfo(info, readsElapsed);
+            },
+            reading);
     } else {
         log().debug("getNowPlayingInfo not loaded, skipping info fetch");
     }
@@ -281,15 +306,11 @@ void MediaManager::fetchNowPlayingInfo() {
             MediaInfo next = self->m_currentMedia;
             next.isPlaying = isPlaying;
             self->setCurrentMedia(next);
-            if (isPlaying)
-                self->startElapsedTimer();
-            else
-                self->stopElapsedTimer();
         });
     }
 }
 
-void MediaManager::parseNowPlayingInfo(const QVariantMap& info) {
+void MediaManager::parseNowPlayingInfo(const QVariantMap& info, bool elapsedRead) {
     using S = NowPlayingService;
     const QString title = stringValue(info, S::titleKey).value_or(QString());
     if (title.isEmpty()) {
@@ -320,7 +341,10 @@ void MediaManager::parseNowPlayingInfo(const QVariantMap& info) {
         sameTrack);
     next.isPlaying = rate > 0;
     next.duration = seconds(numberValue(info, S::durationKey));
-    next.elapsed = seconds(numberValue(info, S::elapsedTimeKey));
+    if (elapsedRead || info.contains(S::elapsedTimeKey))
+        next.elapsed = seconds(numberValue(info, S::elapsedTimeKey));
+    else // not asked for: on from the last reading, a new track from its start
+        next.elapsed = sameTrack ? elapsedNow() : 0;
     next.appBundleIdentifier = stringValue(info, S::bundleIdentifierKey);
     next.appName = stringValue(info, S::displayNameKey).value_or(QString());
 
@@ -333,11 +357,6 @@ void MediaManager::parseNowPlayingInfo(const QVariantMap& info) {
     setCurrentMedia(next);
     if (next.title != previousTitle || next.artist != previousArtist)
         fetchLoveStatus();
-
-    if (next.isPlaying)
-        startElapsedTimer();
-    else
-        stopElapsedTimer();
 }
 
 void MediaManager::handleEmptyResponse() {
@@ -348,7 +367,6 @@ void MediaManager::handleEmptyResponse() {
     if (!m_usingAppleScriptFallback && !m_currentMedia.title.isEmpty()) {
         log().info("Now-playing application went away, clearing media");
         setCurrentMedia(MediaInfo());
-        stopElapsedTimer();
     }
 
     const qint64 count = ++m_consecutiveEmptyResponses;
@@ -426,13 +444,10 @@ void MediaManager::playPause() {
     sendTransport(NowPlayingService::Command::togglePlayPause, {});
     MediaInfo next = m_currentMedia;
     next.isPlaying = !next.isPlaying;
-    if (next.isPlaying) {
+    if (next.isPlaying)
         m_lastFetchTime = now();
-        startElapsedTimer();
-    } else {
+    else
         m_lastFetchedElapsed = next.elapsed;
-        stopElapsedTimer();
-    }
     setCurrentMedia(next);
 }
 
@@ -585,10 +600,6 @@ void MediaManager::applyAppleScriptInfo(const AppleScriptMediaInfo& reading) {
         fetchAppleScriptArtwork(reading);
         fetchLoveStatus();
     }
-    if (reading.isPlaying)
-        startElapsedTimer();
-    else
-        stopElapsedTimer();
 }
 
 void MediaManager::clearFallback() {
@@ -600,7 +611,6 @@ void MediaManager::clearFallback() {
     m_artworkInFlight = false;
     ++m_scriptGeneration;
     ++m_artworkGeneration;
-    stopElapsedTimer();
 }
 
 void MediaManager::spotifyDistributedNotification(const QString& name,
@@ -771,10 +781,11 @@ void MediaManager::toggleLove() {
 // MARK: - Published values
 
 void MediaManager::setCurrentMedia(const MediaInfo& media) {
-    if (m_currentMedia.isIdentical(media))
-        return;
-    m_currentMedia = media;
-    Q_EMIT currentMediaChanged(m_currentMedia);
+    if (!m_currentMedia.isIdentical(media)) {
+        m_currentMedia = media;
+        Q_EMIT currentMediaChanged(m_currentMedia);
+    }
+    updateTimers();
 }
 
 void MediaManager::setIsLoved(bool loved) {

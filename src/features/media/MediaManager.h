@@ -20,10 +20,12 @@
 class QNetworkAccessManager;
 class QTimer;
 class Throttle;
+class Watchers;
 
 // The one owner of the answer to "what is playing now". It reads the system's
-// now-playing service, keeps the elapsed time moving between readings, asks
-// again every 3 s, sends the transport commands and opens the playing
+// now-playing service when the service announces a change, keeps the elapsed
+// time moving between readings and reads the position again every 3 s while
+// a view shows it, sends the transport commands and opens the playing
 // application. When the service answers with nothing it asks Spotify and
 // Music themselves through scripts; Spotify's playback notification feeds
 // the same path.
@@ -72,9 +74,9 @@ public:
     // Stores the switch, then starts (true) or stops (false), also when the
     // value did not change.
     void setIsEnabled(bool enabled) override;
-    // Registers with the service and the players' notifications, fetches once
-    // and polls every 3 s. Nothing while the switch is off. A second start
-    // fetches again and keeps one poll timer and one registration.
+    // Registers with the service and the players' notifications and fetches
+    // once. Nothing while the switch is off. A second start fetches again and
+    // keeps one registration.
     void start() override;
     // Ends polling, the elapsed tick and the registrations; the current
     // snapshot and the fallback state stay as they are.
@@ -115,6 +117,12 @@ public:
     std::optional<QString> appleScriptSourceBundleID() const { return m_appleScriptSourceBundleID; }
     std::optional<QString> lastArtworkTrackKey() const { return m_lastArtworkTrackKey; }
 
+    // The views that show the elapsed time count themselves in while on
+    // screen. Only while one does, and the feature is started, does the
+    // elapsed time tick (while playing) and the service get asked again every
+    // 3 s (while a track is shown); the first one to come sees the elapsed
+    // time moved on to now at once.
+    Watchers* watchers() const { return m_watchers; }
     bool isPolling() const;
     bool isElapsedTimerActive() const;
 
@@ -133,11 +141,14 @@ private:
     bool has(NowPlayingService::Function function) const;
     void loadService();
     void nowPlayingChanged();
-    void parseNowPlayingInfo(const QVariantMap& info);
+    // `elapsedRead`: the elapsed time was asked for (a reply without it then
+    // means 0).
+    void parseNowPlayingInfo(const QVariantMap& info, bool elapsedRead);
+    // The elapsed time moved on from the last reading to now.
+    double elapsedNow() const;
     void handleEmptyResponse();
-    void startPollingTimer();
-    void startElapsedTimer();
-    void stopElapsedTimer();
+    // Runs the poll and the elapsed tick as the state asks, and only then.
+    void updateTimers();
     double now() const { return m_clock(); }
 
     void sendTransport(NowPlayingService::Command command, const QString& scriptCommand);
@@ -185,6 +196,7 @@ private:
     QTimer* m_pollingTimer;
     QTimer* m_elapsedTimer;
     QTimer* m_refetchTimer;
+    Watchers* m_watchers;
     Throttle* m_changeFetches;
 
     double m_lastFetchedElapsed = 0;

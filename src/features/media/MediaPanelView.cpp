@@ -12,6 +12,7 @@
 #include "ui/AnimatedSlider.h"
 #include "ui/ElidedLabel.h"
 #include "ui/Fonts.h"
+#include "ui/ShownWatch.h"
 #include "ui/SymbolButton.h"
 
 #include <QContextMenuEvent>
@@ -154,6 +155,7 @@ MediaPanelView::MediaPanelView(MediaManager* media, ThemeManager* theme, QWidget
     connect(m_theme, &ThemeManager::themeModeChanged, this, &MediaPanelView::refresh);
     connect(m_theme, &ThemeManager::accentColorChanged, this, &MediaPanelView::refresh);
     refresh();
+    ShownWatch::attach(this, m_media->watchers());
 }
 
 double MediaPanelView::progress(const MediaInfo& media) {

@@ -15,6 +15,7 @@
 #include "ui/ElidedLabel.h"
 #include "ui/FadeIn.h"
 #include "ui/Fonts.h"
+#include "ui/ShownWatch.h"
 #include "ui/SymbolButton.h"
 
 #include <QApplication>
@@ -294,6 +295,7 @@ NowPlayingView::NowPlayingView(MediaManager* media, AudioOutput* audio, ThemeMan
     refresh();
     refreshVolume();
     FadeIn::apply(this, 0);
+    ShownWatch::attach(this, m_media->watchers());
 }
 
 double NowPlayingView::progressFraction(const MediaInfo& media) {

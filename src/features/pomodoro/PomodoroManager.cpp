@@ -176,7 +176,7 @@ void PomodoroManager::armTimer() {
         return;
     }
     // Unwatched, the check lands just after the turn of each second, where the
-    // clock's own tick wakes the program anyway.
+    // clock's own tick wakes the program anyway while the time is on show.
     m_timer->setTimerType(Qt::PreciseTimer);
     m_timer->start(unwatchedTickIntervalMs - int(now().time().msec()) + secondTurnLagMs);
 }

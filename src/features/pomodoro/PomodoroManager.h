@@ -57,7 +57,8 @@ public:
 
     // While a view shows the countdown the end date is checked twice a
     // second; with none on screen once a second is enough, just after the
-    // second turns (as the clock ticks), so the two share one wake-up.
+    // second turns (as the clock ticks while a view shows the time), so the
+    // two share one wake-up.
     static constexpr int tickIntervalMs = 500;
     static constexpr int unwatchedTickIntervalMs = 1000;
     static constexpr int secondTurnLagMs = 5;

@@ -4,6 +4,7 @@
 #include "features/stockticker/StockTickerManager.h"
 #include "support/Symbols.h"
 #include "ui/ActivityIndicator.h"
+#include "ui/ShownWatch.h"
 
 #include <QDateTime>
 #include <QEasingCurve>
@@ -72,6 +73,7 @@ StockTickerCycleView::StockTickerCycleView(StockTickerManager* manager, QWidget*
     connect(m_manager, &StockTickerManager::quotesChanged, this,
             &StockTickerCycleView::tickersChanged);
     tickersChanged();
+    ShownWatch::attach(this, m_manager->watchers());
 }
 
 int StockTickerCycleView::shownIndex() const {

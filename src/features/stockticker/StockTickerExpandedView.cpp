@@ -6,6 +6,7 @@
 #include "features/stockticker/StockTickerRowContent.h"
 #include "ui/ActivityIndicator.h"
 #include "ui/AddFieldRow.h"
+#include "ui/ShownWatch.h"
 #include "ui/SwipeListView.h"
 
 #include <QLineEdit>
@@ -52,6 +53,7 @@ StockTickerExpandedView::StockTickerExpandedView(StockTickerManager* manager, QW
 
     m_model->setQuotes(m_manager->quotes(), m_manager->notFoundSymbols());
     syncList();
+    ShownWatch::attach(this, m_manager->watchers());
 }
 
 void StockTickerExpandedView::addText(const QString& text) {

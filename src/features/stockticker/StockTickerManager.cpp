@@ -4,6 +4,7 @@
 #include "support/BoundedFetch.h"
 #include "support/JsonCodec.h"
 #include "support/TextTrim.h"
+#include "support/WatchedTimer.h"
 #include "support/WebServices.h"
 
 #include <QJsonArray>
@@ -74,14 +75,18 @@ StockTickerManager::StockTickerManager(WebServices* services, const QString& sto
                                        IDSource makeID, Clock now, QObject* parent)
     : QObject(parent), m_services(services), m_storagePath(storagePath),
       m_makeID(makeID ? std::move(makeID) : IDSource([] { return QUuid::createUuid(); })),
-      m_now(now ? std::move(now) : Clock([] { return QDateTime::currentDateTimeUtc(); })) {
+      m_now(now ? std::move(now) : Clock([] { return QDateTime::currentDateTimeUtc(); })),
+      m_refreshTimer(new WatchedTimer(
+          refreshIntervalMs, [this] { refreshTick(); }, this)) {
+    m_refreshTimer->setUntilDue([this]() -> qint64 {
+        if (!m_lastRefresh)
+            return 0;
+        return refreshIntervalMs - m_lastRefresh->msecsTo(m_now());
+    });
     loadTickers();
 }
 
-StockTickerManager::~StockTickerManager() {
-    delete m_refreshTimer;
-    m_refreshTimer = nullptr;
-}
+StockTickerManager::~StockTickerManager() = default;
 
 void StockTickerManager::setIsEnabled(bool enabled) {
     if (enabled != m_isEnabled) {
@@ -95,23 +100,33 @@ void StockTickerManager::setIsEnabled(bool enabled) {
 }
 
 void StockTickerManager::start() {
-    refreshQuotes();
-    delete m_refreshTimer;
-    m_refreshTimer = new QTimer(this);
-    m_refreshTimer->setInterval(refreshIntervalMs);
-    connect(m_refreshTimer, &QTimer::timeout, this, &StockTickerManager::refreshTick);
-    m_refreshTimer->start();
+    m_refreshTimer->setOn(true);
 }
 
 void StockTickerManager::stop() {
-    delete m_refreshTimer;
-    m_refreshTimer = nullptr;
+    m_refreshTimer->setOn(false);
     // Replies under way are dropped, and what waits is never sent.
     m_latestRequest.clear();
     m_refresh.reset();
     const QList<QueuedQuote> dropped = std::exchange(m_waiting, {});
     for (const QueuedQuote& quote : dropped)
         quoteEnded(quote.round, quote.symbol);
+}
+
+bool StockTickerManager::isStarted() const {
+    return m_refreshTimer->isOn();
+}
+
+bool StockTickerManager::isRefreshing() const {
+    return m_refreshTimer->isRunning();
+}
+
+const QTimer* StockTickerManager::refreshTimer() const {
+    return m_refreshTimer->timer();
+}
+
+Watchers* StockTickerManager::watchers() const {
+    return m_refreshTimer->watchers();
 }
 
 void StockTickerManager::refreshTick() {
@@ -126,6 +141,7 @@ std::optional<StockQuote> StockTickerManager::quote(const QString& symbol) const
 }
 
 void StockTickerManager::refreshQuotes(std::function<void()> done) {
+    m_lastRefresh = m_now();
     if (m_refresh) {
         if (done)
             m_refresh->done.append(std::move(done));

@@ -18,6 +18,8 @@
 #include <optional>
 
 class QTimer;
+class Watchers;
+class WatchedTimer;
 class WebServices;
 
 namespace BoundedFetch {
@@ -26,11 +28,12 @@ struct Reply;
 
 // The stock ticker: the user's symbols, kept in "stock_tickers.json" in the
 // application folder, and the latest quote of each from the Yahoo Finance
-// chart service, in memory only. Quotes are asked for when started and every
-// 60 s after, for each symbol added, and on demand; a symbol without a quote
-// yet shows as loading, and a failed request keeps the quote it had. A symbol
-// the service does not know (HTTP 404) is marked not found until a quote of
-// it arrives; it is logged once, not at every refresh.
+// chart service, in memory only. Quotes are asked for every 60 s while
+// started and a view shows them (at once when a view comes and the last
+// refresh is older), for each symbol added, and on demand; a symbol without a
+// quote yet shows as loading, and a failed request keeps the quote it had. A
+// symbol the service does not know (HTTP 404) is marked not found until a
+// quote of it arrives; it is logged once, not at every refresh.
 //
 // Quote requests wait in one queue and go out a few at a time, so that each
 // one's deadline runs only while it is really under way, however long the
@@ -73,11 +76,18 @@ public:
     // Stores the switch, then starts (true) or stops (false), also when the
     // value did not change.
     void setIsEnabled(bool enabled) override;
-    // Whatever the switch says: refreshes now and every 60 s, one timer only.
+    // Whatever the switch says: refreshes every 60 s while a view shows the
+    // quotes, and at once when one does and the last refresh is older.
     void start() override;
     // Ends the periodic refresh; replies still under way are dropped.
     void stop() override;
-    const QTimer* refreshTimer() const { return m_refreshTimer; }
+    bool isStarted() const;
+    // Whether the 60 s refresh runs: started and watched.
+    bool isRefreshing() const;
+    // The timer of the next refresh.
+    const QTimer* refreshTimer() const;
+    // The views that show the quotes count themselves in while on screen.
+    Watchers* watchers() const;
     // What the 60 s timer runs.
     void refreshTick();
 
@@ -140,7 +150,9 @@ private:
     QList<StockTicker> m_tickers;
     QHash<QString, StockQuote> m_quotes;
     QSet<QString> m_notFound;
-    QTimer* m_refreshTimer = nullptr;
+    WatchedTimer* m_refreshTimer;
+    // When the last refresh began; none before the first.
+    std::optional<QDateTime> m_lastRefresh;
     QList<QueuedQuote> m_waiting;
     int m_underWay = 0;
     // The refresh still under way, if any.

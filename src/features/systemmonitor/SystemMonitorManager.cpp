@@ -2,21 +2,28 @@
 
 #include "features/systemmonitor/SMCTemperature.h"
 #include "support/SafeNumber.h"
-
-#include <QTimer>
+#include "support/WatchedTimer.h"
 
 #include <chrono>
 
 SystemMonitorManager::SystemMonitorManager(HostStatistics* host, SmcConnection* smc, Clock clock,
                                            SteadyClock steadyClock, QObject* parent)
     : QObject(parent), m_host(host), m_smc(smc), m_clock(std::move(clock)),
-      m_steadyClock(std::move(steadyClock)) {
+      m_steadyClock(std::move(steadyClock)),
+      m_sampling(new WatchedTimer(
+          sampleIntervalMs, [this] { updateMetrics(); }, this)) {
+    // A view that comes within an interval of the last sample shows that one.
+    m_sampling->setUntilDue([this]() -> qint64 {
+        if (!m_lastSampleTime)
+            return 0;
+        const double age = steadyNow() - *m_lastSampleTime;
+        return SafeNumber::roundToInt(
+            SafeNumber::clamp(sampleIntervalMs - age * 1000, 0, sampleIntervalMs, 0), 0);
+    });
     m_metrics = SystemMetrics::empty(now());
 }
 
-SystemMonitorManager::~SystemMonitorManager() {
-    delete m_timer;
-}
+SystemMonitorManager::~SystemMonitorManager() = default;
 
 void SystemMonitorManager::setIsEnabled(bool enabled) {
     if (m_isEnabled == enabled)
@@ -37,25 +44,32 @@ double SystemMonitorManager::steadyNow() const {
 }
 
 void SystemMonitorManager::start() {
-    if (!m_isEnabled || m_timer)
+    if (!m_isEnabled || m_sampling->isOn())
         return;
     m_previousCPUInfo = readCPUTicks();
     m_previousCPUTimestamp = steadyNow();
     m_previousNetworkBytes = readNetworkBytes();
     m_previousNetworkTimestamp = steadyNow();
-    updateMetrics();
-    m_timer = new QTimer(this);
-    m_timer->setInterval(sampleIntervalMs);
-    connect(m_timer, &QTimer::timeout, this, &SystemMonitorManager::updateMetrics);
-    m_timer->start();
+    m_sampling->setOn(true);
 }
 
 void SystemMonitorManager::stop() {
-    delete m_timer;
-    m_timer = nullptr;
+    m_sampling->setOn(false);
     m_previousCPUInfo.reset();
     m_previousNetworkBytes.reset();
     m_previousNetworkTimestamp.reset();
+}
+
+bool SystemMonitorManager::isStarted() const {
+    return m_sampling->isOn();
+}
+
+bool SystemMonitorManager::isSampling() const {
+    return m_sampling->isRunning();
+}
+
+Watchers* SystemMonitorManager::watchers() const {
+    return m_sampling->watchers();
 }
 
 void SystemMonitorManager::updateMetrics() {
@@ -71,6 +85,7 @@ void SystemMonitorManager::updateMetrics() {
     sample.cpuTemperature = SMCTemperature::readCPUTemperature(m_smc);
     sample.diskUsage = 0;
     sample.lastUpdated = now();
+    m_lastSampleTime = steadyNow();
     m_metrics = sample;
     Q_EMIT metricsChanged(m_metrics);
 }

@@ -11,13 +11,17 @@
 #include <functional>
 #include <optional>
 
-class QTimer;
 class SmcConnection;
+class Watchers;
+class WatchedTimer;
 
-// The system monitor: while started it samples the machine every 2 s
-// (processor load, memory in use, network throughput, the processor
-// temperature) and publishes each sample as `metrics`. Stopped, it keeps the
-// last sample and costs nothing.
+// The system monitor: while started and a view shows its figures, it samples
+// the machine every 2 s (processor load, memory in use, network throughput,
+// the processor temperature) and publishes each sample as `metrics`. The
+// first view to come has a sample taken at once unless the last one is
+// younger than 2 s: its load and rates are measured since the sample before
+// (or since start). Stopped, or with no
+// view on screen, it keeps the last sample and costs nothing.
 //
 // Loads and rates are measured between two readings of the system's
 // counters, on a steady clock that does not follow changes of the wall
@@ -57,13 +61,17 @@ public:
     // The switch alone: starting and stopping are the caller's.
     void setIsEnabled(bool enabled) override;
 
-    // When switched on: takes fresh baselines, samples at once and then every
-    // 2 s. While sampling already, nothing changes (one timer, the same
-    // baselines).
+    // When switched on: takes fresh baselines and samples every 2 s while a
+    // view shows the figures (one at once when one does already). Started
+    // already, nothing changes (one timer, the same baselines).
     void start() override;
     // Ends the sampling and forgets the baselines; the last sample stays.
     void stop() override;
-    bool isSampling() const { return m_timer != nullptr; }
+    bool isStarted() const;
+    // Whether the 2 s sampling runs: started and watched.
+    bool isSampling() const;
+    // The views that show the figures count themselves in while on screen.
+    Watchers* watchers() const;
 
     const SystemMetrics& metrics() const { return m_metrics; }
 
@@ -101,11 +109,13 @@ private:
     SteadyClock m_steadyClock;
     bool m_isEnabled = true;
     SystemMetrics m_metrics;
-    QTimer* m_timer = nullptr;
+    WatchedTimer* m_sampling;
 
     std::optional<HostStatistics::ProcessorTicks> m_previousCPUInfo;
     double m_previousCPUTimestamp = 0;
     // Per interface, so one that appears or goes away changes no rate.
     std::optional<InterfaceTable> m_previousNetworkBytes;
     std::optional<double> m_previousNetworkTimestamp;
+    // On the steady clock.
+    std::optional<double> m_lastSampleTime;
 };

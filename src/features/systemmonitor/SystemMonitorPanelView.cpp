@@ -11,6 +11,7 @@
 #include "ui/GlassBackground.h"
 #include "ui/Labels.h"
 #include "ui/ScrollBarStyle.h"
+#include "ui/ShownWatch.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -140,6 +141,7 @@ SystemMonitorPanelView::SystemMonitorPanelView(SystemMonitorManager* manager,
         if (SystemMonitorDisplay::isModuleKey(key))
             showModules();
     });
+    ShownWatch::attach(this, m_manager->watchers());
 }
 
 QScrollArea* SystemMonitorPanelView::scrolling(SystemMonitorManager* manager,

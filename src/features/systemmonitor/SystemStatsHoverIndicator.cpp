@@ -8,6 +8,7 @@
 #include "ui/Accessibility.h"
 #include "ui/IndicatorRow.h"
 #include "ui/Labels.h"
+#include "ui/ShownWatch.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -52,6 +53,7 @@ SystemStatsHoverIndicator::SystemStatsHoverIndicator(SystemMonitorManager* manag
         if (SystemMonitorDisplay::isModuleKey(key))
             showModules();
     });
+    ShownWatch::attach(this, m_manager->watchers());
 }
 
 QString SystemStatsHoverIndicator::cpuText(double percent) {

@@ -4,6 +4,7 @@
 #include "features/time/TimeManager.h"
 #include "ui/Fonts.h"
 #include "ui/Labels.h"
+#include "ui/ShownWatch.h"
 #include "ui/ShrinkingLabel.h"
 
 #include <QHBoxLayout>
@@ -74,6 +75,7 @@ TimeExpandedView::TimeExpandedView(TimeManager* manager, QWidget* parent)
 
     connect(m_manager, &TimeManager::currentTimeChanged, this, &TimeExpandedView::refresh);
     refresh();
+    ShownWatch::attach(this, m_manager->watchers());
 }
 
 QWidget* TimeExpandedView::zoneColumn(const QString& id) const {

@@ -4,6 +4,7 @@
 #include "ui/Accessibility.h"
 #include "ui/IndicatorRow.h"
 #include "ui/Labels.h"
+#include "ui/ShownWatch.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,6 +24,7 @@ TimeHoverIndicator::TimeHoverIndicator(TimeManager* manager, QWidget* parent)
 
     connect(m_manager, &TimeManager::currentTimeChanged, this, &TimeHoverIndicator::showTime);
     showTime();
+    ShownWatch::attach(this, m_manager->watchers());
 }
 
 QString TimeHoverIndicator::timeText() const {

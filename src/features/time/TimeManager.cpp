@@ -2,6 +2,7 @@
 
 #include "support/LocaleText.h"
 #include "support/Log.h"
+#include "support/Watchers.h"
 
 #include <QFile>
 #include <QLocale>
@@ -58,11 +59,17 @@ const QList<TimeManager::City>& TimeManager::cityTable() {
 
 TimeManager::TimeManager(Clock clock, ZoneSource localZone, QObject* parent)
     : QObject(parent), m_clock(std::move(clock)), m_localZone(std::move(localZone)),
-      m_currentTime(now()) {}
-
-TimeManager::~TimeManager() {
-    delete m_timer;
+      m_currentTime(now()), m_watchers(new Watchers(this)), m_timer(new QTimer(this)) {
+    m_timer->setSingleShot(true);
+    m_timer->setTimerType(Qt::PreciseTimer);
+    connect(m_timer, &QTimer::timeout, this, [this] {
+        tick();
+        scheduleNextTick();
+    });
+    connect(m_watchers, &Watchers::watchedChanged, this, &TimeManager::updateTicking);
 }
+
+TimeManager::~TimeManager() = default;
 
 void TimeManager::setIsEnabled(bool enabled) {
     if (m_isEnabled == enabled)
@@ -126,25 +133,36 @@ QTimeZone TimeManager::systemFileZone(QString* from, const QString& localtimeLin
 void TimeManager::start() {
     if (!m_isEnabled)
         return;
-    delete m_timer;
-    m_timer = new QTimer(this);
-    m_timer->setSingleShot(true);
-    m_timer->setTimerType(Qt::PreciseTimer);
-    connect(m_timer, &QTimer::timeout, this, [this] {
-        tick();
-        scheduleNextTick();
-    });
+    m_started = true;
+    tick();
+    updateTicking();
+}
+
+void TimeManager::stop() {
+    m_started = false;
+    updateTicking();
+}
+
+bool TimeManager::isTicking() const {
+    return m_timer->isActive();
+}
+
+void TimeManager::updateTicking() {
+    const bool wanted = m_started && m_watchers->any();
+    if (wanted == m_timer->isActive())
+        return;
+    if (!wanted) {
+        m_timer->stop();
+        return;
+    }
+    // Whatever time went by unseen shows at once.
     tick();
     scheduleNextTick();
 }
 
-void TimeManager::stop() {
-    delete m_timer;
-    m_timer = nullptr;
-}
-
 void TimeManager::scheduleNextTick() {
-    if (!m_timer)
+    // A view may have gone with the tick.
+    if (!m_started || !m_watchers->any())
         return;
     const int intoSecond = int(now().time().msec());
     m_timer->start(1000 - intoSecond + secondTurnLagMs);

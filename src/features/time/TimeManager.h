@@ -13,9 +13,10 @@
 #include <optional>
 
 class QTimer;
+class Watchers;
 
-// The clock: the current time, renewed once a second while started, and its
-// texts for the hover bar and the clock panel. The panel also shows up to
+// The clock: the current time, renewed once a second while started and a
+// view shows it, and its texts for the hover bar and the clock panel. The panel also shows up to
 // five zones from a fixed table of cities whose offsets lie nearest the local
 // one. Every text uses the user's current locale and the local time zone;
 // nothing is stored.
@@ -51,12 +52,17 @@ public:
     bool isEnabled() const override { return m_isEnabled; }
     void setIsEnabled(bool enabled) override;
 
-    // When switched on: takes the time now and ticks once a second, each
-    // tick just after the second turns.
+    // When switched on: takes the time now and, while a view shows the time,
+    // ticks once a second, each tick just after the second turns.
     void start() override;
     // Ends the ticking; the time stays at its last value.
     void stop() override;
-    bool isTicking() const { return m_timer != nullptr; }
+    bool isStarted() const { return m_started; }
+    bool isTicking() const;
+
+    // The views that show the time count themselves in while on screen; the
+    // first one to come has the time taken afresh at once.
+    Watchers* watchers() const { return m_watchers; }
 
     QDateTime currentTime() const { return m_currentTime; }
     QTimeZone localZone() const;
@@ -99,6 +105,8 @@ private:
     QDateTime now() const;
     QDateTime localTime() const;
     void scheduleNextTick();
+    // Ticks while started and watched, and only then.
+    void updateTicking();
 
     Clock m_clock;
     ZoneSource m_localZone;
@@ -106,5 +114,7 @@ private:
     mutable std::optional<QTimeZone> m_fallbackZone;
     bool m_isEnabled = true;
     QDateTime m_currentTime;
-    QTimer* m_timer = nullptr;
+    bool m_started = false;
+    Watchers* m_watchers;
+    QTimer* m_timer;
 };

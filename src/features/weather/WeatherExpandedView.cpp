@@ -6,6 +6,7 @@
 #include "support/Symbols.h"
 #include "ui/ActivityIndicator.h"
 #include "ui/ElidedLabel.h"
+#include "ui/ShownWatch.h"
 #include "ui/SymbolButton.h"
 
 #include <QGuiApplication>
@@ -422,6 +423,7 @@ WeatherExpandedView::WeatherExpandedView(WeatherManager* manager, Clock now, QWi
     m_ageTimer->setSingleShot(true);
     connect(m_ageTimer, &QTimer::timeout, this, &WeatherExpandedView::showAge);
     refresh();
+    ShownWatch::attach(this, m_manager->watchers());
 }
 
 QString WeatherExpandedView::updatedAgoString(const QDateTime& lastUpdated, const QDateTime& now) {

@@ -4,6 +4,7 @@
 #include "support/Symbols.h"
 #include "ui/Fonts.h"
 #include "ui/Labels.h"
+#include "ui/ShownWatch.h"
 
 #include <QLabel>
 
@@ -16,6 +17,7 @@ WeatherGlance::WeatherGlance(WeatherManager* manager, const Look& look, QWidget*
     m_symbol->setFixedSize(look.symbolSide, look.symbolSide);
     connect(m_manager, &WeatherManager::weatherChanged, this, &WeatherGlance::refresh);
     refresh();
+    ShownWatch::attach(this, m_manager->watchers());
 }
 
 QString WeatherGlance::temperatureText() const {

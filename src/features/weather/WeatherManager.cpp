@@ -8,6 +8,7 @@
 #include "support/JsonCodec.h"
 #include "support/SafeNumber.h"
 #include "support/UserDefaults.h"
+#include "support/WatchedTimer.h"
 #include "support/WebServices.h"
 
 #include <QPointer>
@@ -55,7 +56,14 @@ WeatherManager::WeatherManager(UserDefaults* defaults, LocationProvider* locatio
                                QObject* parent)
     : QObject(parent), m_defaults(defaults), m_location(location), m_geocoder(geocoder),
       m_services(services),
-      m_clock(clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTimeUtc(); })) {
+      m_clock(clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTimeUtc(); })),
+      m_refreshTimer(new WatchedTimer(
+          refreshIntervalMs(), [this] { refreshWeather(); }, this)) {
+    m_refreshTimer->setUntilDue([this]() -> qint64 {
+        if (!m_lastRefresh)
+            return 0;
+        return m_refreshTimer->interval() - m_lastRefresh->msecsTo(m_clock());
+    });
     m_weather = WeatherData::placeholder(m_clock());
     loadCachedWeather();
     loadCachedCoordinates();
@@ -71,16 +79,30 @@ WeatherManager::WeatherManager(UserDefaults* defaults, LocationProvider* locatio
         });
 }
 
-WeatherManager::~WeatherManager() {
-    delete m_refreshTimer;
-    m_refreshTimer = nullptr;
-}
+WeatherManager::~WeatherManager() = default;
 
 void WeatherManager::setIsEnabled(bool enabled) {
     if (enabled == m_isEnabled)
         return;
     m_isEnabled = enabled;
+    updateRefreshing();
     Q_EMIT isEnabledChanged(enabled);
+}
+
+bool WeatherManager::isRefreshing() const {
+    return m_refreshTimer->isRunning();
+}
+
+const QTimer* WeatherManager::refreshTimer() const {
+    return m_refreshTimer->timer();
+}
+
+Watchers* WeatherManager::watchers() const {
+    return m_refreshTimer->watchers();
+}
+
+void WeatherManager::updateRefreshing() {
+    m_refreshTimer->setOn(m_started && m_isEnabled);
 }
 
 // --- start, stop and the refresh timer
@@ -91,12 +113,14 @@ void WeatherManager::start() {
                           LocationProvider::AuthorizationStatus::authorizedAlways)
         m_location->startUpdatingLocation();
     refreshWeather();
+    m_started = true;
     restartTimer();
+    updateRefreshing();
 }
 
 void WeatherManager::stop() {
-    delete m_refreshTimer;
-    m_refreshTimer = nullptr;
+    m_started = false;
+    updateRefreshing();
     if (m_locationSetUp && m_location)
         m_location->stopUpdatingLocation();
     invalidateReplies();
@@ -117,11 +141,7 @@ void WeatherManager::unitChanged() {
 }
 
 void WeatherManager::restartTimer() {
-    delete m_refreshTimer;
-    m_refreshTimer = new QTimer(this);
     m_refreshTimer->setInterval(refreshIntervalMs());
-    connect(m_refreshTimer, &QTimer::timeout, this, &WeatherManager::refreshWeather);
-    m_refreshTimer->start();
 }
 
 // --- position
@@ -164,6 +184,7 @@ QString WeatherManager::forecastPathAndQuery(double latitude, double longitude,
 }
 
 void WeatherManager::refreshWeather() {
+    m_lastRefresh = m_clock();
     const qint64 index = m_currentLocationIndex;
     if (index >= 1) {
         if (index - 1 < m_savedLocations.size()) {

@@ -17,6 +17,8 @@ class Geocoder;
 class LocationProvider;
 class QTimer;
 class UserDefaults;
+class Watchers;
+class WatchedTimer;
 class WebServices;
 
 namespace BoundedFetch {
@@ -85,16 +87,23 @@ public:
     void setIsEnabled(bool enabled) override;
 
     // Whatever the switch says: sets up location, starts location updates
-    // when allowed, refreshes now and (re)schedules the refresh timer.
+    // when allowed and refreshes now. Switched on, it then refreshes at the
+    // interval while a view shows the weather (at once when one comes and the
+    // last refresh is older).
     void start() override;
     // Ends the refresh timer and location updates; a reply still under way
     // is dropped.
     void stop() override;
-    // Schedules the refresh timer anew from the current setting, without
-    // refreshing now.
+    // Follows a new interval setting: the next refresh comes when the last
+    // one is that old (at once when it is older already).
     void restartTimer();
-    const QTimer* refreshTimer() const { return m_refreshTimer; }
     void setRequestTimeoutMs(int timeoutMs) { m_requestTimeoutMs = timeoutMs; }
+    // Whether the periodic refresh runs: started, switched on and watched.
+    bool isRefreshing() const;
+    // The timer of the next refresh.
+    const QTimer* refreshTimer() const;
+    // The views that show the weather count themselves in while on screen.
+    Watchers* watchers() const;
     // "weatherUpdateIntervalMinutes" in milliseconds, kept to 5...60 minutes:
     // 5 when nothing usable is stored, the nearer bound for a value outside.
     int refreshIntervalMs() const;
@@ -167,6 +176,7 @@ private:
     void setWeather(const WeatherData& weather);
     void setIsLoading(bool loading);
     void cycle(int step);
+    void updateRefreshing();
 
     const Log m_log{QStringLiteral("WeatherManager")};
     UserDefaults* m_defaults;
@@ -182,8 +192,11 @@ private:
     QList<SavedLocation> m_savedLocations;
     qint64 m_currentLocationIndex = 0;
 
-    QTimer* m_refreshTimer = nullptr;
     int m_requestTimeoutMs = defaultRequestTimeoutMs;
+    bool m_started = false;
+    WatchedTimer* m_refreshTimer;
+    // When the last refresh was asked for; none before the first.
+    std::optional<QDateTime> m_lastRefresh;
     bool m_locationSetUp = false;
     std::optional<std::pair<double, double>> m_lastLocation;
     std::optional<double> m_cachedLatitude;

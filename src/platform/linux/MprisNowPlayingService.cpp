@@ -378,14 +378,18 @@ QVariantMap MprisNowPlayingService::info(const Player& player,
     return map;
 }
 
-void MprisNowPlayingService::getNowPlayingInfo(InfoReply reply) {
-    whenReady([this, reply = std::move(reply)] {
+void MprisNowPlayingService::getNowPlayingInfo(InfoReply reply, Reading reading) {
+    whenReady([this, reply = std::move(reply), reading] {
         const Player* chosen = chosenPlayer();
         if (!chosen) {
             reply({});
             return;
         }
         ensureArtwork(m_players[chosen->busName]);
+        if (reading == Reading::withoutElapsedTime) {
+            reply(info(*chosen, std::nullopt));
+            return;
+        }
         const QString busName = chosen->busName;
         QDBusPendingCallWatcher* watcher =
             call(busName, Mpris::propertiesInterface, "Get",

@@ -48,7 +48,9 @@ public:
 
     bool isAvailable() const override;
     bool hasFunction(Function function) const override;
-    void getNowPlayingInfo(InfoReply reply) override;
+    // Only the elapsed time asks the player; the rest comes from what its
+    // signals told.
+    void getNowPlayingInfo(InfoReply reply, Reading reading = Reading::everything) override;
     void registerForNotifications() override;
     void unregisterForNotifications() override;
     void sendCommand(Command command) override;

@@ -30,19 +30,18 @@ QString errorText(pa_context* context) {
 
 } // namespace
 
-// The libpulse side. Its callbacks run on the mainloop thread with the
-// mainloop lock held; they touch only this object's own fields and hand
-// results to the owner through queued calls. The owner outlives the thread:
-// destroying a Connection stops and joins it.
+// The libpulse side: one context on the owner's client thread. Its callbacks
+// run on that thread with the mainloop lock held; they touch only this
+// object's own fields and hand results to the owner through queued calls.
+// Destroying a Connection ends its context under the lock, after which none
+// of its callbacks runs again; the thread goes on for the next one.
 class PulseAudioOutput::Connection {
 public:
-    Connection(PulseAudioOutput* owner, quint64 generation)
-        : m_owner(owner), m_generation(generation) {}
+    Connection(PulseAudioOutput* owner, pa_threaded_mainloop* loop, quint64 generation)
+        : m_owner(owner), m_generation(generation), m_loop(loop) {}
 
     ~Connection() {
-        if (!m_loop)
-            return;
-        pa_threaded_mainloop_lock(m_loop);
+        Locker lock(m_loop);
         if (m_context) {
             pa_context_set_state_callback(m_context, nullptr, nullptr);
             pa_context_set_subscribe_callback(m_context, nullptr, nullptr);
@@ -51,9 +50,6 @@ public:
             pa_context_unref(m_context);
             m_context = nullptr;
         }
-        pa_threaded_mainloop_unlock(m_loop);
-        pa_threaded_mainloop_stop(m_loop);
-        pa_threaded_mainloop_free(m_loop);
     }
 
     Connection(const Connection&) = delete;
@@ -62,27 +58,19 @@ public:
     // Starts connecting; the outcome arrives through the owner's apply...()
     // calls. False with the reason when it cannot even begin.
     bool open(QString* reason) {
-        m_loop = pa_threaded_mainloop_new();
-        if (!m_loop) {
-            *reason = QStringLiteral("cannot create the client main loop");
-            return false;
-        }
+        Locker lock(m_loop);
         m_context = pa_context_new(pa_threaded_mainloop_get_api(m_loop), "Tarvelo");
         if (!m_context) {
             *reason = QStringLiteral("cannot create the client context");
             return false;
         }
         pa_context_set_state_callback(m_context, &Connection::onState, this);
-        // The thread is not running yet, so no lock is needed here. Without
-        // a server yet, NOFAIL waits for one to appear rather than failing.
+        // Without a server yet, NOFAIL waits for one to appear rather than
+        // failing.
         const auto flags =
             static_cast<pa_context_flags_t>(PA_CONTEXT_NOAUTOSPAWN | PA_CONTEXT_NOFAIL);
         if (pa_context_connect(m_context, nullptr, flags, nullptr) < 0) {
             *reason = errorText(m_context);
-            return false;
-        }
-        if (pa_threaded_mainloop_start(m_loop) < 0) {
-            *reason = QStringLiteral("cannot start the client thread");
             return false;
         }
         return true;
@@ -135,6 +123,10 @@ private:
         PulseAudioOutput* owner = self->m_owner;
         const quint64 generation = self->m_generation;
         switch (pa_context_get_state(context)) {
+        case PA_CONTEXT_AUTHORIZING:
+            // A server took the connection; it has a while to answer.
+            self->post([owner, generation] { owner->applyReached(generation); });
+            break;
         case PA_CONTEXT_READY: {
             self->m_ready = true;
             pa_context_set_subscribe_callback(context, &Connection::onEvent, self);
@@ -252,7 +244,7 @@ private:
 
     PulseAudioOutput* m_owner;
     const quint64 m_generation;
-    pa_threaded_mainloop* m_loop = nullptr;
+    pa_threaded_mainloop* m_loop;
     pa_context* m_context = nullptr;
     // Touched under the mainloop lock only.
     bool m_ready = false;
@@ -268,15 +260,17 @@ PulseAudioOutput::PulseAudioOutput(QObject* parent)
     connect(m_retryTimer, &QTimer::timeout, this, &PulseAudioOutput::connectNow);
     m_connectTimer->setSingleShot(true);
     connect(m_connectTimer, &QTimer::timeout, this, [this] {
-        logUnavailable(QStringLiteral("no answer within %1 ms").arg(m_connectTimeoutMs));
+        logUnavailable(m_reached ? QStringLiteral("no answer within %1 ms").arg(m_connectTimeoutMs)
+                                 : QStringLiteral("no server within %1 ms").arg(m_waitTimeoutMs));
         dropConnection();
         retryLater();
     });
 }
 
 PulseAudioOutput::~PulseAudioOutput() {
-    // Joins the connection thread before the members its posts refer to go.
+    // Joins the client thread before the members its posts refer to go.
     m_connection.reset();
+    stopLoop();
 }
 
 void PulseAudioOutput::setRetryDelaysMs(const QList<int>& delays) {
@@ -296,22 +290,54 @@ void PulseAudioOutput::stop() {
     m_started = false;
     m_retryTimer->stop();
     dropConnection();
+    stopLoop();
     forget();
+}
+
+bool PulseAudioOutput::startLoop(QString* reason) {
+    if (m_loop)
+        return true;
+    m_loop = pa_threaded_mainloop_new();
+    if (!m_loop) {
+        *reason = QStringLiteral("cannot create the client main loop");
+        return false;
+    }
+    if (pa_threaded_mainloop_start(m_loop) < 0) {
+        pa_threaded_mainloop_free(m_loop);
+        m_loop = nullptr;
+        *reason = QStringLiteral("cannot start the client thread");
+        return false;
+    }
+    return true;
+}
+
+void PulseAudioOutput::stopLoop() {
+    if (!m_loop)
+        return;
+    pa_threaded_mainloop_stop(m_loop);
+    pa_threaded_mainloop_free(m_loop);
+    m_loop = nullptr;
 }
 
 void PulseAudioOutput::connectNow() {
     if (!m_started)
         return;
     dropConnection();
-    m_connection = std::make_unique<Connection>(this, m_generation);
     QString reason;
+    if (!startLoop(&reason)) {
+        logUnavailable(reason);
+        retryLater();
+        return;
+    }
+    m_connection = std::make_unique<Connection>(this, m_loop, m_generation);
     if (!m_connection->open(&reason)) {
         dropConnection();
         logUnavailable(reason);
         retryLater();
         return;
     }
-    m_connectTimer->start(m_connectTimeoutMs);
+    // Until a server takes it, the connection waits for one to appear.
+    m_connectTimer->start(m_waitTimeoutMs);
 }
 
 void PulseAudioOutput::retryLater() {
@@ -327,6 +353,7 @@ void PulseAudioOutput::dropConnection() {
     // Whatever the old connection still posts is out of date.
     ++m_generation;
     m_connectTimer->stop();
+    m_reached = false;
     m_connection.reset();
 }
 
@@ -394,6 +421,13 @@ bool PulseAudioOutput::setVolume(double volume) {
     // Scales every channel so that the loudest lands on the target.
     pa_cvolume_scale(&channels, target);
     return m_connection->setSinkVolume(sink->device.id, channels);
+}
+
+void PulseAudioOutput::applyReached(quint64 generation) {
+    if (generation != m_generation)
+        return;
+    m_reached = true;
+    m_connectTimer->start(m_connectTimeoutMs);
 }
 
 void PulseAudioOutput::applyReady(quint64 generation) {

@@ -8,20 +8,28 @@
 #include <memory>
 
 class QTimer;
+struct pa_threaded_mainloop;
 
 // The audio outputs through libpulse, which speaks to PulseAudio and to
 // PipeWire's pulse server alike. A pa_threaded_mainloop runs the connection
-// on its own thread; every answer of the server is handed to the GUI thread
+// on its own thread, one thread from start() to stop() for every connection
+// made meanwhile; every answer of the server is handed to the GUI thread
 // with a queued call, and answers that belong to an earlier connection (or
-// that a newer request of the same kind supersedes) are dropped.
+// that a newer request of the same kind supersedes) are dropped. Changes
+// made elsewhere (volume, mute, devices, the default) arrive through the
+// server's change subscription; nothing is polled.
 //
 // Connecting: a connection is made with PA_CONTEXT_NOFAIL, so it waits for a
 // server that is not there yet (as at login) where the server announces
-// itself; whether it fails, is lost (the server restarted) or is still not
-// ready after connectTimeoutMs, the layer makes a new one after a delay that
-// grows from the first of retryDelaysMs to the last, back to the first once
-// connected. Meanwhile it is unavailable; it says so once in the log, and
-// once per loss of a working connection. It never starts a server of its own.
+// itself on the session bus (PulseAudio and PipeWire's pulse server do):
+// waiting costs nothing, and a server that comes is taken at once. Whether it
+// fails, is lost (the server restarted), has reached a server that does not
+// finish the handshake within connectTimeoutMs, or has waited waitTimeoutMs
+// for a server (one that does not announce itself), the layer makes a new one
+// after a delay that grows from the first of retryDelaysMs to the last, back
+// to the first once connected. Meanwhile it is unavailable; it says so once
+// in the log, and once per loss of a working connection. It never starts a
+// server of its own.
 class PulseAudioOutput final : public AudioOutput {
     Q_OBJECT
 public:
@@ -32,6 +40,7 @@ public:
     // n-th value, every later one the last.
     void setRetryDelaysMs(const QList<int>& delays);
     void setConnectTimeoutMs(int ms) { m_connectTimeoutMs = ms; }
+    void setWaitTimeoutMs(int ms) { m_waitTimeoutMs = ms; }
 
     void start() override;
     void stop() override;
@@ -64,6 +73,7 @@ private:
     };
 
     // Answers of the connection thread, delivered on the GUI thread.
+    void applyReached(quint64 generation);
     void applyReady(quint64 generation);
     void applySinks(quint64 generation, const QList<Sink>& sinks);
     void applyDefaultSinkName(quint64 generation, const QString& name);
@@ -73,6 +83,9 @@ private:
     void connectNow();
     void retryLater();
     void dropConnection();
+    // The client thread, started once for all the connections until stop().
+    bool startLoop(QString* reason);
+    void stopLoop();
 
     const Sink* defaultSink() const;
     Snapshot snapshot() const;
@@ -80,6 +93,7 @@ private:
     void forget();
     void logUnavailable(const QString& reason);
 
+    pa_threaded_mainloop* m_loop = nullptr;
     std::unique_ptr<Connection> m_connection;
     // Between start() and stop(): a connection is kept or sought.
     bool m_started = false;
@@ -88,6 +102,9 @@ private:
     QList<int> m_retryDelaysMs{500, 1000, 2000, 4000, 8000, 15000, 30000};
     int m_retries = 0;
     int m_connectTimeoutMs = 10000;
+    int m_waitTimeoutMs = 60000;
+    // The connection has reached a server and waits for its answer.
+    bool m_reached = false;
     bool m_lostLogged = false;
     // Bumped by every start and stop; answers carry the value of their start.
     quint64 m_generation = 0;

@@ -118,8 +118,10 @@ Pasteboard::TextRead readLocal(const QMimeData* data, qint64 maxBytes) {
 } // namespace
 
 QtPasteboard::QtPasteboard(QObject* parent) : Pasteboard(parent) {
-    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this,
-            [this] { ++m_changeCount; });
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, [this] {
+        ++m_changeCount;
+        Q_EMIT changed();
+    });
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {
         m_reader = new X11SelectionReader(qEnvironmentVariable("DISPLAY"), this);
         connect(m_reader, &X11SelectionReader::finished, this, &QtPasteboard::answer);
@@ -160,8 +162,10 @@ void QtPasteboard::setString(const QString& text) {
     QGuiApplication::clipboard()->setMimeData(data, QClipboard::Clipboard);
     // Qt announces its own writes at once; should a platform not, the write
     // still has to count as a change.
-    if (m_changeCount == before)
+    if (m_changeCount == before) {
         ++m_changeCount;
+        Q_EMIT changed();
+    }
 }
 
 Pasteboard::Application QtPasteboard::frontmostApplication() const {

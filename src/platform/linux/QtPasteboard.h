@@ -8,7 +8,8 @@
 class X11SelectionReader;
 
 // The clipboard through QClipboard. The change count is our own counter,
-// bumped by QClipboard::dataChanged, so reading it never talks to the
+// bumped by QClipboard::dataChanged (which Qt raises on X11 from the XFixes
+// announcements of a new clipboard owner), so reading it never talks to the
 // clipboard's owner. On X11 the text of another program's clipboard is read
 // by an X11SelectionReader on a connection of its own, which never lets the
 // GUI thread wait for the owner; what this program itself put there, and the

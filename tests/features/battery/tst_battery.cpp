@@ -4,6 +4,7 @@
 #include "features/battery/BatteryActions.h"
 #include "features/battery/BatteryManager.h"
 #include "harness/TestEnvironment.h"
+#include "support/Watchers.h"
 
 #include <QSignalSpy>
 #include <QTimer>
@@ -39,7 +40,7 @@ private Q_SLOTS:
     void timeToEmptyComesFirst_data();
     void timeToEmptyComesFirst();
     void switchedOffStartNeitherPollsNorSchedules();
-    void pollsEveryThirtySecondsUntilStopped();
+    void pollsEveryThirtySecondsWhileWatched();
     void lateAnswersAreDropped();
     void actionsReachTheSessionLayer();
 };
@@ -186,32 +187,52 @@ void BatteryTest::switchedOffStartNeitherPollsNorSchedules() {
     QCOMPARE(manager.statusString(), QString("On Battery"));
 }
 
-void BatteryTest::pollsEveryThirtySecondsUntilStopped() {
+void BatteryTest::pollsEveryThirtySecondsWhileWatched() {
     FakePowerSource power;
     power.setSources(Descriptions{FakePowerSource::battery(30, false, false, 10, -1)});
     BatteryManager manager(&power);
     manager.start();
+    // Nothing on screen: one reading for the first look, and no poll.
     QCOMPARE(power.reads, 1);
     QCOMPARE(manager.batteryLevel(), 30);
+    QVERIFY(!manager.isPolling());
+
+    // The first view has the sources read at once, then every 30 s.
+    power.setSources(Descriptions{FakePowerSource::battery(29, false, false, 9, -1)});
+    manager.watchers()->add();
+    QCOMPARE(power.reads, 2);
+    QCOMPARE(manager.batteryLevel(), 29);
+    QVERIFY(manager.isPolling());
     QTimer* timer = manager.findChild<QTimer*>();
     QVERIFY(timer && timer->isActive());
     QCOMPARE(timer->interval(), 30000);
-    QVERIFY(!timer->isSingleShot());
+    manager.watchers()->add();
+    QCOMPARE(power.reads, 2);
 
     // A second start polls again and leaves one timer.
     manager.start();
-    QCOMPARE(power.reads, 2);
+    QCOMPARE(power.reads, 3);
     QCOMPARE(manager.findChildren<QTimer*>().size(), 1);
 
-    power.setSources(Descriptions{FakePowerSource::battery(29, false, false, 9, -1)});
     // The timer runs the poll (made to fire at once here).
-    manager.findChild<QTimer*>()->start(1);
-    QTRY_COMPARE(manager.batteryLevel(), 29);
+    power.setSources(Descriptions{FakePowerSource::battery(28, false, false, 8, -1)});
+    timer->start(1);
+    QTRY_COMPARE(manager.batteryLevel(), 28);
+    QVERIFY(timer->isActive());
+    QCOMPARE(timer->interval(), 30000);
 
+    // The last view going ends the poll, and so does a stop.
+    manager.watchers()->remove();
+    manager.watchers()->remove();
+    QVERIFY(!manager.isPolling());
+    manager.watchers()->add();
+    QCOMPARE(power.reads, 5);
     manager.stop();
     QVERIFY(!manager.isPolling());
-    QVERIFY(manager.findChildren<QTimer*>().isEmpty());
-    QCOMPARE(manager.batteryLevel(), 29); // the values stay
+    manager.watchers()->remove();
+    manager.watchers()->add();
+    QCOMPARE(power.reads, 5);
+    QCOMPARE(manager.batteryLevel(), 28); // the values stay
 }
 
 void BatteryTest::lateAnswersAreDropped() {

@@ -85,8 +85,7 @@ private Q_SLOTS:
     void skipsBlankAndNonTextButCountsThemSeen();
     void readsTextOnlyWhenCountMoved();
     void startTakesCurrentClipboardAsSeen();
-    void pollRunsOnlyWhileStartedAndEnabled();
-    void timerCapturesOnItsOwn();
+    void changesFollowedOnlyWhileStartedAndEnabled();
     void capKeepsNewest48();
     void agePruning_data();
     void agePruning();
@@ -104,7 +103,7 @@ private Q_SLOTS:
     void qtPasteboardCountsChanges();
     void qtPasteboardReadsOnlyText_data();
     void qtPasteboardReadsOnlyText();
-    void qtPasteboardCopyBackNotCaptured();
+    void qtPasteboardChangesCapturedWithoutAPoll();
 };
 
 void ClipboardTest::contentType_data() {
@@ -268,41 +267,51 @@ void ClipboardTest::startTakesCurrentClipboardAsSeen() {
     QCOMPARE(f.pasteboard.textRequests, 0);
 }
 
-void ClipboardTest::pollRunsOnlyWhileStartedAndEnabled() {
+void ClipboardTest::changesFollowedOnlyWhileStartedAndEnabled() {
     Fixture f;
     QVERIFY(f.manager->isEnabled());
-    QVERIFY(!f.manager->isPolling());
+    QVERIFY(!f.manager->isListening());
+    f.pasteboard.copy(QStringLiteral("before start"));
+    QTest::qWait(20);
+    QCOMPARE(f.pasteboard.textRequests, 0);
 
     f.manager->start();
-    f.manager->start(); // a second start replaces the timer
-    QVERIFY(f.manager->isPolling());
-    QCOMPARE(pollTimers(*f.manager), 1);
+    f.manager->start();
+    QVERIFY(f.manager->isListening());
+    // Nothing polls: the clipboard's own announcement brings the change in.
+    QCOMPARE(pollTimers(*f.manager), 0);
+    f.pasteboard.copy(QStringLiteral("announced"));
+    QTRY_COMPARE(f.pasteboard.pending.size(), 1);
+    f.pasteboard.answerReads();
+    QCOMPARE(f.contents(), QStringList({"announced"}));
+    // A burst of changes asks for the text once.
+    f.pasteboard.copy(QStringLiteral("one"));
+    f.pasteboard.copy(QStringLiteral("two"));
+    QTRY_COMPARE(f.pasteboard.textRequests, 2);
+    QTest::qWait(20);
+    QCOMPARE(f.pasteboard.textRequests, 2);
+    f.pasteboard.answerReads();
+    QCOMPARE(f.contents(), QStringList({"two", "announced"}));
 
     f.manager->stop();
-    QVERIFY(!f.manager->isPolling());
-    QCOMPARE(pollTimers(*f.manager), 0);
+    QVERIFY(!f.manager->isListening());
+    f.pasteboard.copy(QStringLiteral("while stopped"));
+    QTest::qWait(20);
+    QCOMPARE(f.pasteboard.textRequests, 2);
 
     f.manager->start();
     QSignalSpy enabled(f.manager.get(), &ClipboardManager::isEnabledChanged);
     f.manager->setIsEnabled(false);
     QCOMPARE(enabled.size(), 1);
-    QVERIFY(!f.manager->isPolling());
+    QVERIFY(!f.manager->isListening());
 
     // Switched off, start does nothing at all.
     f.pasteboard.copy(QStringLiteral("x"));
     f.manager->start();
-    QVERIFY(!f.manager->isPolling());
-    QCOMPARE(pollTimers(*f.manager), 0);
+    QVERIFY(!f.manager->isListening());
+    QTest::qWait(20);
+    QCOMPARE(f.pasteboard.textRequests, 2);
     QVERIFY(f.manager->lastChangeCount() != f.pasteboard.count);
-}
-
-void ClipboardTest::timerCapturesOnItsOwn() {
-    Fixture f;
-    f.manager->start();
-    f.pasteboard.copy(QStringLiteral("from the poll"));
-    QTRY_COMPARE_WITH_TIMEOUT(f.pasteboard.pending.size(), 1, 2000);
-    f.pasteboard.answerReads();
-    QCOMPARE(f.contents(), QStringList({"from the poll"}));
 }
 
 void ClipboardTest::capKeepsNewest48() {
@@ -604,14 +613,17 @@ void ClipboardTest::qtPasteboardCountsChanges() {
     QtPasteboard pasteboard;
     QClipboard* clipboard = QGuiApplication::clipboard();
 
+    QSignalSpy changes(&pasteboard, &Pasteboard::changed);
     const qint64 start = pasteboard.changeCount();
     clipboard->setText(QStringLiteral("from elsewhere"));
     QVERIFY(pasteboard.changeCount() > start);
+    QCOMPARE(changes.size(), 1);
     QCOMPARE(readText(pasteboard).text, QStringLiteral("from elsewhere"));
 
     const qint64 beforeWrite = pasteboard.changeCount();
     pasteboard.setString(QStringLiteral("ours"));
     QVERIFY(pasteboard.changeCount() > beforeWrite);
+    QCOMPARE(changes.size(), 2);
     QCOMPARE(clipboard->text(), QStringLiteral("ours"));
 
     QImage image(4, 4, QImage::Format_RGB32);
@@ -661,34 +673,30 @@ void ClipboardTest::qtPasteboardReadsOnlyText() {
     QCOMPARE(read.text, text);
 }
 
-void ClipboardTest::qtPasteboardCopyBackNotCaptured() {
+void ClipboardTest::qtPasteboardChangesCapturedWithoutAPoll() {
     UserDefaults defaults(testEnvironment().freshSettingsPath());
     QtPasteboard pasteboard;
     ClipboardManager manager(&defaults, &pasteboard);
     manager.start();
-    const auto poll = [&] {
-        manager.checkForChanges();
-        QTest::qWait(20);
-    };
+    QCOMPARE(pollTimers(manager), 0);
 
     QGuiApplication::clipboard()->setText(QStringLiteral("copied elsewhere"));
-    poll();
-    QCOMPARE(manager.items().size(), 1);
+    QTRY_COMPARE(manager.items().size(), 1);
     QCOMPARE(manager.items().first().sourceAppName, QStringLiteral("Unknown"));
 
     // Files copied in a file manager add nothing.
     auto* files = new QMimeData;
     files->setUrls({QUrl::fromLocalFile(QStringLiteral("/home/me/a.txt"))});
     QGuiApplication::clipboard()->setMimeData(files);
-    poll();
+    QTest::qWait(50);
     QCOMPARE(manager.items().size(), 1);
 
     QGuiApplication::clipboard()->setText(QStringLiteral("second"));
-    poll();
+    QTRY_COMPARE(manager.items().size(), 2);
     const ClipboardItem older = manager.items().at(1);
     manager.copyToClipboard(older);
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("copied elsewhere"));
-    poll();
+    QTest::qWait(50);
     QCOMPARE(manager.items().size(), 2);
     QCOMPARE(manager.items().first().id, older.id);
 }

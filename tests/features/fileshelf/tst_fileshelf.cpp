@@ -436,7 +436,12 @@ void FileShelfTest::startSchedulesOneSweepTimer() {
     QCOMPARE(manager->cleanupTimer(), nullptr);
 
     m_now = kStart.addDays(2);
-    manager->setIsEnabled(false); // the store does not consult its switch
+    // Switched off, the shelf neither sweeps nor schedules a sweep.
+    manager->setIsEnabled(false);
+    manager->start();
+    QCOMPARE(manager->items().size(), 1);
+    QCOMPARE(manager->cleanupTimer(), nullptr);
+    manager->setIsEnabled(true);
     manager->start();
     QVERIFY(manager->items().isEmpty()); // swept at once
     QVERIFY(manager->cleanupTimer());

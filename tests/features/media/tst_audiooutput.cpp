@@ -1,5 +1,6 @@
 #include "fakes/FakeAudioOutput.h"
 #include "features/media/AudioOutputPicker.h"
+#include "harness/PulseServer.h"
 #include "harness/TestEnvironment.h"
 #include "platform/linux/PulseAudioOutput.h"
 
@@ -14,8 +15,14 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
+#include <set>
+#include <string>
+#include <thread>
 
 Q_DECLARE_METATYPE(std::optional<quint32>)
 
@@ -66,75 +73,24 @@ void clickEntry(QMenu* menu, int index) {
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
 }
 
-// A PulseAudio server of the test's own, on a socket in the test's folder,
-// with two null sinks: "Speakers" (the default, at 40 % and muted) and
-// "Headset". Every start runs the same set-up, as a restarted server would.
-class PulseServer {
-public:
-    static QString program() {
-        return QStandardPaths::findExecutable(QStringLiteral("pulseaudio"));
+// A socket that takes connections and never says a word, the sound server's
+// address while it lives.
+struct SilentServer {
+    QLocalServer server;
+    QList<QLocalSocket*> accepted;
+    bool listening = false;
+
+    explicit SilentServer(const QString& name) {
+        server.setSocketOptions(QLocalServer::UserAccessOption);
+        const QString socket = QDir(testEnvironment().root()).filePath(name);
+        listening = server.listen(socket);
+        QObject::connect(&server, &QLocalServer::newConnection, &server, [this] {
+            while (QLocalSocket* client = server.nextPendingConnection())
+                accepted.append(client);
+        });
+        qputenv("PULSE_SERVER", QByteArray("unix:") + socket.toUtf8());
     }
-    static QString control() { return QStandardPaths::findExecutable(QStringLiteral("pactl")); }
-
-    PulseServer() : m_dir(QDir(testEnvironment().root()).filePath(QStringLiteral("pulse"))) {
-        QDir().mkpath(m_dir);
-    }
-    ~PulseServer() { stop(); }
-
-    QString socket() const { return QDir(m_dir).filePath(QStringLiteral("native")); }
-
-    bool start() {
-        QFile::remove(socket());
-        const QString script = QDir(m_dir).filePath(QStringLiteral("setup.pa"));
-        QFile file(script);
-        if (!file.open(QIODevice::WriteOnly))
-            return false;
-        file.write(
-            QStringLiteral("load-module module-native-protocol-unix socket=%1 auth-anonymous=1\n"
-                           "load-module module-null-sink sink_name=speakers "
-                           "sink_properties=device.description=Speakers\n"
-                           "load-module module-null-sink sink_name=headset "
-                           "sink_properties=device.description=Headset\n"
-                           "set-default-sink speakers\n"
-                           "set-sink-volume speakers 26214\n"
-                           "set-sink-mute speakers 1\n")
-                .arg(socket())
-                .toUtf8());
-        file.close();
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(program(),
-                        {QStringLiteral("-n"), QStringLiteral("--daemonize=no"),
-                         QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--use-pid-file=no"),
-                         QStringLiteral("--disable-shm=yes"), QStringLiteral("--log-level=error"),
-                         QStringLiteral("-F"), script});
-        if (!m_process.waitForStarted(5000))
-            return false;
-        QElapsedTimer clock;
-        clock.start();
-        while (!QFile::exists(socket()) && clock.elapsed() < 10000)
-            QTest::qWait(20);
-        return QFile::exists(socket());
-    }
-
-    void stop() {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.terminate();
-        m_process.waitForFinished(5000);
-    }
-
-    bool pactl(const QStringList& arguments) {
-        QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:") + socket());
-        process.setProcessEnvironment(environment);
-        process.start(control(), arguments);
-        return process.waitForFinished(5000) && process.exitCode() == 0;
-    }
-
-private:
-    QString m_dir;
-    QProcess m_process;
+    ~SilentServer() { qunsetenv("PULSE_SERVER"); }
 };
 
 QStringList descriptions(const AudioOutput& audio) {
@@ -171,6 +127,7 @@ private Q_SLOTS:
     void pickerShowsNamesLiterally_data();
     void pickerShowsNamesLiterally();
     void pulseWithoutServerIsUnavailable();
+    void pulseRetriesOnOneThread();
     void pulseWithSilentServerNeverBlocks();
     void pulseReconnectsAndReadsMute();
 };
@@ -360,25 +317,52 @@ void AudioOutputTest::pulseWithoutServerIsUnavailable() {
     qunsetenv("PULSE_SERVER");
 }
 
+void AudioOutputTest::pulseRetriesOnOneThread() {
+    // Every attempt gives up after a short wait, the next one follows a
+    // moment later.
+    SilentServer server(QStringLiteral("mute"));
+    QVERIFY(server.listening);
+    {
+        PulseAudioOutput audio;
+        audio.setConnectTimeoutMs(20);
+        audio.setRetryDelaysMs({5});
+        // The client threads libpulse runs, as the process lists them.
+        std::atomic_bool sampling{true};
+        std::set<std::string> clientThreads;
+        std::thread sampler([&] {
+            namespace fs = std::filesystem;
+            while (sampling) {
+                std::error_code error;
+                for (const auto& task : fs::directory_iterator("/proc/self/task", error)) {
+                    std::ifstream comm(task.path() / "comm");
+                    std::string name;
+                    if (std::getline(comm, name) && name == "threaded-ml")
+                        clientThreads.insert(task.path().filename().string());
+                }
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+        });
+        audio.start();
+        QTest::qWait(400);
+        sampling = false;
+        sampler.join();
+        QVERIFY(!audio.isAvailable());
+        QVERIFY2(server.accepted.size() >= 3, "too few attempts to tell");
+        QCOMPARE(clientThreads.size(), size_t(1));
+        audio.stop();
+    }
+}
+
 void AudioOutputTest::pulseWithSilentServerNeverBlocks() {
-    // A socket that accepts the connection and never says a word.
-    QLocalServer server;
-    server.setSocketOptions(QLocalServer::UserAccessOption);
-    const QString socket = QDir(testEnvironment().root()).filePath(QStringLiteral("silent"));
-    QVERIFY(server.listen(socket));
-    QList<QLocalSocket*> accepted;
-    connect(&server, &QLocalServer::newConnection, this, [&] {
-        while (QLocalSocket* client = server.nextPendingConnection())
-            accepted.append(client);
-    });
-    qputenv("PULSE_SERVER", QByteArray("unix:") + socket.toUtf8());
+    SilentServer server(QStringLiteral("silent"));
+    QVERIFY(server.listening);
     {
         PulseAudioOutput audio;
         QSignalSpy available(&audio, &AudioOutput::availableChanged);
         QElapsedTimer clock;
         clock.start();
         audio.start();
-        QTRY_VERIFY(!accepted.isEmpty());
+        QTRY_VERIFY(!server.accepted.isEmpty());
         QVERIFY(!audio.isAvailable());
         QVERIFY(audio.outputDevices().isEmpty());
         QVERIFY(!audio.setVolume(1));
@@ -386,7 +370,6 @@ void AudioOutputTest::pulseWithSilentServerNeverBlocks() {
         QVERIFY2(clock.elapsed() < 3000, "the client waited for the silent server");
         QVERIFY(available.isEmpty());
     }
-    qunsetenv("PULSE_SERVER");
 }
 
 void AudioOutputTest::pulseReconnectsAndReadsMute() {

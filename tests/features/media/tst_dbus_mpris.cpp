@@ -10,6 +10,7 @@
 #include "platform/linux/MprisScriptBridge.h"
 #include "support/BoundedText.h"
 #include "support/UserDefaults.h"
+#include "support/Watchers.h"
 #include "ui/ElidedLabel.h"
 
 #include "harness/LocalHttpServer.h"
@@ -195,6 +196,7 @@ private Q_SLOTS:
 
     void playerFoundAtStart();
     void playerAppearingLaterAndItsChanges();
+    void playersFollowedFromTheirSignals();
     void commandsReachThePlayer();
     void playerLeavingClearsTheSnapshot();
     void mostRecentlyStartedPlayerIsShown();
@@ -225,6 +227,7 @@ void MprisTest::playerFoundAtStart() {
     QVERIFY(player.appear());
 
     Rig rig;
+    rig.manager.watchers()->add(); // a view shows the elapsed time
     rig.manager.start();
     QTRY_COMPARE(rig.media().title, QStringLiteral("Song"));
     QCOMPARE(rig.media().artist, QStringLiteral("One, Two"));
@@ -257,6 +260,66 @@ void MprisTest::playerAppearingLaterAndItsChanges() {
     QTRY_VERIFY(rig.media().isPlaying);
     player.setStatus("Paused");
     QTRY_VERIFY(!rig.media().isPlaying);
+}
+
+void MprisTest::playersFollowedFromTheirSignals() {
+    UserDefaults defaults(testEnvironment().freshSettingsPath());
+    ThemeManager theme(&defaults);
+    Rig rig;
+    MediaPanelView panel(&rig.manager, &theme);
+    panel.show();
+    rig.manager.start();
+    // No player on the bus: nothing polls, though the panel is on screen.
+    QTest::qWait(100);
+    QVERIFY(rig.media() == MediaInfo());
+    QVERIFY(!rig.manager.isPolling());
+    QVERIFY(!rig.manager.isElapsedTimerActive());
+
+    // A player that appears is read once; stopped, it has nothing to show
+    // and is asked nothing more.
+    FakePlayer player("signals", "Signals");
+    player.setTrack("First", {"Band"}, 100'000'000);
+    QVERIFY(player.appear());
+    QTRY_VERIFY(player.positionReads > 0);
+    QTest::qWait(100);
+    const int reads = player.positionReads;
+    QVERIFY(rig.media() == MediaInfo());
+    QVERIFY(!rig.manager.isPolling());
+    QTest::qWait(100);
+    QCOMPARE(player.positionReads, reads);
+
+    // Its signals bring it in; on screen, the position is read again at
+    // the poll's interval and the elapsed time ticks.
+    player.positionUs = 4'000'000;
+    player.setStatus("Playing");
+    QTRY_COMPARE(rig.media().title, QStringLiteral("First"));
+    QVERIFY(rig.media().isPlaying);
+    QCOMPARE(rig.media().elapsed, 4.0);
+    QVERIFY(rig.manager.isPolling());
+    QVERIFY(rig.manager.isElapsedTimerActive());
+
+    // Off screen neither runs; a new track comes in from the signals alone,
+    // the player not asked where it is.
+    panel.hide();
+    QVERIFY(!rig.manager.isPolling());
+    QVERIFY(!rig.manager.isElapsedTimerActive());
+    const int shownReads = player.positionReads;
+    player.setTrack("Second", {"Band"}, 100'000'000);
+    QTRY_COMPARE(rig.media().title, QStringLiteral("Second"));
+    QTest::qWait(100);
+    QCOMPARE(player.positionReads, shownReads);
+    // Back on screen, it is asked at once.
+    player.positionUs = 9'000'000;
+    panel.show();
+    QTRY_COMPARE(rig.media().elapsed, 9.0);
+    panel.hide();
+
+    // Going away clears it; again nothing polls.
+    player.leave();
+    QTRY_VERIFY(rig.media() == MediaInfo());
+    panel.show();
+    QVERIFY(!rig.manager.isPolling());
+    QVERIFY(!rig.manager.isElapsedTimerActive());
 }
 
 void MprisTest::commandsReachThePlayer() {
@@ -346,6 +409,7 @@ void MprisTest::elapsedFollowsThePlaybackRate() {
     Rig rig;
     double clock = 1000;
     rig.manager.setClock([&clock] { return clock; });
+    rig.manager.watchers()->add(); // a view shows the elapsed time
     rig.manager.start();
     QTRY_COMPARE(rig.media().title, QStringLiteral("Episode"));
     QCOMPARE(rig.media().elapsed, 10.0);
@@ -369,6 +433,7 @@ void MprisTest::burstOfChangesFetchedOncePerInterval() {
     player.setTrack("Track 0", {"Band"}, 100'000'000);
     QVERIFY(player.appear());
     Rig rig;
+    rig.manager.watchers()->add(); // each fetch reads the position
     rig.manager.start();
     QTRY_COMPARE(rig.media().title, QStringLiteral("Track 0"));
     QTest::qWait(MediaManager::changeFetchIntervalMs);

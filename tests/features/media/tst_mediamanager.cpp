@@ -6,6 +6,7 @@
 #include "fakes/FakeScriptBridge.h"
 #include "harness/LocalHttpServer.h"
 #include "harness/TestEnvironment.h"
+#include "support/Watchers.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -76,7 +77,7 @@ QVariantMap spotifyInfo(const QString& state, const QString& name = QStringLiter
 }
 
 // One manager over a fake service and a fake script bridge, with a clock the
-// test moves.
+// test moves, and a view that shows the elapsed time on screen.
 struct Fixture {
     FakeNowPlayingService service;
     FakeScriptBridge scripts;
@@ -89,6 +90,7 @@ struct Fixture {
         network.setProxy(QNetworkProxy::NoProxy);
         manager = std::make_unique<MediaManager>(&service, &scripts, &network);
         manager->setClock([this] { return clock; });
+        manager->watchers()->add();
     }
 
     // One fetch, answered with `info`.
@@ -145,6 +147,7 @@ private Q_SLOTS:
     void burstOfChangesFetchesOncePerInterval();
 
     void switchStartsAndStops();
+    void timersRunOnlyWhileTheElapsedTimeShows();
 
     void staleServiceRepliesDropped();
     void staleScriptReadingsDropped();
@@ -871,7 +874,7 @@ void MediaManagerTest::switchStartsAndStops() {
     f.manager->setIsEnabled(true);
     QCOMPARE(switched.size(), 0);
     QVERIFY(f.manager->isStarted());
-    QVERIFY(f.manager->isPolling());
+    QVERIFY(!f.manager->isPolling()); // no track to keep fresh yet
     QCOMPARE(f.service.registrations, 1);
     QCOMPARE(f.service.infoRequests.size(), 1);
     QVERIFY(logs.contains("MediaManager started"));
@@ -882,6 +885,7 @@ void MediaManagerTest::switchStartsAndStops() {
     QCOMPARE(f.service.registrations, 1);
     f.service.answerInfo(track("Song"), 1);
     QVERIFY(f.manager->isElapsedTimerActive());
+    QVERIFY(f.manager->isPolling());
 
     f.manager->setIsEnabled(false);
     QCOMPARE(switched.size(), 1);
@@ -902,6 +906,68 @@ void MediaManagerTest::switchStartsAndStops() {
     f.manager->setIsEnabled(true);
     f.service.announceInfoChange();
     QCOMPARE(f.service.infoRequests.size(), 3);
+}
+
+void MediaManagerTest::timersRunOnlyWhileTheElapsedTimeShows() {
+    using Reading = NowPlayingService::Reading;
+    FakeNowPlayingService service;
+    MediaManager manager(&service, nullptr, nullptr);
+    double clock = 1000;
+    manager.setClock([&clock] { return clock; });
+    manager.start();
+    // No player: the service announces one when it comes; nothing polls,
+    // watched or not.
+    service.answerInfo({});
+    manager.watchers()->add();
+    QVERIFY(!manager.isPolling());
+    QVERIFY(!manager.isElapsedTimerActive());
+    manager.watchers()->remove();
+
+    // A track playing with nothing on screen: neither the tick nor the poll,
+    // and the player is not asked for the elapsed time, which moves on from
+    // the last reading (a new track's from its start).
+    QVariantMap playing = track("Song", 1, 200);
+    playing.remove(NowPlayingService::elapsedTimeKey);
+    manager.fetchNowPlayingInfo();
+    QCOMPARE(service.infoReadings, QList<Reading>{Reading::withoutElapsedTime});
+    service.answerInfo(playing);
+    QCOMPARE(manager.currentMedia().elapsed, 0.0);
+    QVERIFY(!manager.isPolling());
+    QVERIFY(!manager.isElapsedTimerActive());
+    clock += 10;
+    manager.fetchNowPlayingInfo();
+    service.answerInfo(playing);
+    QCOMPARE(manager.currentMedia().elapsed, 10.0);
+    clock += 30;
+    QTest::qWait(20);
+    QCOMPARE(manager.currentMedia().elapsed, 10.0);
+
+    // The first view sees the time that went by at once and has the player
+    // asked; both run while it shows, and only the poll while paused.
+    manager.watchers()->add();
+    QCOMPARE(manager.currentMedia().elapsed, 40.0);
+    QCOMPARE(service.infoReadings, QList<Reading>{Reading::everything});
+    service.answerInfo(track("Song", 1, 200, 41));
+    QCOMPARE(manager.currentMedia().elapsed, 41.0);
+    QVERIFY(manager.isPolling());
+    QVERIFY(manager.isElapsedTimerActive());
+    manager.playPause();
+    QVERIFY(manager.isPolling());
+    QVERIFY(!manager.isElapsedTimerActive());
+    manager.playPause();
+    QVERIFY(manager.isElapsedTimerActive());
+    manager.watchers()->remove();
+    QVERIFY(!manager.isPolling());
+    QVERIFY(!manager.isElapsedTimerActive());
+
+    // Stopped, a view coming starts nothing, moves nothing and asks nothing.
+    manager.stop();
+    clock += 30;
+    manager.watchers()->add();
+    QVERIFY(!manager.isPolling());
+    QVERIFY(!manager.isElapsedTimerActive());
+    QCOMPARE(manager.currentMedia().elapsed, 41.0);
+    QVERIFY(service.infoRequests.isEmpty());
 }
 
 // MARK: - Replies that come too late

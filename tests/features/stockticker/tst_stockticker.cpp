@@ -1,6 +1,7 @@
 #include "features/stockticker/StockTickerManager.h"
 #include "harness/WebTestFixture.h"
 #include "support/JsonCodec.h"
+#include "support/Watchers.h"
 
 #include <QDir>
 #include <QFile>
@@ -66,7 +67,7 @@ private Q_SLOTS:
     void replies_data();
     void replies();
     void removalDropsTheQuoteAndItsLateReply();
-    void switchRunsOneSixtySecondRefresh();
+    void refreshRunsEverySixtySecondsWhileWatched();
     void listFileIsReadOnceAsItStands();
     void unreadableListFileIsMovedAside();
     void offlineWaitsForItsOwnInterval();
@@ -231,7 +232,7 @@ void StockTickerTest::removalDropsTheQuoteAndItsLateReply() {
     QTRY_COMPARE(m.quote("AAPL")->price, 50.0);
 }
 
-void StockTickerTest::switchRunsOneSixtySecondRefresh() {
+void StockTickerTest::refreshRunsEverySixtySecondsWhileWatched() {
     Stocks s;
     QVERIFY(s.f.listening);
     StockTickerManager& m = *s.manager;
@@ -248,20 +249,41 @@ void StockTickerTest::switchRunsOneSixtySecondRefresh() {
         m.setIsEnabled(true);
         m.setIsEnabled(false);
     }
-    QCOMPARE(m.refreshTimer(), nullptr);
-    QVERIFY(m.findChildren<QTimer*>().isEmpty());
-    m.setIsEnabled(true);
+    QVERIFY(!m.isStarted());
     QCOMPARE(m.findChildren<QTimer*>().size(), 1);
-    QCOMPARE(m.refreshTimer()->interval(), 60000);
-    QVERIFY(m.refreshTimer()->isActive());
 
-    // A tick asks for every symbol at once.
+    // Switched on with nothing on screen: nothing is asked for.
     s.f.server.clearRequests();
+    m.setIsEnabled(true);
+    QVERIFY(m.isStarted());
+    QVERIFY(!m.isRefreshing());
+    // A view 30 s after the last refresh: the quotes are fresh enough until
+    // it is 60 s old.
+    s.now = s.now.addSecs(30);
+    m.watchers()->add();
+    QVERIFY(m.isRefreshing());
+    QVERIFY(m.refreshTimer()->isActive());
+    QCOMPARE(m.refreshTimer()->interval(), 30000);
+    QTest::qWait(50);
+    QVERIFY(s.f.server.requests().isEmpty());
+
+    // A tick asks for every symbol at once; the next comes 60 s later.
     const_cast<QTimer*>(m.refreshTimer())->start(1);
     QTRY_VERIFY(s.f.requestsFor(chartPath("AAPL")).size() >= 1 &&
                 s.f.requestsFor(chartPath("MSFT")).size() >= 1);
+    QCOMPARE(m.refreshTimer()->interval(), 60000);
+
+    // Off screen nothing runs; a view after more than 60 s refreshes at once.
+    m.watchers()->remove();
+    QVERIFY(!m.isRefreshing());
+    QVERIFY(!m.refreshTimer()->isActive());
+    s.f.server.clearRequests();
+    s.now = s.now.addSecs(61);
+    m.watchers()->add();
+    QTRY_VERIFY(s.f.requestsFor(chartPath("AAPL")).size() >= 1 &&
+                s.f.requestsFor(chartPath("MSFT")).size() >= 1);
     m.stop();
-    QCOMPARE(m.refreshTimer(), nullptr);
+    QVERIFY(!m.isRefreshing());
 }
 
 void StockTickerTest::listFileIsReadOnceAsItStands() {
@@ -309,6 +331,7 @@ void StockTickerTest::offlineWaitsForItsOwnInterval() {
     LogCapture log;
     m.addTicker("AAPL");
     QTRY_COMPARE(log.messages("StockTickerManager").size(), 1);
+    m.watchers()->add();
     m.setIsEnabled(true);
     QTRY_COMPARE(log.messages("StockTickerManager").size(), 2);
     QTest::qWait(300);

@@ -5,6 +5,7 @@
 #include "harness/TestFiles.h"
 #include "platform/linux/HwmonSmcConnection.h"
 #include "platform/linux/ProcHostStatistics.h"
+#include "support/Watchers.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,7 +20,8 @@ using Interfaces = std::optional<QList<HostStatistics::InterfaceBytes>>;
 
 const QDateTime kCreated(QDate(2024, 5, 1), QTime(9, 0), Qt::UTC);
 
-// A manager on fake counters, with both clocks in the test's hands.
+// A manager on fake counters, with both clocks in the test's hands, and a
+// view that shows its figures on screen.
 struct Monitor {
     FakeHostStatistics host;
     FakeSmcConnection smc;
@@ -27,6 +29,8 @@ struct Monitor {
     double steady = 100;
     SystemMonitorManager manager{&host, &smc, [this] { return wallClock; },
                                  [this] { return steady; }};
+
+    Monitor() { manager.watchers()->add(); }
 
     // One sampling interval later, with new counters.
     const SystemMetrics& tick(double seconds = 2) {
@@ -71,6 +75,7 @@ class SystemMonitorTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void switchedOffStartDoesNothing();
+    void samplesOnlyWhileWatched();
     void samplesAFixtureMachine();
     void forwardedTrafficCountsOnce();
     void intervalsGiveSaneNumbers_data();
@@ -97,7 +102,37 @@ void SystemMonitorTest::switchedOffStartDoesNothing() {
     QCOMPARE(m.host.reads, 0);
     QCOMPARE(m.smc.opens, 0);
     QCOMPARE(published.size(), 0);
-    QVERIFY(!m.manager.findChild<QTimer*>());
+    QVERIFY(!m.manager.findChild<QTimer*>()->isActive());
+}
+
+void SystemMonitorTest::samplesOnlyWhileWatched() {
+    Monitor m;
+    m.manager.watchers()->remove();
+    m.host.ticks = Ticks{10, 10, 80, 0};
+    QSignalSpy published(&m.manager, &SystemMonitorManager::metricsChanged);
+    m.manager.start();
+    QVERIFY(!m.manager.isSampling());
+    QCOMPARE(published.size(), 0);
+
+    // A view 10 s later: a sample at once, measured since the start.
+    m.host.ticks = Ticks{30, 30, 120, 0};
+    m.steady += 10;
+    m.manager.watchers()->add();
+    QVERIFY(m.manager.isSampling());
+    QCOMPARE(published.size(), 1);
+    QCOMPARE(m.manager.metrics().cpuUsage, 50.0);
+    QCOMPARE(m.manager.findChild<QTimer*>()->interval(), 2000);
+
+    // Gone from screen: no samples; the next view measures since the last.
+    m.manager.watchers()->remove();
+    QVERIFY(!m.manager.isSampling());
+    m.host.ticks = Ticks{30, 30, 220, 0};
+    m.steady += 60;
+    m.manager.watchers()->add();
+    QCOMPARE(published.size(), 2);
+    QCOMPARE(m.manager.metrics().cpuUsage, 0.0);
+    m.manager.stop();
+    QVERIFY(!m.manager.isSampling());
 }
 
 void SystemMonitorTest::samplesAFixtureMachine() {
@@ -114,7 +149,9 @@ void SystemMonitorTest::samplesAFixtureMachine() {
         &tree.host, &tree.smc, [&] { return wall; }, [&] { return steady; });
     QSignalSpy published(&manager, &SystemMonitorManager::metricsChanged);
 
-    // Started: baselines and one sample at once, measured over no time.
+    // Started while a view shows the figures: baselines and one sample at
+    // once, measured over no time.
+    manager.watchers()->add();
     manager.start();
     QVERIFY(manager.isSampling());
     QCOMPARE(manager.findChild<QTimer*>()->interval(), 2000);
@@ -145,10 +182,10 @@ void SystemMonitorTest::samplesAFixtureMachine() {
     QCOMPARE(second.cpuTemperature, std::optional(61.0));
     QCOMPARE(second.lastUpdated, kCreated.addSecs(2));
 
-    // Stopped: no timer, the last sample stays.
+    // Stopped: no timer runs, the last sample stays.
     manager.stop();
     QVERIFY(!manager.isSampling());
-    QVERIFY(!manager.findChild<QTimer*>());
+    QVERIFY(!manager.findChild<QTimer*>()->isActive());
     QCOMPARE(manager.metrics(), second);
 }
 

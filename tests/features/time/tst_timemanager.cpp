@@ -1,5 +1,6 @@
 #include "features/time/TimeManager.h"
 #include "harness/TestEnvironment.h"
+#include "support/Watchers.h"
 
 #include <QFile>
 #include <QLocale>
@@ -50,7 +51,7 @@ private Q_SLOTS:
     void unknownZoneFallsBackToTheSystemFiles();
     void unknownSystemZoneKeepsTheClockShowing();
     void switchedOffStartSchedulesNothing();
-    void ticksOnceASecondUntilStopped();
+    void ticksOnceASecondWhileWatched();
 };
 
 void TimeManagerTest::offsetLabels_data() {
@@ -247,27 +248,33 @@ void TimeManagerTest::switchedOffStartSchedulesNothing() {
     TimeManager manager(clock.clock(), clock.zoneSource());
     const QDateTime created = manager.currentTime();
     manager.setIsEnabled(false);
+    manager.watchers()->add();
     clock.now = clock.now.addSecs(30);
     manager.start();
     QVERIFY(!manager.isTicking());
-    QVERIFY(manager.findChildren<QTimer*>().isEmpty());
     QCOMPARE(manager.currentTime(), created);
 }
 
-void TimeManagerTest::ticksOnceASecondUntilStopped() {
-    // Just before a second turns, so the first tick is due at once.
+void TimeManagerTest::ticksOnceASecondWhileWatched() {
     Clock clock(utc(2024, 1, 15, 12, 0, 0, 990), "UTC");
     TimeManager manager(clock.clock(), clock.zoneSource());
     QSignalSpy ticks(&manager, &TimeManager::currentTimeChanged);
     clock.now = clock.now.addMSecs(1);
     manager.start();
     manager.start(); // twice: one timer
-    QCOMPARE(manager.findChildren<QTimer*>().size(), 1);
+    // Started with nothing on screen: the time is taken once, nothing ticks.
     QCOMPARE(manager.currentTime(), clock.now);
-    // The next tick waits for the turn of the second.
+    QVERIFY(!manager.isTicking());
+    QCOMPARE(manager.findChildren<QTimer*>().size(), 1);
+
+    // The first view sees the time of now at once; the next tick waits for
+    // the turn of the second.
+    clock.now = utc(2024, 1, 15, 12, 0, 0, 995);
+    manager.watchers()->add();
+    QCOMPARE(manager.currentTime(), clock.now);
     QTimer* timer = manager.findChild<QTimer*>();
     QVERIFY(timer->isActive());
-    QVERIFY(timer->interval() <= 1000 - 991 + 5);
+    QVERIFY(timer->interval() <= 1000 - 995 + 5);
     clock.now = utc(2024, 1, 15, 12, 0, 1, 3);
     const int before = int(ticks.size());
     QVERIFY(ticks.wait(1000));
@@ -276,12 +283,25 @@ void TimeManagerTest::ticksOnceASecondUntilStopped() {
     // 3 ms into the second: the one after is 1002 ms away.
     QCOMPARE(timer->interval(), 1002);
 
-    manager.stop();
+    // Ticking lasts while any view is on screen.
+    manager.watchers()->add();
+    manager.watchers()->remove();
+    QVERIFY(manager.isTicking());
+    manager.watchers()->remove();
     QVERIFY(!manager.isTicking());
     clock.now = clock.now.addSecs(5);
     QTest::qWait(20);
     QCOMPARE(manager.currentTime(), utc(2024, 1, 15, 12, 0, 1, 3));
+
+    // Stopped, a view coming ticks nothing.
+    manager.stop();
+    manager.watchers()->add();
+    QVERIFY(!manager.isTicking());
+    QCOMPARE(manager.currentTime(), utc(2024, 1, 15, 12, 0, 1, 3));
     QCOMPARE(manager.compactTimeString(), QString("12:00 PM"));
+    manager.start();
+    QVERIFY(manager.isTicking());
+    QCOMPARE(manager.currentTime(), clock.now);
 }
 
 TARVELO_TEST_MAIN(TimeManagerTest)

@@ -32,6 +32,7 @@ private Q_SLOTS:
     void textsFollowTheLocale_data();
     void textsFollowTheLocale();
     void stoppedClockFreezesThePanel();
+    void clockTicksOnlyWhileAViewIsOnScreen();
     void longCityNamesShrinkThenTruncate_data();
     void longCityNamesShrinkThenTruncate();
 };
@@ -137,6 +138,34 @@ void TimeViewsTest::stoppedClockFreezesThePanel() {
     QTest::qWait(20);
     QCOMPARE(labelText(&panel, "localTime"), QString("3:05:09 PM"));
     QCOMPARE(labelText(panel.zoneColumn("Europe/London"), "time"), QString("2:05 PM"));
+}
+
+void TimeViewsTest::clockTicksOnlyWhileAViewIsOnScreen() {
+    Clock c;
+    c.manager.start();
+    TimeHoverIndicator widget(&c.manager);
+    QVERIFY(!c.manager.isTicking()); // made, not shown
+    // Shown after two minutes unseen: the time is that of now at once.
+    c.now = c.now.addSecs(120);
+    widget.show();
+    QVERIFY(c.manager.isTicking());
+    QCOMPARE(widget.timeText(), QString("3:07 PM"));
+    {
+        TimeExpandedView panel(&c.manager);
+        panel.show();
+        widget.hide();
+        QVERIFY(c.manager.isTicking());
+    } // the panel goes while on screen
+    QVERIFY(!c.manager.isTicking());
+
+    // A view inside a window counts while the window is shown.
+    QWidget window;
+    new TimeHoverIndicator(&c.manager, &window);
+    QVERIFY(!c.manager.isTicking());
+    window.show();
+    QVERIFY(c.manager.isTicking());
+    window.hide();
+    QVERIFY(!c.manager.isTicking());
 }
 
 void TimeViewsTest::longCityNamesShrinkThenTruncate_data() {

@@ -4,6 +4,7 @@
 #include "harness/WebTestFixture.h"
 #include "platform/linux/NominatimGeocoder.h"
 #include "support/JsonCodec.h"
+#include "support/Watchers.h"
 
 #include <QSignalSpy>
 #include <QTimeZone>
@@ -549,24 +550,41 @@ void WeatherManagerTest::refreshInterval() {
     if (minutes >= 0)
         w.f.defaults.setDouble("weatherUpdateIntervalMinutes", minutes);
     WeatherManager& m = *w.manager;
-    QCOMPARE(m.refreshTimer(), nullptr);
-    m.setIsEnabled(false); // start() does not look at the switch
+    m.watchers()->add(); // a view shows the weather
+    QVERIFY(!m.isRefreshing());
+    // start() does not look at the switch; the periodic refresh does.
+    m.setIsEnabled(false);
     m.start();
     m.start();
+    QCOMPARE(w.location.locationRequests(), 2);
+    QVERIFY(!m.isRefreshing());
+    m.setIsEnabled(true);
+    // Refreshed at start: the next refresh is an interval later.
+    QVERIFY(m.isRefreshing());
     QCOMPARE(m.findChildren<QTimer*>().size(), 1);
-    QVERIFY(m.refreshTimer()->isActive());
     QCOMPARE(m.refreshTimer()->interval(), intervalMs);
     QCOMPARE(w.location.locationRequests(), 2);
 
-    // The settings slider restarts it at the new interval.
+    // The settings slider: a new interval counts from the last refresh.
+    w.now = w.now.addSecs(60);
     w.f.defaults.setDouble("weatherUpdateIntervalMinutes", 20);
     m.restartTimer();
     QCOMPARE(m.findChildren<QTimer*>().size(), 1);
-    QCOMPARE(m.refreshTimer()->interval(), 1200000);
+    QCOMPARE(m.refreshTimer()->interval(), 1200000 - 60000);
 
     // Each tick refreshes: without a fix or a cached place, by asking for a position.
     const_cast<QTimer*>(m.refreshTimer())->start(1);
-    QTRY_VERIFY(w.location.locationRequests() >= 4);
+    QTRY_COMPARE(w.location.locationRequests(), 3);
+    QCOMPARE(m.refreshTimer()->interval(), 1200000);
+
+    // Nothing on screen, nothing refreshes; a view coming after the
+    // interval has the weather refreshed at once.
+    m.watchers()->remove();
+    QVERIFY(!m.isRefreshing());
+    w.now = w.now.addSecs(1201);
+    m.watchers()->add();
+    QCOMPARE(w.location.locationRequests(), 4);
+    QVERIFY(m.isRefreshing());
 }
 
 void WeatherManagerTest::positionIsTakenOncePerStartOfUpdates() {
@@ -604,7 +622,7 @@ void WeatherManagerTest::positionIsTakenOncePerStartOfUpdates() {
 
     // The stop step ends the timer and the updates.
     m.stop();
-    QCOMPARE(m.refreshTimer(), nullptr);
+    QVERIFY(!m.isRefreshing());
     QVERIFY(!w.location.isUpdating());
 }
 
@@ -641,6 +659,7 @@ void WeatherManagerTest::offlineWaitsForItsOwnInterval() {
     w.f.server.close(); // nothing listens there any more
     WeatherManager& m = *w.manager;
     w.addCities({city("Oslo", 59.9, 10.7)});
+    m.watchers()->add(); // a view shows the weather
     m.start();
     LogCapture log;
     m.cycleToNextLocation();
@@ -650,6 +669,7 @@ void WeatherManagerTest::offlineWaitsForItsOwnInterval() {
     QCOMPARE(log.messages("WeatherManager").size(), 1);
     const QList<QTimer*> timers = m.findChildren<QTimer*>();
     QCOMPARE(timers.size(), 1);
+    QVERIFY(timers.first()->isActive());
     QCOMPARE(timers.first()->interval(), 300000);
     QCOMPARE(m.weather().locationName, QString("Oslo"));
 }
