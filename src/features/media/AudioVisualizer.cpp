@@ -194,13 +194,7 @@ void AudioVisualizer::setFrameTimer(FrameTimer* timer) {
         return;
     const bool animating = isAnimating();
     m_timer.stop();
-    if (m_sharedTimer) {
-        m_sharedTimer->leave(this);
-        disconnect(m_sharedTimer, nullptr, this, nullptr);
-    }
-    m_sharedTimer = timer;
-    if (timer)
-        connect(timer, &FrameTimer::frame, this, &AudioVisualizer::sharedFrame);
+    FrameTimer::hand(m_sharedTimer, timer, this, [this] { sharedFrame(); });
     if (animating)
         startAnimating();
 }

@@ -23,6 +23,17 @@ void FrameTimer::leave(QObject* member) {
     restart();
 }
 
+void FrameTimer::hand(QPointer<FrameTimer>& slot, FrameTimer* next, QObject* member,
+                      std::function<void()> onFrame) {
+    if (slot) {
+        slot->leave(member);
+        disconnect(slot, nullptr, member, nullptr);
+    }
+    slot = next;
+    if (next)
+        connect(next, &FrameTimer::frame, member, std::move(onFrame));
+}
+
 void FrameTimer::restart() {
     if (m_members.isEmpty()) {
         m_timer.stop();

@@ -2,7 +2,10 @@
 
 #include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
+
+#include <functional>
 
 // One frame timer for several animations shown side by side (the hover
 // bar's title and visualiser): one wakeup per frame for all of them, so
@@ -20,6 +23,12 @@ public:
     bool hasJoined(const QObject* member) const { return m_members.contains(member); }
     bool isActive() const { return m_timer.isActive(); }
     int interval() const { return m_timer.interval(); }
+
+    // Moves `member` from the timer it kept in `slot` (leaving it) to `next`
+    // (nullptr for none), whose frames then call `onFrame`; it joins `next`
+    // when it next runs.
+    static void hand(QPointer<FrameTimer>& slot, FrameTimer* next, QObject* member,
+                     std::function<void()> onFrame);
 
 Q_SIGNALS:
     void frame();

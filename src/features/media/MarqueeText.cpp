@@ -116,13 +116,7 @@ void MarqueeText::setFrameTimer(FrameTimer* timer) {
         return;
     const bool animating = isAnimating();
     m_frameTimer.stop();
-    if (m_sharedTimer) {
-        m_sharedTimer->leave(this);
-        disconnect(m_sharedTimer, nullptr, this, nullptr);
-    }
-    m_sharedTimer = timer;
-    if (timer)
-        connect(timer, &FrameTimer::frame, this, &MarqueeText::advanceFrame);
+    FrameTimer::hand(m_sharedTimer, timer, this, [this] { advanceFrame(); });
     if (animating)
         runFrames(frameIntervalMs(devicePixelRatioF()));
 }
