@@ -154,7 +154,7 @@ QWidget* HoverWidgetViews::makeWidget(const QString& id, const Managers& manager
         },
         parent, HoverLayoutManager::widgetName(id));
     if (found->shrinks)
-        target->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        target->setSizePolicy(QSizePolicy::Preferred, target->sizePolicy().verticalPolicy());
     return target;
 }
 
@@ -175,11 +175,19 @@ QWidget* HoverWidgetViews::widgetTapTarget(QWidget* content, std::function<void(
     const int padding = static_cast<int>(tapTargetPadding);
     layout->setContentsMargins(padding, padding, padding, padding);
     layout->setSpacing(0);
+    QSizePolicy::Policy vertical = QSizePolicy::Fixed;
     if (content) {
         // The content sees no pointer input: the tap target takes it all.
         content->setAttribute(Qt::WA_TransparentForMouseEvents, true);
         layout->addWidget(content);
+        if (content->sizePolicy().verticalPolicy() & QSizePolicy::ExpandFlag) {
+            // It draws over the whole row (a ticker sliding its lines): the
+            // padding is kept in the height asked for, not inside.
+            layout->setContentsMargins(padding, 0, padding, 0);
+            target->setMinimumHeight(content->sizeHint().height() + 2 * padding);
+            vertical = QSizePolicy::Expanding;
+        }
     }
-    target->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    target->setSizePolicy(QSizePolicy::Fixed, vertical);
     return target;
 }

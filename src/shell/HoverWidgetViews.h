@@ -53,7 +53,10 @@ public:
     // Makes `content` one tap target: padded by tapTargetPadding on every
     // side, and a single tap anywhere on the padded rectangle, content
     // included, runs `onTap`. The tap wins over anything inside the content
-    // and does not reach the widgets behind it.
+    // and does not reach the widgets behind it. A content that expands
+    // vertically is given the target's full height instead (the padding then
+    // counts only in the height the target asks for), and the target takes
+    // the full height of the row it is laid out in.
     //
     // Assistive tools see one button, pressed like the tap, whose name is the
     // content's accessible name: a content names itself with what it shows

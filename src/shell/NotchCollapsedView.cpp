@@ -321,7 +321,10 @@ void NotchCollapsedView::fillZones() {
             view->setProperty(kImposedMinimum, true);
             view->setMinimumWidth(needed);
         }
-        zone->addWidget(view, 0, Qt::AlignVCenter);
+        // Centred in its row; a view that expands vertically takes the
+        // row's full height.
+        const bool fillsRow = view->sizePolicy().verticalPolicy() & QSizePolicy::ExpandFlag;
+        zone->addWidget(view, 0, fillsRow ? Qt::Alignment() : Qt::AlignVCenter);
         view->show();
         m_placed.insert(id);
         return view;

@@ -73,10 +73,16 @@ NotchContentView::NotchContentView(const Managers& managers, PanelRoutes routes,
         return theme ? theme->accentColor() : NotchColors::accent();
     });
     m_collapsedView->setLayoutFade([this](QWidget* layout, bool in) {
-        if (in)
+        if (in) {
             followOutline(layout, 1, OpacityTransition::AtZero::Hide);
-        else
-            followOutline(layout, 0, OpacityTransition::AtZero::Delete);
+        } else {
+            // Going to the expanded panel, the hover widgets are gone by the
+            // time the panel is half in: the two never show at once at full
+            // strength, however the compositor blends the two fades.
+            const bool expanding = isExpandedState(m_managers.notchState->expandedState());
+            followOutline(layout, 0, OpacityTransition::AtZero::Delete, true,
+                          expanding ? expandHandOver : 1);
+        }
     });
     if (QWidget* layout = m_collapsedView->hoveringLayout())
         OpacityTransition::of(layout)->setImmediately(1);
@@ -335,7 +341,7 @@ QRect NotchContentView::collapsedViewRect() const {
 }
 
 void NotchContentView::followOutline(QWidget* layer, double target,
-                                     OpacityTransition::AtZero atZero, bool fades) {
+                                     OpacityTransition::AtZero atZero, bool fades, double within) {
     if (!layer)
         return;
     m_followers.removeIf([layer](const Follower& follower) { return follower.layer == layer; });
@@ -344,7 +350,8 @@ void NotchContentView::followOutline(QWidget* layer, double target,
         fade->setImmediately(target);
         return;
     }
-    m_followers.append({layer, fade->opacity(), target, atZero, fades});
+    m_followers.append(
+        {layer, fade->opacity(), target, atZero, fades, SafeNumber::clamp(within, 0.01, 1, 1)});
     fade->drive(fade->opacity(), target, atZero);
 }
 
@@ -355,12 +362,15 @@ void NotchContentView::driveFollowers() {
     // Taken out first: a layer that arrives may be deleted, and its end may
     // start another change.
     const QList<Follower> followers = m_followers;
-    if (progress >= 1)
-        m_followers.clear();
+    const auto arrived = [progress](const Follower& follower) {
+        return progress >= 1 || (follower.fades && progress >= follower.within);
+    };
+    m_followers.removeIf(arrived);
     for (const Follower& follower : followers) {
         if (!follower.layer)
             continue;
-        const double shown = follower.fades || progress >= 1 ? progress : 0;
+        const double shown =
+            arrived(follower) ? 1 : (follower.fades ? progress / follower.within : 0);
         const double opacity = follower.from + (follower.target - follower.from) * shown;
         OpacityTransition::of(follower.layer)->drive(opacity, follower.target, follower.atZero);
     }

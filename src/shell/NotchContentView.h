@@ -37,6 +37,9 @@ public:
     static constexpr double borderOpacity = 0.15;
     static constexpr double borderWidth = 0.5;
     static constexpr double hudFadeSeconds = 0.2;
+    // How far the outline has opened when the hover widgets, fading out as
+    // the expanded panel fades in, are gone.
+    static constexpr double expandHandOver = 0.5;
 
     // `openSettings` runs for the expanded panel's "Settings..." menu item.
     explicit NotchContentView(const Managers& managers,
@@ -101,10 +104,11 @@ private:
     void layoutLayers();
     QRect collapsedViewRect() const;
     void surfaceChanged();
-    // Fades a layer from its opacity now to `target` along with the outline;
-    // one that does not fade keeps its opacity until the outline arrives.
+    // Fades a layer from its opacity now to `target` along with the outline,
+    // arriving when the outline is `within` of the way there; one that does
+    // not fade keeps its opacity until the outline arrives.
     void followOutline(QWidget* layer, double target, OpacityTransition::AtZero atZero,
-                       bool fades = true);
+                       bool fades = true, double within = 1);
     void driveFollowers();
     void paintBorder(QPainter& painter) const;
     void keepKeyboard();
@@ -124,6 +128,8 @@ private:
         double target = 0;
         OpacityTransition::AtZero atZero = OpacityTransition::AtZero::Hide;
         bool fades = true;
+        // The share of the outline's way over which it fades.
+        double within = 1;
     };
     QList<Follower> m_followers;
 

@@ -163,10 +163,10 @@ void OpacityTransition::apply(double opacity) {
 
 void OpacityTransition::arrive() {
     if (m_widget && m_target <= 0 && m_opacity <= 0) {
+        // Hidden at once: a widget to be deleted draws nothing meanwhile.
+        m_widget->hide();
         if (m_atZero == AtZero::Delete)
             m_widget->deleteLater();
-        else
-            m_widget->hide();
     }
     Q_EMIT finished();
 }

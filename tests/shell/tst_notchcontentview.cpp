@@ -325,23 +325,31 @@ void NotchContentViewTest::expandFadesTheHoverBarOutAsThePanelComesIn() {
     fixture.state.setExpandedState(NotchExpandedState::expanded);
     QPointer<ExpandedPanelView> panel = view->expandedPanel();
     // Frame by frame, the panel comes in as the outline opens and the hover
-    // bar goes out as much: never both on full show.
+    // bar goes out twice as fast: gone, not merely faded, once the panel is
+    // half in, so the two never show at once at full strength.
+    bool handedOver = false;
     for (int frame = 1; view->surfaceAnimator()->isAnimating(); ++frame) {
         QVERIFY(frame < 100);
         view->advanceAnimations(1.0 / 60);
         const double progress = view->transitionProgress();
         const double incoming = OpacityTransition::of(panel)->opacity();
-        const double outgoing = hoverBar
+        const bool barShows = hoverBar && hoverBar->isVisible();
+        const double outgoing = barShows
                                     ? OpacityTransition::of(hoverBar)->opacity() *
                                           OpacityTransition::of(view->collapsedView())->opacity()
                                     : 0;
-        QVERIFY2(std::abs(incoming - progress) < 1e-9 && std::abs(outgoing - (1 - progress)) < 1e-9,
-                 qPrintable(QStringLiteral("frame %1: progress %2, panel %3, hover bar %4")
+        const double expected = std::max(0.0, 1 - progress / NotchContentView::expandHandOver);
+        QVERIFY2(std::abs(incoming - progress) < 1e-9 && std::abs(outgoing - expected) < 1e-9 &&
+                     (incoming < NotchContentView::expandHandOver || !barShows),
+                 qPrintable(QStringLiteral("frame %1: progress %2, panel %3, hover bar %4 (%5)")
                                 .arg(frame)
                                 .arg(progress)
                                 .arg(incoming)
-                                .arg(outgoing)));
+                                .arg(outgoing)
+                                .arg(barShows ? "shown" : "hidden")));
+        handedOver = handedOver || (incoming > 0.5 && incoming < 0.9);
     }
+    QVERIFY(handedOver); // some frames fell between the hand-over and the end
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!hoverBar);
     QVERIFY(!view->collapsedView()->isVisible());

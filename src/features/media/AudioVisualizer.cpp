@@ -1,5 +1,6 @@
 #include "features/media/AudioVisualizer.h"
 
+#include "features/media/FrameTimer.h"
 #include "support/SafeNumber.h"
 
 #include <QLinearGradient>
@@ -184,20 +185,53 @@ void AudioVisualizer::tick() {
     QMetaObject::invokeMethod(this, &AudioVisualizer::updateBars, Qt::QueuedConnection);
 }
 
+bool AudioVisualizer::isAnimating() const {
+    return m_timer.isActive() || (m_sharedTimer && m_sharedTimer->hasJoined(this));
+}
+
+void AudioVisualizer::setFrameTimer(FrameTimer* timer) {
+    if (timer == m_sharedTimer)
+        return;
+    const bool animating = isAnimating();
+    m_timer.stop();
+    FrameTimer::hand(m_sharedTimer, timer, this, [this] { sharedFrame(); });
+    if (animating)
+        startAnimating();
+}
+
+void AudioVisualizer::sharedFrame() {
+    if (!isAnimating())
+        return;
+    // A shared timer that runs faster steps the bars on every frame that
+    // comes a step's time, less half a frame, after the last step.
+    const qint64 due = tickIntervalMs - m_sharedTimer->interval() / 2;
+    if (m_sinceStep.isValid() && m_sinceStep.elapsed() < due)
+        return;
+    m_sinceStep.start();
+    tick();
+}
+
 void AudioVisualizer::updateBars() {
     // A step posted before the timer stopped arrives too late to count.
-    if (!m_isPlaying || !m_timer.isActive())
+    if (!m_isPlaying || !isAnimating())
         return;
     m_barHeights = nextHeights(m_barHeights, geometry(m_isCompact), m_random);
     showHeights(m_barHeights);
 }
 
 void AudioVisualizer::startAnimating() {
+    if (m_sharedTimer) {
+        m_sinceStep.start();
+        m_sharedTimer->join(this, tickIntervalMs);
+        return;
+    }
     m_timer.start(); // restarts a running timer: never two
 }
 
 void AudioVisualizer::stopAnimating(bool animated) {
     m_timer.stop();
+    if (m_sharedTimer)
+        m_sharedTimer->leave(this);
     m_barHeights = restingHeights(geometry(m_isCompact));
     if (animated)
         moveTo(m_barHeights, restAnimationMs, QEasingCurve::OutQuad);

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QList>
+#include <QPointer>
 #include <QRectF>
 #include <QTimer>
 #include <QVariantAnimation>
@@ -21,6 +23,8 @@
 // its update as a separate event on the GUI thread. Each step shows its
 // heights at once (the steps are the motion), and bars are drawn on whole
 // device pixels: the widget repaints only when a drawn bar changes.
+class FrameTimer;
+
 class AudioVisualizer final : public QWidget {
     Q_OBJECT
 
@@ -62,7 +66,10 @@ public:
     // The height bar `index` has on screen at this moment.
     double displayedHeight(int index) const;
     // Whether the 1/30 s timer runs.
-    bool isAnimating() const { return m_timer.isActive(); }
+    bool isAnimating() const;
+    // Steps on `timer`, shared with other animations, instead of a timer of
+    // its own; still thirty times a second when the shared one runs faster.
+    void setFrameTimer(FrameTimer* timer);
     // Replaces the random numbers (tests use fixed ones).
     void setRandomSource(RandomSource source);
 
@@ -94,6 +101,7 @@ protected:
 
 private:
     void tick();
+    void sharedFrame();
     void updateBars();
     void startAnimating();
     void stopAnimating(bool animated);
@@ -115,5 +123,7 @@ private:
     QList<double> m_drawn;
     QVariantAnimation m_barAnimation;
     QTimer m_timer;
+    QPointer<FrameTimer> m_sharedTimer;
+    QElapsedTimer m_sinceStep;
     RandomSource m_random;
 };

@@ -2,6 +2,7 @@
 
 #include "ui/TextBaseline.h"
 
+#include "features/media/FrameTimer.h"
 #include "support/BoundedText.h"
 #include "support/SafeNumber.h"
 #include "ui/Accessibility.h"
@@ -106,13 +107,36 @@ void MarqueeText::setClock(std::function<double()> seconds) {
     m_loopStart = m_clock();
 }
 
+bool MarqueeText::isAnimating() const {
+    return m_frameTimer.isActive() || (m_sharedTimer && m_sharedTimer->hasJoined(this));
+}
+
+void MarqueeText::setFrameTimer(FrameTimer* timer) {
+    if (timer == m_sharedTimer)
+        return;
+    const bool animating = isAnimating();
+    m_frameTimer.stop();
+    FrameTimer::hand(m_sharedTimer, timer, this, [this] { advanceFrame(); });
+    if (animating)
+        runFrames(frameIntervalMs(devicePixelRatioF()));
+}
+
+void MarqueeText::runFrames(int intervalMs) {
+    if (m_sharedTimer)
+        m_sharedTimer->join(this, intervalMs);
+    else if (!m_frameTimer.isActive() || m_frameTimer.interval() != intervalMs)
+        m_frameTimer.start(intervalMs);
+}
+
 void MarqueeText::advanceFrame() {
     if (!isAnimating())
         return;
     const double ratio = sanePixelRatio(devicePixelRatioF());
     // A move to a screen of another density changes the pixel's travel time.
     const int interval = frameIntervalMs(ratio);
-    if (m_frameTimer.interval() != interval)
+    if (m_sharedTimer)
+        m_sharedTimer->join(this, interval);
+    else if (m_frameTimer.interval() != interval)
         m_frameTimer.setInterval(interval);
     const double shift = offsetAt(m_textWidth, m_clock() - m_loopStart);
     const double snapped = SafeNumber::roundToInt(shift * ratio, 0) / ratio;
@@ -251,12 +275,15 @@ void MarqueeText::startAnimation() {
         return;
     m_offset = 0;
     m_loopStart = m_clock();
-    m_frameTimer.start(frameIntervalMs(devicePixelRatioF()));
+    m_frameTimer.stop();
+    runFrames(frameIntervalMs(devicePixelRatioF()));
     update();
 }
 
 void MarqueeText::resetAnimation() {
     m_frameTimer.stop();
+    if (m_sharedTimer)
+        m_sharedTimer->leave(this);
     m_offset = 0;
     update();
 }

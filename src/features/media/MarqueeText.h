@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QFont>
 #include <QImage>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
@@ -28,6 +29,8 @@
 // ever show, at most maxShownWidth points, the rest elided), once per text,
 // font or colour: the scrolling frames draw a picture of it, not the text.
 // Assistive tools read the text as it stands, still, up to a name's length.
+class FrameTimer;
+
 class MarqueeText final : public QWidget {
     Q_OBJECT
 
@@ -56,7 +59,10 @@ public:
     // Whether the text overflows the widget (and so scrolls while visible).
     bool isScrolling() const { return shouldScroll(m_textWidth, width()); }
     // Whether the loop is running now.
-    bool isAnimating() const { return m_frameTimer.isActive(); }
+    bool isAnimating() const;
+    // Runs the loop on `timer`, shared with other animations, instead of a
+    // timer of its own.
+    void setFrameTimer(FrameTimer* timer);
     // The current shift of the scrolling content, 0 ... -cycleLength, on
     // whole device pixels.
     double offset() const { return m_offset; }
@@ -98,6 +104,8 @@ private:
     // Starts or stops the loop to match overflow and visibility.
     void updateAnimation();
     void startAnimation();
+    // Runs the frames, on the shared timer when there is one.
+    void runFrames(int intervalMs);
     void resetAnimation();
 
     QString m_text;
@@ -110,6 +118,7 @@ private:
     double m_offset = 0;
     // The loop: a frame timer and when the loop started on the clock.
     QTimer m_frameTimer;
+    QPointer<FrameTimer> m_sharedTimer;
     std::function<double()> m_clock;
     double m_loopStart = 0;
     QTimer m_restartTimer;

@@ -1,6 +1,7 @@
 #include "features/media/MediaHoverIndicator.h"
 
 #include "features/media/AudioVisualizer.h"
+#include "features/media/FrameTimer.h"
 #include "features/media/MarqueeText.h"
 #include "features/media/MediaArtworkView.h"
 #include "features/media/MediaManager.h"
@@ -61,6 +62,9 @@ MediaHoverIndicator::MediaHoverIndicator(MediaManager* media, NotchState* state,
     m_title =
         new MarqueeText(QString(), Fonts::systemFont(titleSize, QFont::Medium), Qt::white, this);
     m_title->setObjectName(QStringLiteral("title"));
+    // The title and the visualiser move on one frame timer.
+    m_frames = new FrameTimer(this);
+    m_title->setFrameTimer(m_frames);
     // The first of the row to give up width when the zone is short of room.
     m_title->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     m_title->installEventFilter(this);
@@ -83,6 +87,7 @@ void MediaHoverIndicator::refresh() {
     if (media.isPlaying && !m_visualizer) {
         m_visualizer = new AudioVisualizer(true, true, std::nullopt, this);
         m_visualizer->setObjectName(QStringLiteral("visualizer"));
+        m_visualizer->setFrameTimer(m_frames);
         m_visualizer->setFixedSize(visualizerWidth, visualizerHeight);
         m_row->insertWidget(m_row->indexOf(m_title), m_visualizer, 0, Qt::AlignVCenter);
         m_visualizer->show();

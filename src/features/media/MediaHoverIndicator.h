@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class AudioVisualizer;
+class FrameTimer;
 class MarqueeText;
 class MediaArtworkView;
 class MediaManager;
@@ -43,6 +44,8 @@ public:
     // The menu of the last secondary click while it is open; nullptr when
     // that click had nothing to offer.
     QMenu* contextMenu() const;
+    // The one timer the title's scrolling and the visualiser's bars move on.
+    FrameTimer* frameTimer() const { return m_frames; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -58,6 +61,7 @@ private:
     SymbolButton* m_playPause = nullptr;
     AudioVisualizer* m_visualizer = nullptr;
     MarqueeText* m_title = nullptr;
+    FrameTimer* m_frames = nullptr;
     QObject* m_pressed = nullptr;
     QPointer<QMenu> m_menu;
 };

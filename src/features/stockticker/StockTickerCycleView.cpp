@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr int kHeight = 14;
 constexpr int kEmptySymbol = 10;
 
 QColor whiteAt(double opacity) {
@@ -42,7 +41,9 @@ StockTickerCycleView::StockTickerCycleView(StockTickerManager* manager, QWidget*
     : QWidget(parent), m_manager(manager), m_frames(new QTimer(this)),
       m_slide(new QVariantAnimation(this)) {
     setObjectName(QStringLiteral("stockTickerCycleView"));
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // As tall as the row it sits in: a slide moves whole lines through the
+    // row, not through a box as tall as the text.
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     m_symbolFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     m_symbolFont.setPixelSize(textPixels);
     m_symbolFont.setWeight(QFont::Bold);
@@ -107,11 +108,11 @@ int StockTickerCycleView::entryWidth(const Entry& entry) const {
 QSize StockTickerCycleView::sizeHint() const {
     const qsizetype count = m_shown.size();
     if (count == 0)
-        return {kEmptySymbol, kHeight};
+        return {kEmptySymbol, lineHeight};
     int widest = 0;
     for (int i = 0; i < count; ++i)
         widest = std::max(widest, entryWidth(entryAt(i)));
-    return {widest, kHeight};
+    return {widest, lineHeight};
 }
 
 QList<StockTicker> StockTickerCycleView::shownTickers() const {
@@ -169,7 +170,7 @@ double StockTickerCycleView::slideProgress() const {
 }
 
 double StockTickerCycleView::enteringOffset() const {
-    return (1.0 - slideProgress()) * height();
+    return (1.0 - slideProgress()) * lineHeight;
 }
 
 void StockTickerCycleView::startCycling() {
@@ -228,7 +229,8 @@ void StockTickerCycleView::paintEntry(QPainter& painter, const Entry& entry, dou
     painter.save();
     painter.setOpacity(opacity);
     painter.translate(0, yOffset);
-    const QRectF line(0, 0, width(), height());
+    // One line's box, centred in the view.
+    const QRectF line(0, (height() - lineHeight) / 2.0, width(), lineHeight);
     double x = 0;
     const auto draw = [&](const QFont& font, const QColor& color, const QString& text) {
         painter.setFont(font);
@@ -245,7 +247,8 @@ void StockTickerCycleView::paintEntry(QPainter& painter, const Entry& entry, dou
         draw(m_textFont, directionColor(entry.isUp), entry.percent);
     } else {
         // The platform's small progress sign at 0.4 of its size, in a 12 x 12 frame.
-        const QRectF frame(x, (line.height() - spinnerFrame) / 2, spinnerFrame, spinnerFrame);
+        const QRectF frame(x, line.top() + (line.height() - spinnerFrame) / 2, spinnerFrame,
+                           spinnerFrame);
         const double side = spinnerFrame * 0.6;
         ActivityIndicator::paint(
             painter,
@@ -267,7 +270,7 @@ void StockTickerCycleView::paintEvent(QPaintEvent*) {
     }
     const double progress = slideProgress();
     if (m_previousIndex >= 0 && progress < 1.0)
-        paintEntry(painter, entryAt(m_previousIndex), -progress * height(), 1.0 - progress);
-    paintEntry(painter, entryAt(shownIndex()), (1.0 - progress) * height(),
+        paintEntry(painter, entryAt(m_previousIndex), -progress * lineHeight, 1.0 - progress);
+    paintEntry(painter, entryAt(shownIndex()), (1.0 - progress) * lineHeight,
                m_previousIndex >= 0 ? progress : 1.0);
 }

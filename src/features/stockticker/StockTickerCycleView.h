@@ -13,12 +13,14 @@ class StockTickerManager;
 // The stock ticker of the hover bar: one symbol with its price, direction
 // arrow and percentage at a time (a small progress sign while it has no
 // quote), or the chart symbol alone when the list is empty. Symbols the
-// service does not know are left out. With two symbols
-// or more it moves on to the next every 3 s while on screen, the new one
-// rising in from below as the old one leaves upwards, both fading. It starts
-// at the first symbol each time it is made; when the list shrinks past the
-// shown one it goes back to the first. Its width is that of the widest entry,
-// so the bar does not shift as the entries turn.
+// service does not know are left out. With two symbols or more it moves on
+// to the next every 3 s while on screen, the new one rising in from below as
+// the old one leaves upwards, both fading, one line's height apart. It asks
+// for a line's height but takes the full height of the row it is laid out
+// in, so the sliding lines are cut only at the row's edges. It starts at the
+// first symbol each time it is made; when the list shrinks past the shown
+// one it goes back to the first. Its width is that of the widest entry, so
+// the bar does not shift as the entries turn.
 class StockTickerCycleView final : public QWidget {
     Q_OBJECT
 public:
@@ -28,6 +30,8 @@ public:
     static constexpr int arrowPixels = 7;
     static constexpr int spacing = 3;
     static constexpr int spinnerFrame = 12;
+    // The box of one line; the view asks for this height.
+    static constexpr int lineHeight = 14;
 
     explicit StockTickerCycleView(StockTickerManager* manager, QWidget* parent = nullptr);
 

@@ -1,5 +1,6 @@
 #include "core/HoverLayoutManager.h"
 #include "features/media/AudioVisualizer.h"
+#include "features/media/FrameTimer.h"
 #include "features/media/MarqueeText.h"
 #include "features/media/MediaArtworkView.h"
 #include "features/media/MediaHoverIndicator.h"
@@ -13,6 +14,7 @@
 
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QThread>
 
 #include <memory>
 
@@ -88,6 +90,7 @@ private Q_SLOTS:
     void titleLine_data();
     void titleLine();
     void titleGivesUpWidthFirst();
+    void titleAndVisualiserMoveOnOneTimer();
     void artwork();
     void playPauseKeepsHovering();
     void taps_data();
@@ -158,6 +161,43 @@ void MediaHoverWidgetTest::titleGivesUpWidthFirst() {
     QCOMPARE(indicator.findChild<AudioVisualizer*>()->width(), 20);
     QCOMPARE(title->width(), title->sizeHint().width() - 40);
     QVERIFY(title->isScrolling());
+}
+
+void MediaHoverWidgetTest::titleAndVisualiserMoveOnOneTimer() {
+    MediaTestFixture media;
+    media.serve(Track().withTitle(QStringLiteral("A rather long title of a song")).playing(true));
+    NotchState state(&media.defaults);
+    MediaHoverIndicator indicator(&media.manager, &state);
+    indicator.resize(indicator.sizeHint().width() - 40, 20);
+    indicator.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&indicator));
+    auto* title = indicator.findChild<MarqueeText*>(QStringLiteral("title"));
+    auto* visualizer = indicator.findChild<AudioVisualizer*>();
+    FrameTimer* frames = indicator.frameTimer();
+    QVERIFY(title->isAnimating() && visualizer->isAnimating());
+    QVERIFY(frames->hasJoined(title) && frames->hasJoined(visualizer) && frames->isActive());
+    QCOMPARE(frames->interval(), std::min(MarqueeText::frameIntervalMs(title->devicePixelRatioF()),
+                                          AudioVisualizer::tickIntervalMs));
+
+    // One frame moves both.
+    double now = 0;
+    title->setClock([&now] { return now; });
+    visualizer->setRandomSource([](double, double upper) { return upper; });
+    const QList<double> bars = visualizer->barHeights();
+    now = 1;
+    QThread::msleep(AudioVisualizer::tickIntervalMs); // a step is due; no events meanwhile
+    Q_EMIT frames->frame();
+    QCoreApplication::processEvents(); // the bars' step is its own event
+    QVERIFY(title->offset() < 0);
+    QVERIFY(visualizer->barHeights() != bars);
+
+    // Each leaves the timer as it stops; with neither moving, it stops.
+    media.serve(Track().withTitle(QStringLiteral("A rather long title of a song")).playing(false));
+    QVERIFY(!indicator.findChild<AudioVisualizer*>());
+    QVERIFY(frames->isActive() && title->isAnimating());
+    indicator.hide();
+    QVERIFY(!title->isAnimating());
+    QVERIFY(!frames->isActive());
 }
 
 void MediaHoverWidgetTest::artwork() {

@@ -3,6 +3,7 @@
 #include "features/stockticker/StockTickerExpandedView.h"
 #include "features/stockticker/StockTickerListModel.h"
 #include "features/stockticker/StockTickerManager.h"
+#include "harness/NotchViewFixture.h"
 #include "harness/RowListDriver.h"
 #include "harness/WebTestFixture.h"
 #include "harness/WidgetProbes.h"
@@ -10,6 +11,7 @@
 #include "shell/HoverWidgetViews.h"
 #include "shell/HoverWidgetVisibility.h"
 #include "shell/Managers.h"
+#include "shell/NotchCollapsedView.h"
 #include "ui/AddFieldRow.h"
 #include "ui/EmptyState.h"
 #include "ui/SwipeListView.h"
@@ -21,6 +23,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QTimer>
+#include <QVariantAnimation>
 
 #include <memory>
 
@@ -69,6 +72,27 @@ bool showsColour(const QImage& image, const QColor& color) {
     return false;
 }
 
+// The runs of image rows that hold some clearly drawn pixel, as [first, last].
+QList<std::pair<int, int>> inkedBands(const QImage& image) {
+    QList<std::pair<int, int>> bands;
+    for (int y = 0; y < image.height(); ++y) {
+        bool inked = false;
+        for (int x = 0; x < image.width() && !inked; ++x)
+            inked = image.pixelColor(x, y).alpha() > 40;
+        if (!inked)
+            continue;
+        if (!bands.isEmpty() && bands.last().second == y - 1)
+            bands.last().second = y;
+        else
+            bands.append({y, y});
+    }
+    return bands;
+}
+
+int bandHeight(const std::pair<int, int>& band) {
+    return band.second - band.first + 1;
+}
+
 } // namespace
 
 class StockViewsTest : public QObject {
@@ -77,6 +101,7 @@ private Q_SLOTS:
     void emptyTickerShowsTheChartSymbol();
     void tickerTurnsEveryThreeSecondsFromBelow();
     void oneSymbolStandsStill();
+    void slideMovesWholeLinesThroughTheRow();
     void shrinkingListGoesBackToTheFirst();
     void tickerTexts_data();
     void tickerTexts();
@@ -135,6 +160,63 @@ void StockViewsTest::tickerTurnsEveryThreeSecondsFromBelow() {
     QVERIFY(ticker.cycleTimer() && ticker.cycleTimer()->isActive());
     // The width is the widest entry's, so it does not change as it turns.
     QCOMPARE(ticker.sizeHint().width(), ticker.width());
+}
+
+void StockViewsTest::slideMovesWholeLinesThroughTheRow() {
+    Stocks s;
+    QVERIFY(s.f.listening);
+    s.add({{"AAPL", 101}, {"MSFT", 99}});
+    NotchViewFixture n;
+    Managers managers = n.managers();
+    managers.stockTickerManager = &s.manager;
+    n.hoverLayout.setVisible("stockTicker", true);
+    // A taller neighbour in the bottom row makes the row taller than the
+    // ticker's own padded line.
+    HoverWidgetViews views = HoverWidgetViews::production();
+    views.add("mirror", {[](const Managers&, QWidget* parent) {
+                             auto* block = new QWidget(parent);
+                             block->setFixedSize(20, 26);
+                             return block;
+                         },
+                         ActivePanel::mirror});
+    NotchCollapsedView bar(managers, views, [](const QString& id) {
+        return id == QLatin1String("stockTicker") || id == QLatin1String("mirror");
+    });
+    bar.resize(420, 80);
+    bar.show();
+    n.state.setExpandedState(NotchExpandedState::hovering);
+    bar.advanceAnimations(10);
+    QVERIFY(bar.widgetView("stockTicker") && bar.widgetView("mirror"));
+    auto* ticker = bar.widgetView("stockTicker")->findChild<StockTickerCycleView*>();
+    QVERIFY(ticker);
+
+    // The ticker draws over its row's full height.
+    QVERIFY(bar.bottomRow()->height() > StockTickerCycleView::lineHeight);
+    QCOMPARE(ticker->height(), bar.bottomRow()->height());
+    const QList<std::pair<int, int>> first = inkedBands(painted(*ticker));
+    QCOMPARE(first.size(), 1);
+
+    // Half way through the slide, both lines are drawn whole, one above the other.
+    ticker->advance();
+    auto* slide = ticker->findChild<QVariantAnimation*>();
+    QVERIFY(slide && ticker->isSliding());
+    slide->setCurrentTime(StockTickerCycleView::slideMs / 2);
+    const QList<std::pair<int, int>> sliding = inkedBands(painted(*ticker));
+    slide->setCurrentTime(StockTickerCycleView::slideMs);
+    QVERIFY(!ticker->isSliding());
+    const QList<std::pair<int, int>> second = inkedBands(painted(*ticker));
+    QCOMPARE(second.size(), 1);
+    QCOMPARE(sliding.size(), 2);
+    // Faded to half, a line loses at most its faintest edge rows.
+    QVERIFY2(bandHeight(sliding[0]) >= bandHeight(first[0]) - 2 &&
+                 bandHeight(sliding[1]) >= bandHeight(second[0]) - 2,
+             qPrintable(QString("%1 and %2 rows high halfway; %3 and %4 at rest")
+                            .arg(bandHeight(sliding[0]))
+                            .arg(bandHeight(sliding[1]))
+                            .arg(bandHeight(first[0]))
+                            .arg(bandHeight(second[0]))));
+    QVERIFY(sliding[0].first < first[0].first);    // leaving upwards
+    QVERIFY(sliding[1].second > second[0].second); // rising from below
 }
 
 void StockViewsTest::oneSymbolStandsStill() {
