@@ -40,6 +40,7 @@
 #include <xcb/xcb.h>
 
 #include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -264,14 +265,21 @@ struct Counters {
     double switches = 0;
 };
 
-// Time on a processor and context switches of every thread.
+// Time on a processor (the process's, which keeps that of threads that
+// ended) and context switches of every live thread.
 Counters counters(qint64 pid) {
     Counters total;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (stat.open(QIODevice::ReadOnly)) {
+        const QByteArray line = stat.readAll();
+        // Fields after the command, which may hold spaces: state is field 3,
+        // utime 14 and stime 15.
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        const double ticks = fields.value(11).toDouble() + fields.value(12).toDouble();
+        total.cpuNs = ticks * 1e9 / double(sysconf(_SC_CLK_TCK));
+    }
     const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
     for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile sched(tasks.filePath(tid + QStringLiteral("/schedstat")));
-        if (sched.open(QIODevice::ReadOnly))
-            total.cpuNs += sched.readAll().split(' ').value(0).toDouble();
         QFile status(tasks.filePath(tid + QStringLiteral("/status")));
         if (!status.open(QIODevice::ReadOnly))
             continue;
@@ -478,6 +486,17 @@ int main(int argc, char** argv) {
         }
     }
 
+    // One start of each first, not counted: the first start of a program
+    // after a build reads it from disk.
+    for (const QString& program : {tarvelo, floor, before}) {
+        if (program.isEmpty())
+            continue;
+        Session session;
+        writeSettings(session, {{QStringLiteral("hasCompletedOnboarding"), true}});
+        Subject subject;
+        subject.start(session, program);
+        wait(2000);
+    }
     std::map<QString, std::vector<double>> ours, theirs, ratios, earlier, earlierRatios;
     std::vector<double> loads;
     for (int round = 1; round <= rounds; ++round) {
