@@ -12,14 +12,15 @@
 #include "platform/linux/DesktopWorkspace.h"
 #include "platform/linux/FreedesktopNotifier.h"
 #include "platform/linux/HwmonSmcConnection.h"
+#include "platform/linux/LazyBus.h"
 #include "platform/linux/MimeFileTypes.h"
 #include "platform/linux/MprisNowPlayingService.h"
 #include "platform/linux/MprisScriptBridge.h"
+#include "platform/linux/OnDemandCameraDevice.h"
+#include "platform/linux/OnDemandLocationProvider.h"
 #include "platform/linux/ProcHostStatistics.h"
 #include "platform/linux/PulseAudioOutput.h"
 #include "platform/linux/QtAppActivation.h"
-#include "platform/linux/QtCameraDevice.h"
-#include "platform/linux/QtLocationProvider.h"
 #include "platform/linux/QtPasteboard.h"
 #include "platform/linux/QtScreenProvider.h"
 #include "platform/linux/SysfsBacklight.h"
@@ -39,6 +40,9 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Tarvelo"));
     QApplication::setApplicationVersion(QStringLiteral(TARVELO_VERSION));
     QApplication::setQuitOnLastWindowClosed(false);
+    // The buses greet on a worker while the notch is made: nothing made
+    // below asks anything of them before it is used.
+    LazyBus::connectInBackground();
 
     // A session manager ends the session with SIGTERM: it goes through the
     // normal quit, like "Quit Tarvelo", so the termination step runs.
@@ -63,10 +67,11 @@ int main(int argc, char** argv) {
     DesktopWorkspace workspace;
     QtAppActivation activation;
     XdgAutostartLoginItem loginItem;
-    QtLocationProvider location;
+    // The position and the camera come in modules, loaded when first needed.
+    OnDemandLocationProvider location;
     // The desktop's calendar service and the local calendar files.
     DesktopCalendarStore calendarStore;
-    QtCameraDevice camera;
+    OnDemandCameraDevice camera;
     QtPasteboard pasteboard;
     MimeFileTypes fileTypes(NotchColors::secondary());
     DesktopSharingServices sharing;

@@ -1,0 +1,54 @@
+#include "platform/linux/ModuleLoader.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+ModuleLoader::ModuleLoader(QString path, QByteArray prepareEntryPoint, QByteArray openEntryPoint,
+                           Prepare prepare, QObject* parent)
+    : QObject(parent), m_path(std::move(path)), m_prepareEntryPoint(std::move(prepareEntryPoint)),
+      m_openEntryPoint(std::move(openEntryPoint)), m_prepare(std::move(prepare)) {}
+
+ModuleLoader::~ModuleLoader() {
+    // A report it posts meanwhile goes with this object.
+    if (m_worker.joinable())
+        m_worker.join();
+}
+
+QString ModuleLoader::pathBesideExecutable(const QString& fileName) {
+    return QDir(QCoreApplication::applicationDirPath()).filePath(fileName);
+}
+
+void ModuleLoader::load() {
+    if (m_state != State::unloaded)
+        return;
+    m_state = State::loading;
+    m_worker = std::thread([this, path = m_path, prepareName = m_prepareEntryPoint,
+                            openName = m_openEntryPoint, prepare = m_prepare] {
+        QLibrary library(path);
+        QFunctionPointer open = nullptr;
+        QString error;
+        if (!library.load()) {
+            error = library.errorString();
+        } else {
+            const QFunctionPointer prepareFunction = library.resolve(prepareName.constData());
+            open = library.resolve(openName.constData());
+            if (!prepareFunction || !open) {
+                error = library.errorString();
+                open = nullptr;
+            } else if (prepare && !prepare(prepareFunction)) {
+                error = QStringLiteral("the module is of another version");
+                open = nullptr;
+            }
+        }
+        // Never unloaded: what it set up stays in use.
+        QMetaObject::invokeMethod(
+            this, [this, open, error] { done(open, error); }, Qt::QueuedConnection);
+    });
+}
+
+void ModuleLoader::done(QFunctionPointer open, const QString& error) {
+    m_open = open;
+    m_error = error;
+    m_state = open ? State::loaded : State::failed;
+    Q_EMIT finished();
+}
