@@ -3,6 +3,10 @@
 #include <QCoreApplication>
 #include <QDir>
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 ModuleLoader::ModuleLoader(QString path, QByteArray prepareEntryPoint, QByteArray openEntryPoint,
                            Prepare prepare, QObject* parent)
     : QObject(parent), m_path(std::move(path)), m_prepareEntryPoint(std::move(prepareEntryPoint)),
@@ -24,6 +28,9 @@ void ModuleLoader::load() {
     m_state = State::loading;
     m_worker = std::thread([this, path = m_path, prepareName = m_prepareEntryPoint,
                             openName = m_openEntryPoint, prepare = m_prepare] {
+        // Behind the GUI thread, and the X server's reader with it, when
+        // they want the same processor (so are the helpers it starts).
+        setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 10);
         QLibrary library(path);
         QFunctionPointer open = nullptr;
         QString error;
