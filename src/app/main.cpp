@@ -4,7 +4,6 @@
 #include "app/QuitDeadline.h"
 #include "app/QuitSignals.h"
 #include "extensions/NotchColors.h"
-#include "platform/linux/CanberraSoundPlayer.h"
 #include "platform/linux/DesktopCalendarBridge.h"
 #include "platform/linux/DesktopCalendarStore.h"
 #include "platform/linux/DesktopSharingServices.h"
@@ -18,6 +17,7 @@
 #include "platform/linux/MprisScriptBridge.h"
 #include "platform/linux/OnDemandCameraDevice.h"
 #include "platform/linux/OnDemandLocationProvider.h"
+#include "platform/linux/OnDemandSoundPlayer.h"
 #include "platform/linux/ProcHostStatistics.h"
 #include "platform/linux/PulseAudioOutput.h"
 #include "platform/linux/QtAppActivation.h"
@@ -67,7 +67,8 @@ int main(int argc, char** argv) {
     DesktopWorkspace workspace;
     QtAppActivation activation;
     XdgAutostartLoginItem loginItem;
-    // The position and the camera come in modules, loaded when first needed.
+    // The position, the camera and the sounds come in modules, loaded when
+    // first needed.
     OnDemandLocationProvider location;
     // The desktop's calendar service and the local calendar files.
     DesktopCalendarStore calendarStore;
@@ -79,7 +80,7 @@ int main(int argc, char** argv) {
     MprisScriptBridge scripts;
     DesktopCalendarBridge calendarScripts;
     FreedesktopNotifier notifier;
-    CanberraSoundPlayer sounds;
+    OnDemandSoundPlayer sounds;
     ProcHostStatistics hostStatistics;
     HwmonSmcConnection smc;
     PulseAudioOutput audioOutput;

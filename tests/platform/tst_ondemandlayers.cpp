@@ -2,6 +2,7 @@
 #include "harness/TestEnvironment.h"
 #include "platform/linux/OnDemandCameraDevice.h"
 #include "platform/linux/OnDemandLocationProvider.h"
+#include "platform/linux/OnDemandSoundPlayer.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -24,8 +25,8 @@ constexpr int kModuleTimeoutMs = 60000;
 
 } // namespace
 
-// The test binary links neither Qt Multimedia nor Qt Positioning: what the
-// layers need comes with their modules.
+// The test binary links neither Qt Multimedia, Qt Positioning nor
+// libcanberra: what the layers need comes with their modules.
 class OnDemandLayersTest : public QObject {
     Q_OBJECT
 
@@ -36,6 +37,7 @@ private Q_SLOTS:
     void withoutTheLocationModuleThereIsNoPositionService();
     void theCameraModuleLoadsWhenTheCameraIsFirstNeeded();
     void withoutTheCameraModuleThereIsNoCamera();
+    void theSoundModuleLoadsWithTheFirstSound();
 
 private:
     // GeoClue is not on it: the position service answers at once that it
@@ -150,6 +152,31 @@ void OnDemandLayersTest::withoutTheCameraModuleThereIsNoCamera() {
                  .filter(QStringLiteral("the camera module cannot be used"))
                  .size(),
              1);
+}
+
+void OnDemandLayersTest::theSoundModuleLoadsWithTheFirstSound() {
+    {
+        OnDemandSoundPlayer sounds(QStringLiteral(TARVELO_SOUNDS_MODULE));
+        QVERIFY(!mapped("libcanberra"));
+        sounds.play(QStringLiteral("Glass"));
+        QVERIFY(!sounds.isLoaded());
+        QTRY_VERIFY_WITH_TIMEOUT(sounds.isLoaded(), kModuleTimeoutMs);
+        QVERIFY(mapped("libcanberra"));
+        sounds.play(QStringLiteral("Glass"));
+    }
+
+    // Without the module: said once, and nothing is played.
+    LogCapture log;
+    OnDemandSoundPlayer missing(kMissing);
+    missing.play(QStringLiteral("Glass"));
+    QTRY_COMPARE(log.messages(QStringLiteral("SoundPlayer")).size(), 1);
+    QVERIFY(log.messages(QStringLiteral("SoundPlayer"))
+                .first()
+                .contains(QStringLiteral("the sound module cannot be used")));
+    missing.play(QStringLiteral("Glass"));
+    QTest::qWait(50);
+    QCOMPARE(log.messages(QStringLiteral("SoundPlayer")).size(), 1);
+    QVERIFY(!missing.isLoaded());
 }
 
 TARVELO_TEST_MAIN(OnDemandLayersTest)
