@@ -8,9 +8,9 @@
 #include <unistd.h>
 
 ModuleLoader::ModuleLoader(QString path, QByteArray prepareEntryPoint, QByteArray openEntryPoint,
-                           Prepare prepare, QObject* parent)
+                           int interfaceVersion, QObject* parent)
     : QObject(parent), m_path(std::move(path)), m_prepareEntryPoint(std::move(prepareEntryPoint)),
-      m_openEntryPoint(std::move(openEntryPoint)), m_prepare(std::move(prepare)) {}
+      m_openEntryPoint(std::move(openEntryPoint)), m_interfaceVersion(interfaceVersion) {}
 
 ModuleLoader::~ModuleLoader() {
     // A report it posts meanwhile goes with this object.
@@ -27,7 +27,7 @@ void ModuleLoader::load() {
         return;
     m_state = State::loading;
     m_worker = std::thread([this, path = m_path, prepareName = m_prepareEntryPoint,
-                            openName = m_openEntryPoint, prepare = m_prepare] {
+                            openName = m_openEntryPoint, version = m_interfaceVersion] {
         // Behind the GUI thread, and the X server's reader with it, when
         // they want the same processor (so are the helpers it starts).
         setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 10);
@@ -37,12 +37,13 @@ void ModuleLoader::load() {
         if (!library.load()) {
             error = library.errorString();
         } else {
-            const QFunctionPointer prepareFunction = library.resolve(prepareName.constData());
+            const auto prepare =
+                reinterpret_cast<PrepareFunction>(library.resolve(prepareName.constData()));
             open = library.resolve(openName.constData());
-            if (!prepareFunction || !open) {
+            if (!prepare || !open) {
                 error = library.errorString();
                 open = nullptr;
-            } else if (prepare && !prepare(prepareFunction)) {
+            } else if (!prepare(version)) {
                 error = QStringLiteral("the module is of another version");
                 open = nullptr;
             }

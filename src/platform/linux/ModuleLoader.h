@@ -4,7 +4,6 @@
 #include <QObject>
 #include <QString>
 
-#include <functional>
 #include <thread>
 
 // Loads one of the program's modules (a shared library beside the
@@ -21,11 +20,13 @@ public:
     enum class State { unloaded, loading, loaded, failed };
     Q_ENUM(State)
 
-    // Runs on the worker with the prepare entry point; false fails the load.
-    using Prepare = std::function<bool(QFunctionPointer prepare)>;
+    // Every module's prepare entry point: run on the worker with the
+    // interface version the program was built with; false when the module is
+    // of another version (which fails the load).
+    using PrepareFunction = bool (*)(int version);
 
     ModuleLoader(QString path, QByteArray prepareEntryPoint, QByteArray openEntryPoint,
-                 Prepare prepare, QObject* parent = nullptr);
+                 int interfaceVersion, QObject* parent = nullptr);
     // Waits for the worker.
     ~ModuleLoader() override;
 
@@ -51,7 +52,7 @@ private:
     QString m_path;
     QByteArray m_prepareEntryPoint;
     QByteArray m_openEntryPoint;
-    Prepare m_prepare;
+    int m_interfaceVersion;
     State m_state = State::unloaded;
     QFunctionPointer m_open = nullptr;
     QString m_error;

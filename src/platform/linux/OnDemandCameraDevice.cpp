@@ -16,14 +16,9 @@ OnDemandCameraDevice::OnDemandCameraDevice(QObject* parent)
 }
 
 OnDemandCameraDevice::OnDemandCameraDevice(const QString& modulePath, QObject* parent)
-    : CameraDevice(parent),
-      m_loader(new ModuleLoader(
-          modulePath, CameraModule::prepareEntryPoint, CameraModule::openEntryPoint,
-          [](QFunctionPointer prepare) {
-              return reinterpret_cast<CameraModule::PrepareFunction>(prepare)(
-                  CameraModule::interfaceVersion);
-          },
-          this)) {
+    : CameraDevice(parent), m_loader(new ModuleLoader(modulePath, CameraModule::prepareEntryPoint,
+                                                      CameraModule::openEntryPoint,
+                                                      CameraModule::interfaceVersion, this)) {
     connect(m_loader, &ModuleLoader::finished, this, &OnDemandCameraDevice::loaded);
 }
 

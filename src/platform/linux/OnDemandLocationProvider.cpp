@@ -17,13 +17,9 @@ OnDemandLocationProvider::OnDemandLocationProvider(QObject* parent)
 
 OnDemandLocationProvider::OnDemandLocationProvider(const QString& modulePath, QObject* parent)
     : LocationProvider(parent),
-      m_loader(new ModuleLoader(
-          modulePath, LocationModule::prepareEntryPoint, LocationModule::openEntryPoint,
-          [](QFunctionPointer prepare) {
-              return reinterpret_cast<LocationModule::PrepareFunction>(prepare)(
-                  LocationModule::interfaceVersion);
-          },
-          this)) {
+      m_loader(new ModuleLoader(modulePath, LocationModule::prepareEntryPoint,
+                                LocationModule::openEntryPoint, LocationModule::interfaceVersion,
+                                this)) {
     connect(m_loader, &ModuleLoader::finished, this, &OnDemandLocationProvider::loaded);
 }
 
@@ -53,12 +49,9 @@ void OnDemandLocationProvider::loaded() {
             noService();
         return;
     }
-    if (request == Request::authorization)
-        m_provider->requestWhenInUseAuthorization();
-    else if (request == Request::location)
-        m_provider->requestLocation();
+    forward(request);
     if (m_wantsUpdates)
-        m_provider->startUpdatingLocation();
+        forward(Request::updates);
 }
 
 void OnDemandLocationProvider::noService() {
@@ -80,42 +73,47 @@ LocationProvider::AuthorizationStatus OnDemandLocationProvider::authorizationSta
 }
 
 void OnDemandLocationProvider::requestWhenInUseAuthorization() {
-    if (m_provider) {
-        m_provider->requestWhenInUseAuthorization();
-        return;
-    }
-    if (m_loader->state() == ModuleLoader::State::failed) {
-        noService();
-        return;
-    }
-    m_request = Request::authorization;
-    m_loader->load();
+    ask(Request::authorization);
 }
 
 void OnDemandLocationProvider::requestLocation() {
-    if (m_provider) {
-        m_provider->requestLocation();
-        return;
-    }
-    if (m_loader->state() == ModuleLoader::State::failed) {
-        noService();
-        return;
-    }
-    m_request = Request::location;
-    m_loader->load();
+    ask(Request::location);
 }
 
 void OnDemandLocationProvider::startUpdatingLocation() {
+    ask(Request::updates);
+}
+
+void OnDemandLocationProvider::ask(Request request) {
     if (m_provider) {
-        m_provider->startUpdatingLocation();
+        forward(request);
         return;
     }
     if (m_loader->state() == ModuleLoader::State::failed) {
         noService();
         return;
     }
-    m_wantsUpdates = true;
+    if (request == Request::updates)
+        m_wantsUpdates = true;
+    else
+        m_request = request;
     m_loader->load();
+}
+
+void OnDemandLocationProvider::forward(Request request) {
+    switch (request) {
+    case Request::none:
+        break;
+    case Request::authorization:
+        m_provider->requestWhenInUseAuthorization();
+        break;
+    case Request::location:
+        m_provider->requestLocation();
+        break;
+    case Request::updates:
+        m_provider->startUpdatingLocation();
+        break;
+    }
 }
 
 void OnDemandLocationProvider::stopUpdatingLocation() {

@@ -32,15 +32,19 @@ public:
     void requestLocation() override;
 
 private:
-    enum class Request { none, authorization, location };
+    enum class Request { none, authorization, location, updates };
 
+    // Passes the request on, or keeps it until the module is there.
+    void ask(Request request);
+    void forward(Request request);
     void loaded();
     void noService();
 
     ModuleLoader* m_loader;
     std::unique_ptr<LocationModule::Provider> m_provider;
     AuthorizationStatus m_status = AuthorizationStatus::notDetermined;
-    // What was asked before the module was there.
+    // What was asked before the module was there: the latest request for a
+    // position (or the permission), and whether updates are wanted.
     Request m_request = Request::none;
     bool m_wantsUpdates = false;
 };

@@ -16,13 +16,8 @@ OnDemandSoundPlayer::OnDemandSoundPlayer(QObject* parent)
 
 OnDemandSoundPlayer::OnDemandSoundPlayer(const QString& modulePath, QObject* parent)
     : SoundPlayer(parent),
-      m_loader(new ModuleLoader(
-          modulePath, SoundModule::prepareEntryPoint, SoundModule::openEntryPoint,
-          [](QFunctionPointer prepare) {
-              return reinterpret_cast<SoundModule::PrepareFunction>(prepare)(
-                  SoundModule::interfaceVersion);
-          },
-          this)) {
+      m_loader(new ModuleLoader(modulePath, SoundModule::prepareEntryPoint,
+                                SoundModule::openEntryPoint, SoundModule::interfaceVersion, this)) {
     connect(m_loader, &ModuleLoader::finished, this, &OnDemandSoundPlayer::loaded);
 }
 
