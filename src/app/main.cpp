@@ -5,7 +5,6 @@
 #include "app/QuitSignals.h"
 #include "extensions/NotchColors.h"
 #include "platform/linux/CalendarFolderAccess.h"
-#include "platform/linux/CanberraSoundPlayer.h"
 #include "platform/linux/DesktopCalendarBridge.h"
 #include "platform/linux/DesktopCalendarStore.h"
 #include "platform/linux/DesktopSharingServices.h"
@@ -13,15 +12,17 @@
 #include "platform/linux/DesktopWorkspace.h"
 #include "platform/linux/FreedesktopNotifier.h"
 #include "platform/linux/HwmonSmcConnection.h"
+#include "platform/linux/LazyBus.h"
 #include "platform/linux/LocalCalendarStore.h"
 #include "platform/linux/MimeFileTypes.h"
 #include "platform/linux/MprisNowPlayingService.h"
 #include "platform/linux/MprisScriptBridge.h"
+#include "platform/linux/OnDemandCameraDevice.h"
+#include "platform/linux/OnDemandLocationProvider.h"
+#include "platform/linux/OnDemandSoundPlayer.h"
 #include "platform/linux/ProcHostStatistics.h"
 #include "platform/linux/PulseAudioOutput.h"
 #include "platform/linux/QtAppActivation.h"
-#include "platform/linux/QtCameraDevice.h"
-#include "platform/linux/QtLocationProvider.h"
 #include "platform/linux/QtPasteboard.h"
 #include "platform/linux/QtScreenProvider.h"
 #include "platform/linux/SysfsBacklight.h"
@@ -42,6 +43,9 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Tarvelo"));
     QApplication::setApplicationVersion(QStringLiteral(TARVELO_VERSION));
     QApplication::setQuitOnLastWindowClosed(false);
+    // The buses greet on a worker while the notch is made: nothing made
+    // below asks anything of them before it is used.
+    LazyBus::connectInBackground();
 
     // A session manager ends the session with SIGTERM: it goes through the
     // normal quit, like "Quit Tarvelo", so the termination step runs.
@@ -66,10 +70,12 @@ int main(int argc, char** argv) {
     DesktopWorkspace workspace;
     QtAppActivation activation;
     XdgAutostartLoginItem loginItem;
-    QtLocationProvider location;
+    // The position, the camera and the sounds come in modules, loaded when
+    // first needed.
+    OnDemandLocationProvider location;
     // The desktop's calendar service and the local calendar files.
     DesktopCalendarStore calendarStore;
-    QtCameraDevice camera;
+    OnDemandCameraDevice camera;
     QtPasteboard pasteboard;
     MimeFileTypes fileTypes(NotchColors::secondary());
     DesktopSharingServices sharing;
@@ -78,7 +84,7 @@ int main(int argc, char** argv) {
     DesktopCalendarBridge calendarApplication;
     SystemSleepMonitor sleepMonitor;
     FreedesktopNotifier notifier;
-    CanberraSoundPlayer sounds;
+    OnDemandSoundPlayer sounds;
     ProcHostStatistics hostStatistics;
     HwmonSmcConnection smc;
     PulseAudioOutput audioOutput;

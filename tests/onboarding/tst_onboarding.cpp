@@ -5,7 +5,7 @@
 #include "fakes/FakeWorkspace.h"
 #include "harness/TestEnvironment.h"
 #include "onboarding/OnboardingView.h"
-#include "platform/linux/QtLocationProvider.h"
+#include "platform/linux/location/QtLocationProvider.h"
 #include "support/Symbols.h"
 #include "support/UserDefaults.h"
 

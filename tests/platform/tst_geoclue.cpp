@@ -1,6 +1,6 @@
 #include "harness/PrivateSystemBus.h"
 #include "harness/TestEnvironment.h"
-#include "platform/linux/QtLocationProvider.h"
+#include "platform/linux/location/QtLocationProvider.h"
 
 #include <QDBusAbstractAdaptor>
 #include <QDBusArgument>

@@ -2,8 +2,8 @@
 #include "harness/TestFiles.h"
 #include "platform/linux/CalendarFolderAccess.h"
 #include "platform/linux/LocalCalendarStore.h"
-#include "platform/linux/QtCameraDevice.h"
-#include "platform/linux/QtLocationProvider.h"
+#include "platform/linux/camera/QtCameraDevice.h"
+#include "platform/linux/location/QtLocationProvider.h"
 
 #include <QCameraDevice>
 #include <QDir>

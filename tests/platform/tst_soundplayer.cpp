@@ -1,5 +1,5 @@
 #include "harness/TestEnvironment.h"
-#include "platform/linux/CanberraSoundPlayer.h"
+#include "platform/linux/sounds/CanberraSoundPlayer.h"
 
 #include <QElapsedTimer>
 

@@ -9,6 +9,7 @@
 #include "ui/Labels.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QHash>
 #include <QHideEvent>
 #include <QLabel>
@@ -40,6 +41,13 @@ QHash<const MirrorManager*, int>& panelsOnScreen() {
     return counts;
 }
 constexpr int kButtonMargin = 8;
+
+// Posted at low priority when the panel appears: it comes after the paint
+// that the appearance asked for.
+QEvent::Type startCaptureEvent() {
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
 
 using Fonts::systemFont;
 
@@ -209,6 +217,8 @@ MirrorExpandedView::MirrorExpandedView(MirrorManager* manager, Workspace* worksp
 
     connect(m_manager, &MirrorManager::hasPermissionChanged, this, &MirrorExpandedView::syncPage);
     connect(m_manager, &MirrorManager::hasCameraChanged, this, &MirrorExpandedView::syncPage);
+    connect(m_manager, &MirrorManager::isAwaitingAccessChanged, this,
+            &MirrorExpandedView::syncPage);
     connect(m_manager, &MirrorManager::latestFrameChanged, this, &MirrorExpandedView::syncFrame);
     connect(m_manager, &MirrorManager::isMirroredChanged, this, [this] {
         syncFrame();
@@ -296,13 +306,26 @@ QWidget* MirrorExpandedView::makePermissionView() {
     return notice;
 }
 
+bool MirrorExpandedView::event(QEvent* event) {
+    if (event->type() != startCaptureEvent())
+        return QWidget::event(event);
+    // Gone from the screen meanwhile: nothing to start.
+    if (std::exchange(m_startPending, false) && m_shownFor && m_manager) {
+        m_manager->startSession();
+        syncPage();
+    }
+    return true;
+}
+
 void MirrorExpandedView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (m_shownFor || !m_manager)
         return;
     m_shownFor = m_manager;
     ++panelsOnScreen()[m_shownFor];
-    m_manager->startSession();
+    m_startPending = true;
+    syncPage();
+    QCoreApplication::postEvent(this, new QEvent(startCaptureEvent()), Qt::LowEventPriority);
 }
 
 void MirrorExpandedView::hideEvent(QHideEvent* event) {
@@ -311,6 +334,7 @@ void MirrorExpandedView::hideEvent(QHideEvent* event) {
 }
 
 void MirrorExpandedView::leaveScreen() {
+    m_startPending = false;
     const MirrorManager* manager = std::exchange(m_shownFor, nullptr);
     if (!manager)
         return;
@@ -325,14 +349,17 @@ void MirrorExpandedView::leaveScreen() {
 void MirrorExpandedView::syncPage() {
     const bool present = m_manager->hasCamera();
     const bool granted = present && m_manager->hasPermission();
+    // While the camera is being started the spinner shows, not a notice that
+    // may not hold.
+    const bool starting = present && (m_startPending || m_manager->isAwaitingAccess());
     // Without a camera there is no access to ask for, and nothing to open.
     m_noticeTitle->setText(present ? QStringLiteral("Camera Access Required")
                                    : QStringLiteral("No camera detected"));
     m_noticeText->setText(present ? QStringLiteral("Grant camera access to use the Mirror widget.")
                                   : QStringLiteral("Connect a camera to use the Mirror widget."));
     m_openSettingsButton->setVisible(present);
-    m_permissionView->setVisible(!granted);
-    m_cameraPreview->setVisible(granted);
+    m_permissionView->setVisible(!granted && !starting);
+    m_cameraPreview->setVisible(granted || starting);
 }
 
 void MirrorExpandedView::syncFrame() {

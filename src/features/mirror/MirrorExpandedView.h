@@ -12,13 +12,16 @@ class Workspace;
 // the panel with its aspect ratio kept, in a rounded frame and flipped left
 // to right while mirroring is on, with a round button in the bottom-right
 // corner that switches the flip; until the first frame it shows a spinner and
-// "Starting camera...". Without access it shows a notice with a button that
-// opens the camera privacy settings; on a machine without a camera the notice
-// says "No camera detected" and offers no button.
+// "Starting camera...", and so it does while the camera is being started
+// (the access answer still to come). Without access it shows a notice with a
+// button that opens the camera privacy settings; on a machine without a
+// camera the notice says "No camera detected" and offers no button.
 //
 // The camera runs only while the panel is on screen: showing the panel starts
-// the capture, hiding or destroying it stops the capture, unless another
-// mirror panel of the same manager is still on screen.
+// the capture, once the panel has drawn its first frame (setting up the
+// capture never holds up the panel's appearance); hiding or destroying it
+// stops the capture, unless another mirror panel of the same manager is
+// still on screen.
 class MirrorExpandedView final : public QWidget {
     Q_OBJECT
 
@@ -27,6 +30,7 @@ public:
     ~MirrorExpandedView() override;
 
 protected:
+    bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
@@ -49,4 +53,6 @@ private:
     QAbstractButton* m_mirrorButton = nullptr;
     // The manager whose capture this panel counts in while on screen.
     const MirrorManager* m_shownFor = nullptr;
+    // Shown, with the start of the capture still to come.
+    bool m_startPending = false;
 };

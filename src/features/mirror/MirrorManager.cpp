@@ -40,7 +40,7 @@ void MirrorManager::startSession() {
     switch (m_camera->authorizationStatus()) {
     case CameraDevice::AuthorizationStatus::notDetermined: {
         const quint64 request = ++m_lastRequest;
-        m_pendingRequest = request;
+        setPendingRequest(request);
         const QPointer<MirrorManager> self(this);
         m_camera->requestAccess([self, request](bool granted) {
             if (self)
@@ -64,7 +64,11 @@ void MirrorManager::accessAnswered(quint64 request, bool granted) {
     // the start that is still wanted (no stop, no newer request since).
     const bool wanted = request == m_pendingRequest;
     if (wanted)
-        m_pendingRequest = 0;
+        setPendingRequest(0);
+    // A device that learns about its cameras only when asked (the camera
+    // layer loads when first needed) knows now whether there is one.
+    if (m_camera)
+        setHasCamera(m_camera->hasCamera());
     setHasPermission(granted);
     if (granted && wanted)
         setupAndRunSession();
@@ -81,7 +85,7 @@ void MirrorManager::setupAndRunSession() {
 }
 
 void MirrorManager::stopSession() {
-    m_pendingRequest = 0;
+    setPendingRequest(0);
     if (!m_isSessionRunning)
         return;
     m_isSessionRunning = false;
@@ -116,6 +120,14 @@ void MirrorManager::setHasCamera(bool present) {
         return;
     m_hasCamera = present;
     Q_EMIT hasCameraChanged(present);
+}
+
+void MirrorManager::setPendingRequest(quint64 request) {
+    const bool awaiting = request != 0;
+    const bool changed = awaiting != isAwaitingAccess();
+    m_pendingRequest = request;
+    if (changed)
+        Q_EMIT isAwaitingAccessChanged(awaiting);
 }
 
 void MirrorManager::setLatestFrame(const QImage& frame) {

@@ -15,15 +15,17 @@ class CameraDevice;
 //
 //   idle     no capture. startSession() learns (or asks for) camera access
 //            and, with access, starts the capture.
-//   waiting  access asked for, answer not in yet. A stopSession() now cancels
-//            the start: an answer that comes after the panel has gone is
-//            published in hasPermission but starts nothing.
+//   waiting  access asked for, answer not in yet (isAwaitingAccess). A
+//            stopSession() now cancels the start: an answer that comes after
+//            the panel has gone is published in hasPermission (and
+//            hasCamera) but starts nothing.
 //   running  the capture runs and each frame becomes latestFrame.
 //            stopSession() ends it and clears the picture; frames that still
 //            come after that are dropped.
 //
 // A machine without a camera leaves the manager idle with hasCamera false
-// (learnt by startSession(), which asks again each time). A capture that
+// (learnt by startSession(), which asks again each time, and with each access
+// answer). A capture that
 // cannot be set up leaves the manager idle with hasPermission true; the next
 // startSession() tries again. A capture that
 // fails while running returns the manager to idle the same way.
@@ -34,6 +36,7 @@ class MirrorManager final : public QObject, public FeatureModule {
     Q_PROPERTY(bool isMirrored READ isMirrored WRITE setIsMirrored NOTIFY isMirroredChanged)
     Q_PROPERTY(bool hasPermission READ hasPermission NOTIFY hasPermissionChanged)
     Q_PROPERTY(bool hasCamera READ hasCamera NOTIFY hasCameraChanged)
+    Q_PROPERTY(bool isAwaitingAccess READ isAwaitingAccess NOTIFY isAwaitingAccessChanged)
 
 public:
     // Touches no device and asks for nothing.
@@ -58,9 +61,11 @@ public:
     void setIsMirrored(bool mirrored);
     // Whether camera access was granted, as last learnt by startSession().
     bool hasPermission() const { return m_hasPermission; }
-    // Whether the machine has a camera, as last learnt by startSession();
-    // true until then.
+    // Whether the machine has a camera, as last learnt by startSession() or
+    // an access answer; true until then.
     bool hasCamera() const { return m_hasCamera; }
+    // Whether a start waits for the answer to its access request.
+    bool isAwaitingAccess() const { return m_pendingRequest != 0; }
     // True from a successful set-up of the capture until stopSession().
     bool isSessionRunning() const { return m_isSessionRunning; }
 
@@ -76,6 +81,7 @@ Q_SIGNALS:
     void isMirroredChanged(bool mirrored);
     void hasPermissionChanged(bool hasPermission);
     void hasCameraChanged(bool hasCamera);
+    void isAwaitingAccessChanged(bool awaiting);
 
 private:
     void accessAnswered(quint64 request, bool granted);
@@ -84,6 +90,7 @@ private:
     void captureFailed();
     void setHasPermission(bool granted);
     void setHasCamera(bool present);
+    void setPendingRequest(quint64 request);
     void setLatestFrame(const QImage& frame);
 
     QPointer<CameraDevice> m_camera;

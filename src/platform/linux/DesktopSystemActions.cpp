@@ -75,9 +75,9 @@ bool runHelper(QObject* owner, const QString& program, const QStringList& argume
 
 } // namespace
 
-DesktopSystemActions::DesktopSystemActions(Workspace* workspace, const QDBusConnection& systemBus,
+DesktopSystemActions::DesktopSystemActions(Workspace* workspace, LazyBus systemBus,
                                            Launcher launcher, QObject* parent)
-    : SystemActions(parent), m_workspace(workspace), m_bus(systemBus),
+    : SystemActions(parent), m_workspace(workspace), m_bus(std::move(systemBus)),
       m_launcher(std::move(launcher)) {
     if (!m_launcher) {
         m_launcher = [this](const QString& program, const QStringList& arguments) {
@@ -87,13 +87,13 @@ DesktopSystemActions::DesktopSystemActions(Workspace* workspace, const QDBusConn
 }
 
 bool DesktopSystemActions::lockScreen() {
-    if (!m_bus.isConnected()) {
+    if (!m_bus->isConnected()) {
         logger().error("Cannot lock the screen: no system bus");
         return false;
     }
     const QDBusMessage message = QDBusMessage::createMethodCall(
         logindService, sessionPath, sessionInterface, QStringLiteral("Lock"));
-    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(message), this);
+    auto* watcher = new QDBusPendingCallWatcher(m_bus->asyncCall(message), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [watcher] {
         watcher->deleteLater();
         const QDBusMessage reply = watcher->reply();

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/SystemActions.h"
+#include "platform/linux/LazyBus.h"
 
-#include <QDBusConnection>
 #include <QString>
 #include <QStringList>
 
@@ -34,7 +34,7 @@ public:
     using Launcher = std::function<bool(const QString& program, const QStringList& arguments)>;
 
     explicit DesktopSystemActions(Workspace* workspace,
-                                  const QDBusConnection& systemBus = QDBusConnection::systemBus(),
+                                  LazyBus systemBus = LazyBus(QDBusConnection::SystemBus),
                                   Launcher launcher = {}, QObject* parent = nullptr);
 
     bool lockScreen() override;
@@ -43,6 +43,6 @@ public:
 
 private:
     Workspace* m_workspace;
-    QDBusConnection m_bus;
+    LazyBus m_bus;
     Launcher m_launcher;
 };

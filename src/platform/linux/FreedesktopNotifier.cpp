@@ -4,7 +4,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 
-FreedesktopNotifier::FreedesktopNotifier(QDBusConnection bus, QObject* parent)
+FreedesktopNotifier::FreedesktopNotifier(LazyBus bus, QObject* parent)
     : Notifier(parent), m_bus(std::move(bus)) {}
 
 QVariantMap FreedesktopNotifier::hintsFor(const Request& request) {
@@ -19,7 +19,7 @@ QVariantMap FreedesktopNotifier::hintsFor(const Request& request) {
 void FreedesktopNotifier::requestAuthorization(Options options,
                                                std::function<void(bool granted)> done) {
     Q_UNUSED(options);
-    if (!m_bus.isConnected()) {
+    if (!m_bus->isConnected()) {
         noServer(QStringLiteral("no session bus"));
         if (done)
             QMetaObject::invokeMethod(
@@ -28,7 +28,7 @@ void FreedesktopNotifier::requestAuthorization(Options options,
     }
     const QDBusMessage message =
         QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("GetCapabilities"));
-    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(message, callTimeoutMs), this);
+    auto* watcher = new QDBusPendingCallWatcher(m_bus->asyncCall(message, callTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
             [this, done = std::move(done)](QDBusPendingCallWatcher* call) {
                 call->deleteLater();
@@ -44,7 +44,7 @@ void FreedesktopNotifier::requestAuthorization(Options options,
 }
 
 void FreedesktopNotifier::add(const Request& request) {
-    if (!m_bus.isConnected()) {
+    if (!m_bus->isConnected()) {
         noServer(QStringLiteral("no session bus"));
         return;
     }
@@ -56,7 +56,7 @@ void FreedesktopNotifier::add(const Request& request) {
     message << appName << uint(0) << QString() << request.title
             << (markup ? request.body.toHtmlEscaped() : request.body) << QStringList()
             << hintsFor(request) << int(-1);
-    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(message, callTimeoutMs), this);
+    auto* watcher = new QDBusPendingCallWatcher(m_bus->asyncCall(message, callTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
             [this](QDBusPendingCallWatcher* call) {
                 call->deleteLater();

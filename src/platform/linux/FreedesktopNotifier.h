@@ -1,9 +1,9 @@
 #pragma once
 
 #include "platform/Notifier.h"
+#include "platform/linux/LazyBus.h"
 #include "support/Log.h"
 
-#include <QDBusConnection>
 #include <QStringList>
 
 #include <optional>
@@ -23,7 +23,7 @@ public:
     static inline const QString soundName = QStringLiteral("message-new-instant");
     static constexpr int callTimeoutMs = 5000;
 
-    explicit FreedesktopNotifier(QDBusConnection bus = QDBusConnection::sessionBus(),
+    explicit FreedesktopNotifier(LazyBus bus = LazyBus(QDBusConnection::SessionBus),
                                  QObject* parent = nullptr);
 
     void requestAuthorization(Options options, std::function<void(bool granted)> done) override;
@@ -37,7 +37,7 @@ private:
     void noServer(const QString& reason);
 
     const Log m_log{QStringLiteral("Notifier")};
-    QDBusConnection m_bus;
+    LazyBus m_bus;
     // The server's capabilities, once it has named them.
     std::optional<QStringList> m_capabilities;
     bool m_loggedNoServer = false;

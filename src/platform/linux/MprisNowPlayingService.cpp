@@ -8,6 +8,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusVariant>
+#include <QMetaMethod>
 #include <QNetworkAccessManager>
 #include <QPointer>
 #include <QUrl>
@@ -41,35 +42,48 @@ QString methodFor(NowPlayingService::Command command) {
 
 } // namespace
 
-MprisNowPlayingService::MprisNowPlayingService(QNetworkAccessManager* network,
-                                               const QDBusConnection& bus, QObject* parent)
-    : NowPlayingService(parent), m_bus(bus), m_network(network) {
-    if (!m_bus.isConnected()) {
+MprisNowPlayingService::MprisNowPlayingService(QNetworkAccessManager* network, LazyBus bus,
+                                               QObject* parent)
+    : NowPlayingService(parent), m_bus(std::move(bus)), m_network(network) {}
+
+MprisNowPlayingService::~MprisNowPlayingService() {
+    if (m_begun && m_bus->isConnected()) {
+        m_bus->disconnect(kDBusService, kDBusPath, kDBusInterface,
+                          QStringLiteral("NameOwnerChanged"), this,
+                          SLOT(onNameOwnerChanged(QString, QString, QString)));
+        m_bus->disconnect(QString(), Mpris::objectPath, Mpris::propertiesInterface,
+                          QStringLiteral("PropertiesChanged"), this,
+                          SLOT(onPropertiesChanged(QDBusMessage)));
+        m_bus->disconnect(QString(), Mpris::objectPath, Mpris::playerInterface,
+                          QStringLiteral("Seeked"), this, SLOT(onSeeked(QDBusMessage)));
+    }
+}
+
+void MprisNowPlayingService::begin() {
+    if (m_begun)
+        return;
+    m_begun = true;
+    if (!m_bus->isConnected()) {
         log().error("No session bus: now-playing information is unavailable");
         m_ready = true;
         return;
     }
-    m_bus.connect(kDBusService, kDBusPath, kDBusInterface, QStringLiteral("NameOwnerChanged"), this,
-                  SLOT(onNameOwnerChanged(QString, QString, QString)));
-    m_bus.connect(QString(), Mpris::objectPath, Mpris::propertiesInterface,
-                  QStringLiteral("PropertiesChanged"), this,
-                  SLOT(onPropertiesChanged(QDBusMessage)));
-    m_bus.connect(QString(), Mpris::objectPath, Mpris::playerInterface, QStringLiteral("Seeked"),
-                  this, SLOT(onSeeked(QDBusMessage)));
+    m_bus->connect(kDBusService, kDBusPath, kDBusInterface, QStringLiteral("NameOwnerChanged"),
+                   this, SLOT(onNameOwnerChanged(QString, QString, QString)));
+    m_bus->connect(QString(), Mpris::objectPath, Mpris::propertiesInterface,
+                   QStringLiteral("PropertiesChanged"), this,
+                   SLOT(onPropertiesChanged(QDBusMessage)));
+    m_bus->connect(QString(), Mpris::objectPath, Mpris::playerInterface, QStringLiteral("Seeked"),
+                   this, SLOT(onSeeked(QDBusMessage)));
     discover();
 }
 
-MprisNowPlayingService::~MprisNowPlayingService() {
-    if (m_bus.isConnected()) {
-        m_bus.disconnect(kDBusService, kDBusPath, kDBusInterface,
-                         QStringLiteral("NameOwnerChanged"), this,
-                         SLOT(onNameOwnerChanged(QString, QString, QString)));
-        m_bus.disconnect(QString(), Mpris::objectPath, Mpris::propertiesInterface,
-                         QStringLiteral("PropertiesChanged"), this,
-                         SLOT(onPropertiesChanged(QDBusMessage)));
-        m_bus.disconnect(QString(), Mpris::objectPath, Mpris::playerInterface,
-                         QStringLiteral("Seeked"), this, SLOT(onSeeked(QDBusMessage)));
-    }
+void MprisNowPlayingService::connectNotify(const QMetaMethod& signal) {
+    if (signal == QMetaMethod::fromSignal(&NowPlayingService::nowPlayingInfoDidChange) ||
+        signal == QMetaMethod::fromSignal(&NowPlayingService::nowPlayingApplicationDidChange) ||
+        signal ==
+            QMetaMethod::fromSignal(&NowPlayingService::nowPlayingApplicationIsPlayingDidChange))
+        begin();
 }
 
 QString MprisNowPlayingService::bundleIdentifierFor(const QString& busName) {
@@ -79,7 +93,9 @@ QString MprisNowPlayingService::bundleIdentifierFor(const QString& busName) {
 }
 
 bool MprisNowPlayingService::isAvailable() const {
-    return m_bus.isConnected();
+    // Asked before the first use too (whether the media feature has a
+    // service at all): that answer must not wait for the bus.
+    return m_begun ? m_bus->isConnected() : m_bus.mayBeConnected();
 }
 
 bool MprisNowPlayingService::hasFunction(Function) const {
@@ -105,7 +121,7 @@ QDBusPendingCallWatcher* MprisNowPlayingService::call(const QString& service,
     QDBusMessage message = QDBusMessage::createMethodCall(
         service, service == kDBusService ? kDBusPath : Mpris::objectPath, interface, method);
     message.setArguments(arguments);
-    return new QDBusPendingCallWatcher(m_bus.asyncCall(message, Mpris::callTimeoutMs), this);
+    return new QDBusPendingCallWatcher(m_bus->asyncCall(message, Mpris::callTimeoutMs), this);
 }
 
 // MARK: - Following the players
@@ -379,6 +395,7 @@ QVariantMap MprisNowPlayingService::info(const Player& player,
 }
 
 void MprisNowPlayingService::getNowPlayingInfo(InfoReply reply, Reading reading) {
+    begin();
     whenReady([this, reply = std::move(reply), reading] {
         const Player* chosen = chosenPlayer();
         if (!chosen) {
@@ -411,6 +428,7 @@ void MprisNowPlayingService::getNowPlayingInfo(InfoReply reply, Reading reading)
 }
 
 void MprisNowPlayingService::getIsPlaying(PlayingReply reply) {
+    begin();
     whenReady([this, reply = std::move(reply)] {
         const Player* chosen = chosenPlayer();
         reply(chosen && chosen->status == QLatin1String("Playing"));
@@ -418,6 +436,7 @@ void MprisNowPlayingService::getIsPlaying(PlayingReply reply) {
 }
 
 void MprisNowPlayingService::registerForNotifications() {
+    begin();
     m_notifying = isAvailable();
 }
 
@@ -426,6 +445,7 @@ void MprisNowPlayingService::unregisterForNotifications() {
 }
 
 void MprisNowPlayingService::sendCommand(Command command) {
+    begin();
     if (!isAvailable())
         return;
     whenReady([this, command] {

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "platform/NowPlayingService.h"
+#include "platform/linux/LazyBus.h"
 #include "platform/linux/Mpris.h"
 
 #include <QByteArray>
-#include <QDBusConnection>
 #include <QHash>
 #include <QList>
 #include <QPointer>
@@ -27,6 +27,10 @@ class QNetworkAccessManager;
 // player never holds up the GUI thread. Cover art (mpris:artUrl, local files
 // and http(s) only, at most 4 MB) is fetched when it is first asked for.
 //
+// Nothing is asked of the bus until the service is first used (a call, or
+// something connecting to one of its signals): only then does it subscribe
+// to the players' signals and look for the players already there.
+//
 // Bundle identifiers: Spotify ("org.mpris.MediaPlayer2.spotify") is
 // "com.spotify.client", as the media feature knows it; any other player is
 // known by its bus name.
@@ -37,7 +41,7 @@ public:
 
     // Without a network manager the service makes its own when it first needs one.
     explicit MprisNowPlayingService(QNetworkAccessManager* network = nullptr,
-                                    const QDBusConnection& bus = QDBusConnection::sessionBus(),
+                                    LazyBus bus = LazyBus(QDBusConnection::SessionBus),
                                     QObject* parent = nullptr);
     ~MprisNowPlayingService() override;
 
@@ -58,6 +62,9 @@ public:
     // Only a player that reports CanRaise can be brought forward.
     bool canOpenApplication(const QString& bundleIdentifier) const override;
     bool openApplication(const QString& bundleIdentifier) override;
+
+protected:
+    void connectNotify(const QMetaMethod& signal) override;
 
 private Q_SLOTS:
     void onNameOwnerChanged(const QString& name, const QString& oldOwner, const QString& newOwner);
@@ -89,6 +96,8 @@ private:
         QByteArray artwork;
     };
 
+    // Subscribes and looks for the players, on the first use.
+    void begin();
     void discover();
     void discoveryStepDone();
     void whenReady(std::function<void()> work);
@@ -106,7 +115,8 @@ private:
                                   const QString& method, const QVariantList& arguments = {});
     QNetworkAccessManager* network();
 
-    QDBusConnection m_bus;
+    LazyBus m_bus;
+    bool m_begun = false;
     QPointer<QNetworkAccessManager> m_network;
     QHash<QString, Player> m_players;
     quint64 m_sequence = 0;

@@ -10,6 +10,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
+#include <QMetaMethod>
 
 namespace {
 
@@ -24,41 +25,58 @@ QString number(double value) {
 
 } // namespace
 
-MprisScriptBridge::MprisScriptBridge(const QDBusConnection& bus, QObject* parent)
-    : ScriptBridge(parent), m_bus(bus),
+MprisScriptBridge::MprisScriptBridge(LazyBus bus, QObject* parent)
+    : ScriptBridge(parent), m_bus(std::move(bus)),
       m_changeReads(new Throttle(
-          changeReadIntervalMs, [this] { postNotification(); }, this)) {
-    if (!m_bus.isConnected()) {
+          changeReadIntervalMs, [this] { postNotification(); }, this)) {}
+
+void MprisScriptBridge::connectNotify(const QMetaMethod& signal) {
+    if (signal == QMetaMethod::fromSignal(&ScriptBridge::distributedNotification))
+        begin();
+}
+
+void MprisScriptBridge::begin() {
+    if (m_begun)
+        return;
+    m_begun = true;
+    if (!m_bus->isConnected()) {
         log().error("No session bus: media players cannot be reached");
+        setSpotifyRunning(false);
         return;
     }
-    auto* watcher = new QDBusServiceWatcher(spotifyBusName, m_bus,
+    auto* watcher = new QDBusServiceWatcher(spotifyBusName, m_bus.get(),
                                             QDBusServiceWatcher::WatchForOwnerChange, this);
     connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
             [this](const QString&, const QString&, const QString& newOwner) {
                 setSpotifyRunning(!newOwner.isEmpty());
             });
-    m_bus.connect(spotifyBusName, Mpris::objectPath, Mpris::propertiesInterface,
-                  QStringLiteral("PropertiesChanged"), this,
-                  SLOT(onSpotifyPropertiesChanged(QDBusMessage)));
+    m_bus->connect(spotifyBusName, Mpris::objectPath, Mpris::propertiesInterface,
+                   QStringLiteral("PropertiesChanged"), this,
+                   SLOT(onSpotifyPropertiesChanged(QDBusMessage)));
 
     QDBusMessage ask = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
     ask.setArguments({spotifyBusName});
-    auto* pending = new QDBusPendingCallWatcher(m_bus.asyncCall(ask, Mpris::callTimeoutMs), this);
+    auto* pending = new QDBusPendingCallWatcher(m_bus->asyncCall(ask, Mpris::callTimeoutMs), this);
     connect(pending, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
         w->deleteLater();
         const QDBusPendingReply<bool> reply = *w;
-        // What the watcher has reported since is newer.
-        if (!m_spotifyStateKnown && !reply.isError())
-            setSpotifyRunning(reply.value());
+        // What the watcher has reported since is newer; without an answer
+        // Spotify counts as not running until the watcher says otherwise.
+        if (!m_spotifyStateKnown)
+            setSpotifyRunning(!reply.isError() && reply.value());
     });
 }
 
 void MprisScriptBridge::setSpotifyRunning(bool running) {
-    m_spotifyStateKnown = true;
     m_spotifyRunning = running;
+    if (m_spotifyStateKnown)
+        return;
+    m_spotifyStateKnown = true;
+    // The scripts that came before Spotify's state was known.
+    for (const auto& [source, done] : std::exchange(m_waitingRuns, {}))
+        run(source, done);
 }
 
 bool MprisScriptBridge::isApplicationRunning(const QString& bundleIdentifier) const {
@@ -71,6 +89,11 @@ void MprisScriptBridge::answerLater(const ResultHandler& done, const Result& res
 }
 
 void MprisScriptBridge::run(const QString& source, ResultHandler done) {
+    begin();
+    if (!m_spotifyStateKnown) {
+        m_waitingRuns.append({source, std::move(done)});
+        return;
+    }
     const QString spotify = QStringLiteral("Spotify");
     const QString music = QStringLiteral("Music");
     if (source == MediaScripts::spotifyNowPlaying()) {
@@ -102,7 +125,7 @@ void MprisScriptBridge::readSpotify(PropertiesHandler done) {
         spotifyBusName, Mpris::objectPath, Mpris::propertiesInterface, QStringLiteral("GetAll"));
     message.setArguments({Mpris::playerInterface});
     auto* watcher =
-        new QDBusPendingCallWatcher(m_bus.asyncCall(message, Mpris::callTimeoutMs), this);
+        new QDBusPendingCallWatcher(m_bus->asyncCall(message, Mpris::callTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
             [done = std::move(done)](QDBusPendingCallWatcher* w) {
                 w->deleteLater();
@@ -122,7 +145,7 @@ void MprisScriptBridge::callSpotify(const QString& method, ResultHandler done) {
     const QDBusMessage message = QDBusMessage::createMethodCall(spotifyBusName, Mpris::objectPath,
                                                                 Mpris::playerInterface, method);
     auto* watcher =
-        new QDBusPendingCallWatcher(m_bus.asyncCall(message, Mpris::callTimeoutMs), this);
+        new QDBusPendingCallWatcher(m_bus->asyncCall(message, Mpris::callTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
             [done = std::move(done)](QDBusPendingCallWatcher* w) {
                 w->deleteLater();

@@ -145,7 +145,7 @@ private:
               bool answers = true) {
         ++m_pending;
         auto* watcher =
-            new QDBusPendingCallWatcher(m_source->m_bus.asyncCall(message, callTimeoutMs), this);
+            new QDBusPendingCallWatcher(m_source->m_bus->asyncCall(message, callTimeoutMs), this);
         connect(watcher, &QDBusPendingCallWatcher::finished, this,
                 [this, watcher, answers, onReply = std::move(onReply)] {
                     watcher->deleteLater();
@@ -181,15 +181,14 @@ private:
     QList<InternalBatteries::Reading> m_batteries;
 };
 
-UPowerPowerSource::UPowerPowerSource(const QDBusConnection& bus, const QString& sysfsRoot,
-                                     QObject* parent)
-    : PowerSource(parent), m_bus(bus),
+UPowerPowerSource::UPowerPowerSource(LazyBus bus, const QString& sysfsRoot, QObject* parent)
+    : PowerSource(parent), m_bus(std::move(bus)),
       m_sysfsRoot(sysfsRoot.isEmpty() ? SysfsPowerSupply::defaultRoot() : sysfsRoot) {}
 
 UPowerPowerSource::~UPowerPowerSource() = default;
 
 void UPowerPowerSource::readSources(Reply reply) {
-    if (!m_bus.isConnected()) {
+    if (!m_bus->isConnected()) {
         answerFromSysfs(reply, QStringLiteral("no system bus"));
         return;
     }

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/PowerSource.h"
+#include "platform/linux/LazyBus.h"
 
-#include <QDBusConnection>
 #include <QString>
 
 // The power sources through UPower on the system bus: the daemon's
@@ -27,7 +27,7 @@ public:
     // How long one call may take before UPower counts as not answering.
     static constexpr int callTimeoutMs = 5000;
 
-    explicit UPowerPowerSource(const QDBusConnection& bus = QDBusConnection::systemBus(),
+    explicit UPowerPowerSource(LazyBus bus = LazyBus(QDBusConnection::SystemBus),
                                const QString& sysfsRoot = QString(), QObject* parent = nullptr);
     ~UPowerPowerSource() override;
 
@@ -40,7 +40,7 @@ private:
     void answerFromSysfs(const Reply& reply, const QString& reason);
     void answered(const Reply& reply, const Descriptions& descriptions);
 
-    QDBusConnection m_bus;
+    LazyBus m_bus;
     QString m_sysfsRoot;
     // Which of the two answered last, for logging the change once.
     enum class Source { none, upower, sysfs };

@@ -87,23 +87,35 @@ void MirrorManagerTest::startFollowsTheAccessStatus() {
 
 void MirrorManagerTest::firstUseAsksOnceAndFollowsTheAnswer_data() {
     QTest::addColumn<Status>("answer");
+    QTest::addColumn<bool>("present");
     QTest::addColumn<bool>("granted");
-    QTest::newRow("granted") << Status::authorized << true;
-    QTest::newRow("refused") << Status::denied << false;
+    QTest::newRow("granted") << Status::authorized << true << true;
+    QTest::newRow("refused") << Status::denied << true << false;
+    // A device that learns about its cameras only when asked (the camera
+    // layer loads then) counts one until it answers.
+    QTest::newRow("no camera, learnt with the answer") << Status::restricted << false << false;
 }
 
 void MirrorManagerTest::firstUseAsksOnceAndFollowsTheAnswer() {
     QFETCH(Status, answer);
+    QFETCH(bool, present);
     QFETCH(bool, granted);
     FakeCameraDevice camera;
     MirrorManager manager(&camera);
     QSignalSpy permission(&manager, &MirrorManager::hasPermissionChanged);
+    QSignalSpy awaiting(&manager, &MirrorManager::isAwaitingAccessChanged);
     manager.startSession();
     manager.startSession(); // still waiting: no second question
     QCOMPARE(camera.requestCount(), 1);
     QVERIFY(!manager.isSessionRunning());
+    QVERIFY(manager.isAwaitingAccess());
+    QVERIFY(manager.hasCamera());
 
+    camera.setHasCamera(present);
     camera.answer(answer);
+    QVERIFY(!manager.isAwaitingAccess());
+    QCOMPARE(awaiting.size(), 2);
+    QCOMPARE(manager.hasCamera(), present);
     QCOMPARE(manager.hasPermission(), granted);
     QCOMPARE(permission.size(), granted ? 1 : 0);
     QCOMPARE(manager.isSessionRunning(), granted);

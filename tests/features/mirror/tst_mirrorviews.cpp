@@ -55,9 +55,11 @@ struct Fixture {
         view = std::make_unique<MirrorExpandedView>(&manager, &workspace);
         view->resize(200, 100);
     }
+    // On screen, with the capture's start (after the first frame) run.
     void show() {
         view->show();
         QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        QCoreApplication::processEvents();
     }
     QWidget* child(const char* name) const {
         return view->findChild<QWidget*>(QString::fromLatin1(name));
@@ -82,9 +84,11 @@ class MirrorViewsTest : public QObject {
 private Q_SLOTS:
     void theCameraRunsOnlyWhileThePanelIsOnScreen();
     void aPanelFadingOutLeavesTheNewPanelsCaptureRunning();
+    void theCaptureStartsAfterThePanelAppears();
     void withoutAccessTheNoticeOpensThePrivacySettings_data();
     void withoutAccessTheNoticeOpensThePrivacySettings();
     void withoutACameraTheNoticeSaysSo();
+    void anAnswerSwitchesTheNoticeToThePreview_data();
     void anAnswerSwitchesTheNoticeToThePreview();
     void aGrantAfterThePanelClosedStartsNothing();
     void theFrameIsShownMirroredUntilTheSwitchIsClicked();
@@ -125,6 +129,7 @@ void MirrorViewsTest::aPanelFadingOutLeavesTheNewPanelsCaptureRunning() {
     MirrorExpandedView next(&f.manager, &f.workspace);
     next.show();
     QVERIFY(QTest::qWaitForWindowExposed(&next));
+    QCoreApplication::processEvents();
     f.view.reset();
     QVERIFY(f.camera.isCapturing());
     f.camera.deliverFrame(halves(QSize(20, 10)));
@@ -134,6 +139,26 @@ void MirrorViewsTest::aPanelFadingOutLeavesTheNewPanelsCaptureRunning() {
     QVERIFY(!f.camera.isCapturing());
     QCOMPARE(f.camera.captureStartCount(), 1);
     QCOMPARE(f.camera.captureStopCount(), 1);
+}
+
+void MirrorViewsTest::theCaptureStartsAfterThePanelAppears() {
+    // Showing the panel sets nothing up: it draws the spinner, and the
+    // capture starts once that has been drawn.
+    Fixture f(Status::authorized);
+    f.view->show();
+    QVERIFY(!f.camera.isCapturing());
+    QVERIFY(f.showsPreview());
+    QVERIFY(shownTexts(*f.view).contains(QStringLiteral("Starting camera...")));
+    QTRY_VERIFY(f.camera.isCapturing());
+    QCOMPARE(f.camera.captureStartCount(), 1);
+
+    // Gone again before its start came: nothing starts, nothing is left running.
+    f.view->hide();
+    f.view->show();
+    f.view->hide();
+    QCoreApplication::processEvents();
+    QVERIFY(!f.camera.isCapturing());
+    QCOMPARE(f.camera.captureStartCount(), 1);
 }
 
 void MirrorViewsTest::withoutAccessTheNoticeOpensThePrivacySettings_data() {
@@ -184,16 +209,37 @@ void MirrorViewsTest::withoutACameraTheNoticeSaysSo() {
     QVERIFY(f.camera.isCapturing());
 }
 
+void MirrorViewsTest::anAnswerSwitchesTheNoticeToThePreview_data() {
+    QTest::addColumn<Status>("answer");
+    QTest::addColumn<bool>("present");
+    QTest::addColumn<QString>("notice"); // empty: the preview
+    QTest::newRow("granted") << Status::authorized << true << QString();
+    QTest::newRow("refused") << Status::denied << true << QStringLiteral("Camera Access Required");
+    QTest::newRow("no camera") << Status::restricted << false
+                               << QStringLiteral("No camera detected");
+}
+
 void MirrorViewsTest::anAnswerSwitchesTheNoticeToThePreview() {
+    QFETCH(Status, answer);
+    QFETCH(bool, present);
+    QFETCH(QString, notice);
     Fixture f(Status::notDetermined);
     f.show();
     QCOMPARE(f.camera.requestCount(), 1);
-    QVERIFY(f.showsNotice()); // while the user has not answered
-
-    f.camera.answer(Status::authorized);
+    // Until the answer comes the camera is being started: no notice yet.
     QVERIFY(f.showsPreview());
-    QVERIFY(f.camera.isCapturing());
+    QVERIFY(!f.showsNotice());
     QVERIFY(shownTexts(*f.view).contains(QStringLiteral("Starting camera...")));
+
+    f.camera.setHasCamera(present);
+    f.camera.answer(answer);
+    QCOMPARE(f.showsPreview(), notice.isEmpty());
+    QCOMPARE(f.showsNotice(), !notice.isEmpty());
+    QCOMPARE(f.camera.isCapturing(), notice.isEmpty());
+    if (notice.isEmpty())
+        QVERIFY(shownTexts(*f.view).contains(QStringLiteral("Starting camera...")));
+    else
+        QVERIFY(shownTexts(*f.view).contains(notice));
 }
 
 void MirrorViewsTest::aGrantAfterThePanelClosedStartsNothing() {

@@ -1,4 +1,4 @@
-#include "platform/linux/QtLocationProvider.h"
+#include "platform/linux/location/QtLocationProvider.h"
 
 #include "support/Log.h"
 

@@ -1,4 +1,4 @@
-#include "platform/linux/LatestFrameSlot.h"
+#include "platform/linux/camera/LatestFrameSlot.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

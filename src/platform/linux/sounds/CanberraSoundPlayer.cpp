@@ -1,4 +1,4 @@
-#include "platform/linux/CanberraSoundPlayer.h"
+#include "platform/linux/sounds/CanberraSoundPlayer.h"
 
 #include <canberra.h>
 

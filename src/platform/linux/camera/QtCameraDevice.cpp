@@ -1,6 +1,6 @@
-#include "platform/linux/QtCameraDevice.h"
+#include "platform/linux/camera/QtCameraDevice.h"
 
-#include "platform/linux/LatestFrameSlot.h"
+#include "platform/linux/camera/LatestFrameSlot.h"
 #include "support/Log.h"
 
 #include <QCamera>
