@@ -262,7 +262,8 @@ private:
 
 struct Counters {
     double cpuNs = 0;
-    double switches = 0;
+    // Context switches per thread.
+    std::map<QString, double> switches;
 };
 
 // Time on a processor (the process's, which keeps that of threads that
@@ -286,7 +287,7 @@ Counters counters(qint64 pid) {
         for (const QByteArray& line : status.readAll().split('\n')) {
             if (line.startsWith("voluntary_ctxt_switches:") ||
                 line.startsWith("nonvoluntary_ctxt_switches:"))
-                total.switches += line.mid(line.indexOf(':') + 1).trimmed().toDouble();
+                total.switches[tid] += line.mid(line.indexOf(':') + 1).trimmed().toDouble();
         }
     }
     return total;
@@ -304,8 +305,14 @@ Load sample(qint64 pid, int ms) {
     wait(ms);
     const Counters after = counters(pid);
     const double seconds = clock.nsecsElapsed() / 1e9;
-    return {100.0 * (after.cpuNs - before.cpuNs) / 1e9 / seconds,
-            (after.switches - before.switches) / seconds};
+    // Threads that ended during the sample take their counts with them; a
+    // thread that came during it counts from zero.
+    double switches = 0;
+    for (const auto& [tid, count] : after.switches) {
+        const auto earlier = before.switches.find(tid);
+        switches += count - (earlier == before.switches.end() ? 0 : earlier->second);
+    }
+    return {100.0 * (after.cpuNs - before.cpuNs) / 1e9 / seconds, switches / seconds};
 }
 
 struct Memory {
