@@ -33,7 +33,6 @@ public:
     // The module beside the program's executable.
     static QString pathBesideExecutable(const QString& fileName);
 
-    const QString& path() const { return m_path; }
     State state() const { return m_state; }
     // Starts loading; does nothing once begun.
     void load();
