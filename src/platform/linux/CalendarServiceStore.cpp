@@ -2,15 +2,13 @@
 
 #include "platform/linux/ICalendarFile.h"
 #include "platform/linux/LocalCalendarLayout.h"
+#include "platform/linux/ModuleLoader.h"
 #include "support/Log.h"
 
-#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
-#include <QDir>
-#include <QLibrary>
 #include <QMetaMethod>
 
 namespace {
@@ -62,6 +60,12 @@ CalendarServiceStore::CalendarServiceStore(Options options, QObject* parent)
       m_wanted(std::make_shared<std::atomic<quint64>>(0)), m_changeDelay(new QTimer(this)) {
     if (m_options.modulePath.isEmpty())
         m_options.modulePath = defaultModulePath();
+    m_loader = new ModuleLoader(m_options.modulePath, {}, CalendarServiceModule::entryPoint,
+                                CalendarServiceModule::interfaceVersion, this);
+    connect(m_loader, &ModuleLoader::finished, this, [this] {
+        loaded(reinterpret_cast<CalendarServiceModule::OpenFunction>(m_loader->openFunction()),
+               m_loader->errorString());
+    });
     // One reader: answers are read in the order they came.
     m_pool.setMaxThreadCount(1);
     m_changeDelay->setSingleShot(true);
@@ -78,8 +82,7 @@ CalendarServiceStore::~CalendarServiceStore() {
 }
 
 QString CalendarServiceStore::defaultModulePath() {
-    return QDir(QCoreApplication::applicationDirPath())
-        .filePath(QString::fromLatin1(CalendarServiceModule::fileName));
+    return ModuleLoader::pathBesideExecutable(QString::fromLatin1(CalendarServiceModule::fileName));
 }
 
 void CalendarServiceStore::whenDecided(std::function<void()> done) {
@@ -177,20 +180,7 @@ void CalendarServiceStore::probed(bool present) {
     }
     m_state = State::loading;
     // Loading the module maps the service's libraries: not on the GUI thread.
-    const QString path = m_options.modulePath;
-    m_pool.start([this, path] {
-        QLibrary library(path);
-        CalendarServiceModule::OpenFunction open = nullptr;
-        if (library.load()) {
-            open = reinterpret_cast<CalendarServiceModule::OpenFunction>(
-                library.resolve(CalendarServiceModule::entryPoint));
-        }
-        const QString error = open ? QString() : library.errorString();
-        // The store outlives its jobs (its destructor waits for them), and a
-        // call posted to it is dropped once it is destroyed.
-        QMetaObject::invokeMethod(
-            this, [this, open, error] { loaded(open, error); }, Qt::QueuedConnection);
-    });
+    m_loader->load();
 }
 
 void CalendarServiceStore::loaded(CalendarServiceModule::OpenFunction open, const QString& error) {

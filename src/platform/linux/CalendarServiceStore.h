@@ -35,6 +35,8 @@
 // fetch drops an older one still running, whose answer then never comes.
 // Changes the service reports are posted as one changed(), changeDelay()
 // after the last.
+class ModuleLoader;
+
 class CalendarServiceStore final : public CalendarStore {
     Q_OBJECT
 public:
@@ -104,5 +106,6 @@ private:
     // What the reading thread asks to know whether its work is still wanted.
     std::shared_ptr<std::atomic<quint64>> m_wanted;
     QThreadPool m_pool;
+    ModuleLoader* m_loader = nullptr;
     QTimer* m_changeDelay;
 };

@@ -37,13 +37,16 @@ void ModuleLoader::load() {
         if (!library.load()) {
             error = library.errorString();
         } else {
+            // A module without a preparation checks its version when opened.
             const auto prepare =
-                reinterpret_cast<PrepareFunction>(library.resolve(prepareName.constData()));
+                prepareName.isEmpty()
+                    ? nullptr
+                    : reinterpret_cast<PrepareFunction>(library.resolve(prepareName.constData()));
             open = library.resolve(openName.constData());
-            if (!prepare || !open) {
+            if ((!prepare && !prepareName.isEmpty()) || !open) {
                 error = library.errorString();
                 open = nullptr;
-            } else if (!prepare(version)) {
+            } else if (prepare && !prepare(version)) {
                 error = QStringLiteral("the module is of another version");
                 open = nullptr;
             }

@@ -20,9 +20,10 @@ public:
     enum class State { unloaded, loading, loaded, failed };
     Q_ENUM(State)
 
-    // Every module's prepare entry point: run on the worker with the
-    // interface version the program was built with; false when the module is
-    // of another version (which fails the load).
+    // A module's prepare entry point: run on the worker with the interface
+    // version the program was built with; false when the module is of
+    // another version (which fails the load). A module named without one is
+    // only loaded.
     using PrepareFunction = bool (*)(int version);
 
     ModuleLoader(QString path, QByteArray prepareEntryPoint, QByteArray openEntryPoint,
