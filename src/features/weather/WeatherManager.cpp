@@ -136,7 +136,7 @@ int WeatherManager::refreshIntervalMs() const {
 
 void WeatherManager::unitChanged() {
     // The numbers on screen are in the unit of their request.
-    if (m_refreshTimer && configuredUnit() != m_temperatureUnit)
+    if (m_started && configuredUnit() != m_temperatureUnit)
         refreshWeather();
 }
 

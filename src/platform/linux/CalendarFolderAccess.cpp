@@ -12,35 +12,44 @@ QString shown(const QString& path) {
     return path;
 }
 
-// Whether an absent folder can be made inside its nearest existing parent.
-bool canBeCreated(const QString& path) {
-    QString parent = QFileInfo(path).absolutePath();
-    while (!QFileInfo::exists(parent)) {
-        const QString up = QFileInfo(parent).absolutePath();
-        if (up == parent)
-            return false;
-        parent = up;
-    }
-    const QFileInfo existing(parent);
-    return existing.isDir() && existing.isWritable() && existing.isExecutable();
-}
-
 } // namespace
 
 namespace CalendarFolderAccess {
 
+Access of(const QString& path) {
+    const QFileInfo folder(path);
+    if (folder.exists()) {
+        return folder.isDir() && folder.isReadable() && folder.isExecutable() ? Access::usable
+                                                                              : Access::unreadable;
+    }
+    // Absent: usable when it can be made inside the nearest existing parent.
+    QString parent = folder.absolutePath();
+    while (!QFileInfo::exists(parent)) {
+        const QString up = QFileInfo(parent).absolutePath();
+        if (up == parent)
+            return Access::impossible;
+        parent = up;
+    }
+    const QFileInfo existing(parent);
+    return existing.isDir() && existing.isWritable() && existing.isExecutable()
+               ? Access::usable
+               : Access::impossible;
+}
+
 QString problem(const QStringList& folders) {
     bool anyUsable = false;
     for (const QString& path : folders) {
-        const QFileInfo folder(path);
-        if (folder.exists()) {
-            if (!folder.isDir())
-                return QStringLiteral("The calendars folder %1 is not a folder.").arg(shown(path));
-            if (!folder.isReadable() || !folder.isExecutable())
-                return QStringLiteral("The calendars folder %1 cannot be read.").arg(shown(path));
+        switch (of(path)) {
+        case Access::unreadable:
+            return (QFileInfo(path).isDir()
+                        ? QStringLiteral("The calendars folder %1 cannot be read.")
+                        : QStringLiteral("The calendars folder %1 is not a folder."))
+                .arg(shown(path));
+        case Access::usable:
             anyUsable = true;
-        } else if (canBeCreated(path)) {
-            anyUsable = true;
+            break;
+        case Access::impossible:
+            break;
         }
     }
     if (anyUsable || folders.isEmpty())

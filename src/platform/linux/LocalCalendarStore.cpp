@@ -1,5 +1,6 @@
 #include "platform/linux/LocalCalendarStore.h"
 
+#include "platform/linux/CalendarFolderAccess.h"
 #include "platform/linux/ICalendarFile.h"
 #include "support/Log.h"
 
@@ -23,29 +24,6 @@ namespace {
 const Log& log() {
     static const Log instance(QStringLiteral("LocalCalendarStore"));
     return instance;
-}
-
-enum class FolderAccess { usable, unreadable, impossible };
-
-FolderAccess accessTo(const QString& path) {
-    const QFileInfo folder(path);
-    if (folder.exists()) {
-        return folder.isDir() && folder.isReadable() && folder.isExecutable()
-                   ? FolderAccess::usable
-                   : FolderAccess::unreadable;
-    }
-    // Absent: usable when it can be made inside the nearest existing parent.
-    QString parent = folder.absolutePath();
-    while (!QFileInfo::exists(parent)) {
-        const QString up = QFileInfo(parent).absolutePath();
-        if (up == parent)
-            return FolderAccess::impossible;
-        parent = up;
-    }
-    const QFileInfo existing(parent);
-    return existing.isDir() && existing.isWritable() && existing.isExecutable()
-               ? FolderAccess::usable
-               : FolderAccess::impossible;
 }
 
 std::unique_ptr<ICalendarFile> readFile(const QString& path,
@@ -224,13 +202,13 @@ QString LocalCalendarStore::evolutionSourcesFolder() {
 CalendarStore::AuthorizationStatus LocalCalendarStore::authorizationStatus() const {
     bool anyUsable = false;
     for (const QString& folder : localCalendarFolders()) {
-        switch (accessTo(folder)) {
-        case FolderAccess::unreadable:
+        switch (CalendarFolderAccess::of(folder)) {
+        case CalendarFolderAccess::Access::unreadable:
             return AuthorizationStatus::denied;
-        case FolderAccess::usable:
+        case CalendarFolderAccess::Access::usable:
             anyUsable = true;
             break;
-        case FolderAccess::impossible:
+        case CalendarFolderAccess::Access::impossible:
             break;
         }
     }
