@@ -3,6 +3,7 @@
 #include "support/Log.h"
 
 #include <QDBusError>
+#include <QMetaMethod>
 #include <QSocketNotifier>
 
 #include <cerrno>
@@ -24,16 +25,27 @@ constexpr time_t kClockTimerYears = 50;
 
 } // namespace
 
-SystemSleepMonitor::SystemSleepMonitor(const QDBusConnection& bus, QObject* parent)
-    : SleepMonitor(parent) {
-    QDBusConnection connection = bus;
+SystemSleepMonitor::SystemSleepMonitor(LazyBus bus, QObject* parent)
+    : SleepMonitor(parent), m_bus(std::move(bus)) {
+    watchClock();
+}
+
+void SystemSleepMonitor::connectNotify(const QMetaMethod& signal) {
+    if (signal == QMetaMethod::fromSignal(&SleepMonitor::resumed))
+        followLogind();
+}
+
+void SystemSleepMonitor::followLogind() {
+    if (m_followingLogind)
+        return;
+    m_followingLogind = true;
+    QDBusConnection& connection = m_bus.get();
     if (!connection.isConnected() ||
         !connection.connect(service, path, interface, QStringLiteral("PrepareForSleep"), this,
                             SLOT(prepareForSleep(bool)))) {
         log().info("Not following suspend and resume: no system bus (%s)",
                    connection.lastError().message());
     }
-    watchClock();
 }
 
 SystemSleepMonitor::~SystemSleepMonitor() {
