@@ -368,11 +368,15 @@ Figures defaults(const QString& program) {
     f[QStringLiteral("start to mapped, ms")] = *mapped;
     wait(6000);
     const Memory m = memory(subject.pid());
-    f[QStringLiteral("resident memory collapsed, MB")] = m.rssMB;
-    f[QStringLiteral("proportional memory collapsed, MB")] = m.pssMB;
+    f[QStringLiteral("resident memory collapsed after 6 s, MB")] = m.rssMB;
+    f[QStringLiteral("proportional memory collapsed after 6 s, MB")] = m.pssMB;
     const Load idle = sample(subject.pid(), 10000);
     f[QStringLiteral("collapsed: CPU %")] = idle.cpuPercent;
     f[QStringLiteral("collapsed: wakeups/s")] = idle.wakeupsPerSecond;
+    // Again once what starts late (the first update check at 10 s) has run.
+    const Memory settled = memory(subject.pid());
+    f[QStringLiteral("resident memory collapsed after 16 s, MB")] = settled.rssMB;
+    f[QStringLiteral("proportional memory collapsed after 16 s, MB")] = settled.pssMB;
     return f;
 }
 
