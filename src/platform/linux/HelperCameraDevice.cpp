@@ -78,6 +78,7 @@ void HelperCameraDevice::launchNow() {
     watch(m_process);
     m_launchTime.start();
     m_process->start(m_program, m_arguments);
+    m_launchCost = m_launchTime.nsecsElapsed();
     m_idleTimer.start();
 }
 
@@ -244,7 +245,8 @@ bool HelperCameraDevice::takeLine(const QByteArray& line) {
 
 void HelperCameraDevice::statusKnown(bool present, AuthorizationStatus status) {
     if (!m_known)
-        logger().debug("Camera helper ready after %lld ms", m_launchTime.elapsed());
+        logger().debug("Camera helper ready after %lld ms (starting it took %.2f ms here)",
+                       m_launchTime.elapsed(), double(m_launchCost) / 1e6);
     m_known = true;
     m_present = present;
     m_status = status;

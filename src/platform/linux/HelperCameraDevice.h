@@ -24,7 +24,9 @@
 // answered. A helper that cannot be started, or ends before it answers,
 // means no camera (restricted) until it is started again.
 //
-// stopCapture() has the helper release the camera at once; the helper
+// startCapture() succeeds once the helper has said there is a camera: the
+// helper opens it, and a camera that cannot be opened is reported by
+// captureFailed. stopCapture() has the helper release the camera at once; the helper
 // itself is ended once no capture has run for the idle time, and started
 // again when the camera is next needed. What it said is forgotten with it.
 //
@@ -78,6 +80,7 @@ private:
     QProcess* m_process = nullptr;
     QTimer m_idleTimer;
     QElapsedTimer m_launchTime;
+    qint64 m_launchCost = 0;  // nanoseconds QProcess::start() took
     QElapsedTimer m_failedAt; // when a helper last ended without answering
 
     // What the running helper said; known once it has.
