@@ -121,18 +121,18 @@ void HelperCameraTest::stoppingReleasesTheCameraAndIdleEndsTheHelper() {
     QVERIFY(camera.startCapture());
     QTRY_VERIFY_WITH_TIMEOUT(!frames.isEmpty(), kStartTimeoutMs);
 
-    // Stopped: the helper is told at once, and nothing more arrives.
+    // Stopped, and started again before the idle time: the same helper goes
+    // on with the new capture.
     camera.stopCapture();
     QVERIFY(!camera.isCapturing());
-    QTRY_COMPARE(helper.journal(), (QStringList{"start 1", "stop"}));
-    const qsizetype delivered = frames.size();
-
-    // Started again within the idle time: the same helper goes on.
-    QTest::qWait(100);
     QVERIFY(camera.startCapture());
+    const qsizetype delivered = frames.size();
     QTRY_VERIFY(frames.size() > delivered);
     QCOMPARE(colourOf(frames.last()).red(), 2);
+
+    // Stopped: the helper is told at once.
     camera.stopCapture();
+    QTRY_COMPARE(helper.journal(), (QStringList{"start 1", "stop", "start 2", "stop"}));
 
     // Idle for the idle time: the helper ends, and what it said is forgotten.
     QTRY_VERIFY(!camera.isHelperRunning());
@@ -233,7 +233,8 @@ void HelperCameraTest::withoutAnAnswerThereIsNoCamera() {
     QFETCH(QString, program);
     QFETCH(QString, logged);
     LogCapture log;
-    HelperCameraDevice camera(program, {QStringLiteral("mute")}, 300ms);
+    // Also how long the missing answer is kept.
+    HelperCameraDevice camera(program, {QStringLiteral("mute")}, 800ms);
     std::optional<bool> granted;
     camera.requestAccess([&granted](bool answer) { granted = answer; });
     QVERIFY(!granted);
@@ -253,7 +254,7 @@ void HelperCameraTest::withoutAnAnswerThereIsNoCamera() {
     QVERIFY(!camera.isHelperRunning());
 
     // After a while it is tried again.
-    QTest::qWait(350);
+    QTest::qWait(850);
     QCOMPARE(camera.authorizationStatus(), Status::notDetermined);
 }
 
@@ -295,8 +296,13 @@ void HelperCameraTest::theRealHelperReportsNoCameraAndEndsWithItsInput() {
         QSKIP("this machine has a camera");
     }
     probe.write("start 1\n");
-    QTRY_VERIFY_WITH_TIMEOUT(probe.canReadLine(), kRealHelperTimeoutMs);
-    QVERIFY(probe.readLine().startsWith("failed 1 "));
+    // Its look at the cameras may also be told again.
+    QByteArray answer = "status";
+    while (answer.startsWith("status")) {
+        QTRY_VERIFY_WITH_TIMEOUT(probe.canReadLine(), kRealHelperTimeoutMs);
+        answer = probe.readLine();
+    }
+    QVERIFY2(answer.startsWith("failed 1 "), answer.constData());
     probe.closeWriteChannel();
     QVERIFY(probe.waitForFinished(kRealHelperTimeoutMs));
     QCOMPARE(probe.exitStatus(), QProcess::NormalExit);

@@ -14,7 +14,6 @@
 // frame line is followed by the frame's pixels.
 //
 // Program to helper:
-//   status             asks for a status line
 //   start <run>        starts capturing; <run> tags what the capture sends
 //   stop               ends the capture and releases the camera
 //   (end of input)     the helper ends the capture and exits
@@ -23,8 +22,8 @@
 //   status <camera> <authorization>
 //                      <camera> is 1 when the machine has a camera, else 0;
 //                      <authorization> a CameraDevice::AuthorizationStatus
-//                      number. Sent once when the helper is ready, again
-//                      whenever the cameras change and when asked.
+//                      number. Sent once when the helper is ready, and
+//                      again whenever the cameras change.
 //   frame <run> <width> <height> <bytes>
 //                      followed by <bytes> bytes: width x height pixels,
 //                      rows top to bottom, each pixel 0xffRRGGBB as a 32-bit

@@ -145,8 +145,8 @@ public:
                 m_output.sendFrame(m_run, frame);
         });
         QObject::connect(&m_camera, &CameraDevice::captureFailed, [this](const QString& message) {
-            failed(m_run, message);
-            m_run = 0;
+            if (m_run != 0)
+                failed(std::exchange(m_run, 0), message);
         });
         QObject::connect(&m_devices, &QMediaDevices::videoInputsChanged, [this] { sendStatus(); });
         QObject::connect(&m_input, &QSocketNotifier::activated, [this] { readInput(); });
@@ -194,9 +194,7 @@ private:
 
     void command(const QByteArray& line) {
         const QList<QByteArray> words = line.split(' ');
-        if (line == "status") {
-            sendStatus();
-        } else if (line == "stop") {
+        if (line == "stop") {
             stop();
         } else if (words.size() == 2 && words.first() == "start") {
             bool ok = false;
