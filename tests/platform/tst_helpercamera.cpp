@@ -50,8 +50,16 @@ struct FakeHelper {
         return granted;
     }
 
+    // Access, a capture and its first frame.
+    bool capturing() {
+        return access() == true && camera.startCapture() &&
+               QTest::qWaitFor([this] { return !frames.isEmpty(); }, kStartTimeoutMs);
+    }
+
     const QString journalPath;
     HelperCameraDevice camera;
+    QSignalSpy frames{&camera, &CameraDevice::frameCaptured};
+    QSignalSpy failures{&camera, &CameraDevice::captureFailed};
 };
 
 QColor colourOf(const QList<QVariant>& signal) {
@@ -115,11 +123,8 @@ void HelperCameraTest::onlyTheNewestFrameOfABatchIsDelivered() {
 void HelperCameraTest::stoppingReleasesTheCameraAndIdleEndsTheHelper() {
     FakeHelper helper(QStringLiteral("camera"), 300ms);
     HelperCameraDevice& camera = helper.camera;
-    QSignalSpy frames(&camera, &CameraDevice::frameCaptured);
-    QSignalSpy failures(&camera, &CameraDevice::captureFailed);
-    QCOMPARE(helper.access(), std::optional<bool>(true));
-    QVERIFY(camera.startCapture());
-    QTRY_VERIFY_WITH_TIMEOUT(!frames.isEmpty(), kStartTimeoutMs);
+    QSignalSpy& frames = helper.frames;
+    QVERIFY(helper.capturing());
 
     // Stopped, and started again before the idle time: the same helper goes
     // on with the new capture.
@@ -137,7 +142,7 @@ void HelperCameraTest::stoppingReleasesTheCameraAndIdleEndsTheHelper() {
     // Idle for the idle time: the helper ends, and what it said is forgotten.
     QTRY_VERIFY(!camera.isHelperRunning());
     QTRY_COMPARE(helper.journal(), (QStringList{"start 1", "stop", "start 2", "stop", "exit"}));
-    QCOMPARE(failures.size(), 0);
+    QCOMPARE(helper.failures.size(), 0);
 
     // Needed again: a new helper.
     QCOMPARE(camera.authorizationStatus(), Status::notDetermined);
@@ -148,7 +153,7 @@ void HelperCameraTest::stoppingReleasesTheCameraAndIdleEndsTheHelper() {
     QTRY_VERIFY_WITH_TIMEOUT(frames.size() > before, kStartTimeoutMs);
     QCOMPARE(colourOf(frames.last()).red(), 3);
     QCOMPARE(helper.journal().mid(5), QStringList{"start 3"});
-    QCOMPARE(failures.size(), 0);
+    QCOMPARE(helper.failures.size(), 0);
 }
 
 void HelperCameraTest::repliesOfAStoppedCaptureAreDropped() {
@@ -156,11 +161,8 @@ void HelperCameraTest::repliesOfAStoppedCaptureAreDropped() {
     // just stopped.
     FakeHelper helper(QStringLiteral("late"));
     HelperCameraDevice& camera = helper.camera;
-    QSignalSpy frames(&camera, &CameraDevice::frameCaptured);
-    QSignalSpy failures(&camera, &CameraDevice::captureFailed);
-    QCOMPARE(helper.access(), std::optional<bool>(true));
-    QVERIFY(camera.startCapture());
-    QTRY_VERIFY_WITH_TIMEOUT(!frames.isEmpty(), kStartTimeoutMs);
+    QSignalSpy& frames = helper.frames;
+    QVERIFY(helper.capturing());
 
     // Stopped, and at once replaced by a newer capture.
     camera.stopCapture();
@@ -176,7 +178,7 @@ void HelperCameraTest::repliesOfAStoppedCaptureAreDropped() {
     QTRY_COMPARE(helper.journal().size(), 4);
     QTest::qWait(100);
     QCOMPARE(frames.size(), stopped);
-    QCOMPARE(failures.size(), 0);
+    QCOMPARE(helper.failures.size(), 0);
     QVERIFY(camera.isHelperRunning());
 }
 
