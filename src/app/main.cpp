@@ -11,13 +11,13 @@
 #include "platform/linux/DesktopSystemActions.h"
 #include "platform/linux/DesktopWorkspace.h"
 #include "platform/linux/FreedesktopNotifier.h"
+#include "platform/linux/HelperCameraDevice.h"
 #include "platform/linux/HwmonSmcConnection.h"
 #include "platform/linux/LazyBus.h"
 #include "platform/linux/LocalCalendarStore.h"
 #include "platform/linux/MimeFileTypes.h"
 #include "platform/linux/MprisNowPlayingService.h"
 #include "platform/linux/MprisScriptBridge.h"
-#include "platform/linux/OnDemandCameraDevice.h"
 #include "platform/linux/OnDemandLocationProvider.h"
 #include "platform/linux/OnDemandSoundPlayer.h"
 #include "platform/linux/ProcHostStatistics.h"
@@ -70,12 +70,12 @@ int main(int argc, char** argv) {
     DesktopWorkspace workspace;
     QtAppActivation activation;
     XdgAutostartLoginItem loginItem;
-    // The position, the camera and the sounds come in modules, loaded when
-    // first needed.
+    // The position and the sounds come in modules, loaded when first
+    // needed; the camera runs in a helper process while it is needed.
     OnDemandLocationProvider location;
     // The desktop's calendar service and the local calendar files.
     DesktopCalendarStore calendarStore;
-    OnDemandCameraDevice camera;
+    HelperCameraDevice camera;
     QtPasteboard pasteboard;
     MimeFileTypes fileTypes(NotchColors::secondary());
     DesktopSharingServices sharing;

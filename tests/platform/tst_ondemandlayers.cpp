@@ -1,6 +1,5 @@
 #include "harness/PrivateSystemBus.h"
 #include "harness/TestEnvironment.h"
-#include "platform/linux/OnDemandCameraDevice.h"
 #include "platform/linux/OnDemandLocationProvider.h"
 #include "platform/linux/OnDemandSoundPlayer.h"
 
@@ -9,7 +8,6 @@
 
 namespace {
 
-using CameraStatus = CameraDevice::AuthorizationStatus;
 using LocationStatus = LocationProvider::AuthorizationStatus;
 
 // Whether a file whose name holds `part` is mapped into this process.
@@ -25,8 +23,8 @@ constexpr int kModuleTimeoutMs = 60000;
 
 } // namespace
 
-// The test binary links neither Qt Multimedia, Qt Positioning nor
-// libcanberra: what the layers need comes with their modules.
+// The test binary links neither Qt Positioning nor libcanberra: what the layers need comes with
+// their modules.
 class OnDemandLayersTest : public QObject {
     Q_OBJECT
 
@@ -35,8 +33,6 @@ private Q_SLOTS:
     void theLocationModuleLoadsWithTheFirstRequest();
     void updatesStoppedBeforeTheModuleCameStartNothing();
     void withoutTheLocationModuleThereIsNoPositionService();
-    void theCameraModuleLoadsWhenTheCameraIsFirstNeeded();
-    void withoutTheCameraModuleThereIsNoCamera();
     void theSoundModuleLoadsWithTheFirstSound();
 
 private:
@@ -106,52 +102,6 @@ void OnDemandLayersTest::withoutTheLocationModuleThereIsNoPositionService() {
     QCOMPARE(failures.size(), 1);
     QTRY_COMPARE(failures.size(), 2);
     QCOMPARE(changed.size(), 1);
-}
-
-void OnDemandLayersTest::theCameraModuleLoadsWhenTheCameraIsFirstNeeded() {
-    OnDemandCameraDevice camera(QStringLiteral(TARVELO_CAMERA_MODULE));
-    QVERIFY(!mapped("tarvelo-camera"));
-    QVERIFY(!mapped("libQt6Multimedia"));
-    // Not known yet; nothing can start before the layer is there.
-    QCOMPARE(camera.authorizationStatus(), CameraStatus::notDetermined);
-    QVERIFY(camera.hasCamera());
-    QVERIFY(!camera.startCapture());
-
-    std::optional<bool> granted;
-    camera.requestAccess([&granted](bool answer) { granted = answer; });
-    QVERIFY(!granted);
-    QTRY_VERIFY_WITH_TIMEOUT(granted.has_value(), kModuleTimeoutMs);
-    QVERIFY(camera.isLoaded());
-    QVERIFY(mapped("libQt6Multimedia"));
-    // The answer is the layer's, whatever this machine has.
-    const CameraStatus status = camera.authorizationStatus();
-    QCOMPARE(*granted, status == CameraStatus::authorized);
-    if (!camera.hasCamera())
-        QCOMPARE(status, CameraStatus::restricted);
-
-    // Answered by the layer from now on, still never inside the call.
-    granted.reset();
-    camera.requestAccess([&granted](bool answer) { granted = answer; });
-    QVERIFY(!granted);
-    QTRY_COMPARE(granted, std::optional<bool>(status == CameraStatus::authorized));
-}
-
-void OnDemandLayersTest::withoutTheCameraModuleThereIsNoCamera() {
-    LogCapture log;
-    OnDemandCameraDevice camera(kMissing);
-    std::optional<bool> granted;
-    camera.requestAccess([&granted](bool answer) { granted = answer; });
-    QTRY_VERIFY(granted.has_value());
-    QVERIFY(!*granted);
-    QVERIFY(!camera.isLoaded());
-    QVERIFY(!camera.hasCamera());
-    QCOMPARE(camera.authorizationStatus(), CameraStatus::restricted);
-    QVERIFY(!camera.startCapture());
-    QVERIFY(!camera.isCapturing());
-    QCOMPARE(log.messages(QStringLiteral("CameraDevice"))
-                 .filter(QStringLiteral("the camera module cannot be used"))
-                 .size(),
-             1);
 }
 
 void OnDemandLayersTest::theSoundModuleLoadsWithTheFirstSound() {

@@ -66,7 +66,7 @@ void MirrorManager::accessAnswered(quint64 request, bool granted) {
     if (wanted)
         setPendingRequest(0);
     // A device that learns about its cameras only when asked (the camera
-    // layer loads when first needed) knows now whether there is one.
+    // helper starts when first needed) knows now whether there is one.
     if (m_camera)
         setHasCamera(m_camera->hasCamera());
     setHasPermission(granted);
