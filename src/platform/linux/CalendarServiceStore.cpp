@@ -1,6 +1,6 @@
 #include "platform/linux/CalendarServiceStore.h"
 
-#include "platform/linux/ICalendarFile.h"
+#include "platform/linux/CalendarFileReader.h"
 #include "platform/linux/LocalCalendarLayout.h"
 #include "platform/linux/ModuleLoader.h"
 #include "support/Log.h"
@@ -43,7 +43,8 @@ QList<CalendarStore::Event> read(const QList<CalendarServiceModule::Calendar>& c
         for (const QByteArray& text : calendar.events) {
             if (cancelled())
                 return {};
-            if (const std::unique_ptr<ICalendarFile> file = ICalendarFile::parse(text, name))
+            if (const std::unique_ptr<CalendarFileReader::File> file =
+                    CalendarFileReader::shared().parse(text, name))
                 events.append(file->eventsBetween(start, end, owner, cancelled));
         }
     }
