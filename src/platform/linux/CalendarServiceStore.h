@@ -30,8 +30,8 @@
 // user's calendars, and its own settings say which are shown.
 //
 // What the service answers is read on a worker thread by the same reader as
-// local files (ICalendarFile, through CalendarFileReader), so repetitions and time zones are worked out
-// alike; every event's calendar is kept by the desktop service. A newer
+// local files (CalendarFileReader), so repetitions and time zones are worked
+// out alike; every event's calendar is kept by the desktop service. A newer
 // fetch drops an older one still running, whose answer then never comes.
 // Changes the service reports are posted as one changed(), changeDelay()
 // after the last.
