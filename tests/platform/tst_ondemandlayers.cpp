@@ -40,8 +40,7 @@ private Q_SLOTS:
     // First: the other layers' libraries may bring libpulse with them.
     void theCalendarReaderModuleLoadsWithTheFirstRead();
     void withoutTheCalendarReaderModuleNothingIsRead();
-    void theAudioModuleLoadsWhenTheLayerStarts();
-    void theAudioLayerStoppedBeforeTheModuleCameSeeksNoServer();
+    void theAudioModuleLoadsWhenTheLayerStartsAndForwards();
     void withoutTheAudioModuleThereAreNoOutputs();
     void theLocationModuleLoadsWithTheFirstRequest();
     void updatesStoppedBeforeTheModuleCameStartNothing();
@@ -234,13 +233,14 @@ void OnDemandLayersTest::withoutTheCalendarReaderModuleNothingIsRead() {
     QVERIFY(lines.first().contains(QStringLiteral("the calendar reader module cannot be used")));
 }
 
-void OnDemandLayersTest::theAudioModuleLoadsWhenTheLayerStarts() {
+void OnDemandLayersTest::theAudioModuleLoadsWhenTheLayerStartsAndForwards() {
     if (PulseServer::program().isEmpty())
         QSKIP("pulseaudio is not installed");
+    // Not there yet, as at login.
     PulseServer server;
-    QVERIFY(server.start());
     qputenv("PULSE_SERVER", QByteArray("unix:") + server.socket().toUtf8());
     {
+        LogCapture log;
         OnDemandAudioOutput audio(QStringLiteral(TARVELO_AUDIO_MODULE));
         QSignalSpy available(&audio, &AudioOutput::availableChanged);
         QSignalSpy devices(&audio, &AudioOutput::outputDevicesChanged);
@@ -259,8 +259,18 @@ void OnDemandLayersTest::theAudioModuleLoadsWhenTheLayerStarts() {
 
         audio.start();
         QVERIFY(!audio.isLoaded()); // loaded on a worker
-        QTRY_VERIFY_WITH_TIMEOUT(audio.isAvailable(), kModuleTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(audio.isLoaded(), kModuleTimeoutMs);
         QVERIFY(mapped("libpulse"));
+        // The layer's own log lines come through the program's log.
+        QTRY_COMPARE_WITH_TIMEOUT(log.messages(QStringLiteral("AudioOutput"))
+                                      .filter(QStringLiteral("No sound server reachable"))
+                                      .size(),
+                                  1, 5000);
+        QVERIFY(!audio.isAvailable());
+
+        // The server comes: the layer takes it and tells.
+        QVERIFY(server.start());
+        QTRY_VERIFY_WITH_TIMEOUT(audio.isAvailable(), 10000);
         QCOMPARE(available.size(), 1);
         QCOMPARE(available.first().first().toBool(), true);
         QVERIFY(!devices.isEmpty());
@@ -288,16 +298,8 @@ void OnDemandLayersTest::theAudioModuleLoadsWhenTheLayerStarts() {
         QTRY_VERIFY_WITH_TIMEOUT(audio.isAvailable(), 10000);
         audio.stop();
     }
-    qunsetenv("PULSE_SERVER");
-}
-
-void OnDemandLayersTest::theAudioLayerStoppedBeforeTheModuleCameSeeksNoServer() {
-    if (PulseServer::program().isEmpty())
-        QSKIP("pulseaudio is not installed");
-    PulseServer server;
-    QVERIFY(server.start());
-    qputenv("PULSE_SERVER", QByteArray("unix:") + server.socket().toUtf8());
     {
+        // Stopped before its module came: it seeks no server.
         OnDemandAudioOutput audio(QStringLiteral(TARVELO_AUDIO_MODULE));
         QSignalSpy available(&audio, &AudioOutput::availableChanged);
         audio.start();

@@ -23,7 +23,9 @@ public:
     explicit CalendarFileReader(QString modulePath);
 
     // The reader both calendar stores use, of the module beside the
-    // executable, or of the one named by setSharedModulePath().
+    // executable, or of the one named by setSharedModulePath(). First asked
+    // for on the GUI thread (the stores do when made), which finds the
+    // executable's folder.
     static CalendarFileReader& shared();
     // Names the shared reader's module; only before its first read.
     static void setSharedModulePath(const QString& path);

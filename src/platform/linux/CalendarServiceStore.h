@@ -35,6 +35,7 @@
 // fetch drops an older one still running, whose answer then never comes.
 // Changes the service reports are posted as one changed(), changeDelay()
 // after the last.
+class CalendarFileReader;
 class ModuleLoader;
 
 class CalendarServiceStore final : public CalendarStore {
@@ -105,6 +106,8 @@ private:
     quint64 m_latest = 0;
     // What the reading thread asks to know whether its work is still wanted.
     std::shared_ptr<std::atomic<quint64>> m_wanted;
+    // Made on the GUI thread; reads on the pool's.
+    CalendarFileReader* m_reader;
     QThreadPool m_pool;
     ModuleLoader* m_loader = nullptr;
     QTimer* m_changeDelay;

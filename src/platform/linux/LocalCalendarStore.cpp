@@ -26,7 +26,7 @@ const Log& log() {
     return instance;
 }
 
-std::unique_ptr<CalendarFileReader::File> readFile(const QString& path,
+std::unique_ptr<CalendarFileReader::File> readFile(CalendarFileReader& reader, const QString& path,
                                                    const LocalCalendarLayout::Stamp& stamp,
                                                    const std::function<bool()>& cancelled) {
     if (!stamp.regular) {
@@ -38,7 +38,7 @@ std::unique_ptr<CalendarFileReader::File> readFile(const QString& path,
         log().error("Cannot read %s: %s", path, *error);
         return nullptr;
     }
-    return CalendarFileReader::shared().read(file, path, cancelled);
+    return reader.read(file, path, cancelled);
 }
 
 } // namespace
@@ -54,6 +54,8 @@ struct LocalCalendarStore::Worker : std::enable_shared_from_this<Worker> {
     };
 
     LocalCalendarLayout::Roots roots;
+    // Made on the GUI thread; reads on this one.
+    CalendarFileReader* reader = &CalendarFileReader::shared();
     std::mutex mutex;
     std::map<QString, Cached> files;
     std::atomic<bool> closing{false};
@@ -141,7 +143,7 @@ struct LocalCalendarStore::Worker : std::enable_shared_from_this<Worker> {
                     // What is read does not depend on the window, and a newer
                     // fetch needs the file as much: only quitting stops it.
                     std::shared_ptr<CalendarFileReader::File> file =
-                        readFile(path, *stamp, [this] { return closing.load(); });
+                        readFile(*reader, path, *stamp, [this] { return closing.load(); });
                     if (closing)
                         return {};
                     cached = files.insert_or_assign(path, Cached{*stamp, std::move(file)}).first;
