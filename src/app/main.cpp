@@ -18,10 +18,10 @@
 #include "platform/linux/MimeFileTypes.h"
 #include "platform/linux/MprisNowPlayingService.h"
 #include "platform/linux/MprisScriptBridge.h"
+#include "platform/linux/OnDemandAudioOutput.h"
 #include "platform/linux/OnDemandLocationProvider.h"
 #include "platform/linux/OnDemandSoundPlayer.h"
 #include "platform/linux/ProcHostStatistics.h"
-#include "platform/linux/PulseAudioOutput.h"
 #include "platform/linux/QtAppActivation.h"
 #include "platform/linux/QtPasteboard.h"
 #include "platform/linux/QtScreenProvider.h"
@@ -70,8 +70,9 @@ int main(int argc, char** argv) {
     DesktopWorkspace workspace;
     QtAppActivation activation;
     XdgAutostartLoginItem loginItem;
-    // The position and the sounds come in modules, loaded when first
-    // needed; the camera runs in a helper process while it is needed.
+    // The position, the sounds and the audio outputs come in modules,
+    // loaded when first needed; the camera runs in a helper process while
+    // it is needed.
     OnDemandLocationProvider location;
     // The desktop's calendar service and the local calendar files.
     DesktopCalendarStore calendarStore;
@@ -87,7 +88,7 @@ int main(int argc, char** argv) {
     OnDemandSoundPlayer sounds;
     ProcHostStatistics hostStatistics;
     HwmonSmcConnection smc;
-    PulseAudioOutput audioOutput;
+    OnDemandAudioOutput audioOutput;
     SysfsBacklight backlight;
     UPowerPowerSource powerSource;
     DesktopSystemActions systemActions(&workspace);

@@ -1,5 +1,6 @@
 #include "CalendarStoreTesting.h"
 #include "harness/TestEnvironment.h"
+#include "platform/linux/CalendarFileReader.h"
 #include "platform/linux/DesktopCalendarStore.h"
 
 #include <QDBusConnection>
@@ -38,6 +39,7 @@ private Q_SLOTS:
 };
 
 void CalendarRegistryTest::registryThatNeverAnswersLeavesTheFilesServing() {
+    CalendarFileReader::setSharedModulePath(QStringLiteral(TARVELO_ICALENDAR_MODULE));
     if (!QFile::exists(QStringLiteral(TARVELO_CALENDAR_SERVICE_MODULE)))
         QSKIP("The calendar service's module was not built");
     QDBusConnection bus = QDBusConnection::sessionBus();

@@ -1,6 +1,7 @@
 #include "CalendarStoreTesting.h"
 #include "harness/LocalHttpServer.h"
 #include "harness/TestEnvironment.h"
+#include "platform/linux/CalendarFileReader.h"
 #include "platform/linux/CalendarServiceStore.h"
 #include "platform/linux/DesktopCalendarStore.h"
 
@@ -247,6 +248,7 @@ private Q_SLOTS:
 void CalendarServiceTest::initTestCase() {
     qputenv("TZ", "UTC");
     tzset();
+    CalendarFileReader::setSharedModulePath(QStringLiteral(TARVELO_ICALENDAR_MODULE));
     if (!QFile::exists(QStringLiteral(TARVELO_CALENDAR_SERVICE_MODULE)))
         QSKIP("The calendar service's module was not built");
     QDBusConnection bus = QDBusConnection::sessionBus();

@@ -1,6 +1,6 @@
 #include "harness/PulseServer.h"
 #include "harness/TestEnvironment.h"
-#include "platform/linux/PulseAudioOutput.h"
+#include "platform/linux/audio/PulseAudioOutput.h"
 
 #include <QDBusConnection>
 

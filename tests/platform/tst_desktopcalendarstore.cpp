@@ -1,5 +1,6 @@
 #include "CalendarStoreTesting.h"
 #include "harness/TestEnvironment.h"
+#include "platform/linux/CalendarFileReader.h"
 #include "platform/linux/DesktopCalendarStore.h"
 #include "platform/linux/LocalCalendarStore.h"
 
@@ -47,6 +48,7 @@ void DesktopCalendarStoreTest::initTestCase() {
     // No session bus: neither an inherited one nor one started on demand.
     qunsetenv("DBUS_SESSION_BUS_ADDRESS");
     qunsetenv("DISPLAY");
+    CalendarFileReader::setSharedModulePath(QStringLiteral(TARVELO_ICALENDAR_MODULE));
     writeCalendars();
 }
 

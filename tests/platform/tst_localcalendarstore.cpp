@@ -1,7 +1,8 @@
 #include "harness/TestEnvironment.h"
 #include "harness/TestFiles.h"
-#include "platform/linux/ICalendarFile.h"
+#include "platform/linux/CalendarFileReader.h"
 #include "platform/linux/LocalCalendarStore.h"
+#include "platform/linux/icalendar/ICalendarFile.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -168,6 +169,7 @@ void LocalCalendarStoreTest::initTestCase() {
     // A zone with daylight saving, so local days and hours are fixed.
     qputenv("TZ", "Europe/Berlin");
     tzset();
+    CalendarFileReader::setSharedModulePath(QStringLiteral(TARVELO_ICALENDAR_MODULE));
 }
 
 void LocalCalendarStoreTest::init() {

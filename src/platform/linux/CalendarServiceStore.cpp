@@ -1,6 +1,6 @@
 #include "platform/linux/CalendarServiceStore.h"
 
-#include "platform/linux/ICalendarFile.h"
+#include "platform/linux/CalendarFileReader.h"
 #include "platform/linux/LocalCalendarLayout.h"
 #include "platform/linux/ModuleLoader.h"
 #include "support/Log.h"
@@ -28,7 +28,8 @@ QDBusPendingCall askBus(QDBusConnection& bus, const QString& method,
 }
 
 // The events of the service's answer that overlap [start, end).
-QList<CalendarStore::Event> read(const QList<CalendarServiceModule::Calendar>& calendars,
+QList<CalendarStore::Event> read(CalendarFileReader& reader,
+                                 const QList<CalendarServiceModule::Calendar>& calendars,
                                  const QDateTime& start, const QDateTime& end,
                                  const std::function<bool()>& cancelled) {
     QList<CalendarStore::Event> events;
@@ -43,7 +44,7 @@ QList<CalendarStore::Event> read(const QList<CalendarServiceModule::Calendar>& c
         for (const QByteArray& text : calendar.events) {
             if (cancelled())
                 return {};
-            if (const std::unique_ptr<ICalendarFile> file = ICalendarFile::parse(text, name))
+            if (const std::unique_ptr<CalendarFileReader::File> file = reader.parse(text, name))
                 events.append(file->eventsBetween(start, end, owner, cancelled));
         }
     }
@@ -57,7 +58,8 @@ CalendarServiceStore::CalendarServiceStore(QObject* parent)
 
 CalendarServiceStore::CalendarServiceStore(Options options, QObject* parent)
     : CalendarStore(parent), m_options(std::move(options)),
-      m_wanted(std::make_shared<std::atomic<quint64>>(0)), m_changeDelay(new QTimer(this)) {
+      m_wanted(std::make_shared<std::atomic<quint64>>(0)), m_reader(&CalendarFileReader::shared()),
+      m_changeDelay(new QTimer(this)) {
     if (m_options.modulePath.isEmpty())
         m_options.modulePath = defaultModulePath();
     m_loader = new ModuleLoader(m_options.modulePath, {}, CalendarServiceModule::entryPoint,
@@ -226,11 +228,11 @@ void CalendarServiceStore::answered(quint64 request,
     Pending pending = std::move(*m_pending);
     m_pending.reset();
     const std::shared_ptr<std::atomic<quint64>> wanted = m_wanted;
-    m_pool.start([this, wanted, pending, calendars] {
+    m_pool.start([this, wanted, pending, calendars, reader = m_reader] {
         const auto cancelled = [&wanted, &pending] { return *wanted != pending.request; };
         if (cancelled())
             return;
-        QList<Event> events = read(calendars, pending.start, pending.end, cancelled);
+        QList<Event> events = read(*reader, calendars, pending.start, pending.end, cancelled);
         if (cancelled())
             return;
         QMetaObject::invokeMethod(

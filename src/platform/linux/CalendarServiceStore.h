@@ -30,11 +30,12 @@
 // user's calendars, and its own settings say which are shown.
 //
 // What the service answers is read on a worker thread by the same reader as
-// local files (ICalendarFile), so repetitions and time zones are worked out
-// alike; every event's calendar is kept by the desktop service. A newer
+// local files (CalendarFileReader), so repetitions and time zones are worked
+// out alike; every event's calendar is kept by the desktop service. A newer
 // fetch drops an older one still running, whose answer then never comes.
 // Changes the service reports are posted as one changed(), changeDelay()
 // after the last.
+class CalendarFileReader;
 class ModuleLoader;
 
 class CalendarServiceStore final : public CalendarStore {
@@ -105,6 +106,8 @@ private:
     quint64 m_latest = 0;
     // What the reading thread asks to know whether its work is still wanted.
     std::shared_ptr<std::atomic<quint64>> m_wanted;
+    // Made on the GUI thread; reads on the pool's.
+    CalendarFileReader* m_reader;
     QThreadPool m_pool;
     ModuleLoader* m_loader = nullptr;
     QTimer* m_changeDelay;

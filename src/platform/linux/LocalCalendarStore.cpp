@@ -1,7 +1,7 @@
 #include "platform/linux/LocalCalendarStore.h"
 
+#include "platform/linux/CalendarFileReader.h"
 #include "platform/linux/CalendarFolderAccess.h"
-#include "platform/linux/ICalendarFile.h"
 #include "support/Log.h"
 
 #include <QDir>
@@ -26,9 +26,9 @@ const Log& log() {
     return instance;
 }
 
-std::unique_ptr<ICalendarFile> readFile(const QString& path,
-                                        const LocalCalendarLayout::Stamp& stamp,
-                                        const std::function<bool()>& cancelled) {
+std::unique_ptr<CalendarFileReader::File> readFile(CalendarFileReader& reader, const QString& path,
+                                                   const LocalCalendarLayout::Stamp& stamp,
+                                                   const std::function<bool()>& cancelled) {
     if (!stamp.regular) {
         log().error("Skipping %s: not a regular file", path);
         return nullptr;
@@ -38,7 +38,7 @@ std::unique_ptr<ICalendarFile> readFile(const QString& path,
         log().error("Cannot read %s: %s", path, *error);
         return nullptr;
     }
-    return ICalendarFile::read(file, path, cancelled);
+    return reader.read(file, path, cancelled);
 }
 
 } // namespace
@@ -50,10 +50,12 @@ std::unique_ptr<ICalendarFile> readFile(const QString& path,
 struct LocalCalendarStore::Worker : std::enable_shared_from_this<Worker> {
     struct Cached {
         LocalCalendarLayout::Stamp stamp;
-        std::shared_ptr<ICalendarFile> file;
+        std::shared_ptr<CalendarFileReader::File> file;
     };
 
     LocalCalendarLayout::Roots roots;
+    // Made on the GUI thread; reads on this one.
+    CalendarFileReader* reader = &CalendarFileReader::shared();
     std::mutex mutex;
     std::map<QString, Cached> files;
     std::atomic<bool> closing{false};
@@ -140,8 +142,8 @@ struct LocalCalendarStore::Worker : std::enable_shared_from_this<Worker> {
                     ++filesRead;
                     // What is read does not depend on the window, and a newer
                     // fetch needs the file as much: only quitting stops it.
-                    std::shared_ptr<ICalendarFile> file =
-                        readFile(path, *stamp, [this] { return closing.load(); });
+                    std::shared_ptr<CalendarFileReader::File> file =
+                        readFile(*reader, path, *stamp, [this] { return closing.load(); });
                     if (closing)
                         return {};
                     cached = files.insert_or_assign(path, Cached{*stamp, std::move(file)}).first;

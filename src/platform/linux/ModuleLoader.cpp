@@ -22,6 +22,49 @@ QString ModuleLoader::pathBesideExecutable(const QString& fileName) {
     return QDir(QCoreApplication::applicationDirPath()).filePath(fileName);
 }
 
+Log::Sink ModuleLoader::programLog() {
+    return [](Log::Level level, const QString& category, const QString& message) {
+        const Log log(category);
+        switch (level) {
+        case Log::Level::Debug:
+            log.debug("%{public}s", message);
+            break;
+        case Log::Level::Info:
+            log.info("%{public}s", message);
+            break;
+        case Log::Level::Error:
+            log.error("%{public}s", message);
+            break;
+        }
+    };
+}
+
+QFunctionPointer ModuleLoader::loadHere(const QString& path, const QByteArray& prepareEntryPoint,
+                                        const QByteArray& openEntryPoint, int interfaceVersion,
+                                        QString* error) {
+    QLibrary library(path);
+    if (!library.load()) {
+        *error = library.errorString();
+        return nullptr;
+    }
+    // A module without a preparation checks its version when opened.
+    const auto prepare =
+        prepareEntryPoint.isEmpty()
+            ? nullptr
+            : reinterpret_cast<PrepareFunction>(library.resolve(prepareEntryPoint.constData()));
+    const QFunctionPointer open = library.resolve(openEntryPoint.constData());
+    if ((!prepare && !prepareEntryPoint.isEmpty()) || !open) {
+        *error = library.errorString();
+        return nullptr;
+    }
+    if (prepare && !prepare(interfaceVersion)) {
+        *error = QStringLiteral("the module is of another version");
+        return nullptr;
+    }
+    // Never unloaded: what it set up stays in use.
+    return open;
+}
+
 void ModuleLoader::load() {
     if (m_state != State::unloaded)
         return;
@@ -31,27 +74,8 @@ void ModuleLoader::load() {
         // Behind the GUI thread, and the X server's reader with it, when
         // they want the same processor (so are the helpers it starts).
         setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 10);
-        QLibrary library(path);
-        QFunctionPointer open = nullptr;
         QString error;
-        if (!library.load()) {
-            error = library.errorString();
-        } else {
-            // A module without a preparation checks its version when opened.
-            const auto prepare =
-                prepareName.isEmpty()
-                    ? nullptr
-                    : reinterpret_cast<PrepareFunction>(library.resolve(prepareName.constData()));
-            open = library.resolve(openName.constData());
-            if ((!prepare && !prepareName.isEmpty()) || !open) {
-                error = library.errorString();
-                open = nullptr;
-            } else if (prepare && !prepare(version)) {
-                error = QStringLiteral("the module is of another version");
-                open = nullptr;
-            }
-        }
-        // Never unloaded: what it set up stays in use.
+        const QFunctionPointer open = loadHere(path, prepareName, openName, version, &error);
         QMetaObject::invokeMethod(
             this, [this, open, error] { done(open, error); }, Qt::QueuedConnection);
     });

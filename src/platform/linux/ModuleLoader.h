@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/Log.h"
+
 #include <QLibrary>
 #include <QObject>
 #include <QString>
@@ -33,6 +35,16 @@ public:
 
     // The module beside the program's executable.
     static QString pathBesideExecutable(const QString& fileName);
+    // Loads and prepares the module on the calling thread (one that is not
+    // the GUI thread) and returns its open entry point; nullptr with the
+    // reason in `error` when it cannot be used.
+    static QFunctionPointer loadHere(const QString& path, const QByteArray& prepareEntryPoint,
+                                     const QByteArray& openEntryPoint, int interfaceVersion,
+                                     QString* error);
+
+    // Where a module sends its own log lines (it has its own copy of Log):
+    // through the program's, so that they land where the program's do.
+    static Log::Sink programLog();
 
     State state() const { return m_state; }
     // Starts loading; does nothing once begun.

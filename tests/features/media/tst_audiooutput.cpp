@@ -2,7 +2,7 @@
 #include "features/media/AudioOutputPicker.h"
 #include "harness/PulseServer.h"
 #include "harness/TestEnvironment.h"
-#include "platform/linux/PulseAudioOutput.h"
+#include "platform/linux/audio/PulseAudioOutput.h"
 
 #include <QAction>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "platform/linux/ICalendarRules.h"
+#include "platform/linux/icalendar/ICalendarRules.h"
 
 #include <QDate>
 

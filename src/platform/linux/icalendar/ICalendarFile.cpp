@@ -1,6 +1,6 @@
-#include "platform/linux/ICalendarFile.h"
+#include "platform/linux/icalendar/ICalendarFile.h"
 
-#include "platform/linux/ICalendarRules.h"
+#include "platform/linux/icalendar/ICalendarRules.h"
 #include "support/Log.h"
 
 #include <QBuffer>
