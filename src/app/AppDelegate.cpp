@@ -439,15 +439,21 @@ void AppDelegate::setupStatusBar() {
     m_sysInfoTempItem = row(QStringLiteral("CPU Temp: --"), QStringLiteral("thermometer.medium"));
     info->addSeparator();
     m_sysInfoBatteryItem = row(QStringLiteral("Battery: --"), QStringLiteral("battery.100"));
-    // The rows follow the system monitor's samples, from its current one on;
-    // the battery row is also read with each reading of the battery and when
-    // the submenu opens.
+    // The rows are titled when the submenu opens, from the system monitor's
+    // current sample and the battery as it stands, and follow the samples and
+    // the battery's readings while it is open. Nothing titles them before:
+    // the locale's number formats are not read at launch for a menu that may
+    // never open.
+    m_sysInfoMenu = info;
+    connect(info, &QMenu::aboutToShow, this,
+            [this] { updateSystemInfoMenu(m_managers.systemMonitorManager->metrics()); });
     connect(m_managers.systemMonitorManager, &SystemMonitorManager::metricsChanged, this,
-            &AppDelegate::updateSystemInfoMenu);
-    updateSystemInfoMenu(m_managers.systemMonitorManager->metrics());
-    connect(info, &QMenu::aboutToShow, this, &AppDelegate::updateBatteryInfoRow);
+            [this](const SystemMetrics& metrics) {
+                if (m_sysInfoMenu && m_sysInfoMenu->isVisible())
+                    updateSystemInfoMenu(metrics);
+            });
     connect(m_managers.batteryManager, &BatteryManager::infoUpdated, this,
-            &AppDelegate::updateBatteryInfoRow, Qt::UniqueConnection);
+            &AppDelegate::batteryInfoUpdated, Qt::UniqueConnection);
     // While the submenu is open, the monitor samples and the battery is read.
     ShownWatch::attach(info, m_managers.systemMonitorManager->watchers());
     ShownWatch::attach(info, m_managers.batteryManager->watchers());
@@ -505,6 +511,11 @@ void AppDelegate::updateSystemInfoMenu(const SystemMetrics& metrics) {
     m_sysInfoNetDownItem->setText(SystemInfoRows::download(metrics));
     m_sysInfoTempItem->setText(SystemInfoRows::temperature(metrics));
     updateBatteryInfoRow();
+}
+
+void AppDelegate::batteryInfoUpdated() {
+    if (m_sysInfoMenu && m_sysInfoMenu->isVisible())
+        updateBatteryInfoRow();
 }
 
 void AppDelegate::updateBatteryInfoRow() {

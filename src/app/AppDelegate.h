@@ -87,8 +87,9 @@ public:
     void updateSystemInfoMenu(const SystemMetrics& metrics);
     // Where the battery row reads the battery; while it gives nothing (the
     // battery monitor is off and has read nothing) the row keeps its title.
-    // The row is read again with every sample, every reading of the battery
-    // and whenever the submenu opens. By default it reads the BatteryManager.
+    // The row is read whenever the submenu opens, and while it is open with
+    // every sample and every reading of the battery. By default it reads the
+    // BatteryManager.
     using BatteryInfo = std::function<std::optional<SystemInfoRows::Battery>()>;
     void setBatteryInfo(BatteryInfo batteryInfo) { m_batteryInfo = std::move(batteryInfo); }
     void showNotch();
@@ -112,6 +113,7 @@ private:
     void finishOnboarding(bool setupNeeded);
     void requireRealNotchChanged();
     void updateBatteryInfoRow();
+    void batteryInfoUpdated();
     HostWindow* makeHostWindow(const QString& title, const QSize& size, QWidget* content);
 
     UserDefaults* m_defaults;
@@ -128,6 +130,7 @@ private:
     QAction* m_sysInfoNetDownItem = nullptr;
     QAction* m_sysInfoTempItem = nullptr;
     QAction* m_sysInfoBatteryItem = nullptr;
+    QPointer<QMenu> m_sysInfoMenu;
     BatteryInfo m_batteryInfo;
     QPointer<QWidget> m_settingsWindow;
     QPointer<QWidget> m_onboardingWindow;

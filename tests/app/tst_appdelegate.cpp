@@ -402,13 +402,23 @@ void AppDelegateTest::overlayAndBatteryJoinTheLaunch() {
     QCOMPARE(f.power.reads, 1);
     QVERIFY(f.controller()->visibleWidgetIDs().contains("battery"));
 
-    // The tray's battery row follows each reading.
+    // The tray's battery row is titled when its submenu opens, not before,
+    // and follows each reading while it is open.
     QAction* row = f.delegate->sysInfoBatteryItem();
+    QCOMPARE(row->text(), QString("Battery: --"));
+    QMenu* info = f.delegate->statusMenu()->actions().at(2)->menu();
+    info->popup(QPoint(10, 10));
     QCOMPARE(row->text(), QString("Battery: 57% — On Battery"));
     f.power.setSources(PowerSource::Descriptions{FakePowerSource::battery(58, true, true, -1, 40)});
     m.batteryManager->updateBatteryInfo();
     QCOMPARE(row->text(), QString("Battery: 58% — Charging"));
     f.power.setSources(PowerSource::Descriptions{});
+    m.batteryManager->updateBatteryInfo();
+    QCOMPARE(row->text(), QString("Power: AC (no battery)"));
+    // Closed, the row waits for the next opening.
+    info->hide();
+    f.power.setSources(
+        PowerSource::Descriptions{FakePowerSource::battery(57, false, false, 95, -1)});
     m.batteryManager->updateBatteryInfo();
     QCOMPARE(row->text(), QString("Power: AC (no battery)"));
 
@@ -562,10 +572,16 @@ void AppDelegateTest::statusMenuHasItsItems() {
                      "Report a Bug...", "Check for Updates...", "-", "Quit Tarvelo"}));
     QMenu* info = menu->actions().at(2)->menu();
     QVERIFY(info);
-    // Filled at once from the system monitor's sample, all zero until it runs.
+    // Placeholders until the submenu opens; then titled from the system
+    // monitor's sample, all zero until it runs.
+    QCOMPARE(f.menuTitles(info),
+             (QStringList{"CPU: --", "Memory: --", "-", "Upload: --", "Download: --", "-",
+                          "CPU Temp: --", "-", "Battery: --"}));
+    info->popup(QPoint(10, 10));
     QCOMPARE(f.menuTitles(info), (QStringList{"CPU: 0.0%", "Memory: 0.0% (0 bytes / 0 bytes)", "-",
                                               "Upload: 0 bytes/s", "Download: 0 bytes/s", "-",
                                               "CPU Temp: unavailable", "-", "Battery: --"}));
+    info->hide();
     menu->actions().last()->trigger();
     QCOMPARE(f.terminations, 1);
 }
@@ -940,8 +956,12 @@ void AppDelegateTest::systemMonitorJoinsTheLaunchAndTheMenu() {
     QVERIFY(bar->widgetView("systemStats"));
     QVERIFY(monitor->isSampling());
 
-    // Every sample retitles the rows, the battery row with them.
+    // A sample while the submenu is closed leaves the rows untitled; while
+    // it is open every sample retitles them, the battery row with them.
     QMenu* info = on.delegate->statusMenu()->actions().at(2)->menu();
+    monitor->updateMetrics();
+    QCOMPARE(on.menuTitles(info).first(), QString("CPU: --"));
+    info->popup(QPoint(10, 10));
     on.hostStatistics.ticks = HostStatistics::ProcessorTicks{150, 150, 900, 0};
     on.hostStatistics.interfaces = QList<HostStatistics::InterfaceBytes>{{"eth0", 3000, 2097152}};
     QTest::qWait(600); // the interval must be long enough to measure
@@ -961,6 +981,7 @@ void AppDelegateTest::systemMonitorJoinsTheLaunchAndTheMenu() {
     on.delegate->setBatteryInfo([] { return SystemInfoRows::Battery{}; });
     Q_EMIT info->aboutToShow();
     QCOMPARE(info->actions().last()->text(), QString("Power: AC (no battery)"));
+    info->hide();
 
     // Collapsed, the monitor samples while the submenu is open, and only then.
     on.delegate->managers().notchState->setExpandedState(NotchExpandedState::collapsed);
