@@ -45,6 +45,7 @@
 #include "support/Symbols.h"
 #include "support/UserDefaults.h"
 #include "support/WebServices.h"
+#include "ui/CacheRelease.h"
 #include "ui/ShownWatch.h"
 
 #include <QApplication>
@@ -136,6 +137,7 @@ AppDelegate::AppDelegate(UserDefaults* defaults, const Platform& platform, QObje
     : QObject(parent), m_defaults(defaults), m_platform(platform) {
     m_managers.defaults = defaults;
     m_managers.notchState = new NotchState(defaults, this);
+    new CacheRelease(m_managers.notchState, {}, this);
     // Every web request of the program goes through this one manager.
     auto* network = new QNetworkAccessManager(this);
     network->setTransferTimeout(BoundedFetch::transferTimeoutMs);

@@ -171,8 +171,13 @@ QString resolvedFile(const QString& name) {
 
 // One renderer per file; a file that cannot be loaded is reported once and
 // stays cached as an invalid renderer.
+QHash<QString, std::shared_ptr<QSvgRenderer>>& renderers() {
+    static QHash<QString, std::shared_ptr<QSvgRenderer>> known;
+    return known;
+}
+
 QSvgRenderer& rendererFor(const QString& file) {
-    static QHash<QString, std::shared_ptr<QSvgRenderer>> renderers;
+    auto& renderers = ::renderers();
     auto it = renderers.find(file);
     if (it == renderers.end()) {
         auto renderer = std::make_shared<QSvgRenderer>(file);
@@ -371,4 +376,10 @@ QIcon Symbols::icon(const QString& name, const QColor& tint) {
 
 QIcon Symbols::haloIcon(const QString& name, const QColor& tint, const QColor& halo) {
     return QIcon(new SymbolIconEngine(name, tint, halo.isValid() ? halo : QColor(Qt::black)));
+}
+
+void Symbols::releaseCaches() {
+    pixmapCache().clear();
+    // A file that cannot be loaded stays known, so that it is reported once.
+    renderers().removeIf([](const auto& entry) { return entry.value()->isValid(); });
 }

@@ -43,4 +43,8 @@ QIcon icon(const QString& name, const QColor& tint);
 // must (a tray's, say). The glyph is inset so that its ring fits the size.
 QIcon haloIcon(const QString& name, const QColor& tint, const QColor& halo);
 
+// Drops the rendered symbols and the parsed files: the next use renders
+// them again. For when whatever drew them has gone.
+void releaseCaches();
+
 } // namespace Symbols

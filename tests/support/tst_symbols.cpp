@@ -347,6 +347,12 @@ void SymbolsTest::renderingsAreCached() {
     QVERIFY(Symbols::pixmap(name, QSize(21, 20), Qt::red).cacheKey() != first.cacheKey());
     QVERIFY(Symbols::pixmap(QStringLiteral("heart"), QSize(20, 20), Qt::red).cacheKey() !=
             first.cacheKey());
+
+    // Released, the symbol is rendered again, and alike.
+    Symbols::releaseCaches();
+    const QPixmap again = Symbols::pixmap(name, QSize(20, 20), Qt::red);
+    QVERIFY(again.cacheKey() != first.cacheKey());
+    QCOMPARE(argb(again), argb(first));
 }
 
 void SymbolsTest::unknownNameDrawsQuestionmarkAndLogsOnce() {
