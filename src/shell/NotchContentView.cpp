@@ -38,16 +38,14 @@ QRect pixelRect(const QRectF& rect) {
 // Paints over all the layers and takes no pointer input.
 class BorderOverlay final : public QWidget {
 public:
-    using Paint = std::function<void(QPainter&, const QRect& dirty)>;
+    // Paints into the overlay; `dirty` is the part that is repainted.
+    using Paint = std::function<void(QWidget* overlay, const QRect& dirty)>;
     BorderOverlay(Paint paint, QWidget* parent) : QWidget(parent), m_paint(std::move(paint)) {
         setAttribute(Qt::WA_TransparentForMouseEvents, true);
     }
 
 protected:
-    void paintEvent(QPaintEvent* event) override {
-        QPainter painter(this);
-        m_paint(painter, event->rect());
-    }
+    void paintEvent(QPaintEvent* event) override { m_paint(this, event->rect()); }
 
 private:
     Paint m_paint;
@@ -69,7 +67,7 @@ NotchContentView::NotchContentView(const Managers& managers, PanelRoutes routes,
                                              NotchCollapsedView::WidgetFilter(), m_clip);
     m_hud = new HudOverlayView(m_managers.notchState, m_clip);
     m_border = new BorderOverlay(
-        [this](QPainter& painter, const QRect& dirty) { paintBorder(painter, dirty); }, this);
+        [this](QWidget* overlay, const QRect& dirty) { paintBorder(overlay, dirty); }, this);
     // Menus and tooltips of everything in the notch come in its colours.
     PopupStyle::adopt(this, [theme = QPointer<ThemeManager>(m_managers.themeManager)] {
         return theme ? theme->accentColor() : NotchColors::accent();
@@ -409,24 +407,28 @@ bool NotchContentView::insideOutline(const QRect& rect, double margin) const {
 void NotchContentView::paintEvent(QPaintEvent* event) {
     if (m_shownOutline.isEmpty())
         return;
-    QPainter painter(this);
     // A repaint inside the surface (a hover widget's frame) is black all
-    // over: no edge of the outline to trace for it.
+    // over: no edge of the outline to trace for it, and nothing to paint at
+    // all on a panel that paints itself black.
     if (insideOutline(event->rect(), 0)) {
-        painter.fillRect(event->rect(), Qt::black);
+        const auto* panel = qobject_cast<const NotchPanel*>(window());
+        if (!panel || !panel->usesShapeMask())
+            QPainter(this).fillRect(event->rect(), Qt::black);
         return;
     }
+    QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.fillPath(m_shownOutline, Qt::black);
 }
 
-void NotchContentView::paintBorder(QPainter& painter, const QRect& dirty) const {
+void NotchContentView::paintBorder(QWidget* overlay, const QRect& dirty) const {
     if (!hasBorder() || m_shownOutline.isEmpty())
         return;
     // The hairline runs along the edge: a repaint clear of it (a pixel more
     // than the pen's widest join) has nothing of it to draw.
     if (insideOutline(dirty, borderWidth * borderMiterLimit / 2 + 1))
         return;
+    QPainter painter(overlay);
     painter.setRenderHint(QPainter::Antialiasing, true);
     // Cut to the outline like the surface: only the inner half shows.
     painter.setClipPath(m_shownOutline);

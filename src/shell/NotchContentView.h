@@ -111,8 +111,8 @@ private:
     void followOutline(QWidget* layer, double target, OpacityTransition::AtZero atZero,
                        bool fades = true, double within = 1);
     void driveFollowers();
-    // Draws the hairline into the repaint of `dirty`.
-    void paintBorder(QPainter& painter, const QRect& dirty) const;
+    // Draws the hairline into the overlay's repaint of `dirty`.
+    void paintBorder(QWidget* overlay, const QRect& dirty) const;
     // Whether `rect`, grown by `margin` on every side, lies inside the outline.
     bool insideOutline(const QRect& rect, double margin) const;
     void keepKeyboard();

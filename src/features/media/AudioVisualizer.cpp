@@ -4,7 +4,6 @@
 #include "support/SafeNumber.h"
 
 #include <QLinearGradient>
-#include <QMetaObject>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRandomGenerator>
@@ -181,8 +180,9 @@ void AudioVisualizer::hideEvent(QHideEvent* event) {
 }
 
 void AudioVisualizer::tick() {
-    // The step runs as its own event after the timer's handler has returned.
-    QMetaObject::invokeMethod(this, &AudioVisualizer::updateBars, Qt::QueuedConnection);
+    // The step runs in the timer's own event: a frame takes one pass of the
+    // event loop for the step and one for the repaint, no more.
+    updateBars();
 }
 
 bool AudioVisualizer::isAnimating() const {
@@ -212,7 +212,6 @@ void AudioVisualizer::sharedFrame() {
 }
 
 void AudioVisualizer::updateBars() {
-    // A step posted before the timer stopped arrives too late to count.
     if (!m_isPlaying || !isAnimating())
         return;
     m_barHeights = nextHeights(m_barHeights, geometry(m_isCompact), m_random);
