@@ -68,6 +68,16 @@ double AudioVisualizer::displayedHeight(int index) const {
     return from + (to - from) * m_progress;
 }
 
+void AudioVisualizer::setBackdrop(const std::optional<QColor>& color) {
+    const std::optional<QColor> solid =
+        color && color->isValid() && color->alpha() == 255 ? color : std::nullopt;
+    if (solid == m_backdrop)
+        return;
+    m_backdrop = solid;
+    setAttribute(Qt::WA_OpaquePaintEvent, m_backdrop.has_value());
+    update();
+}
+
 void AudioVisualizer::setRandomSource(RandomSource source) {
     m_random = source ? std::move(source) : systemRandom();
 }
@@ -145,6 +155,8 @@ QSize AudioVisualizer::sizeHint() const {
 void AudioVisualizer::paintEvent(QPaintEvent*) {
     const Geometry bars = geometry(m_isCompact);
     QPainter painter(this);
+    if (m_backdrop)
+        painter.fillRect(rect(), *m_backdrop);
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setPen(Qt::NoPen);
     QColor top = barColor();

@@ -70,6 +70,11 @@ public:
     // Steps on `timer`, shared with other animations, instead of a timer of
     // its own; still thirty times a second when the shared one runs faster.
     void setFrameTimer(FrameTimer* timer);
+    // The solid colour the visualiser stands on, when it is known: it fills
+    // its rectangle with it, so a frame repaints the visualiser alone and
+    // nothing beneath it.
+    std::optional<QColor> backdrop() const { return m_backdrop; }
+    void setBackdrop(const std::optional<QColor>& color);
     // Replaces the random numbers (tests use fixed ones).
     void setRandomSource(RandomSource source);
 
@@ -114,6 +119,7 @@ private:
     bool m_isPlaying = false;
     bool m_isCompact = false;
     std::optional<QColor> m_tintColor;
+    std::optional<QColor> m_backdrop;
     QList<double> m_barHeights;
     // What is drawn: m_from eased towards m_to by m_progress.
     QList<double> m_from;
