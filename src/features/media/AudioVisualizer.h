@@ -20,9 +20,9 @@
 // at 0.9 opacity at the top fading to 0.5 at the bottom.
 //
 // The 1/30 s timer runs only while playing and visible; each firing steps
-// the bars at once. Each step shows its
-// heights at once (the steps are the motion), and bars are drawn on whole
-// device pixels: the widget repaints only when a drawn bar changes.
+// the bars in its own event. Each step shows its heights at once (the steps
+// are the motion), and bars are drawn on whole device pixels: the widget
+// repaints only when a drawn bar changes.
 class FrameTimer;
 
 class AudioVisualizer final : public QWidget {
