@@ -29,6 +29,7 @@
 #include "platform/linux/SystemSleepMonitor.h"
 #include "platform/linux/UPowerPowerSource.h"
 #include "platform/linux/X11InputMonitor.h"
+#include "platform/linux/X11PixelTransport.h"
 #include "platform/linux/XdgAutostartLoginItem.h"
 #include "support/BuildConfig.h"
 #include "support/Log.h"
@@ -38,8 +39,12 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <optional>
+
 int main(int argc, char** argv) {
+    std::optional<X11PixelTransport> pixelTransport(std::in_place);
     QApplication app(argc, argv);
+    pixelTransport.reset();
     QApplication::setApplicationName(QStringLiteral("Tarvelo"));
     QApplication::setApplicationVersion(QStringLiteral(TARVELO_VERSION));
     QApplication::setQuitOnLastWindowClosed(false);

@@ -17,6 +17,7 @@
 #include "ui/PopupStyle.h"
 
 #include <QApplication>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPen>
 
@@ -37,19 +38,17 @@ QRect pixelRect(const QRectF& rect) {
 // Paints over all the layers and takes no pointer input.
 class BorderOverlay final : public QWidget {
 public:
-    BorderOverlay(std::function<void(QPainter&)> paint, QWidget* parent)
-        : QWidget(parent), m_paint(std::move(paint)) {
+    // Paints into the overlay; `dirty` is the part that is repainted.
+    using Paint = std::function<void(QWidget* overlay, const QRect& dirty)>;
+    BorderOverlay(Paint paint, QWidget* parent) : QWidget(parent), m_paint(std::move(paint)) {
         setAttribute(Qt::WA_TransparentForMouseEvents, true);
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        m_paint(painter);
-    }
+    void paintEvent(QPaintEvent* event) override { m_paint(this, event->rect()); }
 
 private:
-    std::function<void(QPainter&)> m_paint;
+    Paint m_paint;
 };
 
 } // namespace
@@ -67,7 +66,8 @@ NotchContentView::NotchContentView(const Managers& managers, PanelRoutes routes,
     m_collapsedView = new NotchCollapsedView(m_managers, std::move(widgets),
                                              NotchCollapsedView::WidgetFilter(), m_clip);
     m_hud = new HudOverlayView(m_managers.notchState, m_clip);
-    m_border = new BorderOverlay([this](QPainter& painter) { paintBorder(painter); }, this);
+    m_border = new BorderOverlay(
+        [this](QWidget* overlay, const QRect& dirty) { paintBorder(overlay, dirty); }, this);
     // Menus and tooltips of everything in the notch come in its colours.
     PopupStyle::adopt(this, [theme = QPointer<ThemeManager>(m_managers.themeManager)] {
         return theme ? theme->accentColor() : NotchColors::accent();
@@ -400,23 +400,41 @@ void NotchContentView::resizeEvent(QResizeEvent*) {
     surfaceChanged();
 }
 
-void NotchContentView::paintEvent(QPaintEvent*) {
+bool NotchContentView::insideOutline(const QRect& rect, double margin) const {
+    return m_shownOutline.contains(QRectF(rect).adjusted(-margin, -margin, margin, margin));
+}
+
+void NotchContentView::paintEvent(QPaintEvent* event) {
     if (m_shownOutline.isEmpty())
         return;
+    // A repaint inside the surface (a hover widget's frame) is black all
+    // over: no edge of the outline to trace for it, and nothing to paint at
+    // all on a panel that paints itself black.
+    if (insideOutline(event->rect(), 0)) {
+        const auto* panel = qobject_cast<const NotchPanel*>(window());
+        if (!panel || !panel->usesShapeMask())
+            QPainter(this).fillRect(event->rect(), Qt::black);
+        return;
+    }
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.fillPath(m_shownOutline, Qt::black);
 }
 
-void NotchContentView::paintBorder(QPainter& painter) const {
+void NotchContentView::paintBorder(QWidget* overlay, const QRect& dirty) const {
     if (!hasBorder() || m_shownOutline.isEmpty())
         return;
+    // The hairline runs along the edge: a repaint clear of it (a pixel more
+    // than the pen's widest join) has nothing of it to draw.
+    if (insideOutline(dirty, borderWidth * borderMiterLimit / 2 + 1))
+        return;
+    QPainter painter(overlay);
     painter.setRenderHint(QPainter::Antialiasing, true);
     // Cut to the outline like the surface: only the inner half shows.
     painter.setClipPath(m_shownOutline);
     QColor colour(Qt::white);
     colour.setAlphaF(static_cast<float>(borderOpacity));
     QPen pen(colour, borderWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
-    pen.setMiterLimit(10);
+    pen.setMiterLimit(borderMiterLimit);
     painter.strokePath(m_shownOutline, pen);
 }

@@ -36,6 +36,7 @@ public:
     static constexpr double flareHeight = 14;
     static constexpr double borderOpacity = 0.15;
     static constexpr double borderWidth = 0.5;
+    static constexpr double borderMiterLimit = 10;
     static constexpr double hudFadeSeconds = 0.2;
     // How far the outline has opened when the hover widgets, fading out as
     // the expanded panel fades in, are gone.
@@ -110,7 +111,10 @@ private:
     void followOutline(QWidget* layer, double target, OpacityTransition::AtZero atZero,
                        bool fades = true, double within = 1);
     void driveFollowers();
-    void paintBorder(QPainter& painter) const;
+    // Draws the hairline into the overlay's repaint of `dirty`.
+    void paintBorder(QWidget* overlay, const QRect& dirty) const;
+    // Whether `rect`, grown by `margin` on every side, lies inside the outline.
+    bool insideOutline(const QRect& rect, double margin) const;
     void keepKeyboard();
 
     Managers m_managers;

@@ -135,6 +135,8 @@ private Q_SLOTS:
     void keepsThePanelMaskedToTheOutline();
     void maskedEdgesFadeIntoBlack_data();
     void maskedEdgesFadeIntoBlack();
+    void partRepaintsDrawWhatAWholeRepaintDraws_data();
+    void partRepaintsDrawWhatAWholeRepaintDraws();
     void tooltipsShowWithoutTheKeyboard();
     void tabBarLightsTheHoveredTab();
 };
@@ -738,6 +740,58 @@ void NotchContentViewTest::maskedEdgesFadeIntoBlack() {
         }
     }
     QVERIFY(edgePixels > 0);
+}
+
+void NotchContentViewTest::partRepaintsDrawWhatAWholeRepaintDraws_data() {
+    QTest::addColumn<bool>("inPanel");
+    QTest::addColumn<bool>("fromTopLeft"); // or from the surface's bottom centre
+    QTest::addColumn<QPoint>("offset");
+    QTest::addColumn<QSize>("size");
+    // A hover widget's frame well inside the body, one that comes within a
+    // pixel of the hairline, one whose last row it is, one across it and one
+    // across a flare.
+    for (const bool inPanel : {true, false}) {
+        const char* host = inPanel ? "panel" : "bare view";
+        QTest::addRow("%s, inside", host) << inPanel << false << QPoint(-10, -44) << QSize(20, 16);
+        QTest::addRow("%s, by the hairline", host)
+            << inPanel << false << QPoint(-10, -18) << QSize(20, 16);
+        QTest::addRow("%s, on the hairline", host)
+            << inPanel << false << QPoint(-10, -16) << QSize(20, 16);
+        QTest::addRow("%s, across the hairline", host)
+            << inPanel << false << QPoint(-10, -8) << QSize(20, 16);
+        QTest::addRow("%s, across a flare", host)
+            << inPanel << true << QPoint(-4, 2) << QSize(30, 30);
+    }
+}
+
+void NotchContentViewTest::partRepaintsDrawWhatAWholeRepaintDraws() {
+    // A repaint of a small part (a visualiser's frame) skips what it can:
+    // the pixels stay those of a repaint of the whole.
+    QFETCH(bool, inPanel);
+    QFETCH(bool, fromTopLeft);
+    QFETCH(QPoint, offset);
+    QFETCH(QSize, size);
+    Fixture fixture;
+    Hosted hosted(fixture, PanelRoutes(), QSize(600, 240));
+    QWidget* target = &hosted.panel;
+    std::unique_ptr<NotchContentView> bare;
+    if (!inPanel) {
+        bare = makeView(fixture, PanelRoutes(), QSize(600, 240));
+        target = bare.get();
+    }
+    auto* view = inPanel ? hosted.view : bare.get();
+    fixture.state.setExpandedState(NotchExpandedState::hovering);
+    settle(*view);
+    QVERIFY(view->hasBorder());
+
+    const QRect surface = view->surfaceRect().toAlignedRect();
+    const QPoint anchor =
+        fromTopLeft ? surface.topLeft() : QPoint(surface.center().x(), surface.bottom() + 1);
+    const QRect part(anchor + offset, size);
+    QVERIFY(surface.intersects(part));
+    const QImage whole = target->grab().toImage().copy(part);
+    const QImage piece = target->grab(part).toImage();
+    QCOMPARE(piece.convertToFormat(whole.format()), whole);
 }
 
 void NotchContentViewTest::tooltipsShowWithoutTheKeyboard() {

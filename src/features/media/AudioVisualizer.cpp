@@ -4,7 +4,6 @@
 #include "support/SafeNumber.h"
 
 #include <QLinearGradient>
-#include <QMetaObject>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRandomGenerator>
@@ -67,6 +66,16 @@ double AudioVisualizer::displayedHeight(int index) const {
     const double from = heightAt(m_from, index, bars);
     const double to = heightAt(m_to, index, bars);
     return from + (to - from) * m_progress;
+}
+
+void AudioVisualizer::setBackdrop(const std::optional<QColor>& color) {
+    const std::optional<QColor> solid =
+        color && color->isValid() && color->alpha() == 255 ? color : std::nullopt;
+    if (solid == m_backdrop)
+        return;
+    m_backdrop = solid;
+    setAttribute(Qt::WA_OpaquePaintEvent, m_backdrop.has_value());
+    update();
 }
 
 void AudioVisualizer::setRandomSource(RandomSource source) {
@@ -146,6 +155,8 @@ QSize AudioVisualizer::sizeHint() const {
 void AudioVisualizer::paintEvent(QPaintEvent*) {
     const Geometry bars = geometry(m_isCompact);
     QPainter painter(this);
+    if (m_backdrop)
+        painter.fillRect(rect(), *m_backdrop);
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setPen(Qt::NoPen);
     QColor top = barColor();
@@ -181,8 +192,9 @@ void AudioVisualizer::hideEvent(QHideEvent* event) {
 }
 
 void AudioVisualizer::tick() {
-    // The step runs as its own event after the timer's handler has returned.
-    QMetaObject::invokeMethod(this, &AudioVisualizer::updateBars, Qt::QueuedConnection);
+    // The step runs in the timer's own event: a frame takes one pass of the
+    // event loop for the step and one for the repaint, no more.
+    updateBars();
 }
 
 bool AudioVisualizer::isAnimating() const {
@@ -212,7 +224,6 @@ void AudioVisualizer::sharedFrame() {
 }
 
 void AudioVisualizer::updateBars() {
-    // A step posted before the timer stopped arrives too late to count.
     if (!m_isPlaying || !isAnimating())
         return;
     m_barHeights = nextHeights(m_barHeights, geometry(m_isCompact), m_random);

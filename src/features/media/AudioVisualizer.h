@@ -19,10 +19,10 @@
 // with the tint colour (the palette's highlight colour when there is none),
 // at 0.9 opacity at the top fading to 0.5 at the bottom.
 //
-// The 1/30 s timer runs only while playing and visible; each firing posts
-// its update as a separate event on the GUI thread. Each step shows its
-// heights at once (the steps are the motion), and bars are drawn on whole
-// device pixels: the widget repaints only when a drawn bar changes.
+// The 1/30 s timer runs only while playing and visible; each firing steps
+// the bars in its own event. Each step shows its heights at once (the steps
+// are the motion), and bars are drawn on whole device pixels: the widget
+// repaints only when a drawn bar changes.
 class FrameTimer;
 
 class AudioVisualizer final : public QWidget {
@@ -70,6 +70,11 @@ public:
     // Steps on `timer`, shared with other animations, instead of a timer of
     // its own; still thirty times a second when the shared one runs faster.
     void setFrameTimer(FrameTimer* timer);
+    // The solid colour the visualiser stands on, when it is known: it fills
+    // its rectangle with it, so a frame repaints the visualiser alone and
+    // nothing beneath it.
+    std::optional<QColor> backdrop() const { return m_backdrop; }
+    void setBackdrop(const std::optional<QColor>& color);
     // Replaces the random numbers (tests use fixed ones).
     void setRandomSource(RandomSource source);
 
@@ -114,6 +119,7 @@ private:
     bool m_isPlaying = false;
     bool m_isCompact = false;
     std::optional<QColor> m_tintColor;
+    std::optional<QColor> m_backdrop;
     QList<double> m_barHeights;
     // What is drawn: m_from eased towards m_to by m_progress.
     QList<double> m_from;

@@ -88,6 +88,8 @@ void MediaHoverIndicator::refresh() {
         m_visualizer = new AudioVisualizer(true, true, std::nullopt, this);
         m_visualizer->setObjectName(QStringLiteral("visualizer"));
         m_visualizer->setFrameTimer(m_frames);
+        // The hover bar lies on the black notch.
+        m_visualizer->setBackdrop(QColor(Qt::black));
         m_visualizer->setFixedSize(visualizerWidth, visualizerHeight);
         m_row->insertWidget(m_row->indexOf(m_title), m_visualizer, 0, Qt::AlignVCenter);
         m_visualizer->show();

@@ -50,6 +50,7 @@ private Q_SLOTS:
     void animatesOnlyWhilePlayingAndVisible();
     void repaintsOnlyWhenADrawnBarMoves();
     void compactChangeWhileShown();
+    void onABackdropAStepRepaintsItAlone();
     void barColour_data();
     void barColour();
 };
@@ -227,6 +228,31 @@ void VisualizerTest::repaintsOnlyWhenADrawnBarMoves() {
     QTest::qWait(200);
     QVERIFY(draws >= 5);
     QCOMPARE(paints.count(), 0);
+}
+
+void VisualizerTest::onABackdropAStepRepaintsItAlone() {
+    // On the black notch the visualiser fills its own rectangle: a step
+    // repaints it and nothing under it, and it looks as it did over black.
+    QWidget surface;
+    surface.resize(60, 40);
+    auto* visualizer = new AudioVisualizer(true, true, QColor(Qt::white), &surface);
+    visualizer->setRandomSource([](double, double upper) { return upper; });
+    visualizer->setGeometry(20, 12, 20, 16);
+    surface.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&surface));
+    const QImage overBlack = renderOnBlack(*visualizer);
+    visualizer->setBackdrop(QColor(Qt::black));
+    QCOMPARE(renderOnBlack(*visualizer), overBlack);
+    // Only a solid colour can stand in for what lies beneath.
+    visualizer->setBackdrop(QColor(0, 0, 0, 128));
+    QVERIFY(!visualizer->backdrop());
+    visualizer->setBackdrop(QColor(Qt::black));
+    QCoreApplication::processEvents();
+
+    WidgetProbes::PaintCounter under(&surface);
+    WidgetProbes::PaintCounter bars(visualizer);
+    QTRY_VERIFY(bars.count() >= 2);
+    QCOMPARE(under.count(), 0);
 }
 
 void VisualizerTest::compactChangeWhileShown() {
