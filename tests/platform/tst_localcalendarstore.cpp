@@ -1,3 +1,4 @@
+#include "CalendarStoreTesting.h"
 #include "harness/TestEnvironment.h"
 #include "harness/TestFiles.h"
 #include "platform/linux/CalendarFileReader.h"
@@ -53,19 +54,7 @@ QString vdir(const QString& collection, const QString& file = {}) {
     return file.isEmpty() ? folder : QDir(folder).filePath(file);
 }
 
-QList<Event> fetch(LocalCalendarStore& store, const QDateTime& start, const QDateTime& end) {
-    QList<Event> result;
-    bool answered = false;
-    bool inside = true;
-    store.fetchEvents(start, end, [&](const QList<Event>& events) {
-        QVERIFY(!inside); // never inside the call
-        result = events;
-        answered = true;
-    });
-    inside = false;
-    [&] { QTRY_VERIFY_WITH_TIMEOUT(answered, 10000); }();
-    return result;
-}
+using CalendarStoreTesting::fetch;
 
 // The event of a one-event calendar file.
 QByteArray oneEvent(const QByteArray& uid, const QByteArray& title, const QByteArray& start) {
