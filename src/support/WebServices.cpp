@@ -6,6 +6,7 @@
 
 #include <QHostAddress>
 #include <QSet>
+#include <QStringList>
 
 namespace {
 
@@ -54,32 +55,53 @@ QString WebServices::defaultAddress(Service service) {
     return QStringLiteral("https://nominatim.openstreetmap.org");
 }
 
-bool WebServices::isAcceptableAddress(const QString& address) {
+QString WebServices::addressProblem(const QString& address) {
     const QUrl url(address, QUrl::StrictMode);
-    if (!url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty() || url.hasQuery() ||
-        url.hasFragment() || (!url.path().isEmpty() && url.path() != u"/"))
-        return false;
+    if (!url.isValid() || url.scheme().isEmpty())
+        return QStringLiteral("not a valid address");
+    if (url.host().isEmpty())
+        return QStringLiteral("has no host");
+    // Every reason that holds; none repeats the address, which may hold a password.
+    QStringList problems;
     const QString scheme = url.scheme().toLower();
-    return scheme == QLatin1String("https") ||
-           (scheme == QLatin1String("http") && isLoopback(url.host()));
+    if (scheme == QLatin1String("http")) {
+        if (!isLoopback(url.host()))
+            problems.append(QStringLiteral("plain http to another machine"));
+    } else if (scheme != QLatin1String("https")) {
+        problems.append(QStringLiteral("neither https nor http"));
+    }
+    if (!url.userInfo().isEmpty())
+        problems.append(QStringLiteral("has a user name or password"));
+    if (!url.path().isEmpty() && url.path() != u"/")
+        problems.append(QStringLiteral("has a path (only scheme, host and port are taken)"));
+    if (url.hasQuery())
+        problems.append(QStringLiteral("has a query"));
+    if (url.hasFragment())
+        problems.append(QStringLiteral("has a fragment"));
+    return problems.join(QStringLiteral("; "));
+}
+
+bool WebServices::isAcceptableAddress(const QString& address) {
+    return addressProblem(address).isEmpty();
 }
 
 QString WebServices::address(Service service) const {
     const QString key = addressKey(service);
     const std::optional<QString> stored = m_defaults ? m_defaults->stringValue(key) : std::nullopt;
-    if (stored && isAcceptableAddress(*stored)) {
+    const QString problem = stored ? addressProblem(*stored) : QStringLiteral("not a text");
+    if (problem.isEmpty()) {
         QString address = *stored;
         while (address.endsWith(u'/'))
             address.chop(1);
         return address;
     }
     if (m_defaults && m_defaults->contains(key)) {
+        // Once per setting and reason, not at every request.
         static QSet<QString> reported;
-        if (!reported.contains(key)) {
-            reported.insert(key);
-            logger().error("Ignoring the address in %{public}s: not https, nor http to this "
-                           "machine",
-                           key);
+        const QString report = key + u'\n' + problem;
+        if (!reported.contains(report)) {
+            reported.insert(report);
+            logger().error("Ignoring the address in %{public}s: %{public}s", key, problem);
         }
     }
     return defaultAddress(service);

@@ -13,7 +13,8 @@ class UserDefaults;
 // setting: a key of the user defaults that, when it holds an acceptable
 // address, replaces the built-in one at the next request. An acceptable
 // address is https, or plain http to this machine (a local test server);
-// anything else is ignored and logged once.
+// anything else (also an address with a path, a query or a user name) is
+// ignored, and the reason logged once.
 //
 // Addresses are joined with a path and query that the caller has encoded;
 // the result must stay on the service's own host, so nothing a request
@@ -31,6 +32,9 @@ public:
     static QString addressKey(Service service);
     // The built-in address of a service.
     static QString defaultAddress(Service service);
+    // Why an address cannot be used ("has a path", "plain http to another
+    // machine"); empty when it can.
+    static QString addressProblem(const QString& address);
     static bool isAcceptableAddress(const QString& address);
 
     // The address requests to the service go to now, without a trailing "/".

@@ -146,31 +146,54 @@ void WebServicesTest::timeLimits() {
 
 void WebServicesTest::acceptableAddresses_data() {
     QTest::addColumn<QString>("address");
-    QTest::addColumn<bool>("acceptable");
-    QTest::newRow("https") << "https://api.example.org" << true;
-    QTest::newRow("https with port and slash") << "https://api.example.org:8443/" << true;
-    QTest::newRow("http to this machine") << "http://127.0.0.1:8080" << true;
-    QTest::newRow("http to localhost") << "http://localhost:8080" << true;
-    QTest::newRow("http elsewhere") << "http://api.example.org" << false;
-    QTest::newRow("with a path") << "https://api.example.org/v1" << false;
-    QTest::newRow("with user info") << "https://me@api.example.org" << false;
-    QTest::newRow("other scheme") << "ftp://api.example.org" << false;
-    QTest::newRow("no host") << "https://" << false;
-    QTest::newRow("not an address") << "weather" << false;
+    QTest::addColumn<QString>("problem"); // empty: taken
+    const QString path = "has a path (only scheme, host and port are taken)";
+    QTest::newRow("https") << "https://api.example.org" << QString();
+    QTest::newRow("https with port and slash") << "https://api.example.org:8443/" << QString();
+    QTest::newRow("http to this machine") << "http://127.0.0.1:8080" << QString();
+    QTest::newRow("http to localhost") << "http://localhost:8080" << QString();
+    QTest::newRow("http to this machine with a path") << "http://127.0.0.1:8080/v1" << path;
+    QTest::newRow("http elsewhere") << "http://api.example.org"
+                                    << "plain http to another machine";
+    QTest::newRow("http elsewhere with a path") << "http://api.example.org/v1"
+                                                << "plain http to another machine; " + path;
+    QTest::newRow("with a path and a query")
+        << "https://api.example.org/v1?key=1" << path + "; has a query";
+    QTest::newRow("with a fragment") << "https://api.example.org#top"
+                                     << "has a fragment";
+    QTest::newRow("with user info") << "https://me:secret@api.example.org"
+                                    << "has a user name or password";
+    QTest::newRow("other scheme") << "ftp://api.example.org"
+                                  << "neither https nor http";
+    QTest::newRow("no host") << "https://"
+                             << "has no host";
+    QTest::newRow("not an address") << "weather"
+                                    << "not a valid address";
 }
 
 void WebServicesTest::acceptableAddresses() {
     QFETCH(QString, address);
-    QFETCH(bool, acceptable);
-    QCOMPARE(WebServices::isAcceptableAddress(address), acceptable);
+    QFETCH(QString, problem);
+    QCOMPARE(WebServices::addressProblem(address), problem);
+    QCOMPARE(WebServices::isAcceptableAddress(address), problem.isEmpty());
     UserDefaults defaults(testEnvironment().freshSettingsPath());
     WebServices services(&defaults, nullptr);
     defaults.setString(WebServices::addressKey(WebServices::Service::quotes), address);
+    LogCapture log;
     const QString used = services.address(WebServices::Service::quotes);
-    if (acceptable)
+    if (problem.isEmpty()) {
         QVERIFY(address.startsWith(used) && !used.endsWith('/'));
-    else
-        QCOMPARE(used, WebServices::defaultAddress(WebServices::Service::quotes));
+        QVERIFY(log.messages("WebServices").isEmpty());
+        return;
+    }
+    QCOMPARE(used, WebServices::defaultAddress(WebServices::Service::quotes));
+    // The log names the real reason, and never the address itself.
+    QCOMPARE(log.messages("WebServices"),
+             QStringList{"Ignoring the address in quoteServiceAddress: " + problem});
+    QVERIFY(!log.messages().join('\n').contains("secret"));
+    // Once per reason: the next request logs nothing new.
+    services.address(WebServices::Service::quotes);
+    QCOMPARE(log.messages("WebServices").size(), 1);
 }
 
 void WebServicesTest::addressSettingIsReadAtEachRequest() {
