@@ -68,14 +68,15 @@ void startAllFeatures(const Managers& managers) {
     // In order: file shelf, volume and brightness display, calendar, battery,
     // clipboard, system monitor, weather, the focus timer's notification
     // request, clocks. Media and the stock ticker start through their
-    // switches: switched off, the ticker requests nothing.
+    // switches: switched off, the ticker requests nothing. Switched off, the
+    // weather's start asks for no position and sends nothing.
     managers.fileShelfManager->start();
     managers.hudManager->start();
     managers.calendarManager->start();
     managers.batteryManager->start();
     managers.clipboardManager->start();
     managers.systemMonitorManager->start();
-    managers.weatherManager->start();  // whatever its switch says
+    managers.weatherManager->start();
     managers.pomodoroManager->start(); // asks for notification permission
     managers.timeManager->start();
 }

@@ -45,6 +45,7 @@
 #include "support/WebServices.h"
 #include "ui/ElidedLabel.h"
 
+#include <QCheckBox>
 #include <QDragEnterEvent>
 #include <QEnterEvent>
 #include <QLabel>
@@ -53,6 +54,8 @@
 #include <QNetworkAccessManager>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTimer>
 #include <QUrlQuery>
 
@@ -88,9 +91,12 @@ struct Fixture : FakeDesktop {
         return AppDelegate::AlertResponse::quit;
     };
 
-    explicit Fixture(bool onboarded) {
+    // `stored`: what earlier runs left in the settings, before the managers read them.
+    explicit Fixture(bool onboarded, const std::function<void(UserDefaults&)>& stored = {}) {
         if (onboarded)
             defaults.setBool("hasCompletedOnboarding", true);
+        if (stored)
+            stored(defaults);
         Platform platform = this->platform();
         calendarStore.setStatus(CalendarStore::AuthorizationStatus::fullAccess);
         platform.calendarStore = &calendarStore;
@@ -151,7 +157,7 @@ private Q_SLOTS:
     void switchOfWrongTypeReadsAsDefault();
     void featuresStartOnceAndStopAtTermination();
     void calendarStartsWhateverItsSwitchSays();
-    void weatherStartsWhateverItsSwitchSays();
+    void weatherSwitchedOffSendsNothing();
     void stockTickerStartsThroughItsSwitchOnly();
     void onlineFeaturesShareOneNetworkManager();
     void overlayAndBatteryJoinTheLaunch();
@@ -320,26 +326,83 @@ void AppDelegateTest::calendarStartsWhateverItsSwitchSays() {
     QVERIFY(off.delegate->managers().calendarManager->isObserving());
 }
 
-void AppDelegateTest::weatherStartsWhateverItsSwitchSays() {
-    Fixture off(true);
-    launch(*off.delegate);
-    WeatherManager* weather = off.delegate->managers().weatherManager;
-    QVERIFY(!weather->isEnabled());    // off by default, started all the same
-    QVERIFY(!weather->isRefreshing()); // but refreshed once only
-    QCOMPARE(off.location.locationRequests(), 1);
-    // A place name puts the weather widget in the hover bar's sums.
-    QVERIFY(!off.controller()->visibleWidgetIDs().contains("weather"));
-    off.delegate->applicationWillTerminate();
-    QVERIFY(!weather->isRefreshing());
+// Switched off, the weather sends nothing, whatever the user does in the
+// notch: no position is asked for and no request carries the cached one. The
+// cached record stays stored and on show. The settings switch starts it as
+// before.
+void AppDelegateTest::weatherSwitchedOffSendsNothing() {
+    LocalHttpServer server;
+    QVERIFY(server.listen());
+    server.setResponse("/v1/forecast", LocalHttpServer::Response::json(
+                                           R"({"current":{"temperature_2m":20,)"
+                                           R"("apparent_temperature":19,"relative_humidity_2m":40,)"
+                                           R"("wind_speed_10m":3,"weather_code":1,"is_day":1}})"));
+    // What a run with the weather on left behind: a reading at the own
+    // position, and a saved city.
+    Fixture f(true, [](UserDefaults& d) {
+        d.setDouble("weather_temperature", 12);
+        d.setString("weather_locationName", "Berlin");
+        d.setDouble("weather_cachedLatitude", 52.52);
+        d.setDouble("weather_cachedLongitude", 13.4);
+        d.setData(WeatherManager::savedLocationsKey,
+                  SavedLocation::encodeList({{QUuid::createUuid(), "Oslo", 59.9, 10.7}}));
+    });
+    for (const auto service :
+         {WebServices::Service::forecast, WebServices::Service::reverseGeocoding})
+        f.defaults.setString(WebServices::addressKey(service), server.baseAddress());
+    WeatherManager* weather = f.delegate->managers().weatherManager;
+    // Every request starts by setting the loading flag.
+    QSignalSpy fetches(weather, &WeatherManager::isLoadingChanged);
+    launch(*f.delegate);
+    QVERIFY(!weather->isEnabled());
 
-    Fixture on(true);
-    on.defaults.setBool("weatherEnabled", true);
-    launch(*on.delegate);
-    WeatherManager* shown = on.delegate->managers().weatherManager;
-    QVERIFY(shown->isEnabled());
-    shown->appendSavedLocation({QUuid::createUuid(), "Oslo", 59.9, 10.7});
-    shown->cycleToNextLocation(); // names the place at once
-    QVERIFY(on.controller()->visibleWidgetIDs().contains("weather"));
+    // The hover bar and the weather panel show the cached record.
+    QVERIFY(f.controller()->visibleWidgetIDs().contains("weather"));
+    NotchState* state = f.delegate->managers().notchState;
+    state->setActivePanel(ActivePanel::weather);
+    state->setExpandedState(NotchExpandedState::expanded);
+    auto* content = f.controller()->window()->findChild<NotchContentView*>();
+    content->advanceAnimations(10);
+    QWidget* page = content->expandedPanel()->currentPage();
+    QVERIFY(page && page->isVisible());
+    // Its buttons, a swipe, a new unit, a permission granted and a late fix.
+    for (const char* button : {"refreshButton", "nextLocation", "previousLocation"}) {
+        auto* control = page->findChild<QAbstractButton*>(button);
+        QVERIFY2(control && control->isVisible(), button);
+        QTest::mouseClick(control, Qt::LeftButton);
+    }
+    WheelInput::send(page, QPoint(page->width() / 2, page->height() - 10),
+                     QPoint(-WheelInput::notch, 0));
+    f.defaults.setString("temperatureUnit", "celsius");
+    f.location.answer(LocationProvider::AuthorizationStatus::authorizedAlways);
+    f.location.deliverLocation(48.14, 11.58);
+    QCoreApplication::processEvents();
+
+    QCOMPARE(fetches.size(), 0);
+    QCOMPARE(f.location.locationRequests(), 0);
+    QCOMPARE(f.location.updateStarts(), 0);
+    QVERIFY(f.geocoder.asked.isEmpty());
+    QCOMPARE(weather->currentLocationIndex(), qint64(0));
+    QCOMPARE(weather->weather().locationName, QString("Berlin"));
+    QCOMPARE(weather->weather().temperature, 12.0);
+    QCOMPARE(f.defaults.numberValue("weather_cachedLatitude"), std::optional<double>(52.52));
+
+    // On through the settings: the cached position's weather and a position
+    // are asked for.
+    f.delegate->openSettings();
+    auto* tabs = f.delegate->settingsWindow()->findChild<QTabWidget*>();
+    QVERIFY(tabs);
+    QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(2).center());
+    QCOMPARE(tabs->tabText(tabs->currentIndex()), QString("Features"));
+    auto* toggle = tabs->currentWidget()->findChild<QCheckBox*>("weatherEnabled");
+    QVERIFY(toggle && toggle->isVisible());
+    QTest::mouseClick(toggle, Qt::LeftButton, {}, QPoint(6, toggle->height() / 2));
+    QVERIFY(weather->isEnabled());
+    QCOMPARE(f.location.updateStarts(), 1);
+    QCOMPARE(f.location.locationRequests(), 1);
+    QTRY_COMPARE(server.requests().size(), 1);
+    QVERIFY(server.requests().first().target.startsWith(
+        "/v1/forecast?latitude=52.52&longitude=13.4&current="));
 }
 
 void AppDelegateTest::stockTickerStartsThroughItsSwitchOnly() {
@@ -824,7 +887,7 @@ void AppDelegateTest::hoverSwipesSkipTracks() {
 // Below the tab bar, a sideways swipe on the weather panel steps through the
 // places, both ways, with a cooldown between city swipes.
 void AppDelegateTest::weatherPanelSwipesCycleCities() {
-    Fixture f(true);
+    Fixture f(true, [](UserDefaults& d) { d.setBool("weatherEnabled", true); });
     launch(*f.delegate);
     WeatherManager* weather = f.delegate->managers().weatherManager;
     weather->appendSavedLocation({QUuid::createUuid(), "Oslo", 59.9, 10.7});

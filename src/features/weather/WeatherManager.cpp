@@ -55,7 +55,7 @@ WeatherManager::WeatherManager(UserDefaults* defaults, LocationProvider* locatio
                                Geocoder* geocoder, WebServices* services, Clock clock,
                                QObject* parent)
     : QObject(parent), m_defaults(defaults), m_location(location), m_geocoder(geocoder),
-      m_services(services),
+      m_services(services), m_answerContext(new QObject(this)),
       m_clock(clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTimeUtc(); })),
       m_refreshTimer(new WatchedTimer(
           refreshIntervalMs(), [this] { refreshWeather(); }, this)) {
@@ -85,6 +85,10 @@ void WeatherManager::setIsEnabled(bool enabled) {
     if (enabled == m_isEnabled)
         return;
     m_isEnabled = enabled;
+    // Switched off, the position is asked for no more and nothing under way
+    // is used: the stop step, whoever switched.
+    if (!enabled)
+        stop();
     updateRefreshing();
     Q_EMIT isEnabledChanged(enabled);
 }
@@ -108,6 +112,10 @@ void WeatherManager::updateRefreshing() {
 // --- start, stop and the refresh timer
 
 void WeatherManager::start() {
+    // Switched off, the weather sends nothing: no position is asked for and
+    // no request carries one. The cached record stays on show.
+    if (!m_isEnabled)
+        return;
     setupLocationManager();
     if (m_location && m_location->authorizationStatus() ==
                           LocationProvider::AuthorizationStatus::authorizedAlways)
@@ -152,8 +160,8 @@ void WeatherManager::setupLocationManager() {
     m_locationSetUp = true;
     connect(m_location, &LocationProvider::locationUpdated, this, &WeatherManager::locationArrived);
     connect(m_location, &LocationProvider::authorizationChanged, this, [this] {
-        if (m_location->authorizationStatus() ==
-            LocationProvider::AuthorizationStatus::authorizedAlways)
+        if (m_started && m_location->authorizationStatus() ==
+                             LocationProvider::AuthorizationStatus::authorizedAlways)
             m_location->startUpdatingLocation();
     });
     connect(m_location, &LocationProvider::locationFailed, this,
@@ -163,7 +171,8 @@ void WeatherManager::setupLocationManager() {
 void WeatherManager::locationArrived(double latitude, double longitude) {
     // One fix per start of updates.
     m_location->stopUpdatingLocation();
-    if (!isCoordinate(latitude, longitude))
+    // A fix that comes after the switch went off is not kept.
+    if (!m_isEnabled || !isCoordinate(latitude, longitude))
         return;
     m_lastLocation = std::make_pair(latitude, longitude);
     if (m_currentLocationIndex == 0)
@@ -184,6 +193,8 @@ QString WeatherManager::forecastPathAndQuery(double latitude, double longitude,
 }
 
 void WeatherManager::refreshWeather() {
+    if (!m_isEnabled)
+        return;
     m_lastRefresh = m_clock();
     const qint64 index = m_currentLocationIndex;
     if (index >= 1) {
@@ -210,6 +221,9 @@ WeatherManager::TemperatureUnit WeatherManager::configuredUnit() const {
 }
 
 void WeatherManager::fetchWeather(double latitude, double longitude) {
+    // Every request carries a position: none while switched off.
+    if (!m_isEnabled)
+        return;
     const quint64 generation = ++m_generation;
     setIsLoading(true);
     m_temperatureUnit = configuredUnit();
@@ -283,7 +297,7 @@ void WeatherManager::forecastArrived(quint64 generation, double latitude, double
         return;
     }
     m_geocoder->reverseGeocode(
-        latitude, longitude, this,
+        latitude, longitude, m_answerContext,
         [this, generation, record, latitude, longitude](const std::optional<QString>& locality) {
             if (generation != m_generation)
                 return;
@@ -454,7 +468,8 @@ void WeatherManager::cycleToPreviousLocation() {
 }
 
 void WeatherManager::cycle(int step) {
-    if (m_savedLocations.isEmpty())
+    // Switched off, the panel keeps the record it shows.
+    if (!m_isEnabled || m_savedLocations.isEmpty())
         return;
     const qint64 places = m_savedLocations.size() + 1;
     setCurrentLocationIndex(((m_currentLocationIndex + step) % places + places) % places);
@@ -491,6 +506,10 @@ QString WeatherManager::currentLocationName() const {
 
 void WeatherManager::invalidateReplies() {
     ++m_generation;
+    // A question still waiting its turn at the geocoder is not sent: it
+    // would carry a position that nobody wants named any more.
+    delete m_answerContext;
+    m_answerContext = new QObject(this);
     setIsLoading(false);
 }
 

@@ -45,6 +45,11 @@ struct Reply;
 // A change of the temperature unit refreshes at once while started. A store
 // that cannot be read (the saved cities, the cached record) is moved aside,
 // not overwritten by the next write.
+//
+// Switched off, the weather sends nothing: start() does nothing, switching
+// off performs the stop step, and no refresh, step along the ring or
+// position fix asks for a position or sends a request. The cached record
+// and coordinates stay stored and on show.
 class WeatherManager final : public QObject, public FeatureModule {
     Q_OBJECT
     Q_PROPERTY(bool isEnabled READ isEnabled WRITE setIsEnabled NOTIFY isEnabledChanged)
@@ -83,13 +88,14 @@ public:
     QString featureName() const override { return QStringLiteral("Weather"); }
     QString iconName() const override { return QStringLiteral("cloud.sun.fill"); }
     bool isEnabled() const override { return m_isEnabled; }
-    // A plain switch: starting and stopping are the caller's.
+    // Switching off performs the stop step; switching on starts nothing
+    // (the caller starts).
     void setIsEnabled(bool enabled) override;
 
-    // Whatever the switch says: sets up location, starts location updates
-    // when allowed and refreshes now. Switched on, it then refreshes at the
-    // interval while a view shows the weather (at once when one comes and the
-    // last refresh is older).
+    // Switched on: sets up location, starts location updates when allowed
+    // and refreshes now, then refreshes at the interval while a view shows
+    // the weather (at once when one comes and the last refresh is older).
+    // Switched off: nothing.
     void start() override;
     // Ends the refresh timer and location updates; a reply still under way
     // is dropped.
@@ -109,9 +115,11 @@ public:
     int refreshIntervalMs() const;
 
     // Fetches for the shown place: the saved city, the last fix, or (without a
-    // fix) the cached coordinates, then asks for a position.
+    // fix) the cached coordinates, then asks for a position. Nothing while
+    // switched off.
     void refreshWeather();
-    // One step along the ring (nothing without saved cities), then a refresh.
+    // One step along the ring (nothing without saved cities, or switched
+    // off), then a refresh.
     void cycleToNextLocation();
     void cycleToPreviousLocation();
     // Removes the saved city at that position and stores the list. When that
@@ -183,6 +191,9 @@ private:
     LocationProvider* m_location;
     Geocoder* m_geocoder;
     WebServices* m_services;
+    // The context of the questions to the geocoder; replaced when replies
+    // are dropped, which takes back the questions not yet sent.
+    QObject* m_answerContext;
     Clock m_clock;
 
     bool m_isEnabled = true;

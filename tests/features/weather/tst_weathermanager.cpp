@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 #include <QTimeZone>
 #include <QTimer>
+#include <QUrlQuery>
 
 #include <memory>
 
@@ -96,6 +97,7 @@ private Q_SLOTS:
     void positionIsTakenOncePerStartOfUpdates();
     void unreadableStoresAreMovedAside();
     void offlineWaitsForItsOwnInterval();
+    void switchingOffTakesBackAPositionWaitingToBeNamed();
 };
 
 void WeatherManagerTest::requestTarget_data() {
@@ -552,13 +554,15 @@ void WeatherManagerTest::refreshInterval() {
     WeatherManager& m = *w.manager;
     m.watchers()->add(); // a view shows the weather
     QVERIFY(!m.isRefreshing());
-    // start() does not look at the switch; the periodic refresh does.
+    // Switched off, start() does nothing; switching on starts nothing either.
     m.setIsEnabled(false);
+    m.start();
+    QCOMPARE(w.location.locationRequests(), 0);
+    m.setIsEnabled(true);
+    QVERIFY(!m.isRefreshing());
     m.start();
     m.start();
     QCOMPARE(w.location.locationRequests(), 2);
-    QVERIFY(!m.isRefreshing());
-    m.setIsEnabled(true);
     // Refreshed at start: the next refresh is an interval later.
     QVERIFY(m.isRefreshing());
     QCOMPARE(m.findChildren<QTimer*>().size(), 1);
@@ -672,6 +676,51 @@ void WeatherManagerTest::offlineWaitsForItsOwnInterval() {
     QVERIFY(timers.first()->isActive());
     QCOMPARE(timers.first()->interval(), 300000);
     QCOMPARE(m.weather().locationName, QString("Oslo"));
+}
+
+// The reverse geocoding service is asked at most once a second: a position
+// still waiting its turn when the weather is switched off is never sent.
+void WeatherManagerTest::switchingOffTakesBackAPositionWaitingToBeNamed() {
+    Weather w;
+    QVERIFY(w.f.listening);
+    w.f.server.setResponse("/reverse",
+                           LocalHttpServer::Response::json(R"({"address":{"city":"Home"}})"));
+    NominatimGeocoder geocoder(&w.f.services);
+    qint64 ms = 0;
+    geocoder.setClock([&ms] { return ms; });
+    WeatherManager m(&w.f.defaults, &w.location, &geocoder, &w.f.services, [&w] { return w.now; });
+    const auto namedAt = [&w] {
+        QList<QByteArray> latitudes;
+        for (const LocalHttpServer::Request& request : w.f.requestsFor("/reverse"))
+            latitudes.append(QUrlQuery(request.query()).queryItemValue("lat").toLatin1());
+        return latitudes;
+    };
+    m.start();
+    w.location.deliverLocation(1.5, 2.5);
+    QTRY_COMPARE(m.weather().locationName, QString("Home"));
+
+    // A new fix within the second: its weather comes, its name must wait.
+    w.location.deliverLocation(3.5, 4.5);
+    QTRY_COMPARE(w.fetches(), 2);
+    // (with the clock standing still, the wait is exactly the spacing)
+    QTimer* spacing = nullptr;
+    QTRY_VERIFY((spacing = [&geocoder]() -> QTimer* {
+        for (QTimer* timer : geocoder.findChildren<QTimer*>(Qt::FindDirectChildrenOnly))
+            if (timer->isActive() && timer->interval() == NominatimGeocoder::minimumSpacingMs)
+                return timer;
+        return nullptr;
+    }()));
+    m.setIsEnabled(false);
+    ms += 5000;
+    spacing->start(0); // its turn comes
+    QTRY_VERIFY(!spacing->isActive());
+
+    // On again, a later fix is named; the one taken back never was.
+    m.setIsEnabled(true);
+    m.start();
+    w.location.deliverLocation(5.5, 6.5);
+    QTRY_COMPARE(namedAt().size(), 2);
+    QCOMPARE(namedAt(), (QList<QByteArray>{"1.5", "5.5"}));
 }
 
 TARVELO_TEST_MAIN(WeatherManagerTest)
