@@ -57,6 +57,18 @@ QLabel* textLabel(const QString& text, const QFont& font, const QColor& color, Q
     return label;
 }
 
+// A text button on a light rounded plate, reached with the Tab key.
+QPushButton* plateButton(const QString& title, const QString& name, QWidget* parent) {
+    auto* button = new QPushButton(title, parent);
+    button->setObjectName(name);
+    button->setFocusPolicy(Qt::TabFocus);
+    button->setFont(systemFont(12, QFont::Medium));
+    button->setStyleSheet(QStringLiteral("QPushButton { background-color: rgba(255, 255, 255, 38);"
+                                         " color: white; border: none; border-radius: 6px;"
+                                         " padding: 6px 16px; outline: none; }"));
+    return button;
+}
+
 // The camera picture, filling the widget with its aspect ratio kept (what
 // overflows is cut), clipped to a rounded rectangle and flipped left to right
 // about the centre while mirrored.
@@ -220,6 +232,8 @@ MirrorExpandedView::MirrorExpandedView(MirrorManager* manager, Workspace* worksp
     connect(m_manager, &MirrorManager::isAwaitingAccessChanged, this,
             &MirrorExpandedView::syncPage);
     connect(m_manager, &MirrorManager::latestFrameChanged, this, &MirrorExpandedView::syncFrame);
+    connect(m_manager, &MirrorManager::hasCaptureFailedChanged, this,
+            &MirrorExpandedView::syncFrame);
     connect(m_manager, &MirrorManager::isMirroredChanged, this, [this] {
         syncFrame();
         syncMirrorButton();
@@ -249,9 +263,39 @@ QWidget* MirrorExpandedView::makeCameraPreview() {
     text->setObjectName(QStringLiteral("waitingText"));
     column->addWidget(text, 0, Qt::AlignHCenter);
     column->addStretch(1);
+    // A capture that failed: said so, with a way to start it again.
+    m_failure = new QWidget(preview);
+    m_failure->setObjectName(QStringLiteral("captureFailure"));
+    auto* failure = new QVBoxLayout(m_failure);
+    failure->setContentsMargins(0, 0, 0, 0);
+    failure->setSpacing(8);
+    failure->addStretch(1);
+    auto* title = textLabel(QStringLiteral("Camera Unavailable"), systemFont(14, QFont::DemiBold),
+                            Qt::white, m_failure);
+    title->setObjectName(QStringLiteral("failureTitle"));
+    failure->addWidget(title, 0, Qt::AlignHCenter);
+    auto* reason = textLabel(QStringLiteral("The camera stopped or could not be started."),
+                             systemFont(12), NotchColors::secondary(), m_failure);
+    reason->setObjectName(QStringLiteral("failureText"));
+    reason->setAlignment(Qt::AlignHCenter);
+    reason->setWordWrap(true);
+    failure->addWidget(reason);
+    QPushButton* retry =
+        plateButton(QStringLiteral("Try Again"), QStringLiteral("retryButton"), m_failure);
+    Accessibility::setName(retry, QStringLiteral("Try again to start the camera"));
+    connect(retry, &QPushButton::clicked, this, [this] {
+        if (!m_manager || !m_shownFor)
+            return;
+        m_manager->startSession();
+        syncPage();
+    });
+    failure->addWidget(retry, 0, Qt::AlignHCenter);
+    failure->addStretch(1);
+
     auto* fill = new QVBoxLayout(preview);
     fill->setContentsMargins(0, 0, 0, 0);
     fill->addWidget(m_waiting);
+    fill->addWidget(m_failure);
 
     auto* button = new RoundSymbolButton(preview);
     button->setObjectName(QStringLiteral("mirrorButton"));
@@ -289,13 +333,8 @@ QWidget* MirrorExpandedView::makePermissionView() {
     m_noticeText->setWordWrap(true);
     column->addWidget(m_noticeText);
 
-    auto* open = new QPushButton(QStringLiteral("Open System Settings"), notice);
-    open->setObjectName(QStringLiteral("openSettingsButton"));
-    open->setFocusPolicy(Qt::TabFocus);
-    open->setFont(systemFont(12, QFont::Medium));
-    open->setStyleSheet(QStringLiteral("QPushButton { background-color: rgba(255, 255, 255, 38);"
-                                       " color: white; border: none; border-radius: 6px;"
-                                       " padding: 6px 16px; outline: none; }"));
+    QPushButton* open = plateButton(QStringLiteral("Open System Settings"),
+                                    QStringLiteral("openSettingsButton"), notice);
     connect(open, &QPushButton::clicked, this, [this] {
         if (m_workspace)
             m_workspace->openSettingsPane(Workspace::SettingsPane::camera);
@@ -365,7 +404,9 @@ void MirrorExpandedView::syncPage() {
 void MirrorExpandedView::syncFrame() {
     const QImage& frame = m_manager->latestFrame();
     static_cast<FrameView*>(m_cameraPreview)->setFrame(frame, m_manager->isMirrored());
-    m_waiting->setVisible(frame.isNull());
+    const bool failed = m_manager->hasCaptureFailed();
+    m_waiting->setVisible(frame.isNull() && !failed);
+    m_failure->setVisible(failed);
 }
 
 void MirrorExpandedView::syncMirrorButton() {

@@ -13,7 +13,9 @@ class Workspace;
 // to right while mirroring is on, with a round button in the bottom-right
 // corner that switches the flip; until the first frame it shows a spinner and
 // "Starting camera...", and so it does while the camera is being started
-// (the access answer still to come). Without access it shows a notice with a
+// (the access answer still to come). A capture that could not be set up or
+// ended on its own shows "Camera Unavailable" with a "Try Again" button that
+// starts it again. Without access it shows a notice with a
 // button that opens the camera privacy settings; on a machine without a
 // camera the notice says "No camera detected" and offers no button.
 //
@@ -50,6 +52,7 @@ private:
     QLabel* m_noticeText = nullptr;
     QWidget* m_openSettingsButton = nullptr;
     QWidget* m_waiting = nullptr;
+    QWidget* m_failure = nullptr;
     QAbstractButton* m_mirrorButton = nullptr;
     // The manager whose capture this panel counts in while on screen.
     const MirrorManager* m_shownFor = nullptr;

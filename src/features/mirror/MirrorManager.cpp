@@ -35,6 +35,8 @@ void MirrorManager::setIsMirrored(bool mirrored) {
 void MirrorManager::startSession() {
     if (m_isSessionRunning || m_pendingRequest != 0 || !m_camera)
         return;
+    // A new attempt: an earlier failure no longer holds.
+    setHasCaptureFailed(false);
     // Asked at every start: a camera plugged in since shows at the next one.
     setHasCamera(m_camera->hasCamera());
     switch (m_camera->authorizationStatus()) {
@@ -77,15 +79,18 @@ void MirrorManager::accessAnswered(quint64 request, bool granted) {
 void MirrorManager::setupAndRunSession() {
     if (m_isSessionRunning || !m_camera)
         return;
-    // A capture that cannot be set up leaves the manager idle; the next
-    // startSession() tries again.
-    if (!m_camera->startCapture())
+    // A capture that cannot be set up leaves the manager idle, failed; the
+    // next startSession() tries again.
+    if (!m_camera->startCapture()) {
+        setHasCaptureFailed(true);
         return;
+    }
     m_isSessionRunning = true;
 }
 
 void MirrorManager::stopSession() {
     setPendingRequest(0);
+    setHasCaptureFailed(false);
     if (!m_isSessionRunning)
         return;
     m_isSessionRunning = false;
@@ -106,6 +111,7 @@ void MirrorManager::captureFailed() {
         return;
     m_isSessionRunning = false;
     setLatestFrame(QImage());
+    setHasCaptureFailed(true);
 }
 
 void MirrorManager::setHasPermission(bool granted) {
@@ -135,4 +141,11 @@ void MirrorManager::setLatestFrame(const QImage& frame) {
         return;
     m_latestFrame = frame;
     Q_EMIT latestFrameChanged();
+}
+
+void MirrorManager::setHasCaptureFailed(bool failed) {
+    if (m_hasCaptureFailed == failed)
+        return;
+    m_hasCaptureFailed = failed;
+    Q_EMIT hasCaptureFailedChanged(failed);
 }

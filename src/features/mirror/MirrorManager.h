@@ -25,10 +25,12 @@ class CameraDevice;
 //
 // A machine without a camera leaves the manager idle with hasCamera false
 // (learnt by startSession(), which asks again each time, and with each access
-// answer). A capture that
-// cannot be set up leaves the manager idle with hasPermission true; the next
-// startSession() tries again. A capture that
-// fails while running returns the manager to idle the same way.
+// answer). A capture that cannot be set up, or that fails while running (the
+// camera went away, its helper ended or sent what cannot be read), leaves the
+// manager idle with hasPermission true and hasCaptureFailed true, so the
+// panel says so instead of waiting for a picture that cannot come; the next
+// startSession() (the panel's "Try Again", or its next appearance) tries
+// again.
 class MirrorManager final : public QObject, public FeatureModule {
     Q_OBJECT
     Q_PROPERTY(bool isEnabled READ isEnabled WRITE setIsEnabled NOTIFY isEnabledChanged)
@@ -37,6 +39,7 @@ class MirrorManager final : public QObject, public FeatureModule {
     Q_PROPERTY(bool hasPermission READ hasPermission NOTIFY hasPermissionChanged)
     Q_PROPERTY(bool hasCamera READ hasCamera NOTIFY hasCameraChanged)
     Q_PROPERTY(bool isAwaitingAccess READ isAwaitingAccess NOTIFY isAwaitingAccessChanged)
+    Q_PROPERTY(bool hasCaptureFailed READ hasCaptureFailed NOTIFY hasCaptureFailedChanged)
 
 public:
     // Touches no device and asks for nothing.
@@ -68,11 +71,14 @@ public:
     bool isAwaitingAccess() const { return m_pendingRequest != 0; }
     // True from a successful set-up of the capture until stopSession().
     bool isSessionRunning() const { return m_isSessionRunning; }
+    // Whether the last capture could not be set up or ended on its own;
+    // cleared by the next start or a stop.
+    bool hasCaptureFailed() const { return m_hasCaptureFailed; }
 
     // Does nothing while running or waiting for an access answer.
     void startSession();
     // Cancels a start that waits for access, ends the capture and clears the
-    // picture. hasPermission and isMirrored keep their values.
+    // picture and a failure. hasPermission and isMirrored keep their values.
     void stopSession();
 
 Q_SIGNALS:
@@ -82,6 +88,7 @@ Q_SIGNALS:
     void hasPermissionChanged(bool hasPermission);
     void hasCameraChanged(bool hasCamera);
     void isAwaitingAccessChanged(bool awaiting);
+    void hasCaptureFailedChanged(bool failed);
 
 private:
     void accessAnswered(quint64 request, bool granted);
@@ -92,6 +99,7 @@ private:
     void setHasCamera(bool present);
     void setPendingRequest(quint64 request);
     void setLatestFrame(const QImage& frame);
+    void setHasCaptureFailed(bool failed);
 
     QPointer<CameraDevice> m_camera;
     bool m_isEnabled = false;
@@ -100,6 +108,7 @@ private:
     bool m_hasPermission = false;
     bool m_hasCamera = true;
     bool m_isSessionRunning = false;
+    bool m_hasCaptureFailed = false;
     quint64 m_lastRequest = 0;
     // The request whose answer may start the capture; 0 when none may.
     quint64 m_pendingRequest = 0;

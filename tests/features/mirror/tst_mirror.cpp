@@ -218,16 +218,24 @@ void MirrorManagerTest::aCaptureThatCannotStartIsTriedAgain() {
     camera.setStatus(Status::authorized);
     camera.setCaptureAvailable(false);
     MirrorManager manager(&camera);
+    QSignalSpy failed(&manager, &MirrorManager::hasCaptureFailedChanged);
     manager.startSession();
     QVERIFY(manager.hasPermission());
     QVERIFY(!manager.isSessionRunning());
+    QVERIFY(manager.hasCaptureFailed());
+    // The panel went: nothing failed any more.
     manager.stopSession();
+    QVERIFY(!manager.hasCaptureFailed());
     QCOMPARE(camera.captureStopCount(), 0);
 
+    manager.startSession();
+    QVERIFY(manager.hasCaptureFailed());
     camera.setCaptureAvailable(true);
     manager.startSession();
     QVERIFY(manager.isSessionRunning());
-    QCOMPARE(camera.captureStartCount(), 2);
+    QVERIFY(!manager.hasCaptureFailed());
+    QCOMPARE(camera.captureStartCount(), 3);
+    QCOMPARE(failed.size(), 4);
 }
 
 void MirrorManagerTest::aFailingCaptureReturnsToIdle() {
@@ -236,13 +244,16 @@ void MirrorManagerTest::aFailingCaptureReturnsToIdle() {
     MirrorManager manager(&camera);
     manager.startSession();
     camera.deliverFrame(solidFrame(Qt::red));
+    QVERIFY(!manager.hasCaptureFailed());
     camera.fail(QStringLiteral("device unplugged"));
     QVERIFY(!manager.isSessionRunning());
     QVERIFY(manager.latestFrame().isNull());
     QVERIFY(manager.hasPermission());
+    QVERIFY(manager.hasCaptureFailed());
 
     manager.startSession();
     QVERIFY(manager.isSessionRunning());
+    QVERIFY(!manager.hasCaptureFailed());
     QCOMPARE(camera.captureStartCount(), 2);
 }
 

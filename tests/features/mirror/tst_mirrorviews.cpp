@@ -4,9 +4,12 @@
 #include "features/mirror/MirrorExpandedView.h"
 #include "features/mirror/MirrorManager.h"
 #include "harness/TestEnvironment.h"
+#include "platform/linux/HelperCameraDevice.h"
 #include "support/Symbols.h"
+#include "ui/Accessibility.h"
 
 #include <QAbstractButton>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 
@@ -92,6 +95,9 @@ private Q_SLOTS:
     void anAnswerSwitchesTheNoticeToThePreview();
     void aGrantAfterThePanelClosedStartsNothing();
     void theFrameIsShownMirroredUntilTheSwitchIsClicked();
+    void aFailedCaptureOffersToTryAgain_data();
+    void aFailedCaptureOffersToTryAgain();
+    void aHelperThatEndsMidCaptureIsStartedAgainByTryAgain();
     void theHoverWidgetShowsTheSymbolOnly();
 };
 
@@ -295,6 +301,88 @@ void MirrorViewsTest::theFrameIsShownMirroredUntilTheSwitchIsClicked() {
     shot = f.view->grab().toImage();
     QCOMPARE(shot.pixelColor(100, 20), QColor(Qt::yellow));
     QCOMPARE(shot.pixelColor(100, 80), QColor(Qt::green));
+}
+
+void MirrorViewsTest::aFailedCaptureOffersToTryAgain_data() {
+    QTest::addColumn<bool>("setUpFails"); // else it ends while running
+    QTest::addColumn<bool>("byKeyboard");
+    QTest::newRow("ended while running, clicked") << false << false;
+    QTest::newRow("could not be set up, clicked") << true << false;
+    QTest::newRow("ended while running, Tab and Space") << false << true;
+}
+
+void MirrorViewsTest::aFailedCaptureOffersToTryAgain() {
+    QFETCH(bool, setUpFails);
+    QFETCH(bool, byKeyboard);
+    Fixture f(Status::authorized);
+    f.camera.setCaptureAvailable(!setUpFails);
+    f.show();
+    if (!setUpFails) {
+        f.camera.deliverFrame(halves(QSize(20, 10)));
+        f.camera.fail(QStringLiteral("device unplugged"));
+    }
+    // No spinner waiting for a picture that cannot come: the failure, and a way on.
+    QVERIFY(f.showsPreview());
+    QStringList texts = shownTexts(*f.view);
+    QVERIFY(!texts.contains(QStringLiteral("Starting camera...")));
+    QVERIFY(texts.contains(QStringLiteral("Camera Unavailable")));
+    QVERIFY(texts.contains(QStringLiteral("The camera stopped or could not be started.")));
+    auto* retry = f.view->findChild<QPushButton*>(QStringLiteral("retryButton"));
+    QVERIFY(retry && retry->isVisibleTo(f.view.get()));
+    QCOMPARE(retry->text(), QStringLiteral("Try Again"));
+    QCOMPARE(Accessibility::nameOf(retry), QStringLiteral("Try again to start the camera"));
+    QCOMPARE(f.camera.captureStartCount(), 1);
+
+    f.camera.setCaptureAvailable(true);
+    if (byKeyboard) {
+        f.view->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.view.get()));
+        QTest::keyClick(f.view.get(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), retry);
+        QTest::keyClick(retry, Qt::Key_Space);
+    } else {
+        QTest::mouseClick(retry, Qt::LeftButton);
+    }
+    QCOMPARE(f.camera.captureStartCount(), 2);
+    QVERIFY(f.camera.isCapturing());
+    texts = shownTexts(*f.view);
+    QVERIFY(texts.contains(QStringLiteral("Starting camera...")));
+    QVERIFY(!texts.contains(QStringLiteral("Camera Unavailable")));
+    f.camera.deliverFrame(halves(QSize(20, 10)));
+    QVERIFY(!shownTexts(*f.view).contains(QStringLiteral("Starting camera...")));
+}
+
+// The camera helper ends in the middle of a capture: the panel says so, and
+// "Try Again" starts a new helper and a new capture.
+void MirrorViewsTest::aHelperThatEndsMidCaptureIsStartedAgainByTryAgain() {
+    const QString journalPath = testEnvironment().root() + QStringLiteral("/mirror-views-journal");
+    QFile::remove(journalPath);
+    HelperCameraDevice camera(QStringLiteral(TARVELO_FAKE_CAMERA_HELPER),
+                              {QStringLiteral("dies"), journalPath}, std::chrono::seconds(30));
+    const auto starts = [&journalPath] {
+        QFile file(journalPath);
+        if (!file.open(QIODevice::ReadOnly))
+            return QStringList();
+        return QString::fromUtf8(file.readAll())
+            .split(u'\n', Qt::SkipEmptyParts)
+            .filter(QStringLiteral("start "));
+    };
+    FakeWorkspace workspace;
+    MirrorManager manager(&camera);
+    MirrorExpandedView view(&manager, &workspace);
+    view.resize(200, 100);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    auto* retry = view.findChild<QPushButton*>(QStringLiteral("retryButton"));
+    QTRY_VERIFY_WITH_TIMEOUT(retry->isVisibleTo(&view), 20000);
+    QVERIFY(shownTexts(view).contains(QStringLiteral("Camera Unavailable")));
+    QCOMPARE(starts(), QStringList{QStringLiteral("start 1")});
+
+    QTest::mouseClick(retry, Qt::LeftButton);
+    QVERIFY(!retry->isVisibleTo(&view));
+    QVERIFY(shownTexts(view).contains(QStringLiteral("Starting camera...")));
+    QTRY_VERIFY_WITH_TIMEOUT(retry->isVisibleTo(&view), 20000);
+    QCOMPARE(starts(), (QStringList{QStringLiteral("start 1"), QStringLiteral("start 2")}));
 }
 
 void MirrorViewsTest::theHoverWidgetShowsTheSymbolOnly() {
