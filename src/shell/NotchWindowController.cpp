@@ -184,18 +184,30 @@ void NotchWindowController::updateWindowFrame(NotchExpandedState state) {
                             .wing;
     const QSizeF size = NotchAnimator::sizeForState(state, notchSize, wing);
 
+    // Centred on the screen, hanging from its top edge.
     const QRectF screenFrame = m_cachedScreenInfo.screen->frame;
-    const QRectF frame(screenFrame.center().x() - size.width() / 2,
-                       screenFrame.y() + screenFrame.height() - size.height() -
-                           AppConstants::Notch::topOffset,
-                       size.width(), size.height());
+    const auto hanging = [&screenFrame](const QSizeF& s) {
+        return QRectF(screenFrame.center().x() - s.width() / 2,
+                      screenFrame.y() + screenFrame.height() - s.height() -
+                          AppConstants::Notch::topOffset,
+                      s.width(), s.height());
+    };
+    const QRectF frame = hanging(size);
 
     const QRectF current = m_window->coreFrame();
-    const bool shrinking =
-        size.width() < current.width() - 1 || size.height() < current.height() - 1;
+    const bool narrower = size.width() < current.width() - 1;
+    const bool shorter = size.height() < current.height() - 1;
     const quint64 generation = ++m_frameGeneration;
-    if (shrinking) {
+    if (narrower || shorter) {
         m_isAnimatingCollapse = true;
+        // The outline moves from the old size to the new one inside the
+        // window: it grows at once where the new size is larger (a wide
+        // hover bar opening into the taller, narrower panel) and keeps what
+        // it has where it is smaller, until the views have had their time.
+        const QSizeF held(narrower ? current.width() : size.width(),
+                          shorter ? current.height() : size.height());
+        if (held != current.size())
+            m_window->setCoreFrame(hanging(held));
         const int delay = SafeNumber::roundToInt(shrinkDelaySeconds() * 1000, 320);
         QTimer::singleShot(delay, this, [this, state, frame, generation] {
             // A newer frame (a newer state, or a new hover width) wins.

@@ -22,10 +22,11 @@ class ScreenProvider;
 
 // Owns the notch panel: follows the pointer in and out, sizes and centres the
 // panel for every state and, while hovering, for every change of the hover
-// bar's width (growing at once, shrinking after the views' animation), gives
-// it the keyboard while it is expanded (never for the hover bar) and takes
-// the keyboard off its controls when it closes, and measures the notch again
-// when the screens change.
+// bar's width (growing at once, shrinking after the views' animation; a
+// change that grows one way and shrinks the other holds both sizes until
+// then), gives it the keyboard while it is expanded (never for the hover bar)
+// and takes the keyboard off its controls when it closes, and measures the
+// notch again when the screens change.
 class NotchWindowController final : public QObject {
     Q_OBJECT
 public:

@@ -4,6 +4,7 @@
 #include "fakes/FakeScreenProvider.h"
 #include "harness/MediaTestFixture.h"
 #include "harness/TestEnvironment.h"
+#include "harness/WheelInput.h"
 #include "models/NotchState.h"
 #include "shell/Managers.h"
 #include "shell/NotchContentView.h"
@@ -97,6 +98,11 @@ struct ViewsFixture {
     }
     NotchPanel* panel() const { return controller->window(); }
     QRectF frame() const { return panel()->coreFrame(); }
+    // The pointer moves onto the panel, as the window system says.
+    void enter() {
+        QEnterEvent event(QPointF(5, 5), QPointF(5, 5), QPointF(875, 5));
+        QApplication::sendEvent(panel(), &event);
+    }
     void settle() {
         view->advanceAnimations(10);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -171,6 +177,7 @@ private Q_SLOTS:
     void notchStaysCoveredWhileTheWindowChanges_data();
     void notchStaysCoveredWhileTheWindowChanges();
     void outlineMovesWithTheWindowToAnotherScreen();
+    void expandingFromAWideHoverBarHoldsBothSizes();
 };
 
 void NotchWindowControllerTest::startsOverTheNotch() {
@@ -504,6 +511,54 @@ void NotchWindowControllerTest::outlineMovesWithTheWindowToAnotherScreen() {
     const QRegion notch(f.view->surfaceOutline().toFillPolygon().toPolygon());
     QVERIFY(!notch.isEmpty());
     QCOMPARE(f.panel()->mask(), notch);
+}
+
+void NotchWindowControllerTest::expandingFromAWideHoverBarHoldsBothSizes() {
+    ViewsFixture f;
+    // The widest hover bar: a long title playing, the battery beside it.
+    f.hover.changeZone("battery", HoverWidgetPosition::leftWing);
+    f.media.serve(MediaTestFixture::Track().withTitle(QString(60, u'W')));
+    f.enter();
+    QCOMPARE(f.state.expandedState(), NotchExpandedState::hovering);
+    f.settle();
+    const QSizeF wide = f.frame().size();
+    const QSizeF panel(566, 220);
+    QVERIFY2(wide.width() > panel.width(), qPrintable(QString::number(wide.width())));
+    QVERIFY(wide.height() < panel.height());
+
+    // One notch of the wheel down opens the panel: taller and narrower than
+    // the hover bar. The window takes the larger of both sizes at once.
+    QSignalSpy done(f.controller.get(), &NotchWindowController::pendingShrinkFinished);
+    WheelInput::turn(f.panel(), -1);
+    QCOMPARE(f.state.expandedState(), NotchExpandedState::expanded);
+    const QRectF held = hanging(wide.width(), panel.height());
+    QCOMPARE(f.frame(), held);
+
+    // Frame by frame, at 30 fps: the outline moves inside the window, which
+    // keeps both sizes until the outline has arrived.
+    int frames = 0;
+    bool grew = false;
+    while (f.view->surfaceAnimator()->isAnimating()) {
+        QVERIFY(++frames < 300);
+        f.view->advanceAnimations(1.0 / 30);
+        const QSizeF outline = f.view->displayedSize();
+        grew = grew || outline.height() > wide.height() + 1;
+        QCOMPARE(f.frame(), held);
+        const QRegion window =
+            f.panel()->usesShapeMask() ? f.covered() : QRegion(f.panel()->geometry());
+        const QRegion missing = f.notchOnScreen() - window;
+        QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("frame %1: %2 x %3 px uncovered")
+                                                   .arg(frames)
+                                                   .arg(missing.boundingRect().width())
+                                                   .arg(missing.boundingRect().height())));
+    }
+    QVERIFY(grew);
+    QVERIFY(frames > 3);
+    QCOMPARE(f.view->displayedSize(), panel);
+    // Then the window narrows to the panel.
+    QVERIFY(done.wait(2000));
+    QCOMPARE(f.frame(), hanging(panel.width(), panel.height()));
+    QVERIFY(!f.controller->isAnimatingCollapse());
 }
 
 TARVELO_TEST_MAIN(NotchWindowControllerTest)

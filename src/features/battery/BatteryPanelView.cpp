@@ -4,6 +4,7 @@
 #include "features/battery/BatteryActions.h"
 #include "features/battery/BatteryManager.h"
 #include "support/LocaleText.h"
+#include "support/SafeNumber.h"
 #include "support/Symbols.h"
 #include "ui/AnimatedSlider.h"
 #include "ui/Fonts.h"
@@ -12,6 +13,7 @@
 #include "ui/ShownWatch.h"
 
 #include <QContextMenuEvent>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -53,27 +55,36 @@ BatteryPanelView::BatteryPanelView(BatteryManager* manager, SystemActions* actio
     auto* status = new QHBoxLayout;
     m_symbol = symbolLabel(QStringLiteral("batterySymbol"), m_battery);
     status->addWidget(m_symbol, 0, Qt::AlignVCenter);
+    // The two columns hang from the row's top, each line as tall as its
+    // font; the time is lowered by the difference of the two ascents, so it
+    // stands on the level's baseline.
     auto* left = new QVBoxLayout;
     left->setSpacing(2);
     m_level = Labels::text(QStringLiteral("level"), systemFont(levelSize, QFont::Bold), Qt::white,
                            m_battery);
+    m_level->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_status = Labels::text(QStringLiteral("status"), systemFont(statusSize),
                             NotchColors::secondary(), m_battery);
     left->addWidget(m_level);
     left->addWidget(m_status);
+    left->addStretch(1);
     status->addLayout(left);
     status->addStretch(1);
     auto* right = new QVBoxLayout;
     right->setSpacing(2);
     m_time = Labels::text(QStringLiteral("timeRemaining"), systemFont(timeSize, QFont::Medium),
                           Qt::white, m_battery);
-    m_time->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_time->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    const double lowered =
+        QFontMetricsF(m_level->font()).ascent() - QFontMetricsF(m_time->font()).ascent();
+    m_time->setContentsMargins(0, std::max(0, SafeNumber::roundToInt(lowered, 0)), 0, 0);
     QLabel* remaining = Labels::text(QStringLiteral("remaining"), systemFont(remainingSize),
                                      NotchColors::tertiary(), m_battery);
     remaining->setText(QStringLiteral("remaining"));
-    remaining->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    remaining->setAlignment(Qt::AlignRight | Qt::AlignTop);
     right->addWidget(m_time);
     right->addWidget(remaining);
+    right->addStretch(1);
     status->addLayout(right);
     rows->addLayout(status);
     m_bar = new AnimatedSlider(m_battery);

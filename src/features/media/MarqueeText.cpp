@@ -6,6 +6,7 @@
 #include "support/BoundedText.h"
 #include "support/SafeNumber.h"
 #include "ui/Accessibility.h"
+#include "ui/EdgeFade.h"
 
 #include <QEvent>
 #include <QFontMetricsF>
@@ -183,8 +184,21 @@ void MarqueeText::paintEvent(QPaintEvent*) {
     const QImage& image = picture();
     if (image.isNull())
         return;
-    // Of each copy, only the part inside the frame is drawn.
+    // The frame's worth of the line is put together in a layer of the
+    // widget's size, whose two ends then fade out: the text is not cut
+    // mid-letter at the edges.
     const double ratio = image.devicePixelRatio();
+    const QSize layerSize(SafeNumber::toInt(std::ceil(width() * ratio), 0),
+                          SafeNumber::toInt(std::ceil(frameHeight * ratio), 0));
+    if (layerSize.isEmpty())
+        return;
+    if (m_layer.size() != layerSize || m_layer.devicePixelRatio() != ratio) {
+        m_layer = QImage(layerSize, QImage::Format_ARGB32_Premultiplied);
+        m_layer.setDevicePixelRatio(ratio);
+    }
+    m_layer.fill(Qt::transparent);
+    QPainter layer(&m_layer);
+    // Of each copy, only the part inside the frame is drawn.
     for (const double left : {m_offset, m_offset + m_textWidth + gap}) {
         const double from = std::max(0.0, -left);
         const double to = std::min(m_textWidth, width() - left);
@@ -192,8 +206,11 @@ void MarqueeText::paintEvent(QPaintEvent*) {
             continue;
         const QRectF target(left + from, 0, to - from, frameHeight);
         const QRectF source(from * ratio, 0, (to - from) * ratio, frameHeight * ratio);
-        painter.drawImage(target, image, source);
+        layer.drawImage(target, image, source);
     }
+    EdgeFade::apply(layer, QRectF(0, 0, width(), frameHeight));
+    layer.end();
+    painter.drawImage(QPointF(0, 0), m_layer);
 }
 
 const QImage& MarqueeText::picture() {

@@ -25,6 +25,9 @@
 // frame catches up rather than lags), and the widget repaints only when the
 // shift has moved to another pixel.
 //
+// While the text overflows, its two ends fade out over a few points at the
+// widget's left and right edges instead of being cut mid-letter.
+//
 // However long the text, only its head is laid out (as much as a line can
 // ever show, at most maxShownWidth points, the rest elided), once per text,
 // font or colour: the scrolling frames draw a picture of it, not the text.
@@ -112,6 +115,7 @@ private:
     QString m_shownText;
     QColor m_color;
     QImage m_picture;      // null until drawn for the current text, font and colour
+    QImage m_layer;        // the frame's part of the line, its ends faded, while scrolling
     QString m_stillText;   // the shown text elided to the width of...
     int m_stillWidth = -1; // ...this many points
     double m_textWidth = 0;

@@ -14,6 +14,7 @@
 #include "shell/NotchCollapsedView.h"
 #include "shell/PanelRoutes.h"
 #include "ui/AnimatedSlider.h"
+#include "ui/TextBaseline.h"
 
 #include <QContextMenuEvent>
 #include <QFontInfo>
@@ -83,6 +84,8 @@ class BatteryViewsTest : public QObject {
 private Q_SLOTS:
     void panelShowsLevelStatusAndTime();
     void panelFollowsCharging();
+    void timeStandsOnTheLevelsBaseline_data();
+    void timeStandsOnTheLevelsBaseline();
     void desktopShowsTheACCard();
     void menuRunsTheActions_data();
     void menuRunsTheActions();
@@ -152,6 +155,40 @@ void BatteryViewsTest::panelFollowsCharging() {
     QCOMPARE(textOf(&panel, "level"), QString("57%"));
     QCOMPARE(textOf(&panel, "status"), QString("Plugged In"));
     QCOMPARE(panel.levelBar()->value(), 0.57);
+}
+
+void BatteryViewsTest::timeStandsOnTheLevelsBaseline_data() {
+    QTest::addColumn<int>("minutes");
+    QTest::addColumn<QString>("time");
+    QTest::newRow("known") << 56 << "56m";
+    QTest::newRow("unknown") << -1 << "Calculating...";
+}
+
+void BatteryViewsTest::timeStandsOnTheLevelsBaseline() {
+    QFETCH(int, minutes);
+    QFETCH(QString, time);
+    Battery b;
+    b.onBattery(18, minutes);
+    BatteryPanelView panel(&b.manager, &b.actions);
+    panel.resize(534, 150);
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    const auto* level = panel.findChild<QLabel*>("level");
+    const auto* remaining = panel.findChild<QLabel*>("timeRemaining");
+    const auto* word = panel.findChild<QLabel*>("remaining");
+    QCOMPARE(level->text(), QString("18%"));
+    QCOMPARE(remaining->text(), time);
+    const auto baseline = [&panel](const QLabel* label) {
+        const std::optional<double> own = TextBaseline::of(label);
+        return own ? label->mapTo(&panel, QPoint(0, 0)).y() + *own : -1000.0;
+    };
+    QVERIFY2(
+        std::abs(baseline(level) - baseline(remaining)) <= 0.5,
+        qPrintable(
+            QStringLiteral("level %1, time %2").arg(baseline(level)).arg(baseline(remaining))));
+    // The word "remaining" stays below the time, the status below the level.
+    QVERIFY(word->geometry().top() >= remaining->geometry().bottom());
+    QVERIFY(panel.findChild<QLabel*>("status")->geometry().top() >= level->geometry().bottom());
 }
 
 void BatteryViewsTest::desktopShowsTheACCard() {

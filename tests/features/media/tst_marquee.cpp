@@ -1,6 +1,7 @@
 #include "features/media/MarqueeText.h"
 #include "harness/TestEnvironment.h"
 #include "harness/WidgetProbes.h"
+#include "ui/EdgeFade.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -76,6 +77,8 @@ private Q_SLOTS:
     void textChangeToFittingTextStaysIdle();
     void textIsShownLiterallyOnOneLine();
     void frameIsSixteenHigh();
+    void endsFadeOnlyWhileTheTextOverflows_data();
+    void endsFadeOnlyWhileTheTextOverflows();
 };
 
 void MarqueeTest::whenToScroll_data() {
@@ -284,6 +287,64 @@ void MarqueeTest::frameIsSixteenHigh() {
     for (int x = 0; x < image.width(); ++x)
         bottomRowLit = bottomRowLit || qGray(image.pixel(x, image.height() - 1)) > 60;
     QVERIFY(bottomRowLit);
+}
+
+void MarqueeTest::endsFadeOnlyWhileTheTextOverflows_data() {
+    QTest::addColumn<double>("widthOffset");
+    QTest::addColumn<double>("seconds"); // since the loop started
+    QTest::addColumn<bool>("fades");
+    QTest::newRow("fits") << 20.0 << 0.0 << false;
+    QTest::newRow("exactly fits") << 0.0 << 0.0 << false;
+    QTest::newRow("overflows, at its start") << -60.0 << 0.0 << true;
+    QTest::newRow("overflows, scrolling") << -60.0 << 1.3 << true;
+}
+
+void MarqueeTest::endsFadeOnlyWhileTheTextOverflows() {
+    QFETCH(double, widthOffset);
+    QFETCH(double, seconds);
+    QFETCH(bool, fades);
+    // Solid blocks: every column of the line is ink, up to its edges.
+    Shown shown(QString(40, QChar(0x2588)), widthOffset);
+    MarqueeText& marquee = *shown.marquee;
+    QVERIFY(QTest::qWaitForWindowExposed(&shown.window));
+    double now = 0;
+    marquee.setClock([&now] { return now; }); // the loop starts now
+    if (fades) {
+        QVERIFY(marquee.isAnimating());
+        now = seconds;
+        marquee.advanceFrame();
+        QCOMPARE(marquee.offset() < 0, seconds > 0);
+    }
+    QCOMPARE(marquee.isScrolling(), fades);
+
+    const QImage image = renderOnBlack(marquee);
+    const auto brightness = [&image](int x) {
+        int most = 0;
+        for (int y = 0; y < image.height(); ++y)
+            most = std::max(most, qGray(image.pixel(x, y)));
+        return most;
+    };
+    // Blocks meet at fractions of a pixel: the brightest of a few columns.
+    const auto around = [&brightness](int x) {
+        return std::max({brightness(x - 1), brightness(x), brightness(x + 1)});
+    };
+    const int centre = around(std::min(image.width(), int(marquee.textWidth())) / 2);
+    QVERIFY2(centre > 200, qPrintable(QString::number(centre)));
+    const int first = brightness(0);
+    // The last column of the line: the widget's when it overflows.
+    const int lastColumn = fades ? image.width() - 1 : int(marquee.textWidth()) - 1;
+    const int last = brightness(lastColumn);
+    const QString seen =
+        QStringLiteral("first %1, last %2, centre %3").arg(first).arg(last).arg(centre);
+    if (fades) {
+        QVERIFY2(first < centre / 3 && last < centre / 3, qPrintable(seen));
+        // A few points in, still part of the fade; past it, the full ink.
+        QVERIFY2(brightness(4) > first && brightness(4) < centre, qPrintable(seen));
+        QCOMPARE(around(int(EdgeFade::width) + 2), centre);
+        QCOMPARE(around(image.width() - int(EdgeFade::width) - 3), centre);
+    } else {
+        QVERIFY2(first > centre * 3 / 4 && last > centre * 3 / 4, qPrintable(seen));
+    }
 }
 
 TARVELO_TEST_MAIN(MarqueeTest)
