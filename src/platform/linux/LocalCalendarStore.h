@@ -41,7 +41,8 @@ class QMetaMethod;
 // changes is looked at once, changeDelay() after the last but no later than
 // longestChangeDelay() after the first, and reported only when a calendar
 // file, title or colour, or a configuration naming calendar folders, really
-// differs.
+// differs. changed() also says when a large file put off by a fetch has
+// been read (see largeFileSize).
 class LocalCalendarStore final : public CalendarStore {
     Q_OBJECT
 public:
