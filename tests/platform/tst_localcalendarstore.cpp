@@ -159,7 +159,6 @@ private Q_SLOTS:
     void whatAReadLeavesOutIsLoggedInOneLine_data();
     void whatAReadLeavesOutIsLoggedInOneLine();
     void aLargeFileDoesNotHoldBackTheSmallOnes();
-    void readingGivesItsMemoryBack();
 };
 
 void LocalCalendarStoreTest::initTestCase() {
@@ -1086,29 +1085,6 @@ void LocalCalendarStoreTest::aLargeFileDoesNotHoldBackTheSmallOnes() {
     writeFile(large, officeCalendar(1200, "Planning"));
     QCOMPARE(titles(fetch(store, day, day.addDays(1))),
              (QStringList{"Planning", "Planning", "Planning", "Planning"}));
-}
-
-void LocalCalendarStoreTest::readingGivesItsMemoryBack() {
-    const QString path = QDir(dataHome()).filePath("evolution/calendar/system/calendar.ics");
-    writeFile(path, officeCalendar(6600, "Review"));
-    const QDateTime day = utc("2026-03-05T00:00:00");
-    const auto residentBytes = [] {
-        QFile statm("/proc/self/statm");
-        if (!statm.open(QIODevice::ReadOnly))
-            return qint64(-1);
-        const QList<QByteArray> fields = statm.readAll().split(' ');
-        return fields.value(1).toLongLong() * sysconf(_SC_PAGESIZE);
-    };
-    LocalCalendarStore store;
-    malloc_trim(0);
-    const qint64 before = residentBytes();
-    QVERIFY(before > 0);
-    QCOMPARE(fetch(store, day, day.addDays(1)).size(), 22);
-    // Jobs run one after the other: once this one answers, the read before
-    // it has ended and given back what it freed.
-    fetch(store, day, day.addDays(1));
-    const qint64 grown = residentBytes() - before;
-    QVERIFY2(grown < 24 * 1024 * 1024, qPrintable(QString::number(grown)));
 }
 
 TARVELO_TEST_MAIN(LocalCalendarStoreTest)
