@@ -1191,6 +1191,9 @@ std::unique_ptr<ICalendarFile> ICalendarFile::read(QIODevice& device, const QStr
         return nullptr;
     d->leftOut.report(name);
     d->keepNearest(now, most);
+    // What is kept stays for as long as the file is unchanged: no room to
+    // grow into.
+    d->records.shrink_to_fit();
     if (d->dropped > 0) {
         std::sort(
             d->records.begin(), d->records.end(),
