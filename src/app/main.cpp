@@ -4,7 +4,6 @@
 #include "app/QuitDeadline.h"
 #include "app/QuitSignals.h"
 #include "extensions/NotchColors.h"
-#include "platform/linux/CalendarFolderAccess.h"
 #include "platform/linux/DesktopCalendarBridge.h"
 #include "platform/linux/DesktopCalendarStore.h"
 #include "platform/linux/DesktopSharingServices.h"
@@ -106,9 +105,7 @@ int main(int argc, char** argv) {
     platform.loginItem = &loginItem;
     platform.location = &location;
     platform.calendarStore = &calendarStore;
-    platform.calendarAccessProblem = [] {
-        return CalendarFolderAccess::problem(LocalCalendarStore::localCalendarFolders());
-    };
+    platform.calendarAccessProblem = [] { return LocalCalendarStore::accessProblem(); };
     platform.camera = &camera;
     platform.pasteboard = &pasteboard;
     platform.fileTypes = &fileTypes;

@@ -23,8 +23,9 @@ class UserDefaults;
 // and offers no button. Without a position service (location "restricted")
 // the Weather switch and its options stay, with the line "<key>Unavailable"
 // under the switch: saved cities need no position. The calendar notice says
-// what keeps the calendars from being read (the folder that cannot be read)
-// and offers no button: there is no permission to grant.
+// what keeps the calendars from being read (the folder that cannot be read,
+// or the calendar reader that cannot be loaded) and offers no button: there
+// is no permission to grant.
 //
 // Child widgets carry object names: a switch is named after its key, its
 // permission notice "<key>Denied" (holding "deniedCaption" and, where there

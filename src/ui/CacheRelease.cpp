@@ -1,12 +1,11 @@
 #include "ui/CacheRelease.h"
 
 #include "models/NotchState.h"
+#include "support/HeapRelease.h"
 #include "support/Symbols.h"
 
 #include <QPixmapCache>
 #include <QTimer>
-
-#include <malloc.h>
 
 CacheRelease::CacheRelease(NotchState* state, std::function<void()> release, QObject* parent)
     : QObject(parent), m_state(state),
@@ -41,7 +40,6 @@ void CacheRelease::stateChanged() {
 void CacheRelease::releaseNow() {
     QPixmapCache::clear();
     Symbols::releaseCaches();
-    // What the views and caches freed sits in the heap's free lists; handed
-    // back, it leaves the resident figure.
-    malloc_trim(0);
+    // What the views and caches freed sits in the heap's free lists.
+    HeapRelease::now();
 }

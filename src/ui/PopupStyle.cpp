@@ -2,6 +2,8 @@
 
 #include "support/Symbols.h"
 
+#include <QAccessible>
+#include <QAction>
 #include <QApplication>
 #include <QEvent>
 #include <QMenu>
@@ -9,9 +11,12 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QProxyStyle>
+#include <QRegularExpression>
 #include <QStyleFactory>
 #include <QStyleHintReturnMask>
 #include <QStyleOption>
+
+#include <utility>
 
 namespace {
 
@@ -95,7 +100,20 @@ public:
         // Every ticked item shows the accent check mark, in a group too.
         if (copy.checkType == QStyleOptionMenuItem::Exclusive)
             copy.checkType = QStyleOptionMenuItem::NonExclusive;
-        if ((copy.state & State_Selected) && (copy.state & State_Enabled)) {
+        if (!(copy.state & State_Enabled)) {
+            // An entry that is off reads dimmed in every colour the base
+            // style may take its text from, under the pointer too.
+            for (const QPalette::ColorGroup group :
+                 {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+                for (const QPalette::ColorRole role :
+                     {QPalette::Text, QPalette::WindowText, QPalette::ButtonText,
+                      QPalette::HighlightedText, QPalette::BrightText})
+                    copy.palette.setColor(group, role, PopupStyle::disabledText());
+            }
+        }
+        // The entry under the pointer or the keyboard is lit, one that is
+        // off too, so that the keyboard's place in the menu shows.
+        if (copy.state & State_Selected) {
             painter->save();
             painter->setRenderHint(QPainter::Antialiasing, true);
             painter->fillPath(roundedOutline(QRectF(copy.rect).adjusted(2, 1, -2, -1), 5),
@@ -126,6 +144,14 @@ public:
         switch (hint) {
         case SH_ToolTipLabel_Opacity:
             return 255;
+        case SH_EtchDisabledText:
+            // The base style etches an entry that is off in its light
+            // colour, white here: it would read as bright as one that is on.
+            return 0;
+        case SH_Menu_AllowActiveAndDisabled:
+            // The keyboard reaches an entry that is off, and with it a
+            // screen reader, which reads why it is off.
+            return 1;
         case SH_Menu_Mask:
         case SH_ToolTip_Mask: {
             // Translucent windows draw their own smooth corners.
@@ -143,6 +169,108 @@ public:
     }
 };
 
+// An entry of a menu in the notch's look as assistive tools see it: as Qt
+// tells it, and in addition reachable while off (the keyboard reaches it),
+// with the reason it is off (its tooltip) as its description.
+class MenuEntryAccessible final : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+    MenuEntryAccessible(QMenu* menu, QAction* action) : m_menu(menu), m_action(action) {}
+
+    bool isValid() const override { return m_menu && m_action; }
+    QObject* object() const override { return m_action; }
+    QWindow* window() const override { return m_menu ? m_menu->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override {
+        return QAccessible::queryAccessibleInterface(m_menu);
+    }
+    QAccessibleInterface* child(int index) const override {
+        return index == 0 && m_action && m_action->menu()
+                   ? QAccessible::queryAccessibleInterface(m_action->menu())
+                   : nullptr;
+    }
+    int childCount() const override { return m_action && m_action->menu() ? 1 : 0; }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        return child && m_action && child->object() == m_action->menu() ? 0 : -1;
+    }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface* focusChild() const override { return nullptr; }
+
+    QString text(QAccessible::Text kind) const override {
+        if (!isValid())
+            return {};
+        switch (kind) {
+        case QAccessible::Name: {
+            QString name = m_action->text();
+            name.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+            return name.replace(QStringLiteral("&&"), QStringLiteral("&"));
+        }
+        case QAccessible::Description:
+            return m_action->isEnabled() ? QString() : m_action->toolTip();
+        case QAccessible::Accelerator:
+            return m_action->shortcut().toString(QKeySequence::NativeText);
+        default:
+            return {};
+        }
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+
+    QRect rect() const override {
+        if (!isValid())
+            return {};
+        const QRect entry = m_menu->actionGeometry(m_action);
+        return QRect(m_menu->mapToGlobal(entry.topLeft()), entry.size());
+    }
+    QAccessible::Role role() const override {
+        return m_action && m_action->isSeparator() ? QAccessible::Separator : QAccessible::MenuItem;
+    }
+    QAccessible::State state() const override {
+        QAccessible::State state;
+        if (!isValid()) {
+            state.invalid = true;
+            return state;
+        }
+        state.invisible = !m_action->isVisible() || !m_menu->isVisible();
+        state.disabled = !m_action->isEnabled();
+        if (!m_action->isSeparator()) {
+            state.focusable = true;
+            state.focused = m_menu->activeAction() == m_action;
+            state.hotTracked = state.focused;
+        }
+        state.checkable = m_action->isCheckable();
+        state.checked = m_action->isChecked();
+        state.hasPopup = m_action->menu() != nullptr;
+        return state;
+    }
+    QList<std::pair<QAccessibleInterface*, QAccessible::Relation>>
+    relations(QAccessible::Relation) const override {
+        return {};
+    }
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this)
+                                                    : nullptr;
+    }
+
+    QStringList actionNames() const override {
+        if (!isValid() || m_action->isSeparator() || !m_action->isEnabled())
+            return {};
+        return {m_action->menu() ? showMenuAction() : pressAction()};
+    }
+    void doAction(const QString& name) override {
+        if (!isValid() || !m_action->isEnabled())
+            return;
+        if (name == pressAction() || name == showMenuAction()) {
+            if (m_action->menu())
+                m_menu->setActiveAction(m_action);
+            else
+                m_action->trigger();
+        }
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+    QPointer<QMenu> m_menu;
+    QPointer<QAction> m_action;
+};
+
 struct Root {
     QPointer<QWidget> widget;
     std::function<QColor()> accent;
@@ -157,8 +285,25 @@ public:
         if (!styler) {
             styler = new PopupStyler(qApp);
             qApp->installEventFilter(styler);
+            static bool factory = false;
+            if (!std::exchange(factory, true))
+                QAccessible::installFactory(&PopupStyler::accessibleEntry);
         }
         return styler;
+    }
+
+    // The entries of the menus in the notch's look (QMenu asks for its
+    // entries' interfaces before making its own).
+    static QAccessibleInterface* accessibleEntry(const QString& className, QObject* object) {
+        if (className != QLatin1String("QAction"))
+            return nullptr;
+        auto* action = static_cast<QAction*>(object);
+        for (QObject* owner : action->associatedObjects()) {
+            auto* menu = qobject_cast<QMenu*>(owner);
+            if (menu && instance() && menu->style() == instance()->m_style)
+                return new MenuEntryAccessible(menu, action);
+        }
+        return nullptr;
     }
 
     void adopt(QWidget* root, std::function<QColor()> accent) {
@@ -225,9 +370,9 @@ private:
               QPalette::HighlightedText, QPalette::BrightText})
             palette.setColor(role, PopupStyle::text());
         palette.setColor(QPalette::Highlight, whiteAt(0.14));
-        palette.setColor(QPalette::Disabled, QPalette::Text, whiteAt(0.35));
-        palette.setColor(QPalette::Disabled, QPalette::WindowText, whiteAt(0.35));
-        palette.setColor(QPalette::Disabled, QPalette::ButtonText, whiteAt(0.35));
+        palette.setColor(QPalette::Disabled, QPalette::Text, PopupStyle::disabledText());
+        palette.setColor(QPalette::Disabled, QPalette::WindowText, PopupStyle::disabledText());
+        palette.setColor(QPalette::Disabled, QPalette::ButtonText, PopupStyle::disabledText());
         popup->setPalette(palette);
         popup->setStyle(m_style);
     }
@@ -247,6 +392,10 @@ QColor background() {
 
 QColor text() {
     return QColor(242, 242, 247);
+}
+
+QColor disabledText() {
+    return whiteAt(0.35);
 }
 
 void adopt(QWidget* root, std::function<QColor()> accent) {

@@ -16,9 +16,12 @@ namespace PopupStyle {
 inline constexpr double menuCornerRadius = 8;
 inline constexpr double tipCornerRadius = 6;
 
-// The pop-ups' background, text and hairline border.
+// The pop-ups' background and text, and the text of a menu entry that is
+// off. An entry that is off still takes the keyboard (so a screen reader
+// reaches it) and tells assistive tools its tooltip as its description.
 QColor background();
 QColor text();
+QColor disabledText();
 
 // Makes `root` and everything inside it open its pop-ups in the notch's
 // look; `accent` gives the accent colour each time a menu opens. Pop-ups

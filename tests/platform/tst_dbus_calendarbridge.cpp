@@ -8,6 +8,7 @@
 
 #include <clocale>
 #include <memory>
+#include <unistd.h>
 
 // Stand-ins for GNOME Calendar and KOrganizer on the private session bus, on
 // a connection of their own. Each writes what it is asked into `calls`.
@@ -125,6 +126,8 @@ private Q_SLOTS:
     void failuresAreAnswered_data();
     void failuresAreAnswered();
     void aNewerRequestOvertakesAnOlderOne();
+    void gnomeCalendarIsHandedTheDayInItsOwnLocale_data();
+    void gnomeCalendarIsHandedTheDayInItsOwnLocale();
 
 private:
     // Runs one request with these programs installed; what was launched or
@@ -134,6 +137,8 @@ private:
         const std::function<void(DesktopCalendarBridge&, CalendarApplication::Done)>& request);
 
     QStringList m_calls;
+    // The environment the fake GNOME Calendar runs with.
+    QByteArray m_environment = "LANG=C";
 };
 
 void CalendarBridgeTest::initTestCase() {
@@ -154,6 +159,8 @@ std::optional<QString> CalendarBridgeTest::run(
     bridge.setFinder([installed](const QString& program) {
         return installed.contains(program) ? "/usr/bin/" + program : QString();
     });
+    bridge.setEnvironmentReader(
+        [this](quint32 pid) { return pid == quint32(getpid()) ? m_environment : QByteArray(); });
     bridge.setLauncher([this, launchWorks](const QString& program, const QStringList& arguments) {
         m_calls.append((QStringList{"launch", program} + arguments).join(' '));
         return launchWorks;
@@ -287,6 +294,63 @@ void CalendarBridgeTest::aNewerRequestOvertakesAnOlderOne() {
              (QStringList{"command line gnome-calendar date=03/05/24",
                           "command line gnome-calendar date=03/06/24", "window 1: new-event 0"}));
     QVERIFY(answers.isEmpty());
+}
+
+void CalendarBridgeTest::gnomeCalendarIsHandedTheDayInItsOwnLocale_data() {
+    QTest::addColumn<bool>("running");
+    QTest::addColumn<QByteArray>("environment");
+    QTest::addColumn<bool>("newEvent");
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<QString>("error");
+    // Ours is C ("03/05/24").
+    QTest::newRow("not running: ours, for the one it starts")
+        << false << QByteArray() << false << "launch /usr/bin/gnome-calendar --date 03/05/24"
+        << "";
+    QTest::newRow("running in German")
+        << true << QByteArray("HOME=/x\0LANG=de_DE.UTF-8\0", 25) << false
+        << "launch /usr/bin/gnome-calendar --date 05.03.2024"
+        << "";
+    QTest::newRow("running in German, told over D-Bus")
+        << true << QByteArray("LANG=de_DE.UTF-8") << true
+        << "command line gnome-calendar date=05.03.2024"
+        << "";
+    QTest::newRow("LC_ALL before LC_TIME before LANG")
+        << true << QByteArray("LANG=de_DE.UTF-8\0LC_TIME=de_DE.UTF-8\0LC_ALL=en_US.UTF-8", 55)
+        << false << "launch /usr/bin/gnome-calendar --date 03/05/2024"
+        << "";
+    QTest::newRow("running in a locale not installed here: ours, and said")
+        << true << QByteArray("LANG=xx_YY.UTF-8") << false
+        << "launch /usr/bin/gnome-calendar --date 03/05/24"
+        << "GNOME Calendar runs in the locale xx_YY.UTF-8, which is not installed here: it may "
+           "not show the day.";
+}
+
+void CalendarBridgeTest::gnomeCalendarIsHandedTheDayInItsOwnLocale() {
+    QFETCH(bool, running);
+    QFETCH(QByteArray, environment);
+    QFETCH(bool, newEvent);
+    QFETCH(QString, call);
+    QFETCH(QString, error);
+    for (const char* locale : {"de_DE.UTF-8", "en_US.UTF-8"}) {
+        if (environment.contains(locale) && !DesktopCalendarBridge::localeDate({}, locale))
+            QSKIP(qPrintable(QString("the locale %1 is not installed").arg(locale)));
+    }
+    m_calls.clear();
+    m_environment = environment;
+    std::optional<FakeGnomeCalendar> gnomeCalendar;
+    if (running)
+        gnomeCalendar.emplace(&m_calls, QList<int>{1});
+    const std::optional<QString> answer =
+        run({"gnome-calendar"}, true,
+            [newEvent](DesktopCalendarBridge& bridge, CalendarApplication::Done done) {
+                if (newEvent)
+                    bridge.createEvent(QDate(2024, 3, 5), done);
+                else
+                    bridge.showDay(QDate(2024, 3, 5), Keeper::files, done);
+            });
+    m_environment = "LANG=C";
+    QCOMPARE(answer.value_or(QString()), error);
+    QCOMPARE(m_calls.value(0), call);
 }
 
 TARVELO_TEST_MAIN(CalendarBridgeTest)

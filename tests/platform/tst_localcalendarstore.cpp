@@ -152,6 +152,13 @@ private Q_SLOTS:
     void unchangedFilesAreNotReadAgain();
     void changesAreReportedOnlyWhileObservedAndOnlyWhenReal();
     void aSteadyStreamOfChangesIsStillReported();
+    void timesTheClocksSkipTakeTheOffsetBeforeTheSkip_data();
+    void timesTheClocksSkipTakeTheOffsetBeforeTheSkip();
+    void pastTheMostEventsThoseNearestNowAreKept_data();
+    void pastTheMostEventsThoseNearestNowAreKept();
+    void whatAReadLeavesOutIsLoggedInOneLine_data();
+    void whatAReadLeavesOutIsLoggedInOneLine();
+    void aLargeFileDoesNotHoldBackTheSmallOnes();
 };
 
 void LocalCalendarStoreTest::initTestCase() {
@@ -469,10 +476,11 @@ void LocalCalendarStoreTest::timeZonesThatWouldRunAwayAreTakenByName() {
     // A known zone name stands for itself; any other name for UTC.
     QCOMPARE(events[0].startDate.toUTC(), utc("2024-03-05T11:00:00"));
     QCOMPARE(events[1].startDate.toUTC(), utc("2024-03-05T13:00:00"));
-    QVERIFY(log.messages("LocalCalendarStore")
-                .contains(QString("Leaving out the time zone Office time of %1: it changes more "
-                                  "often than yearly")
-                              .arg(vdir("a-zones", "a.ics"))));
+    QCOMPARE(log.messages("LocalCalendarStore"),
+             QStringList{QString("Leaving out 2 parts of %1: the time zone Europe/Berlin: it "
+                                 "changes more often than yearly (once); the time zone Office "
+                                 "time: it changes more often than yearly (once)")
+                             .arg(vdir("a-zones", "a.ics"))});
 }
 
 void LocalCalendarStoreTest::eventsReadAsTheFileMeansThem() {
@@ -572,8 +580,10 @@ void LocalCalendarStoreTest::malformedFilesAndEventsAreSkipped() {
     QVERIFY(clock.elapsed() < 5000);
     QCOMPARE(shown.first(), QString("Good"));
     QVERIFY(!shown.contains("Bad"));
-    QVERIFY2(log.messages("LocalCalendarStore").contains(logLine.arg(vdir("work", "b-bad.ics"))),
-             qPrintable(log.messages().join('\n')));
+    // A large file is read after the answer: its line may come later.
+    QTRY_VERIFY2(
+        log.messages("LocalCalendarStore").contains(logLine.arg(vdir("work", "b-bad.ics"))),
+        qPrintable(log.messages().join('\n')));
 }
 
 void LocalCalendarStoreTest::brokenPartsOfALargeCalendarAreSkippedAndTheRestKept() {
@@ -600,11 +610,11 @@ void LocalCalendarStoreTest::brokenPartsOfALargeCalendarAreSkippedAndTheRestKept
     LocalCalendarStore store;
     QCOMPARE(titles(fetch(store, utc("2024-03-05T09:00:00"), utc("2024-03-06T09:00:00"))),
              (QStringList{"First", "Third", "Attached"}));
-    const QStringList logged = log.messages("LocalCalendarStore");
-    QVERIFY2(
-        logged.contains(QString("Skipping a broken part of %1: it holds a NUL byte").arg(path)),
-        qPrintable(logged.join('\n')));
-    QVERIFY(logged.contains(QString("Skipping a broken part of %1: it is cut off").arg(path)));
+    // One line for the read, naming both.
+    QCOMPARE(log.messages("LocalCalendarStore"),
+             QStringList{QString("Leaving out 2 parts of %1: a broken part: it holds a NUL byte "
+                                 "(once); a broken part: it is cut off (once)")
+                             .arg(path)});
 }
 
 void LocalCalendarStoreTest::aLargeCalendarIsKeptSmallAndReadOncePerChange() {
@@ -886,6 +896,195 @@ void LocalCalendarStoreTest::aSteadyStreamOfChangesIsStillReported() {
         QTest::qWait(10);
     }
     QVERIFY2(!changed.isEmpty(), "no change reported while the changes went on");
+}
+
+void LocalCalendarStoreTest::timesTheClocksSkipTakeTheOffsetBeforeTheSkip_data() {
+    QTest::addColumn<QByteArray>("event");
+    QTest::addColumn<QDateTime>("start");
+    QTest::addColumn<QDateTime>("end");
+    // Central Europe goes from 02:00 to 03:00 on 28 March 2027, New York on
+    // 14 March 2027: 02:30 is read as 01:30 and 03:30 local time.
+    QTest::newRow("in the skipped hour")
+        << QByteArray("DTSTART;TZID=Europe/Berlin:20270328T023000\n"
+                      "DTEND;TZID=Europe/Berlin:20270328T040000")
+        << utc("2027-03-28T01:30:00") << utc("2027-03-28T02:00:00");
+    QTest::newRow("in the skipped hour, elsewhere")
+        << QByteArray("DTSTART;TZID=America/New_York:20270314T023000\nDURATION:PT1H")
+        << utc("2027-03-14T07:30:00") << utc("2027-03-14T08:30:00");
+    QTest::newRow("ending in the skipped hour")
+        << QByteArray("DTSTART;TZID=Europe/Berlin:20270328T010000\n"
+                      "DTEND;TZID=Europe/Berlin:20270328T024500")
+        << utc("2027-03-28T00:00:00") << utc("2027-03-28T01:45:00");
+    QTest::newRow("the last minute before")
+        << QByteArray("DTSTART;TZID=Europe/Berlin:20270328T015900\nDURATION:PT1M")
+        << utc("2027-03-28T00:59:00") << utc("2027-03-28T01:00:00");
+    QTest::newRow("the first minute after")
+        << QByteArray("DTSTART;TZID=Europe/Berlin:20270328T030000\nDURATION:PT1M")
+        << utc("2027-03-28T01:00:00") << utc("2027-03-28T01:01:00");
+    QTest::newRow("a zone the file defines")
+        << QByteArray("DTSTART;TZID=Own time:20270328T023000\nDURATION:PT30M")
+        << utc("2027-03-28T01:30:00") << utc("2027-03-28T02:00:00");
+    QTest::newRow("a daily repetition through the skip")
+        << QByteArray("DTSTART;TZID=Europe/Berlin:20270326T023000\nDURATION:PT30M\n"
+                      "RRULE:FREQ=DAILY;COUNT=3")
+        << utc("2027-03-28T01:30:00") << utc("2027-03-28T02:00:00");
+}
+
+void LocalCalendarStoreTest::timesTheClocksSkipTakeTheOffsetBeforeTheSkip() {
+    QFETCH(QByteArray, event);
+    QFETCH(QDateTime, start);
+    QFETCH(QDateTime, end);
+    QByteArray text = calendar({"UID:gap\nSUMMARY:Early\n" + event});
+    text.replace("PRODID:-//test//EN\r\n",
+                 "PRODID:-//test//EN\r\nBEGIN:VTIMEZONE\r\nTZID:Own time\r\n"
+                 "BEGIN:STANDARD\r\nDTSTART:19701025T030000\r\n"
+                 "RRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU\r\nTZOFFSETFROM:+0200\r\n"
+                 "TZOFFSETTO:+0100\r\nEND:STANDARD\r\nBEGIN:DAYLIGHT\r\n"
+                 "DTSTART:19700329T020000\r\nRRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU\r\n"
+                 "TZOFFSETFROM:+0100\r\nTZOFFSETTO:+0200\r\nEND:DAYLIGHT\r\nEND:VTIMEZONE\r\n");
+    const auto file = ICalendarFile::parse(text, "gap.ics");
+    QVERIFY(file);
+    const QList<Event> events =
+        file->eventsBetween(start.addSecs(-6 * 3600), start.addSecs(6 * 3600), std::nullopt);
+    QCOMPARE(events.size(), 1);
+    QCOMPARE(events[0].startDate.toUTC(), start);
+    QCOMPARE(events[0].endDate.toUTC(), end);
+}
+
+void LocalCalendarStoreTest::pastTheMostEventsThoseNearestNowAreKept_data() {
+    QTest::addColumn<QString>("order");
+    // One more event than are kept, one of them half an hour from now.
+    QTest::newRow("grown at the end, the newest last") << "appended";
+    QTest::newRow("the newest first") << "reversed";
+    QTest::newRow("past and far future around it") << "around";
+}
+
+void LocalCalendarStoreTest::pastTheMostEventsThoseNearestNowAreKept() {
+    QFETCH(QString, order);
+    LogCapture log;
+    const int most = ICalendarFile::maximumEvents;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const auto stamp = [](const QDateTime& time) {
+        return time.toString("yyyyMMdd'T'HHmmss'Z'").toLatin1();
+    };
+    const auto event = [&](const QByteArray& uid, const QDateTime& start) {
+        return "BEGIN:VEVENT\r\nUID:" + uid + "\r\nSUMMARY:" + uid + "\r\nDTSTART:" + stamp(start) +
+               "\r\nDURATION:PT15M\r\nEND:VEVENT\r\n";
+    };
+    // Hourly past events, the oldest the farthest from now.
+    QList<QByteArray> past;
+    for (int n = most; n >= 1; --n)
+        past.append(event("past-" + QByteArray::number(n), now.addSecs(-3600LL * n)));
+    const QByteArray soon = event("soon", now.addSecs(1800));
+    QByteArray body;
+    if (order == "appended") {
+        for (const QByteArray& e : std::as_const(past))
+            body += e;
+        body += soon;
+    } else if (order == "reversed") {
+        body += soon;
+        for (auto it = past.crbegin(); it != past.crend(); ++it)
+            body += *it;
+    } else {
+        // Every other past event a day and more ahead instead, nearer than
+        // the oldest.
+        for (int i = 0; i < past.size(); ++i) {
+            const int n = most - i;
+            body += i % 2
+                        ? event("future-" + QByteArray::number(n), now.addSecs(86400 + 1800LL * n))
+                        : past[i];
+            if (i == past.size() / 2)
+                body += soon;
+        }
+    }
+    const QByteArray text =
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\n" + body + "END:VCALENDAR\r\n";
+    const auto file = ICalendarFile::parse(text, "big.ics");
+    QVERIFY(file);
+    QCOMPARE(file->eventCount(), most);
+    QCOMPARE(titles(file->eventsBetween(now, now.addDays(1), std::nullopt)), QStringList{"soon"});
+    // The one left out is the farthest from now, the oldest.
+    const QDateTime oldest = now.addSecs(-3600LL * most);
+    QVERIFY(file->eventsBetween(oldest, oldest.addSecs(60), std::nullopt).isEmpty());
+    QCOMPARE(log.messages("LocalCalendarStore"),
+             QStringList{QString("Skipping 1 events of big.ics, those farthest from now: it "
+                                 "holds more than %1")
+                             .arg(most)});
+}
+
+void LocalCalendarStoreTest::whatAReadLeavesOutIsLoggedInOneLine_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("line");
+    QByteArray nested = "BEGIN:VCALENDAR\r\n";
+    for (int i = 0; i < 100000; ++i)
+        nested += "BEGIN:VEVENT\r\nUID:n\r\n";
+    nested += "DTSTART:20240305T100000Z\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    QTest::newRow("100000 nested events")
+        << nested << "Leaving out 99999 parts of %1: a broken part: it is cut off (99999 times)";
+    QByteArray mixed = "BEGIN:VCALENDAR\r\n";
+    for (int i = 0; i < 500; ++i)
+        mixed +=
+            "BEGIN:VEVENT\r\nUID:s" + QByteArray::number(i) + "\r\nSUMMARY:x\r\nEND:VEVENT\r\n";
+    for (int i = 0; i < 7; ++i) {
+        mixed += "BEGIN:VEVENT\r\nUID:e\r\nDTSTART:20240305T100000Z\r\nDTEND:20240305T0" +
+                 QByteArray::number(i) + "0000Z\r\nEND:VEVENT\r\n";
+    }
+    for (const char* zone : {"A", "B", "C", "D"}) {
+        mixed += QByteArray("BEGIN:VTIMEZONE\r\nTZID:") + zone +
+                 "\r\nBEGIN:STANDARD\r\nDTSTART:16010101T000000\r\nRRULE:FREQ=SECONDLY\r\n"
+                 "TZOFFSETFROM:+0500\r\nTZOFFSETTO:+0500\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n";
+    }
+    mixed += "END:VCALENDAR\r\n";
+    QTest::newRow("reasons of several kinds")
+        << mixed
+        << "Leaving out 511 parts of %1: the time zone A: it changes more often than yearly "
+           "(once); the time zone B: it changes more often than yearly (once); the time zone "
+           "C: it changes more often than yearly (once); the time zone D: it changes more "
+           "often than yearly (once); other reasons (507 times)";
+}
+
+void LocalCalendarStoreTest::whatAReadLeavesOutIsLoggedInOneLine() {
+    QFETCH(QByteArray, text);
+    QFETCH(QString, line);
+    LogCapture log;
+    const QString path = vdir("work", "broken.ics");
+    writeFile(path, text);
+    LocalCalendarStore store;
+    const QDateTime from = utc("2024-03-05T09:00:00");
+    fetch(store, from, from.addDays(1));
+    QCOMPARE(log.messages("LocalCalendarStore"), QStringList{line.arg(path)});
+    // Read once more only when it changes, and said once more.
+    fetch(store, from, from.addDays(1));
+    QCOMPARE(log.messages("LocalCalendarStore").size(), 1);
+    writeFile(path, text + "\r\n");
+    fetch(store, from, from.addDays(1));
+    QCOMPARE(log.messages("LocalCalendarStore"), (QStringList{line.arg(path), line.arg(path)}));
+}
+
+void LocalCalendarStoreTest::aLargeFileDoesNotHoldBackTheSmallOnes() {
+    const QString large = QDir(dataHome()).filePath("evolution/calendar/system/calendar.ics");
+    writeFile(large, officeCalendar(1200, "Review"));
+    QVERIFY(QFileInfo(large).size() >= LocalCalendarStore::largeFileSize);
+    writeFile(vdir("work", "a.ics"), oneEvent("a", "Stand-up", "20260305T080000Z"));
+    const QDateTime day = utc("2026-03-05T00:00:00");
+
+    LocalCalendarStore store;
+    QSignalSpy changed(&store, &CalendarStore::changed);
+    // The small file is answered without waiting for the large one, whose
+    // events are there once the store says the calendars changed.
+    QCOMPARE(titles(fetch(store, day, day.addDays(1))), QStringList{"Stand-up"});
+    QTRY_COMPARE_WITH_TIMEOUT(changed.count(), 1, 20000);
+    QCOMPARE(titles(fetch(store, day, day.addDays(1))),
+             (QStringList{"Review", "Review", "Review", "Review", "Stand-up"}));
+    QCOMPARE(store.filesRead(), 2);
+    QTest::qWait(100);
+    QCOMPARE(changed.count(), 1);
+
+    // Read, it is answered with the rest; alone, it is read at once.
+    QFile::remove(vdir("work", "a.ics"));
+    writeFile(large, officeCalendar(1200, "Planning"));
+    QCOMPARE(titles(fetch(store, day, day.addDays(1))),
+             (QStringList{"Planning", "Planning", "Planning", "Planning"}));
 }
 
 TARVELO_TEST_MAIN(LocalCalendarStoreTest)

@@ -69,3 +69,8 @@ bool CalendarFileReader::isLoaded() {
     const std::lock_guard lock(m_mutex);
     return m_reader != nullptr;
 }
+
+bool CalendarFileReader::hasFailed() {
+    const std::lock_guard lock(m_mutex);
+    return m_tried && !m_reader;
+}

@@ -37,6 +37,14 @@ public:
 
     // Whether the module has been loaded and its reader is there.
     bool isLoaded();
+    // Whether a read found the module unusable (missing, not a library,
+    // another library, another version): then no calendar can be read.
+    bool hasFailed();
+
+    // What the user is told while the shared reader has failed.
+    static inline const QString failureText =
+        QStringLiteral("Calendar files cannot be read: the program's calendar reader "
+                       "(tarvelo-icalendar) is missing or damaged.");
 
 private:
     const ICalendarModule::Reader* reader();

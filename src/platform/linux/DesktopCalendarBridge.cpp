@@ -8,6 +8,9 @@
 #include <QStandardPaths>
 #include <QXmlStreamReader>
 
+#include <QFile>
+
+#include <clocale>
 #include <ctime>
 
 namespace {
@@ -15,6 +18,8 @@ namespace {
 // Where GLib's own remote instances take the command line's output; nothing
 // is printed for the options sent here.
 const QString kCommandLinePath = QStringLiteral("/org/gtk/Application/CommandLine");
+// More of a process's environment than any holds.
+constexpr qint64 kEnvironmentLimit = 256 * 1024;
 
 QString applicationName(DesktopCalendarBridge::Program program) {
     switch (program) {
@@ -73,7 +78,8 @@ QList<DesktopCalendarBridge::Application> DesktopCalendarBridge::applications() 
     };
 }
 
-QString DesktopCalendarBridge::localeDate(const QDate& day) {
+std::optional<QString> DesktopCalendarBridge::localeDate(const QDate& day,
+                                                         const QByteArray& locale) {
     std::tm time{};
     time.tm_year = day.year() - 1900;
     time.tm_mon = day.month() - 1;
@@ -81,10 +87,35 @@ QString DesktopCalendarBridge::localeDate(const QDate& day) {
     time.tm_hour = 12;
     time.tm_isdst = -1;
     char buffer[64];
-    const size_t length = std::strftime(buffer, sizeof buffer, "%x", &time);
+    size_t length = 0;
+    if (locale.isEmpty()) {
+        length = std::strftime(buffer, sizeof buffer, "%x", &time);
+    } else {
+        const locale_t named = newlocale(LC_TIME_MASK, locale.constData(), locale_t(nullptr));
+        if (!named)
+            return std::nullopt;
+        length = strftime_l(buffer, sizeof buffer, "%x", &time, named);
+        freelocale(named);
+    }
     if (length == 0)
         return day.toString(QStringLiteral("MM/dd/yyyy"));
     return QString::fromLocal8Bit(buffer, qsizetype(length));
+}
+
+QByteArray DesktopCalendarBridge::timeLocaleOf(const QByteArray& environment) {
+    QByteArray byName[3];
+    const QByteArray names[3] = {"LC_ALL=", "LC_TIME=", "LANG="};
+    for (const QByteArray& entry : environment.split('\0')) {
+        for (int i = 0; i < 3; ++i) {
+            if (entry.startsWith(names[i]))
+                byName[i] = entry.mid(names[i].size());
+        }
+    }
+    for (const QByteArray& value : byName) {
+        if (!value.isEmpty())
+            return value;
+    }
+    return QByteArrayLiteral("C");
 }
 
 DesktopCalendarBridge::DesktopCalendarBridge(const QDBusConnection& bus, QObject* parent)
@@ -92,7 +123,13 @@ DesktopCalendarBridge::DesktopCalendarBridge(const QDBusConnection& bus, QObject
       m_launch([](const QString& program, const QStringList& arguments) {
           return QProcess::startDetached(program, arguments);
       }),
-      m_find([](const QString& program) { return QStandardPaths::findExecutable(program); }) {
+      m_find([](const QString& program) { return QStandardPaths::findExecutable(program); }),
+      m_environment([](quint32 pid) {
+          QFile file(QStringLiteral("/proc/%1/environ").arg(pid));
+          if (!file.open(QIODevice::ReadOnly))
+              return QByteArray();
+          return file.read(kEnvironmentLimit);
+      }) {
     qDBusRegisterMetaType<QList<QByteArray>>();
 }
 
@@ -125,9 +162,19 @@ void DesktopCalendarBridge::showDay(const QDate& day, Keeper keeper, Done done) 
         return;
     }
     switch (found->application.program) {
-    case Program::gnomeCalendar:
-        launch(*found, {QStringLiteral("--date"), localeDate(day)}, done);
+    case Program::gnomeCalendar: {
+        QPointer<DesktopCalendarBridge> self(this);
+        gnomeCalendarDay(day, [self, found = *found, done](const QString& text,
+                                                           const std::optional<QString>& problem) {
+            if (!self)
+                return;
+            self->launch(found, {QStringLiteral("--date"), text},
+                         [done, problem](const std::optional<QString>& error) {
+                             done(error ? error : problem);
+                         });
+        });
         return;
+    }
     case Program::evolution:
         launch(*found, evolutionArguments(day), done);
         return;
@@ -175,15 +222,61 @@ void DesktopCalendarBridge::createEvent(const std::optional<QDate>& day, Done do
     }
 }
 
+void DesktopCalendarBridge::gnomeCalendarDay(
+    const QDate& day,
+    std::function<void(const QString& day, const std::optional<QString>& problem)> next) {
+    const auto ours = [day] { return localeDate(day).value_or(QString()); };
+    QDBusMessage owner = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetConnectionUnixProcessID"));
+    owner << gnomeCalendarService;
+    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(owner), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, day, next = std::move(next), ours](QDBusPendingCallWatcher* call) {
+                call->deleteLater();
+                const QDBusMessage reply = call->reply();
+                if (reply.type() == QDBusMessage::ErrorMessage) {
+                    next(ours(), std::nullopt); // not running: the one started has ours
+                    return;
+                }
+                const QByteArray locale =
+                    timeLocaleOf(m_environment(reply.arguments().value(0).toUInt()));
+                if (const std::optional<QString> text = localeDate(day, locale)) {
+                    next(*text, std::nullopt);
+                    return;
+                }
+                next(ours(), QStringLiteral("GNOME Calendar runs in the locale %1, which is not "
+                                            "installed here: it may not show the day.")
+                                 .arg(QString::fromLocal8Bit(locale)));
+            });
+}
+
 void DesktopCalendarBridge::newGnomeCalendarEvent(const std::optional<QDate>& day, quint64 request,
                                                   const Done& done) {
+    if (day) {
+        QPointer<DesktopCalendarBridge> self(this);
+        gnomeCalendarDay(*day, [self, request, done](const QString& text,
+                                                     const std::optional<QString>& problem) {
+            if (!self)
+                return;
+            self->sendGnomeCalendarCommandLine(
+                text, request,
+                [done, problem](const std::optional<QString>& e) { done(e ? e : problem); });
+        });
+        return;
+    }
+    sendGnomeCalendarCommandLine({}, request, done);
+}
+
+void DesktopCalendarBridge::sendGnomeCalendarCommandLine(const QString& day, quint64 request,
+                                                         const Done& done) {
     // The command line goes to the running instance (or one that the call
     // starts) and answers once it has been handled, so the window shows the
     // day before the new event is asked for; the new event starts on the
     // day the window shows.
     QVariantMap options;
-    if (day)
-        options.insert(QStringLiteral("date"), localeDate(*day));
+    if (!day.isEmpty())
+        options.insert(QStringLiteral("date"), day);
     QVariantMap platformData;
     if (!options.isEmpty())
         platformData.insert(QStringLiteral("options"), options);

@@ -21,6 +21,13 @@
 //   GNOME Calendar  --date DAY                    its command line over D-Bus
 //                                                 with the date, then its
 //                                                 window's "new-event" action
+//
+// GNOME Calendar reads a day only in the date form of its own locale, and a
+// running GNOME Calendar is handed the day by whatever starts it: the day
+// is written in the time locale of the running instance (from its
+// environment), or in ours when none runs yet (the one started then has
+// ours). A running instance whose locale is not installed here is handed
+// the day in ours, and the request answers with that.
 //   Evolution       calendar:///?startdate=DAY    (none: the day, or its calendar)
 //   KOrganizer      goDate(DAY) over D-Bus        openEventEditor over D-Bus;
 //                                                 with a day, only the day (its
@@ -61,15 +68,24 @@ public:
 
     // In the order they are tried.
     static QList<Application> applications();
-    // The day as GNOME Calendar's --date reads it: in the date form of the C
-    // library's locale, which GLib's date parser reads back.
-    static QString localeDate(const QDate& day);
+    // The day as GNOME Calendar's --date reads it: in the date form ("%x")
+    // of the time locale `locale` ("de_DE.UTF-8"), or of the C library's
+    // current one when empty. None when that locale is not installed.
+    static std::optional<QString> localeDate(const QDate& day, const QByteArray& locale = {});
+    // The time locale a process's environment (NUL-separated, as
+    // /proc/PID/environ) gives it: LC_ALL, else LC_TIME, else LANG, else "C".
+    static QByteArray timeLocaleOf(const QByteArray& environment);
+
+    // The environment of a running process, as /proc/PID/environ holds it;
+    // empty when it cannot be read.
+    using EnvironmentReader = std::function<QByteArray(quint32 pid)>;
 
     explicit DesktopCalendarBridge(const QDBusConnection& bus = QDBusConnection::sessionBus(),
                                    QObject* parent = nullptr);
 
     void setLauncher(Launcher launcher) { m_launch = std::move(launcher); }
     void setFinder(Finder finder) { m_find = std::move(finder); }
+    void setEnvironmentReader(EnvironmentReader reader) { m_environment = std::move(reader); }
 
     bool isInstalled() const override;
     void showDay(const QDate& day, Keeper keeper, Done done) override;
@@ -88,10 +104,18 @@ private:
     // done gets that) or a newer request came first (then nothing happens).
     void call(const QDBusMessage& message, quint64 request, const Done& done, Next next);
     void newGnomeCalendarEvent(const std::optional<QDate>& day, quint64 request, const Done& done);
+    void sendGnomeCalendarCommandLine(const QString& day, quint64 request, const Done& done);
+    // The day as the running GNOME Calendar (or one started now) reads it,
+    // then `next` with it and, when it had to be written in our locale
+    // instead of that instance's, the reason.
+    void gnomeCalendarDay(
+        const QDate& day,
+        std::function<void(const QString& day, const std::optional<QString>& problem)> next);
     void answerLater(const Done& done, const std::optional<QString>& error);
 
     QDBusConnection m_bus;
     Launcher m_launch;
     Finder m_find;
+    EnvironmentReader m_environment;
     quint64 m_requests = 0;
 };

@@ -1,5 +1,7 @@
 #include "platform/linux/DesktopCalendarStore.h"
 
+#include "platform/linux/CalendarFileReader.h"
+
 #include <QMetaMethod>
 
 DesktopCalendarStore::DesktopCalendarStore(QObject* parent)
@@ -15,6 +17,9 @@ DesktopCalendarStore::DesktopCalendarStore(CalendarServiceStore::Options service
 DesktopCalendarStore::~DesktopCalendarStore() = default;
 
 CalendarStore::AuthorizationStatus DesktopCalendarStore::authorizationStatus() const {
+    // The service's events are read by the same reader as the files.
+    if (CalendarFileReader::shared().hasFailed())
+        return AuthorizationStatus::denied;
     if (m_service->isServing())
         return AuthorizationStatus::fullAccess;
     return m_files->authorizationStatus();

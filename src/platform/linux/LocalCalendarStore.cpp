@@ -2,6 +2,7 @@
 
 #include "platform/linux/CalendarFileReader.h"
 #include "platform/linux/CalendarFolderAccess.h"
+#include "support/HeapRelease.h"
 #include "support/Log.h"
 
 #include <QDir>
@@ -9,6 +10,7 @@
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QMetaMethod>
+#include <QScopeGuard>
 #include <QSet>
 #include <QStandardPaths>
 
@@ -123,10 +125,35 @@ struct LocalCalendarStore::Worker : std::enable_shared_from_this<Worker> {
             target, [target, call = std::move(call)] { call(*target); }, Qt::QueuedConnection);
     }
 
+    bool isRead(const QString& path, const LocalCalendarLayout::Stamp& stamp) const {
+        const auto cached = files.find(path);
+        return cached != files.end() && cached->second.stamp == stamp;
+    }
+
+    // The events of [start, end) of every calendar file, each file read
+    // unless it is read already and unchanged. A large file not read yet is
+    // put off into `deferred` when there are other files to answer with:
+    // those are not kept waiting for it.
     QList<Event> read(const QDateTime& start, const QDateTime& end,
-                      const std::function<bool()>& cancelled, LocalCalendarLayout& layout) {
+                      const std::function<bool()>& cancelled, LocalCalendarLayout& layout,
+                      QStringList& deferred) {
         const std::lock_guard lock(mutex);
         layout = LocalCalendarLayout::scan(roots);
+        QSet<QString> large;
+        qsizetype others = 0;
+        for (const LocalCalendarLayout::Source& source : std::as_const(layout.sources)) {
+            for (const QString& path : source.files) {
+                const auto stamp = layout.stamps.constFind(path);
+                if (stamp == layout.stamps.constEnd() || !stamp->regular)
+                    continue;
+                if (stamp->size >= largeFileSize && !isRead(path, *stamp))
+                    large.insert(path);
+                else
+                    ++others;
+            }
+        }
+        if (others == 0)
+            large.clear();
         QList<Event> events;
         QSet<QString> present;
         for (const LocalCalendarLayout::Source& source : std::as_const(layout.sources)) {
@@ -137,6 +164,10 @@ struct LocalCalendarStore::Worker : std::enable_shared_from_this<Worker> {
                 if (stamp == layout.stamps.constEnd())
                     continue; // gone since the folder was listed
                 present.insert(path);
+                if (large.contains(path)) {
+                    deferred.append(path);
+                    continue;
+                }
                 auto cached = files.find(path);
                 if (cached == files.end() || !(cached->second.stamp == *stamp)) {
                     ++filesRead;
@@ -159,6 +190,25 @@ struct LocalCalendarStore::Worker : std::enable_shared_from_this<Worker> {
         for (auto it = files.begin(); it != files.end();)
             it = present.contains(it->first) ? std::next(it) : files.erase(it);
         return events;
+    }
+
+    // Reads the files read() put off; true when one of them holds events.
+    bool readDeferred(const QStringList& paths, const LocalCalendarLayout& layout) {
+        const std::lock_guard lock(mutex);
+        bool any = false;
+        for (const QString& path : paths) {
+            const auto stamp = layout.stamps.constFind(path);
+            if (stamp == layout.stamps.constEnd() || isRead(path, *stamp))
+                continue;
+            ++filesRead;
+            std::shared_ptr<CalendarFileReader::File> file =
+                readFile(*reader, path, *stamp, [this] { return closing.load(); });
+            if (closing)
+                return false;
+            any = any || (file && file->eventCount() > 0);
+            files.insert_or_assign(path, Cached{*stamp, std::move(file)});
+        }
+        return any;
     }
 };
 
@@ -201,7 +251,15 @@ QString LocalCalendarStore::evolutionSourcesFolder() {
     return config.filePath(QStringLiteral("evolution/sources"));
 }
 
+QString LocalCalendarStore::accessProblem() {
+    if (CalendarFileReader::shared().hasFailed())
+        return CalendarFileReader::failureText;
+    return CalendarFolderAccess::problem(localCalendarFolders());
+}
+
 CalendarStore::AuthorizationStatus LocalCalendarStore::authorizationStatus() const {
+    if (m_worker->reader->hasFailed())
+        return AuthorizationStatus::denied;
     bool anyUsable = false;
     for (const QString& folder : localCalendarFolders()) {
         switch (CalendarFolderAccess::of(folder)) {
@@ -232,17 +290,28 @@ void LocalCalendarStore::fetchEvents(const QDateTime& start, const QDateTime& en
         };
         if (cancelled())
             return;
+        const int readBefore = worker.filesRead;
+        // What reading left in the heap's free lists goes back to the
+        // system once the job is over, however it ends.
+        const auto releaseHeap = qScopeGuard([&worker, readBefore] {
+            if (worker.filesRead != readBefore)
+                HeapRelease::now();
+        });
         LocalCalendarLayout layout;
-        QList<Event> events = worker.read(start, end, cancelled, layout);
+        QStringList deferred;
+        QList<Event> events = worker.read(start, end, cancelled, layout, deferred);
         if (cancelled())
             return;
-        worker.post([done, events = std::move(events),
-                     layout = std::move(layout)](LocalCalendarStore& store) {
+        worker.post([done, events = std::move(events), layout](LocalCalendarStore& store) {
             if (store.m_watcher)
                 store.layoutSeen(layout, false);
             if (done)
                 done(events);
         });
+        // The large files after the answer; their events come with the
+        // fetch that the change asks for.
+        if (!deferred.isEmpty() && worker.readDeferred(deferred, layout))
+            worker.post([](LocalCalendarStore& store) { Q_EMIT store.changed(); });
     });
 }
 

@@ -24,23 +24,25 @@ class QMetaMethod;
 //   created (its nearest existing parent is a writable folder) fullAccess
 //   otherwise (no folder can ever exist)                       restricted
 //
-// Asking for access changes nothing on disk; it answers the same later.
+// A calendar reader that a read found unusable (CalendarFileReader) denies
+// access too: no calendar can be read then. Asking for access changes
+// nothing on disk; it answers the same later.
 //
 // Events are read and their repetitions worked out on one worker thread, never
-// on the GUI thread. Each file is read once and kept until it changes on disk
-// (its size, times or inode differ); a newer fetch stops an older one that is
-// still running, whose answer then never comes (a file it was reading is read
-// to the end and kept, the newer fetch needing it as much). A file that is not a regular
-// file (a FIFO, device or socket, or a link to one) is never opened. The
-// store does not wait for the worker when it goes: the worker stops at its
-// next look at whether to go on, and its answers are dropped.
+// on the GUI thread; once a read ends, the memory it freed is given back. Each file is read once
+// and kept until it changes on disk (its size, times or inode differ); a newer fetch stops an older
+// one that is still running, whose answer then never comes (a file it was reading is read to the
+// end and kept, the newer fetch needing it as much). A file that is not a regular file (a FIFO,
+// device or socket, or a link to one) is never opened. The store does not wait for the worker when
+// it goes: the worker stops at its next look at whether to go on, and its answers are dropped.
 //
 // While something is connected to changed(), the folders and files are
 // watched (inotify, so nothing wakes while nothing changes); a burst of
 // changes is looked at once, changeDelay() after the last but no later than
 // longestChangeDelay() after the first, and reported only when a calendar
 // file, title or colour, or a configuration naming calendar folders, really
-// differs.
+// differs. changed() also says when a large file put off by a fetch has
+// been read (see largeFileSize).
 class LocalCalendarStore final : public CalendarStore {
     Q_OBJECT
 public:
@@ -50,6 +52,11 @@ public:
     // user's inotify watches; beyond this many, only their folders are
     // watched (which still sees files written the usual way, by renaming).
     static constexpr int maximumWatchedFiles = 2000;
+    // A calendar file of this size or more that is not read yet is read
+    // after the other files' events have been answered, and changed() says
+    // when its events are there: a large calendar does not hold back the
+    // small ones. Alone, it is read at once.
+    static constexpr qint64 largeFileSize = 2 * 1024 * 1024;
 
     // The folders are those of the environment at the time of creation (and
     // those that khal's and vdirsyncer's configuration files name, read at
@@ -62,6 +69,10 @@ public:
     static QStringList localCalendarFolders();
     // Evolution's source descriptions: $XDG_CONFIG_HOME/evolution/sources.
     static QString evolutionSourcesFolder();
+    // What keeps the calendars from being read, said for the user: the
+    // calendar reader that failed, else a folder (CalendarFolderAccess);
+    // empty when nothing does.
+    static QString accessProblem();
 
     AuthorizationStatus authorizationStatus() const override;
     void requestFullAccess(std::function<void()> done) override;

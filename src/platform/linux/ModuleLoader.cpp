@@ -54,7 +54,13 @@ QFunctionPointer ModuleLoader::loadHere(const QString& path, const QByteArray& p
             : reinterpret_cast<PrepareFunction>(library.resolve(prepareEntryPoint.constData()));
     const QFunctionPointer open = library.resolve(openEntryPoint.constData());
     if ((!prepare && !prepareEntryPoint.isEmpty()) || !open) {
-        *error = library.errorString();
+        // QLibrary says nothing of a missing symbol ("Unknown error"): say
+        // which, of which file (another library put in the module's place).
+        *error = QStringLiteral("%1 has no entry point %2")
+                     .arg(library.fileName(),
+                          QString::fromLatin1(!prepare && !prepareEntryPoint.isEmpty()
+                                                  ? prepareEntryPoint
+                                                  : openEntryPoint));
         return nullptr;
     }
     if (prepare && !prepare(interfaceVersion)) {

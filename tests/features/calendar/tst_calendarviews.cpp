@@ -15,7 +15,9 @@
 #include "shell/PanelRoutes.h"
 #include "support/UserDefaults.h"
 #include "ui/ElidedLabel.h"
+#include "ui/PopupStyle.h"
 
+#include <QAccessible>
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -135,6 +137,7 @@ private Q_SLOTS:
     void rowMenuHandsTheDayOver();
     void panelFollowsTheManager();
     void withoutACalendarApplicationTheMenusSaySo();
+    void entriesThatAreOffLookOffAndStayReachable();
     void manyEventsInProgressCostOnlyTheRowsShown_data();
     void manyEventsInProgressCostOnlyTheRowsShown();
     void collapsedViewShowsTheNextEvent();
@@ -298,6 +301,61 @@ void CalendarViewsTest::withoutACalendarApplicationTheMenusSaySo() {
     QTest::qWait(20);
     QVERIFY(c.application.requests.isEmpty());
     QVERIFY(log.messages("CalendarActions").isEmpty());
+}
+
+void CalendarViewsTest::entriesThatAreOffLookOffAndStayReachable() {
+    Calendar c;
+    c.application.installed = false;
+    c.show({storeEvent("Review", 30, 60)});
+    // In the notch, whose menus take its look.
+    QWidget root;
+    PopupStyle::adopt(&root, [] { return QColor(Qt::yellow); });
+    auto* view = new CalendarExpandedView(&c.manager, &c.application, &root);
+    view->resize(500, 200);
+    root.resize(500, 200);
+    root.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&root));
+    QMenu* menu = rightClick(view->rows().first());
+    QVERIFY(menu);
+    const QString why("No calendar application is installed");
+
+    // Drawn dimmed: no text pixel near the bright text of an entry that is on.
+    const QImage image = menu->grab().toImage();
+    for (QAction* action : menu->actions()) {
+        if (action->isSeparator())
+            continue;
+        const QRect entry = menu->actionGeometry(action);
+        int brightest = 0;
+        for (int y = entry.top(); y <= entry.bottom(); ++y) {
+            for (int x = entry.left(); x <= entry.right(); ++x)
+                brightest = std::max(brightest, qGray(image.pixel(x, y)));
+        }
+        QVERIFY2(brightest > 60 && brightest < 150,
+                 qPrintable(action->text() + ": " + QString::number(brightest)));
+    }
+
+    // The keyboard reaches each entry, and a screen reader reads why it is off.
+    QAccessibleInterface* tree = QAccessible::queryAccessibleInterface(menu);
+    QVERIFY(tree);
+    QStringList reached;
+    for (int step = 0; step < 2; ++step) {
+        QTest::keyClick(menu, Qt::Key_Down);
+        QAction* active = menu->activeAction();
+        QVERIFY(active);
+        reached.append(active->text());
+        QAccessibleInterface* entry = tree->child(int(menu->actions().indexOf(active)));
+        QVERIFY(entry);
+        QCOMPARE(entry->text(QAccessible::Name), active->text());
+        QCOMPARE(entry->text(QAccessible::Description), why);
+        QVERIFY(entry->state().disabled);
+        QVERIFY(entry->state().focusable);
+        QVERIFY(entry->state().focused);
+    }
+    QCOMPARE(reached, (QStringList{"Open in Calendar", "Create New Event..."}));
+    // Return on an entry that is off runs nothing.
+    QTest::keyClick(menu, Qt::Key_Return);
+    QTest::qWait(20);
+    QVERIFY(c.application.requests.isEmpty());
 }
 
 void CalendarViewsTest::manyEventsInProgressCostOnlyTheRowsShown_data() {

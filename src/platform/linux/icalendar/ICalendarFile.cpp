@@ -43,6 +43,30 @@ struct When {
     QTime time;     // floating
 };
 
+qint64 wallSeconds(const icaltimetype& t);
+
+// The instant a wall-clock time of `zone` stands for. A time the clocks skip
+// (the hour lost when daylight saving begins) is read with the offset in use
+// before the skip, as RFC 5545 says: 02:30 in Berlin on the day clocks go
+// from 02:00 to 03:00 is 03:30 summer time, not 01:30.
+qint64 instantOf(const icaltimetype& t, const icaltimezone* zone) {
+    const qint64 found = icaltime_as_timet_with_zone(t, zone);
+    if (zone == icaltimezone_get_utc_timezone())
+        return found;
+    const qint64 wall = wallSeconds(t);
+    const auto offsetAt = [zone](qint64 instant) {
+        return wallSeconds(icaltime_from_timet_with_zone(static_cast<time_t>(instant), 0,
+                                                         const_cast<icaltimezone*>(zone))) -
+               instant;
+    };
+    const qint64 offset = offsetAt(found);
+    if (found + offset == wall)
+        return found;
+    // In a skip the two offsets around it each give an instant on the far
+    // side of it; the one before the skip gives the later instant.
+    return std::max(found, wall - offset);
+}
+
 std::optional<When> whenOf(const icaltimetype& t) {
     if (icaltime_is_null_time(t) || !icaltime_is_valid_time(t))
         return std::nullopt;
@@ -60,8 +84,7 @@ std::optional<When> whenOf(const icaltimetype& t) {
         return When{When::Kind::floating, 0, date, time};
     if (!zone)
         zone = icaltimezone_get_utc_timezone();
-    return When{
-        When::Kind::instant, static_cast<qint64>(icaltime_as_timet_with_zone(t, zone)), {}, {}};
+    return When{When::Kind::instant, instantOf(t, zone), {}, {}};
 }
 
 QDateTime dateTimeOf(const When& when) {
@@ -301,15 +324,100 @@ private:
     bool m_held = false;
 };
 
+// What a read of one file left out, said in one line when the read ends: a
+// file of a hundred thousand broken parts writes one line, not a line each.
+// The first few different reasons are named, the rest only counted.
+class LeftOut {
+public:
+    enum class Kind { brokenPart, event, timeZone, rule };
+
+    void add(Kind kind, const QString& why, const QString& subject = {}) {
+        ++m_total;
+        for (Reason& reason : m_reasons) {
+            if (reason.kind == kind && reason.why == why && reason.subject == subject) {
+                ++reason.count;
+                return;
+            }
+        }
+        if (m_reasons.size() < kReasonsNamed)
+            m_reasons.append({kind, subject, why, 1});
+    }
+
+    void report(const QString& name) const {
+        if (m_total == 0)
+            return;
+        if (m_total == 1) {
+            const Reason& only = m_reasons.first();
+            switch (only.kind) {
+            case Kind::brokenPart:
+                log().error("Skipping a broken part of %s: %s", name, only.why);
+                return;
+            case Kind::event:
+                log().error("Skipping an event of %s: %s", name, only.why);
+                return;
+            case Kind::timeZone:
+                log().error("Leaving out the time zone %s of %s: %s", only.subject, name, only.why);
+                return;
+            case Kind::rule:
+                log().error("Leaving out the repetition rule of an event of %s: %s", name,
+                            only.why);
+                return;
+            }
+        }
+        QStringList reasons;
+        qint64 named = 0;
+        for (const Reason& reason : m_reasons) {
+            named += reason.count;
+            reasons.append(
+                QStringLiteral("%1: %2 (%3)").arg(what(reason), reason.why, times(reason.count)));
+        }
+        if (m_total > named)
+            reasons.append(QStringLiteral("other reasons (%1)").arg(times(m_total - named)));
+        log().error("Leaving out %lld parts of %s: %s", m_total, name,
+                    reasons.join(QStringLiteral("; ")));
+    }
+
+private:
+    static constexpr qsizetype kReasonsNamed = 4;
+
+    struct Reason {
+        Kind kind;
+        QString subject;
+        QString why;
+        qint64 count;
+    };
+
+    static QString what(const Reason& reason) {
+        switch (reason.kind) {
+        case Kind::brokenPart:
+            return QStringLiteral("a broken part");
+        case Kind::event:
+            return QStringLiteral("an event");
+        case Kind::timeZone:
+            return QStringLiteral("the time zone ") + reason.subject;
+        case Kind::rule:
+            break;
+        }
+        return QStringLiteral("the repetition rule of an event");
+    }
+
+    static QString times(qint64 count) {
+        return count == 1 ? QStringLiteral("once") : QStringLiteral("%1 times").arg(count);
+    }
+
+    QList<Reason> m_reasons;
+    qint64 m_total = 0;
+};
+
 enum class ScanEnd { finished, stopped, cancelled };
 
 // Hands each complete time zone (`kind` VTIMEZONE, with its observances) or
 // event (VEVENT, its kept properties only) of the calendars of a device to
-// `take`, as text; logs and skips the broken ones. `take` returns false to
+// `take`, as text; notes and skips the broken ones. `take` returns false to
 // stop.
-ScanEnd scanParts(QIODevice& device, const QString& name, const QByteArray& kind,
-                  const std::function<bool()>& cancelled,
-                  const std::function<bool(const QByteArray&)>& take, bool& sawCalendar) {
+ScanEnd scanParts(QIODevice& device, const QByteArray& kind, const std::function<bool()>& cancelled,
+                  const std::function<bool(const QByteArray&)>& take, bool& sawCalendar,
+                  LeftOut& leftOut) {
     const bool whole = kind == "VTIMEZONE";
     LineReader lines(device);
     QList<QByteArray> open;
@@ -326,7 +434,7 @@ ScanEnd scanParts(QIODevice& device, const QString& name, const QByteArray& kind
         if (!complete && !broken)
             broken = QStringLiteral("it is cut off");
         if (broken) {
-            log().error("Skipping a broken part of %s: %s", name, *broken);
+            leftOut.add(LeftOut::Kind::brokenPart, *broken);
             text.clear();
             return true;
         }
@@ -469,6 +577,8 @@ struct ICalendarFile::Private {
         std::optional<When> recurrenceId;
         bool cancelled = false;
         std::unique_ptr<Repetition> repetition;
+        // Its place in the file.
+        qint64 order = 0;
     };
 
     // The file's own time zones by name, those refused, and names looked up.
@@ -477,6 +587,10 @@ struct ICalendarFile::Private {
     QHash<QByteArray, icaltimezone*> zoneNames;
     std::vector<Record> records;
     QString name;
+    LeftOut leftOut;
+    // The events met, kept or not, and those let go past the most kept.
+    qint64 eventsSeen = 0;
+    qint64 dropped = 0;
 
     Private() = default;
     Private(const Private&) = delete;
@@ -536,7 +650,7 @@ struct ICalendarFile::Private {
             return;
         }
         if (const std::optional<QString> why = whyZoneRefused(zone)) {
-            log().error("Leaving out the time zone %s of %s: %s", id, name, *why);
+            leftOut.add(LeftOut::Kind::timeZone, *why, QString::fromUtf8(id));
             refusedZones.insert(id);
             icalcomponent_free(zone);
             return;
@@ -568,7 +682,7 @@ struct ICalendarFile::Private {
 
     void addEvent(icalcomponent* event) {
         if (const std::optional<QString> property = unreadableTimeProperty(event)) {
-            log().error("Skipping an event of %s: unreadable %s", name, *property);
+            leftOut.add(LeftOut::Kind::event, QStringLiteral("unreadable ") + *property);
             return;
         }
         Record record;
@@ -576,7 +690,7 @@ struct ICalendarFile::Private {
         const icaltimetype startTime = dtstart ? timeOf(dtstart) : icaltime_null_time();
         const std::optional<When> start = whenOf(startTime);
         if (!start) {
-            log().error("Skipping an event of %s: no usable start", name);
+            leftOut.add(LeftOut::Kind::event, QStringLiteral("no usable start"));
             return;
         }
         record.start = *start;
@@ -586,7 +700,7 @@ struct ICalendarFile::Private {
         if (dtend) {
             end = whenOf(clampedEnd(timeOf(dtend)));
             if (!end) {
-                log().error("Skipping an event of %s: no usable end", name);
+                leftOut.add(LeftOut::Kind::event, QStringLiteral("no usable end"));
                 return;
             }
         }
@@ -598,7 +712,7 @@ struct ICalendarFile::Private {
             else if (duration)
                 days = secondsOf(icalproperty_get_duration(duration)) / kDay;
             if (days < 0) {
-                log().error("Skipping an event of %s: it ends before it starts", name);
+                leftOut.add(LeftOut::Kind::event, QStringLiteral("it ends before it starts"));
                 return;
             }
             record.length =
@@ -610,7 +724,7 @@ struct ICalendarFile::Private {
             else if (duration)
                 seconds = secondsOf(icalproperty_get_duration(duration));
             if (seconds < 0) {
-                log().error("Skipping an event of %s: it ends before it starts", name);
+                leftOut.add(LeftOut::Kind::event, QStringLiteral("it ends before it starts"));
                 return;
             }
             record.length =
@@ -631,12 +745,13 @@ struct ICalendarFile::Private {
                 icalcomponent_get_first_property(event, ICAL_RECURRENCEID_PROPERTY)) {
             record.recurrenceId = whenOf(timeOf(id));
             if (!record.recurrenceId) {
-                log().error("Skipping an event of %s: unreadable RECURRENCE-ID", name);
+                leftOut.add(LeftOut::Kind::event, QStringLiteral("unreadable RECURRENCE-ID"));
                 return;
             }
         } else {
             record.repetition = repetitionOf(event, startTime, record.start);
         }
+        record.order = eventsSeen;
         records.push_back(std::move(record));
     }
 
@@ -650,7 +765,7 @@ struct ICalendarFile::Private {
             if (recurrence.freq == ICAL_NO_RECURRENCE)
                 continue;
             if (const auto why = ICalendarRules::whyUnbounded(recurrence, dtstart)) {
-                log().error("Leaving out the repetition rule of an event of %s: %s", name, *why);
+                leftOut.add(LeftOut::Kind::rule, *why);
                 continue;
             }
             repetition->rules.append(QByteArray(icalproperty_get_value_as_string(rule)));
@@ -677,6 +792,34 @@ struct ICalendarFile::Private {
                 repetition->excluded.insert(secondsOf(*when));
         }
         return repetition;
+    }
+
+    // How far a record lies from `now`, in seconds: 0 when it is in progress
+    // or repeats from before now.
+    static qint64 distanceFrom(const Record& record, qint64 now) {
+        const qint64 start = secondsOf(record.start);
+        if (start > now)
+            return start - now;
+        if (record.repetition)
+            return 0;
+        const qint64 length =
+            record.start.kind == When::Kind::date ? record.length * kDay : record.length;
+        return std::max<qint64>(now - (start + length), 0);
+    }
+
+    // Keeps the `kept` records nearest `now` (earlier in the file first
+    // among those as near), in no particular order.
+    void keepNearest(qint64 now, size_t kept) {
+        if (records.size() <= kept)
+            return;
+        const auto nearer = [now](const Record& a, const Record& b) {
+            const qint64 da = distanceFrom(a, now);
+            const qint64 db = distanceFrom(b, now);
+            return da != db ? da < db : a.order < b.order;
+        };
+        std::nth_element(records.begin(), records.begin() + qsizetype(kept), records.end(), nearer);
+        dropped += qint64(records.size() - kept);
+        records.erase(records.begin() + qsizetype(kept), records.end());
     }
 
     bool isAllDay(const Record& record) const { return record.start.kind == When::Kind::date; }
@@ -1008,12 +1151,12 @@ std::unique_ptr<ICalendarFile> ICalendarFile::read(QIODevice& device, const QStr
     bool sawCalendar = false;
     // Time zones first: an event may name one defined further down.
     const ScanEnd zones = scanParts(
-        device, name, "VTIMEZONE", cancelled,
+        device, "VTIMEZONE", cancelled,
         [&](const QByteArray& text) {
             d->addZone(text);
             return true;
         },
-        sawCalendar);
+        sawCalendar, d->leftOut);
     if (zones == ScanEnd::cancelled)
         return nullptr;
     if (!sawCalendar) {
@@ -1024,24 +1167,40 @@ std::unique_ptr<ICalendarFile> ICalendarFile::read(QIODevice& device, const QStr
         log().error("Cannot read %s: %s", name, device.errorString());
         return nullptr;
     }
+    // Past the most events kept, those farthest from now go: a calendar
+    // that grows at its end keeps its newest events, which the window shows.
+    // The records are let grow a quarter past the most before each cut.
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const size_t most = size_t(maximumEvents);
     const ScanEnd events = scanParts(
-        device, name, "VEVENT", cancelled,
+        device, "VEVENT", cancelled,
         [&](const QByteArray& text) {
-            if (d->records.size() >= size_t(maximumEvents)) {
-                log().error("Skipping the events of %s past the first %d", name, maximumEvents);
-                return false;
-            }
             if (icalcomponent* event = parsePart(text, ICAL_VEVENT_COMPONENT)) {
                 d->addEvent(event);
                 icalcomponent_free(event);
             } else {
-                log().error("Skipping a broken part of %s: not readable", name);
+                d->leftOut.add(LeftOut::Kind::brokenPart, QStringLiteral("not readable"));
             }
+            ++d->eventsSeen;
+            if (d->records.size() >= most + most / 4)
+                d->keepNearest(now, most);
             return true;
         },
-        sawCalendar);
+        sawCalendar, d->leftOut);
     if (events == ScanEnd::cancelled)
         return nullptr;
+    d->leftOut.report(name);
+    d->keepNearest(now, most);
+    // What is kept stays for as long as the file is unchanged: no room to
+    // grow into.
+    d->records.shrink_to_fit();
+    if (d->dropped > 0) {
+        std::sort(
+            d->records.begin(), d->records.end(),
+            [](const Private::Record& a, const Private::Record& b) { return a.order < b.order; });
+        log().error("Skipping %lld events of %s, those farthest from now: it holds more than %d",
+                    d->dropped, name, maximumEvents);
+    }
     return std::unique_ptr<ICalendarFile>(new ICalendarFile(std::move(d)));
 }
 

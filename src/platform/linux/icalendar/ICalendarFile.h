@@ -23,12 +23,17 @@ class QIODevice;
 // dates and its excluded dates. Occurrences are worked out afresh for each
 // window, so the file is read once however often it is asked.
 //
-// Broken parts are skipped and the rest kept, each logged: an event or time
-// zone cut off, holding a NUL byte, nested deeper than maximumNesting or
-// with a line longer than maximumLineLength; an event without a usable start,
-// with an end before its start or with an unreadable start, end, rule or date
-// list. A file with no calendar in it or larger than maximumSize is not read
-// at all; past maximumEvents events the rest of a file is left out.
+// Broken parts are skipped and the rest kept: an event or time zone cut
+// off, holding a NUL byte, nested deeper than maximumNesting or with a line
+// longer than maximumLineLength; an event without a usable start, with an
+// end before its start or with an unreadable start, end, rule or date list.
+// What one read left out is logged in one line. A file with no calendar in
+// it or larger than maximumSize is not read at all; of a file with more than
+// maximumEvents events, those nearest the time of the read are kept (a
+// repeating event that began before then counts as near).
+//
+// A wall-clock time that a zone's clocks skip is read with the offset in
+// use before the skip (RFC 5545, 3.3.5).
 //
 // Events with the status CANCELLED are left out, a cancelled changed
 // occurrence of a repeating event with the occurrence it replaces. A time
