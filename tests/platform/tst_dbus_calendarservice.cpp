@@ -409,7 +409,7 @@ void CalendarServiceTest::unreachableCalendarHoldsUpNoLaterAnswer() {
         port = gone.port();
     }
     QVERIFY(SourceRegistry::create("gone", webSource("Gone", port, "/gone.ics")));
-    const int deadlineMs = CalendarServiceModule::answerDeadlineSeconds * 1000;
+    const int deadlineMs = CalendarServiceModule::answerDeadlineMs;
     CalendarServiceStore store(serviceOptions());
     QCOMPARE(sorted(eventsOf(fetch(store, kFrom, kTo, 3 * deadlineMs), "Work")), kWorkSeen);
     // The next answer does not wait for it again.
