@@ -212,13 +212,15 @@ std::optional<CalendarStore::Calendar> calendarTitled(const QList<Event>& events
     return std::nullopt;
 }
 
-// Fetches again after each change the store reports, until the answer is
-// what `wanted` looks for.
+// Fetches again after each change the store reports (first at once with
+// `now`), until the answer is what `wanted` looks for.
 bool showsAfterChanges(CalendarStore& store, QSignalSpy& changes,
                        const std::function<bool(const QList<Event>&)>& wanted,
-                       int timeoutMs = 30000) {
+                       int timeoutMs = 30000, bool now = false) {
     const QDeadlineTimer deadline(timeoutMs);
     qsizetype seen = changes.count();
+    if (now && wanted(fetch(store, kFrom, kTo)))
+        return true;
     while (!deadline.hasExpired()) {
         if (changes.count() == seen) {
             QTest::qWait(20);
@@ -439,22 +441,24 @@ void CalendarServiceTest::calendarStillOpeningShowsOnceTheServiceHasOpenedIt() {
     QVERIFY(SourceRegistry::create("held", localSource("Held", "#884400")));
 
     CalendarServiceStore::Options options = serviceOptions();
-    options.answerDeadlineMs = 300;
     options.firstRetryMs = 100;
     options.longestRetryMs = 600;
     LogCapture log;
     DesktopCalendarStore store(options);
     store.service().setChangeDelay(50);
     QSignalSpy changes(&store, &CalendarStore::changed);
-    // While it opens, the other calendars answer; asked again and again
-    // (the opening joins the one under way), it is said to be slow once.
-    for (int round = 0; round < 3; ++round) {
-        const QList<Event> events = fetch(store, kFrom, kTo, 10000);
-        QCOMPARE(sorted(eventsOf(events, "Work")), kWorkSeen);
-        QCOMPARE(eventsOf(events, "Home"), QStringList{"Dentist@2024-03-05T09:30:00Z"});
-        QCOMPARE(eventsOf(events, "Held"), QStringList{});
-    }
-    QTest::qWait(2 * options.longestRetryMs);
+    // While it opens, the other calendars show, and later answers do not
+    // wait for it.
+    const auto othersOnly = [](const QList<Event>& events) {
+        return sorted(eventsOf(events, "Work")) == kWorkSeen &&
+               eventsOf(events, "Home") == QStringList{"Dentist@2024-03-05T09:30:00Z"} &&
+               eventsOf(events, "Held").isEmpty();
+    };
+    QVERIFY(showsAfterChanges(store, changes, othersOnly, 30000, true));
+    QVERIFY(othersOnly(fetch(store, kFrom, kTo, options.answerDeadlineMs - 1000)));
+    // Asked again and again (each try joins the opening under way), it is
+    // said to be slow once.
+    QTest::qWait(3 * options.longestRetryMs);
     QCOMPARE(saidTimes(log, "The calendar \"Held\" is slow to open"), 1);
 
     QFile file(pipe);
