@@ -15,7 +15,9 @@
 #include <QSignalSpy>
 
 #include <algorithm>
+#include <csignal>
 #include <ctime>
+#include <sys/stat.h>
 
 using namespace CalendarStoreTesting;
 
@@ -210,13 +212,15 @@ std::optional<CalendarStore::Calendar> calendarTitled(const QList<Event>& events
     return std::nullopt;
 }
 
-// Fetches again after each change the store reports, until the answer is
-// what `wanted` looks for.
+// Fetches again after each change the store reports (first at once with
+// `now`), until the answer is what `wanted` looks for.
 bool showsAfterChanges(CalendarStore& store, QSignalSpy& changes,
                        const std::function<bool(const QList<Event>&)>& wanted,
-                       int timeoutMs = 30000) {
+                       int timeoutMs = 30000, bool now = false) {
     const QDeadlineTimer deadline(timeoutMs);
     qsizetype seen = changes.count();
+    if (now && wanted(fetch(store, kFrom, kTo)))
+        return true;
     while (!deadline.hasExpired()) {
         if (changes.count() == seen) {
             QTest::qWait(20);
@@ -227,6 +231,11 @@ bool showsAfterChanges(CalendarStore& store, QSignalSpy& changes,
             return true;
     }
     return false;
+}
+
+// How many lines of `log` say `text`.
+qsizetype saidTimes(const LogCapture& log, const QString& text) {
+    return log.messages(QStringLiteral("CalendarService")).filter(text).size();
 }
 
 } // namespace
@@ -241,6 +250,8 @@ private Q_SLOTS:
     void eventsChangedThroughTheServiceShowWithoutRestart();
     void serviceAndFilesMergeWithoutDoubles();
     void unreachableCalendarHoldsUpNoLaterAnswer();
+    void calendarStillOpeningShowsOnceTheServiceHasOpenedIt();
+    void calendarsComeBackAfterTheCalendarFactoryRestarts();
     void withoutTheServiceTheFilesAloneServe_data();
     void withoutTheServiceTheFilesAloneServe();
 };
@@ -319,7 +330,11 @@ void CalendarServiceTest::webSubscriptionFetchedByTheServiceShows() {
                              "DTSTART:20240304T120000Z\nDTEND:20240304T130000Z\nEND:VEVENT");
     server.setResponse("/fair.ics", response);
 
-    CalendarServiceStore store(serviceOptions());
+    // The service now and then leaves the opening of a calendar just added
+    // unanswered: it is asked again past the wait.
+    CalendarServiceStore::Options options = serviceOptions();
+    options.answerDeadlineMs = 1000;
+    CalendarServiceStore store(options);
     store.setChangeDelay(50);
     QSignalSpy changes(&store, &CalendarStore::changed);
     QCOMPARE(eventsOf(fetch(store, kFrom, kTo), "Fairs"), QStringList{});
@@ -409,12 +424,87 @@ void CalendarServiceTest::unreachableCalendarHoldsUpNoLaterAnswer() {
         port = gone.port();
     }
     QVERIFY(SourceRegistry::create("gone", webSource("Gone", port, "/gone.ics")));
-    const int deadlineMs = CalendarServiceModule::answerDeadlineSeconds * 1000;
+    const int deadlineMs = CalendarServiceModule::answerDeadlineMs;
     CalendarServiceStore store(serviceOptions());
     QCOMPARE(sorted(eventsOf(fetch(store, kFrom, kTo, 3 * deadlineMs), "Work")), kWorkSeen);
     // The next answer does not wait for it again.
     QCOMPARE(sorted(eventsOf(fetch(store, kFrom, kTo, deadlineMs - 1000), "Work")), kWorkSeen);
     QVERIFY(SourceRegistry::remove("gone"));
+}
+
+void CalendarServiceTest::calendarStillOpeningShowsOnceTheServiceHasOpenedIt() {
+    // The service reads a local calendar's file when it opens it: a pipe in
+    // its place holds the opening until the test writes the events.
+    const QString pipe = dataHome() + "/evolution/calendar/held/calendar.ics";
+    QVERIFY(QDir().mkpath(QFileInfo(pipe).path()));
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    QVERIFY(SourceRegistry::create("held", localSource("Held", "#884400")));
+
+    CalendarServiceStore::Options options = serviceOptions();
+    options.firstRetryMs = 100;
+    options.longestRetryMs = 600;
+    LogCapture log;
+    DesktopCalendarStore store(options);
+    store.service().setChangeDelay(50);
+    QSignalSpy changes(&store, &CalendarStore::changed);
+    // While it opens, the other calendars show, and later answers do not
+    // wait for it.
+    const auto othersOnly = [](const QList<Event>& events) {
+        return sorted(eventsOf(events, "Work")) == kWorkSeen &&
+               eventsOf(events, "Home") == QStringList{"Dentist@2024-03-05T09:30:00Z"} &&
+               eventsOf(events, "Held").isEmpty();
+    };
+    QVERIFY(showsAfterChanges(store, changes, othersOnly, 30000, true));
+    QVERIFY(othersOnly(fetch(store, kFrom, kTo, options.answerDeadlineMs - 1000)));
+    // Asked again and again (each try joins the opening under way), it is
+    // said to be slow once.
+    QTest::qWait(3 * options.longestRetryMs);
+    QCOMPARE(saidTimes(log, "The calendar \"Held\" is slow to open"), 1);
+
+    QFile file(pipe);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(calendar("BEGIN:VEVENT\nUID:held1\nSUMMARY:Quarterly plan\n"
+                        "DTSTART:20240304T090000Z\nDTEND:20240304T100000Z\nEND:VEVENT"));
+    file.close();
+    QVERIFY(showsAfterChanges(store, changes, [](const QList<Event>& events) {
+        return eventsOf(events, "Held") == QStringList{"Quarterly plan@2024-03-04T09:00:00Z"} &&
+               sorted(eventsOf(events, "Work")) == kWorkSeen;
+    }));
+    QCOMPARE(saidTimes(log, "\"Held\""), 1);
+    QVERIFY(SourceRegistry::remove("held"));
+}
+
+void CalendarServiceTest::calendarsComeBackAfterTheCalendarFactoryRestarts() {
+    CalendarServiceStore store(serviceOptions());
+    store.setChangeDelay(50);
+    QSignalSpy changes(&store, &CalendarStore::changed);
+    QCOMPARE(sorted(eventsOf(fetch(store, kFrom, kTo), "Work")), kWorkSeen);
+
+    // The part of the service that opens calendars ends, as when it crashes.
+    QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+    const QString factory = QStringLiteral("org.gnome.evolution.dataserver.Calendar8");
+    const QDBusReply<uint> pid = bus->servicePid(factory);
+    QVERIFY2(pid.isValid(), qPrintable(pid.error().message()));
+    QCOMPARE(::kill(pid_t(pid.value()), SIGKILL), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!bus->isServiceRegistered(factory).value(), 10000);
+
+    // An application adds an event, which starts it again.
+    ServiceCalendar work("work");
+    QVERIFY2(work.isOpen(), qPrintable(work.error()));
+    QVERIFY2(work.create("BEGIN:VEVENT\r\nUID:retro\r\nSUMMARY:Retro\r\n"
+                         "DTSTART:20240305T140000Z\r\nDTEND:20240305T150000Z\r\nEND:VEVENT\r\n"),
+             qPrintable(work.error()));
+    QVERIFY(showsAfterChanges(store, changes, [](const QList<Event>& events) {
+        return sorted(eventsOf(events, "Work")) ==
+               sorted(kWorkSeen + QStringList{"Retro@2024-03-05T14:00:00Z"});
+    }));
+    // Changes after that show as well.
+    QVERIFY2(work.modify("BEGIN:VEVENT\r\nUID:retro\r\nSUMMARY:Retro\r\n"
+                         "DTSTART:20240310T140000Z\r\nDTEND:20240310T150000Z\r\nEND:VEVENT\r\n"),
+             qPrintable(work.error()));
+    QVERIFY(showsAfterChanges(store, changes, [](const QList<Event>& events) {
+        return sorted(eventsOf(events, "Work")) == kWorkSeen;
+    }));
 }
 
 void CalendarServiceTest::withoutTheServiceTheFilesAloneServe_data() {

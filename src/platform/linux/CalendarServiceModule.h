@@ -18,30 +18,35 @@
 namespace CalendarServiceModule {
 
 // Raised whenever what crosses between the two changes.
-inline constexpr int interfaceVersion = 2;
+inline constexpr int interfaceVersion = 3;
 // The module's file, without the suffix QLibrary adds.
 inline constexpr char fileName[] = "tarvelo-calendar-service";
 // `OpenFunction`, exported by the module with C linkage.
 inline constexpr char entryPoint[] = "tarvelo_calendar_service_open";
 // The service's calendar registry on the session bus.
 inline constexpr char registryService[] = "org.gnome.evolution.dataserver.Sources5";
+// The part of the service that opens calendars (it may stop and be started
+// again while the registry stays).
+inline constexpr char calendarFactoryService[] = "org.gnome.evolution.dataserver.Calendar8";
 
 // How long the service's registry may take to come up (it may have to be
 // started first) unless the opener says otherwise; past that the service
 // counts as not there.
 inline constexpr int registryDeadlineMs = 20000;
 
-// A calendar the service cannot open yet (one just added may not have
-// reached the part of the service that opens calendars) is tried again
-// this many times, a second after the first failure and twice as long
-// after each next one.
-inline constexpr int connectRetries = 5;
-
 // The service waits on its calendars' backends without a time limit (a web
-// calendar whose server cannot be reached may not open at all). A calendar
-// that has not answered by then is left out of that answer, and later
-// answers do not wait for it; once it answers, a change is reported.
-inline constexpr int answerDeadlineSeconds = 5;
+// calendar whose server cannot be reached may not open at all, a large one
+// takes a minute). A calendar that has not answered by then is left out of
+// that answer, and later answers do not wait for it; once it answers, a
+// change is reported.
+inline constexpr int answerDeadlineMs = 5000;
+
+// A calendar the service cannot open (one just added may not have reached
+// the part of the service that opens calendars, a backend may fail for a
+// while) is tried again as long as the service is there: a second after the
+// failure, then twice as long after each next one, at most this long.
+inline constexpr int firstRetryMs = 1000;
+inline constexpr int longestRetryMs = 60000;
 
 // How much one calendar may hand over in one answer; the rest is left out.
 inline constexpr int maximumEventsPerCalendar = 5000;
@@ -74,6 +79,17 @@ struct Hooks {
     // The service cannot be used (its registry cannot be reached, or did
     // not come up in time); no answer comes after this.
     std::function<void(const QString& reason)> failed;
+    // A calendar cannot be read, is slow to open or answered late: said once
+    // for each calendar and kind, naming the calendar and the reason.
+    std::function<void(const QString& message)> problem;
+};
+
+// How long the module waits and how often it tries again.
+struct Timing {
+    int registryDeadlineMs = CalendarServiceModule::registryDeadlineMs;
+    int answerDeadlineMs = CalendarServiceModule::answerDeadlineMs;
+    int firstRetryMs = CalendarServiceModule::firstRetryMs;
+    int longestRetryMs = CalendarServiceModule::longestRetryMs;
 };
 
 class Connection {
@@ -84,8 +100,8 @@ public:
     virtual void fetch(quint64 request, const QDateTime& start, const QDateTime& end) = 0;
 };
 
-// Opens a connection; nullptr when `version` is not the module's or the
-// deadline is not positive.
-using OpenFunction = Connection* (*)(int version, const Hooks* hooks, int registryDeadlineMs);
+// Opens a connection; nullptr when `version` is not the module's or a time
+// of `timing` is not positive.
+using OpenFunction = Connection* (*)(int version, const Hooks* hooks, const Timing* timing);
 
 } // namespace CalendarServiceModule

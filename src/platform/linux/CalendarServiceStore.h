@@ -53,6 +53,11 @@ public:
         QString modulePath;
         QString serviceName = QString::fromLatin1(CalendarServiceModule::registryService);
         int registryDeadlineMs = CalendarServiceModule::registryDeadlineMs;
+        // How long an answer waits for a calendar, and how often one that
+        // cannot be opened yet is tried again (see CalendarServiceModule).
+        int answerDeadlineMs = CalendarServiceModule::answerDeadlineMs;
+        int firstRetryMs = CalendarServiceModule::firstRetryMs;
+        int longestRetryMs = CalendarServiceModule::longestRetryMs;
     };
 
     explicit CalendarServiceStore(QObject* parent = nullptr);

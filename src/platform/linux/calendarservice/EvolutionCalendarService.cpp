@@ -133,16 +133,29 @@ struct Calendar {
     std::string color;
     Ref<GCancellable> cancellable{g_cancellable_new()};
     Ref<ECalClient> client;
-    // Cannot be opened (for now, while tries are left).
-    bool unusable = false;
-    int connectTries = 0;
-    // Missed an answer's deadline: later answers do not wait for it until
-    // it has answered once.
+    // A connection is being made; answers wait for it (unless late).
+    bool connecting = false;
+    // Counts the tries: what comes for an older one is dropped.
+    quint64 attempt = 0;
+    Ref<GCancellable> attemptCancellable;
+    // The next try after a failure, or the end of the wait for a try that
+    // has not come back; and how long the next wait is.
+    GSource* retry = nullptr;
+    int retryMs = 0;
+    int waitMs = 0;
+    // Missed an answer's deadline, or came back after its client was lost:
+    // later answers do not wait for it until it has answered once.
     bool late = false;
+    // What was said of it, so that each is said once.
+    bool toldSlow = false;
+    bool toldLate = false;
+    bool toldUnreadable = false;
 
     // The view over the window of `request`, and what it matched.
     Ref<ECalClientView> view;
     quint64 request = 0;
+    // Counts the views asked for: what comes for an older one is dropped.
+    quint64 viewNumber = 0;
     bool complete = false;
     std::map<std::string, Component> components;
     qint64 bytes = 0;
@@ -158,10 +171,36 @@ struct Calendar {
 
     ~Calendar() {
         g_cancellable_cancel(cancellable.get());
+        stopRetry();
+        stopConnecting();
+        dropClient();
+    }
+
+    void stopRetry() {
+        if (retry) {
+            g_source_destroy(retry);
+            retry = nullptr;
+        }
+    }
+
+    void stopConnecting() {
+        if (attemptCancellable)
+            g_cancellable_cancel(attemptCancellable.get());
+        attemptCancellable.reset();
+        connecting = false;
+        ++attempt;
+    }
+
+    void dropClient() {
         dropView();
+        if (client) {
+            g_signal_handlers_disconnect_by_data(client.get(), this);
+            client.reset();
+        }
     }
 
     void dropView() {
+        ++viewNumber;
         if (view) {
             g_signal_handlers_disconnect_by_data(view.get(), this);
             e_cal_client_view_stop(view.get(), nullptr);
@@ -200,13 +239,14 @@ struct Calendar {
 // What an asynchronous call needs back; the calendar may be gone by then.
 struct Call {
     std::weak_ptr<Calendar> calendar;
-    quint64 request = 0;
+    // The calendar's view or connection try it was made for.
+    quint64 number = 0;
     std::string zone;
 };
 
 class Service final : public Connection {
 public:
-    Service(const Hooks& hooks, int registryDeadlineMs);
+    Service(const Hooks& hooks, const Timing& timing);
     ~Service() override;
 
     void fetch(quint64 request, const QDateTime& start, const QDateTime& end) override;
@@ -229,9 +269,18 @@ private:
     void fail(const QString& reason);
     void review(bool report);
     void reportChange();
+    void tell(const QString& message);
     void connectClient(const std::shared_ptr<Calendar>& calendar);
     void clientConnected(GAsyncResult* result, std::unique_ptr<Call> call);
     void connectLater(const std::shared_ptr<Calendar>& calendar);
+    int backOff(int& next, int first) const;
+    void slow(Calendar& calendar);
+    GSource* timeout(int milliseconds, const std::shared_ptr<Calendar>& calendar,
+                     void (*then)(Calendar&));
+    void lost(Calendar& calendar);
+    void unreadable(Calendar& calendar, const GError* error);
+    void factoryAppeared();
+    void factoryVanished();
     void openView(Calendar& calendar);
     void viewOpened(GObject* client, GAsyncResult* result, std::unique_ptr<Call> call);
     void viewComplete(Calendar& calendar);
@@ -242,7 +291,7 @@ private:
     void stopDeadline();
 
     Hooks m_hooks;
-    int m_registryDeadlineMs;
+    Timing m_timing;
     QObject* m_opener;
     GMainContext* m_context;
     GMainLoop* m_loop;
@@ -256,11 +305,17 @@ private:
     std::map<std::string, std::shared_ptr<Calendar>> m_calendars;
     std::optional<Request> m_request;
     GSource* m_deadline = nullptr;
+    // The watch on the calendar factory's name, and whether it went away
+    // after it had been there: its clients are gone with it, and calendars
+    // are opened again once it is back.
+    guint m_factoryWatch = 0;
+    bool m_factorySeen = false;
+    bool m_factoryGone = false;
 };
 
-Service::Service(const Hooks& hooks, int registryDeadlineMs)
-    : m_hooks(hooks), m_registryDeadlineMs(registryDeadlineMs), m_opener(new QObject),
-      m_context(g_main_context_new()), m_loop(g_main_loop_new(m_context, FALSE)) {
+Service::Service(const Hooks& hooks, const Timing& timing)
+    : m_hooks(hooks), m_timing(timing), m_opener(new QObject), m_context(g_main_context_new()),
+      m_loop(g_main_loop_new(m_context, FALSE)) {
     m_thread = std::thread([this] { run(); });
 }
 
@@ -295,7 +350,7 @@ void Service::fetch(quint64 request, const QDateTime& start, const QDateTime& en
     post([this, request, from, to] {
         stopDeadline();
         m_request = Request{request, from, to, false};
-        m_deadline = g_timeout_source_new_seconds(answerDeadlineSeconds);
+        m_deadline = g_timeout_source_new(guint(m_timing.answerDeadlineMs));
         g_source_set_callback(
             m_deadline,
             [](gpointer data) -> gboolean {
@@ -332,14 +387,14 @@ void Service::run() {
             static_cast<Service*>(data)->registryReady(result);
         },
         this);
-    m_registryDeadline = g_timeout_source_new(guint(m_registryDeadlineMs));
+    m_registryDeadline = g_timeout_source_new(guint(m_timing.registryDeadlineMs));
     g_source_set_callback(
         m_registryDeadline,
         [](gpointer data) -> gboolean {
             auto* self = static_cast<Service*>(data);
             self->m_registryDeadline = nullptr;
             self->fail(QStringLiteral("its registry did not come up within %1 ms")
-                           .arg(self->m_registryDeadlineMs));
+                           .arg(self->m_timing.registryDeadlineMs));
             // What still comes of the attempt is dropped.
             g_cancellable_cancel(self->m_cancellable.get());
             return G_SOURCE_REMOVE;
@@ -349,6 +404,8 @@ void Service::run() {
     g_source_unref(m_registryDeadline);
     g_main_loop_run(m_loop);
 
+    if (m_factoryWatch)
+        g_bus_unwatch_name(m_factoryWatch);
     if (m_registryDeadline)
         g_source_destroy(m_registryDeadline);
     stopDeadline();
@@ -381,6 +438,15 @@ void Service::registryReady(GAsyncResult* result) {
         return;
     }
     m_registry.reset(registry);
+    m_factoryWatch = g_bus_watch_name(
+        G_BUS_TYPE_SESSION, calendarFactoryService, G_BUS_NAME_WATCHER_FLAGS_NONE,
+        [](GDBusConnection*, const gchar*, const gchar*, gpointer data) {
+            static_cast<Service*>(data)->factoryAppeared();
+        },
+        [](GDBusConnection*, const gchar*, gpointer data) {
+            static_cast<Service*>(data)->factoryVanished();
+        },
+        this, nullptr);
     postBack([this] {
         if (m_hooks.ready)
             m_hooks.ready();
@@ -472,59 +538,169 @@ void Service::reportChange() {
     });
 }
 
+void Service::tell(const QString& message) {
+    postBack([this, message] {
+        if (m_hooks.problem)
+            m_hooks.problem(message);
+    });
+}
+
 void Service::connectClient(const std::shared_ptr<Calendar>& calendar) {
-    auto* call = new Call{calendar, 0, {}};
+    calendar->stopRetry();
+    if (calendar->connecting || calendar->client)
+        return;
+    calendar->connecting = true;
+    calendar->attemptCancellable.reset(g_cancellable_new());
+    auto* call = new Call{calendar, calendar->attempt, {}};
     e_cal_client_connect(
-        calendar->source.get(), E_CAL_CLIENT_SOURCE_TYPE_EVENTS, 0, calendar->cancellable.get(),
+        calendar->source.get(), E_CAL_CLIENT_SOURCE_TYPE_EVENTS, 0,
+        calendar->attemptCancellable.get(),
         [](GObject*, GAsyncResult* result, gpointer data) {
             std::unique_ptr<Call> call(static_cast<Call*>(data));
-            if (const auto calendar = call->calendar.lock())
+            const auto calendar = call->calendar.lock();
+            if (calendar && call->number == calendar->attempt)
                 calendar->service->clientConnected(result, std::move(call));
             else if (EClient* client = e_cal_client_connect_finish(result, nullptr))
                 g_object_unref(client);
         },
         call);
+    // The service can leave a try unanswered (while it opens a large
+    // calendar, and now and then when one was just added): past the wait,
+    // it is asked again. A new try joins an opening still under way.
+    const int wait = backOff(calendar->waitMs, m_timing.answerDeadlineMs);
+    calendar->retry = timeout(wait, calendar, [](Calendar& calendar) {
+        Service* self = calendar.service;
+        self->slow(calendar);
+        calendar.stopConnecting();
+        self->connectClient(self->m_calendars.at(calendar.id));
+    });
 }
 
 void Service::clientConnected(GAsyncResult* result, std::unique_ptr<Call> call) {
     const auto calendar = call->calendar.lock();
     GError* error = nullptr;
     EClient* client = e_cal_client_connect_finish(result, &error);
+    calendar->stopRetry();
+    calendar->stopConnecting();
     if (!client) {
-        const bool cancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
-        if (!cancelled && calendar->connectTries >= connectRetries)
-            g_warning("Cannot open the calendar \"%s\": %s", calendar->title.c_str(),
-                      error ? error->message : "unknown error");
+        if (!std::exchange(calendar->toldUnreadable, true))
+            tell(QStringLiteral("Cannot open the calendar \"%1\": %2; trying again")
+                     .arg(QString::fromStdString(calendar->title),
+                          QString::fromUtf8(error ? error->message : "unknown error")));
         g_clear_error(&error);
         // Answers do not wait for it meanwhile; once open, it is reported
         // as a change.
-        calendar->unusable = true;
-        if (!cancelled)
-            connectLater(calendar);
+        connectLater(calendar);
         tryAnswer();
         return;
     }
-    calendar->unusable = false;
+    calendar->retryMs = 0;
+    calendar->waitMs = 0;
     calendar->client.reset(E_CAL_CLIENT(client));
+    // The backend went away (the service stopped, or its part that serves
+    // this calendar ended): the client is of no use any more.
+    g_signal_connect(client, "backend-died", G_CALLBACK(+[](EClient*, gpointer data) {
+                         auto* calendar = static_cast<Calendar*>(data);
+                         calendar->service->lost(*calendar);
+                     }),
+                     calendar.get());
     if (m_request)
         openView(*calendar);
 }
 
-void Service::connectLater(const std::shared_ptr<Calendar>& calendar) {
-    if (calendar->connectTries >= connectRetries)
-        return;
-    GSource* retry = g_timeout_source_new(1000u << calendar->connectTries++);
+// The wait `next` says, or `first`; twice as long the next time, up to the
+// longest.
+int Service::backOff(int& next, int first) const {
+    const int wait = std::min(next > 0 ? next : first, m_timing.longestRetryMs);
+    next = std::min(wait, m_timing.longestRetryMs / 2) * 2;
+    return wait;
+}
+
+void Service::slow(Calendar& calendar) {
+    if (!std::exchange(calendar.toldSlow, true))
+        tell(QStringLiteral("The calendar \"%1\" is slow to open; its events show once the "
+                            "service has opened it")
+                 .arg(QString::fromStdString(calendar.title)));
+}
+
+GSource* Service::timeout(int milliseconds, const std::shared_ptr<Calendar>& calendar,
+                          void (*then)(Calendar&)) {
+    struct Pending {
+        std::weak_ptr<Calendar> calendar;
+        void (*then)(Calendar&);
+    };
+    GSource* source = g_timeout_source_new(guint(milliseconds));
     g_source_set_callback(
-        retry,
+        source,
         [](gpointer data) -> gboolean {
-            if (const auto calendar = static_cast<std::weak_ptr<Calendar>*>(data)->lock())
-                calendar->service->connectClient(calendar);
+            auto* pending = static_cast<Pending*>(data);
+            if (const auto calendar = pending->calendar.lock()) {
+                calendar->retry = nullptr;
+                pending->then(*calendar);
+            }
             return G_SOURCE_REMOVE;
         },
-        new std::weak_ptr<Calendar>(calendar),
-        [](gpointer data) { delete static_cast<std::weak_ptr<Calendar>*>(data); });
-    g_source_attach(retry, m_context);
-    g_source_unref(retry);
+        new Pending{calendar, then}, [](gpointer data) { delete static_cast<Pending*>(data); });
+    g_source_attach(source, m_context);
+    g_source_unref(source);
+    return source;
+}
+
+void Service::connectLater(const std::shared_ptr<Calendar>& calendar) {
+    calendar->stopRetry();
+    // While the factory is gone, the calendars wait for it to come back.
+    if (m_factoryGone)
+        return;
+    calendar->retry = timeout(
+        backOff(calendar->retryMs, m_timing.firstRetryMs), calendar, [](Calendar& calendar) {
+            calendar.service->connectClient(calendar.service->m_calendars.at(calendar.id));
+        });
+}
+
+// The calendar's client no longer reaches the service: it is opened again,
+// now or once the factory is back, and answers do not wait for it until it
+// has answered again.
+void Service::lost(Calendar& calendar) {
+    if (!calendar.client)
+        return;
+    calendar.dropClient();
+    calendar.late = true;
+    connectLater(m_calendars.at(calendar.id));
+    tryAnswer();
+}
+
+void Service::unreadable(Calendar& calendar, const GError* error) {
+    if (std::exchange(calendar.toldUnreadable, true))
+        return;
+    tell(QStringLiteral("Cannot read the calendar \"%1\": %2")
+             .arg(QString::fromStdString(calendar.title),
+                  QString::fromUtf8(error ? error->message : "unknown error")));
+}
+
+void Service::factoryAppeared() {
+    m_factorySeen = true;
+    if (!std::exchange(m_factoryGone, false))
+        return;
+    for (auto& [id, calendar] : m_calendars) {
+        calendar->retryMs = 0;
+        calendar->waitMs = 0;
+        connectClient(calendar);
+    }
+}
+
+void Service::factoryVanished() {
+    if (!m_factorySeen || m_factoryGone)
+        return;
+    m_factoryGone = true;
+    for (auto& [id, calendar] : m_calendars) {
+        calendar->stopRetry();
+        calendar->stopConnecting();
+        if (calendar->client) {
+            calendar->dropClient();
+            calendar->late = true;
+        }
+    }
+    tryAnswer();
 }
 
 void Service::openView(Calendar& calendar) {
@@ -533,7 +709,7 @@ void Service::openView(Calendar& calendar) {
     const std::string sexp = "(occur-in-time-range? (make-time \"" +
                              utcText(m_request->start - kViewMargin) + "\") (make-time \"" +
                              utcText(m_request->end + kViewMargin) + "\"))";
-    auto* call = new Call{m_calendars.at(calendar.id), m_request->id, {}};
+    auto* call = new Call{m_calendars.at(calendar.id), calendar.viewNumber, {}};
     e_cal_client_get_view(
         calendar.client.get(), sexp.c_str(), calendar.cancellable.get(),
         [](GObject* client, GAsyncResult* result, gpointer data) {
@@ -555,15 +731,19 @@ void Service::viewOpened(GObject* client, GAsyncResult* result, std::unique_ptr<
     GError* error = nullptr;
     const bool ok = e_cal_client_get_view_finish(E_CAL_CLIENT(client), result, &opened, &error);
     Ref<ECalClientView> view(ok ? opened : nullptr);
-    if (call->request != calendar->request || calendar->view) {
+    if (call->number != calendar->viewNumber) {
         g_clear_error(&error);
         return; // a view for a newer window is on its way
     }
     if (!ok) {
-        g_warning("Cannot read the calendar \"%s\": %s", calendar->title.c_str(),
-                  error ? error->message : "unknown error");
+        const bool cancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+        if (!cancelled)
+            unreadable(*calendar, error);
         g_clear_error(&error);
-        viewComplete(*calendar);
+        // Most often its backend is gone (the service was started again):
+        // it is opened anew.
+        if (!cancelled)
+            lost(*calendar);
         return;
     }
     calendar->view.reset(view.object);
@@ -595,8 +775,7 @@ void Service::viewOpened(GObject* client, GAsyncResult* result, std::unique_ptr<
     const auto complete = +[](ECalClientView*, const GError* error, gpointer data) {
         auto* calendar = static_cast<Calendar*>(data);
         if (error)
-            g_warning("Reading the calendar \"%s\" ended early: %s", calendar->title.c_str(),
-                      error->message);
+            calendar->service->unreadable(*calendar, error);
         if (!calendar->complete)
             calendar->service->viewComplete(*calendar);
     };
@@ -606,9 +785,9 @@ void Service::viewOpened(GObject* client, GAsyncResult* result, std::unique_ptr<
     g_signal_connect(live, "complete", G_CALLBACK(complete), calendar.get());
     e_cal_client_view_start(live, &error);
     if (error) {
-        g_warning("Cannot read the calendar \"%s\": %s", calendar->title.c_str(), error->message);
+        unreadable(*calendar, error);
         g_clear_error(&error);
-        viewComplete(*calendar);
+        lost(*calendar);
     }
 }
 
@@ -632,7 +811,7 @@ void Service::viewComplete(Calendar& calendar) {
     }
     g_string_append(sexp, ")");
     ++calendar.lookups;
-    auto* call = new Call{m_calendars.at(calendar.id), calendar.request, {}};
+    auto* call = new Call{m_calendars.at(calendar.id), calendar.viewNumber, {}};
     e_cal_client_get_object_list(
         calendar.client.get(), sexp->str, calendar.cancellable.get(),
         [](GObject* client, GAsyncResult* result, gpointer data) {
@@ -641,10 +820,9 @@ void Service::viewComplete(Calendar& calendar) {
             GError* error = nullptr;
             e_cal_client_get_object_list_finish(E_CAL_CLIENT(client), result, &objects, &error);
             const auto calendar = call->calendar.lock();
-            if (calendar && call->request == calendar->request && calendar->complete) {
+            if (calendar && call->number == calendar->viewNumber && calendar->complete) {
                 if (error)
-                    g_warning("Cannot read the repeating events of \"%s\": %s",
-                              calendar->title.c_str(), error->message);
+                    calendar->service->unreadable(*calendar, error);
                 int kept = 0;
                 qint64 bytes = 0;
                 for (GSList* item = objects; item; item = item->next) {
@@ -687,7 +865,7 @@ void Service::lookUpZones(Calendar& calendar) {
         if (asked++ >= kMaximumZoneLookups)
             break;
         ++calendar.lookups;
-        auto* call = new Call{m_calendars.at(calendar.id), calendar.request, zone};
+        auto* call = new Call{m_calendars.at(calendar.id), calendar.viewNumber, zone};
         e_cal_client_get_timezone(
             calendar.client.get(), zone.c_str(), calendar.cancellable.get(),
             [](GObject* client, GAsyncResult* result, gpointer data) {
@@ -696,7 +874,7 @@ void Service::lookUpZones(Calendar& calendar) {
                 const bool ok =
                     e_cal_client_get_timezone_finish(E_CAL_CLIENT(client), result, &found, nullptr);
                 const auto calendar = call->calendar.lock();
-                if (!calendar || call->request != calendar->request)
+                if (!calendar || call->number != calendar->viewNumber)
                     return;
                 std::optional<std::string> text;
                 if (ok && found) {
@@ -720,6 +898,7 @@ void Service::lookupDone(Calendar& calendar) {
         return;
     calendar.gathered = true;
     calendar.late = false;
+    calendar.toldUnreadable = false;
     if (m_request && m_request->answered && m_request->id == calendar.request)
         reportChange(); // too late for the answer
     tryAnswer();
@@ -731,7 +910,8 @@ void Service::tryAnswer() {
     for (const auto& [id, calendar] : m_calendars) {
         const bool ready =
             calendar->client && calendar->request == m_request->id && calendar->gathered;
-        if (!ready && !calendar->unusable && !calendar->late)
+        const bool opening = calendar->connecting || calendar->client;
+        if (!ready && opening && !calendar->late)
             return;
     }
     answer();
@@ -745,7 +925,16 @@ void Service::answer() {
     QList<CalendarServiceModule::Calendar> calendars;
     for (const auto& [id, calendar] : m_calendars) {
         if (!calendar->gathered || calendar->request != m_request->id) {
-            calendar->late = !calendar->unusable;
+            if (calendar->connecting) {
+                slow(*calendar);
+            } else if (calendar->client && !calendar->late &&
+                       !std::exchange(calendar->toldLate, true)) {
+                tell(QStringLiteral("The calendar \"%1\" did not answer within %2 ms; its "
+                                    "events show once it has")
+                         .arg(QString::fromStdString(calendar->title))
+                         .arg(m_timing.answerDeadlineMs));
+            }
+            calendar->late = true;
             continue;
         }
         CalendarServiceModule::Calendar out;
@@ -806,8 +995,10 @@ void Service::answer() {
 
 extern "C" Q_DECL_EXPORT CalendarServiceModule::Connection*
 tarvelo_calendar_service_open(int version, const CalendarServiceModule::Hooks* hooks,
-                              int registryDeadlineMs) {
-    if (version != CalendarServiceModule::interfaceVersion || !hooks || registryDeadlineMs <= 0)
+                              const CalendarServiceModule::Timing* timing) {
+    if (version != CalendarServiceModule::interfaceVersion || !hooks || !timing ||
+        timing->registryDeadlineMs <= 0 || timing->answerDeadlineMs <= 0 ||
+        timing->firstRetryMs <= 0 || timing->longestRetryMs < timing->firstRetryMs)
         return nullptr;
-    return new Service(*hooks, registryDeadlineMs);
+    return new Service(*hooks, *timing);
 }
