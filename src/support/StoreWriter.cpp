@@ -47,7 +47,7 @@ bool StoreWriter::write() {
         setFailure({});
         return true;
     }
-    // Never empty while something is held: the panel's line depends on it.
+    // A failure always has a reason to show.
     setFailure(failure.isEmpty() ? QStringLiteral("Unknown error") : failure);
     if (m_timer.isActive())
         return false; // a change between two retries keeps their schedule
