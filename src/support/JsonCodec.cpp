@@ -240,7 +240,7 @@ FileRead readFile(const QString& path) {
     return {ReadStatus::Read, file.readAll()};
 }
 
-bool writeFile(const QString& path, const QByteArray& bytes, const Log& log) {
+bool writeFile(const QString& path, const QByteArray& bytes, const Log& log, QString* reason) {
     QSaveFile file(path);
     QString failure;
     if (!file.open(QIODevice::WriteOnly))
@@ -250,6 +250,8 @@ bool writeFile(const QString& path, const QByteArray& bytes, const Log& log) {
     if (!failure.isEmpty())
         file.cancelWriting(); // the temporary file goes, the old file stays
     reportSave(path, failure, log);
+    if (reason)
+        *reason = failure;
     return failure.isEmpty();
 }
 

@@ -106,8 +106,10 @@ struct FileRead {
 FileRead readFile(const QString& path);
 // Writes atomically (a temporary file renamed over the old one), and only
 // when every byte reached the disk; otherwise the old file stays as it was.
-// False when the write failed; the failure is logged as reportSave() does.
-bool writeFile(const QString& path, const QByteArray& bytes, const Log& log);
+// False when the write failed (its reason in `failure` when given); the
+// failure is logged as reportSave() does.
+bool writeFile(const QString& path, const QByteArray& bytes, const Log& log,
+               QString* failure = nullptr);
 // Writes `bytes` to the open `file` and puts them on the disk (write, flush,
 // fsync, each checked); the reason when any of it failed, empty when it all
 // got there. A file about to replace another is written this way:
@@ -129,9 +131,8 @@ QString moveAside(const QString& path, const Log& log);
 template <typename T>
 QList<T> loadList(const QString& path, const char* what, const Log& log,
                   const std::function<std::optional<T>(const QJsonValue&)>& decodeOne);
-// Writes the list atomically; false when it could not (logged as writeFile
-// does). Every change saves the whole list, so the next one retries.
-template <typename T> bool saveList(const QString& path, const QList<T>& items, const Log& log);
+// The list as a store file holds it.
+template <typename T> QByteArray encodeList(const QList<T>& items);
 
 void logListFailure(const Log& log, const char* verb, const char* what, const char* reason);
 
@@ -154,8 +155,8 @@ QList<T> loadList(const QString& path, const char* what, const Log& log,
     return {};
 }
 
-template <typename T> bool saveList(const QString& path, const QList<T>& items, const Log& log) {
-    return writeFile(path, array(items, [](const T& item) { return item.toJson(); }), log);
+template <typename T> QByteArray encodeList(const QList<T>& items) {
+    return array(items, [](const T& item) { return item.toJson(); });
 }
 
 } // namespace JsonCodec

@@ -3,16 +3,17 @@
 #include "support/JsonCodec.h"
 #include "support/Log.h"
 #include "support/SafeNumber.h"
+#include "support/StoreWriter.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
-#include <QFileDevice>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSettings>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <cmath>
 
@@ -191,8 +192,7 @@ QVariant valueOf(const QByteArray& text) {
     return QVariant::fromValue(KeptValue{text});
 }
 
-bool readJson(QIODevice& device, QSettings::SettingsMap& map) {
-    const QByteArray bytes = device.readAll();
+bool readJson(const QByteArray& bytes, QMap<QString, QVariant>& map) {
     if (bytes.trimmed().isEmpty())
         return true;
     QList<std::pair<QString, QByteArray>> members;
@@ -231,7 +231,7 @@ std::optional<QByteArray> encode(const QVariant& value) {
     }
 }
 
-bool writeJson(QIODevice& device, const QSettings::SettingsMap& map) {
+QByteArray writeJson(const QMap<QString, QVariant>& map) {
     QByteArray out = "{";
     bool first = true;
     for (auto it = map.begin(); it != map.end(); ++it) {
@@ -243,40 +243,30 @@ bool writeJson(QIODevice& device, const QSettings::SettingsMap& map) {
         out += compact(it.key()) + ": " + *text;
     }
     out += first ? "}\n" : "\n}\n";
-    // QSettings commits its save file whatever the flush of its buffer gave;
-    // only a settings file that is wholly on the disk may replace the old one.
-    auto* file = qobject_cast<QFileDevice*>(&device);
-    if (!file)
-        return device.write(out) == out.size();
-    const QString failure = JsonCodec::writeToDisk(*file, out);
-    JsonCodec::reportSave(file->fileName(), failure, logger());
-    return failure.isEmpty();
-}
-
-QSettings::Format jsonFormat() {
-    static const QSettings::Format format =
-        QSettings::registerFormat(QStringLiteral("json"), readJson, writeJson);
-    return format;
+    return out;
 }
 
 } // namespace
 
 UserDefaults::UserDefaults(const QString& filePath, QObject* parent) : QObject(parent) {
     QDir().mkpath(QFileInfo(filePath).absolutePath());
-    m_settings = std::make_unique<QSettings>(filePath, jsonFormat());
-    if (m_settings->status() == QSettings::FormatError) {
+    const JsonCodec::FileRead file = JsonCodec::readFile(filePath);
+    if (file.status != JsonCodec::ReadStatus::Missing &&
+        (file.status != JsonCodec::ReadStatus::Read || !readJson(file.bytes, m_values))) {
         // Keep what the user had: move the unreadable file aside before anything
         // writes a new one in its place.
-        m_settings.reset();
+        m_values.clear();
         JsonCodec::moveAside(filePath, logger());
-        m_settings = std::make_unique<QSettings>(filePath, jsonFormat());
     }
-    m_settings->setFallbacksEnabled(false);
+    m_writer = new StoreWriter(filePath, logger(), this);
+    // Changes made in the last turn of the event loop before a quit.
+    if (auto* app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, &UserDefaults::sync);
 }
 
 UserDefaults::~UserDefaults() {
-    if (m_settings)
-        m_settings->sync();
+    // Changes not written yet go now; what fails the writer tries once more as it goes.
+    sync();
 }
 
 QString UserDefaults::defaultFilePath() {
@@ -285,15 +275,19 @@ QString UserDefaults::defaultFilePath() {
 }
 
 QString UserDefaults::filePath() const {
-    return m_settings->fileName();
+    return m_writer->path();
+}
+
+StoreWriter* UserDefaults::writer() const {
+    return m_writer;
 }
 
 bool UserDefaults::contains(const QString& key) const {
-    return m_settings->contains(key);
+    return m_values.contains(key);
 }
 
 QVariant UserDefaults::object(const QString& key) const {
-    const QVariant value = m_settings->value(key);
+    const QVariant value = m_values.value(key);
     // Kept for writing back, not for reading.
     if (value.typeId() == qMetaTypeId<KeptValue>())
         return {};
@@ -374,20 +368,21 @@ void UserDefaults::setData(const QString& key, const QByteArray& value) {
 }
 
 void UserDefaults::remove(const QString& key) {
-    m_settings->remove(key);
+    if (m_values.remove(key) > 0)
+        writeSoon();
     Q_EMIT changed(key);
 }
 
 QString UserDefaults::moveAside(const QString& key) {
-    if (!m_settings->contains(key))
+    if (!m_values.contains(key))
         return {};
     const QString stamp =
         QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString target = key + QStringLiteral(".unreadable-") + stamp;
-    for (int n = 2; m_settings->contains(target); ++n)
+    for (int n = 2; m_values.contains(target); ++n)
         target = key + QStringLiteral(".unreadable-") + stamp + u'-' + QString::number(n);
-    m_settings->setValue(target, m_settings->value(key));
-    m_settings->remove(key);
+    m_values.insert(target, m_values.take(key));
+    writeSoon();
     logger().error("Moved unreadable setting %{public}s aside to %{public}s", key, target);
     Q_EMIT changed(target);
     Q_EMIT changed(key);
@@ -395,10 +390,26 @@ QString UserDefaults::moveAside(const QString& key) {
 }
 
 void UserDefaults::sync() {
-    m_settings->sync();
+    if (!m_changed)
+        return;
+    m_changed = false;
+    // A failure is logged once and written again until it gets on the disk.
+    m_writer->save(writeJson(m_values));
+}
+
+void UserDefaults::writeSoon() {
+    if (m_changed)
+        return;
+    m_changed = true;
+    // The changes of one turn of the event loop go to the disk together.
+    QTimer::singleShot(0, this, &UserDefaults::sync);
 }
 
 void UserDefaults::store(const QString& key, const QVariant& value) {
-    m_settings->setValue(key, value);
+    const auto found = m_values.constFind(key);
+    if (found == m_values.cend() || *found != value || found->typeId() != value.typeId()) {
+        m_values.insert(key, value);
+        writeSoon();
+    }
     Q_EMIT changed(key);
 }

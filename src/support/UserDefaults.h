@@ -1,14 +1,14 @@
 #pragma once
 
 #include <QByteArray>
+#include <QMap>
 #include <QObject>
 #include <QString>
 #include <QVariant>
 
-#include <memory>
 #include <optional>
 
-class QSettings;
+class StoreWriter;
 
 // Typed key-value settings, kept in a JSON file so that booleans, numbers,
 // strings and data stay apart. A value stored with another type than the
@@ -19,7 +19,14 @@ class QSettings;
 // null, a number out of range, a malformed data value) reads as absent for
 // the typed readers and is written back exactly as it stood, like every key
 // the program does not know; one such value never costs the rest of the file.
-// Only a file whose outer structure is broken is moved aside.
+// Only a file whose outer structure is broken (or that cannot be read) is
+// moved aside.
+//
+// This program is the file's one writer (one instance runs per user), so it
+// is written without a lock: the changes of one turn of the event loop are
+// written together, atomically, soon after they are made. A write that fails
+// (a full disk) is logged once and tried again until it gets there, and once
+// more when the program quits.
 class UserDefaults final : public QObject {
     Q_OBJECT
 public:
@@ -59,12 +66,18 @@ public:
 
     // Writes pending changes to the file now.
     void sync();
+    // Writes the file; its failure() says why the latest changes are not on
+    // the disk yet.
+    StoreWriter* writer() const;
 
 Q_SIGNALS:
     void changed(const QString& key);
 
 private:
     void store(const QString& key, const QVariant& value);
+    void writeSoon();
 
-    std::unique_ptr<QSettings> m_settings;
+    QMap<QString, QVariant> m_values;
+    StoreWriter* m_writer = nullptr;
+    bool m_changed = false;
 };

@@ -1,7 +1,10 @@
 #include "ui/ListPanel.h"
 
+#include "extensions/NotchColors.h"
+#include "support/StoreWriter.h"
 #include "support/TextTrim.h"
 #include "ui/AddFieldRow.h"
+#include "ui/ElidedLabel.h"
 #include "ui/EmptyState.h"
 #include "ui/SwipeListView.h"
 
@@ -16,13 +19,22 @@ ListPanel::ListPanel(const QString& placeholder, const QString& emptySymbol,
       m_input(new AddFieldRow(
           placeholder, [](const QString& text) { return !TextTrim::spacesAndTabs(text).isEmpty(); },
           this)),
-      m_emptyState(new EmptyState(emptySymbol, emptyText, this)), m_list(new SwipeListView(this)) {
+      m_emptyState(new EmptyState(emptySymbol, emptyText, this)), m_list(new SwipeListView(this)),
+      m_saveStatus(new ElidedLabel(this)) {
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(8);
     stack->addWidget(m_input);
     stack->addWidget(m_emptyState, 1);
     stack->addWidget(m_list, 1);
+    m_saveStatus->setObjectName(QStringLiteral("saveStatus"));
+    m_saveStatus->setMaxLines(1);
+    m_saveStatus->setColor(NotchColors::secondary());
+    QFont font = m_saveStatus->font();
+    font.setPixelSize(11);
+    m_saveStatus->setFont(font);
+    m_saveStatus->hide();
+    stack->addWidget(m_saveStatus);
     connect(m_input, &AddFieldRow::submitted, this, &ListPanel::submit);
 }
 
@@ -38,6 +50,17 @@ void ListPanel::submit() {
     addText(m_input->field()->text());
     m_input->field()->clear();
     m_input->field()->setFocus(Qt::OtherFocusReason);
+}
+
+void ListPanel::followSaves(const StoreWriter* writer) {
+    connect(writer, &StoreWriter::failureChanged, this, &ListPanel::showSaveFailure);
+    showSaveFailure(writer->failure());
+}
+
+void ListPanel::showSaveFailure(const QString& failure) {
+    if (!failure.isEmpty())
+        m_saveStatus->setText(QStringLiteral("Not saved: ") + failure);
+    m_saveStatus->setVisible(!failure.isEmpty());
 }
 
 void ListPanel::updateEmptyState() {

@@ -4,9 +4,11 @@
 #include <QWidget>
 
 class AddFieldRow;
+class ElidedLabel;
 class EmptyState;
 class QMenu;
 class QModelIndex;
+class StoreWriter;
 class SwipeListView;
 
 // The frame of a list panel: an input field with an add button over a swipe
@@ -15,6 +17,8 @@ class SwipeListView;
 // the panel shows. Return, or the add
 // button (enabled while the field holds more than spaces and tabs), hands the
 // typed text to addText() and leaves the field empty for the next one.
+// While the list's file cannot be written, one quiet line under the list
+// says so ("Not saved: No space left on device").
 class ListPanel : public QWidget {
     Q_OBJECT
 
@@ -26,6 +30,8 @@ public:
     AddFieldRow* input() const { return m_input; }
     EmptyState* emptyState() const { return m_emptyState; }
     SwipeListView* list() const { return m_list; }
+    // The line that says why the list is not on the disk; hidden while it is.
+    ElidedLabel* saveStatus() const { return m_saveStatus; }
 
 protected:
     ListPanel(const QString& placeholder, const QString& emptySymbol, const QString& emptyText,
@@ -34,6 +40,8 @@ protected:
     virtual void addText(const QString& text) = 0;
     // Shows the empty state while the list has no rows, else the list.
     void updateEmptyState();
+    // Shows the failures of `writer`, the list's file, in the save status line.
+    void followSaves(const StoreWriter* writer);
     // A menu that deletes itself once closed, holding the actions of the row
     // at `index` (none for no row), for the keyboard and screen readers as
     // much as the pointer.
@@ -43,9 +51,11 @@ protected:
 
 private:
     void submit();
+    void showSaveFailure(const QString& failure);
 
     FieldFocus m_focus;
     AddFieldRow* m_input;
     EmptyState* m_emptyState;
     SwipeListView* m_list;
+    ElidedLabel* m_saveStatus;
 };

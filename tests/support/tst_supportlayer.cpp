@@ -4,6 +4,7 @@
 #include "support/JsonCodec.h"
 #include "support/Log.h"
 #include "support/SafeNumber.h"
+#include "support/StoreWriter.h"
 #include "support/Throttle.h"
 #include "support/UserDefaults.h"
 
@@ -12,11 +13,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTimeZone>
 #include <QTimer>
 
 #include <cmath>
 #include <limits>
+#include <memory>
 
 class SupportLayerTest : public QObject {
     Q_OBJECT
@@ -30,6 +33,8 @@ private Q_SLOTS:
     void settingsKeepWhatTheyCannotRead_data();
     void settingsKeepWhatTheyCannotRead();
     void settingsSurviveAFullDisk();
+    void leftoverSettingsLockNeverBlocks_data();
+    void leftoverSettingsLockNeverBlocks();
     void safeNumberRefusesNonFinite_data();
     void safeNumberRefusesNonFinite();
     void settingsKeepToTheirRange_data();
@@ -40,6 +45,9 @@ private Q_SLOTS:
     void jsonDecodingIsStrict();
     void jsonWriteIsAtomicAndMoveAsideKeepsFile();
     void jsonWriteReportsAFullDisk();
+    void failedStoreWriteIsRetriedUntilSaved();
+    void interruptedSaveLeftoversGoAtStart_data();
+    void interruptedSaveLeftoversGoAtStart();
     void throttleWakesOnlyForGatheredRequests();
 };
 
@@ -194,39 +202,73 @@ void SupportLayerTest::settingsKeepWhatTheyCannotRead() {
 
 void SupportLayerTest::settingsSurviveAFullDisk() {
     const QString path = testEnvironment().freshSettingsPath();
-    UserDefaults d(path);
-    d.setBool("onboarded", true);
-    d.setString("cities", QString(2000, u'c'));
-    d.sync();
+    auto d = std::make_unique<UserDefaults>(path);
+    d->setBool("onboarded", true);
+    d->setString("cities", QString(2000, u'c'));
+    d->sync();
     const QByteArray saved = contentOf(path);
     QVERIFY(saved.size() > 2000);
 
-    // Room for the lock file beside it, not for the settings.
     FileSizeLimit disk;
     if (!disk.limit(saved.size() / 2))
         QSKIP("file sizes cannot be limited here");
     LogCapture log;
-    d.setString("theme", "dark");
-    d.sync();
-    d.setBool("sounds", false);
-    d.sync();
+    d->setString("theme", "dark");
+    d->sync();
+    d->setBool("sounds", false);
+    d->sync();
     QCOMPARE(contentOf(path), saved);
     const QStringList lines = log.messages("UserDefaults");
     QCOMPARE(lines.size(), 1);
     QVERIFY2(lines.first().contains(path) && lines.first().contains("File too large"),
              qPrintable(lines.first()));
+    // Still failing: the retry keeps the old file and logs nothing more.
+    QVERIFY(d->writer()->retryTimer()->isActive());
+    QVERIFY(!d->writer()->retry());
+    QCOMPARE(contentOf(path), saved);
 
-    // Space again: the next change writes everything that waited.
+    // Space again: the next retry writes everything that waited, with no new change.
     disk.lift();
-    d.setDouble("volume", 0.5);
-    d.sync();
-    const QJsonObject stored = QJsonDocument::fromJson(contentOf(path)).object();
-    QCOMPARE(stored.keys(), (QStringList{"cities", "onboarded", "sounds", "theme", "volume"}));
+    QVERIFY(d->writer()->retry());
+    QVERIFY(!d->writer()->retryTimer()->isActive());
+    QCOMPARE(QJsonDocument::fromJson(contentOf(path)).object().keys(),
+             (QStringList{"cities", "onboarded", "sounds", "theme"}));
     QCOMPARE(log.messages("UserDefaults").size(), 1);
+
+    // A new failure after a good save is logged again.
     QVERIFY(disk.limit(saved.size() / 2));
-    d.remove("theme");
-    d.sync();
+    d->remove("theme");
+    d->setDouble("volume", 0.5);
+    d->sync();
     QCOMPARE(log.messages("UserDefaults").size(), 2);
+    // Space returns just before the program quits: the change still gets there.
+    disk.lift();
+    d.reset();
+    const QJsonObject stored = QJsonDocument::fromJson(contentOf(path)).object();
+    QCOMPARE(stored.keys(), (QStringList{"cities", "onboarded", "sounds", "volume"}));
+}
+
+void SupportLayerTest::leftoverSettingsLockNeverBlocks_data() {
+    QTest::addColumn<qint64>("ageSeconds"); // of the leftover lock file
+    QTest::newRow("empty lock a kill left just now") << qint64(0);
+    QTest::newRow("empty lock dated ahead of the clock") << qint64(-24 * 3600);
+}
+
+void SupportLayerTest::leftoverSettingsLockNeverBlocks() {
+    QFETCH(qint64, ageSeconds);
+    const QString path = testEnvironment().freshSettingsPath();
+    {
+        QFile lock(path + ".lock");
+        QVERIFY(lock.open(QIODevice::WriteOnly));
+        QVERIFY(lock.setFileTime(QDateTime::currentDateTime().addSecs(-ageSeconds),
+                                 QFileDevice::FileModificationTime));
+    }
+    UserDefaults d(path);
+    d.setString("pomodoroStyle", "ring");
+    QCOMPARE(d.stringValue("pomodoroStyle"), std::optional<QString>("ring"));
+    // Written on the next turn of the event loop, whatever lies beside the file.
+    QTRY_VERIFY(contentOf(path).contains("\"pomodoroStyle\": \"ring\""));
+    QCOMPARE(UserDefaults(path).stringValue("pomodoroStyle"), std::optional<QString>("ring"));
 }
 
 void SupportLayerTest::safeNumberRefusesNonFinite_data() {
@@ -360,6 +402,108 @@ void SupportLayerTest::jsonWriteReportsAFullDisk() {
     disk.lift();
     QVERIFY(JsonCodec::writeFile(path, "[1,2]", log));
     QCOMPARE(JsonCodec::readFile(path).bytes, QByteArray("[1,2]"));
+}
+
+void SupportLayerTest::failedStoreWriteIsRetriedUntilSaved() {
+    const Log log("Test");
+    LogCapture capture;
+    const QString path = AppFolder::filePath("retried.json");
+    auto writer = std::make_unique<StoreWriter>(path, log);
+    QSignalSpy failures(writer.get(), &StoreWriter::failureChanged);
+    QVERIFY(writer->save("[1]"));
+    QVERIFY(!writer->retryTimer()->isActive());
+    QCOMPARE(failures.count(), 0);
+
+    FileSizeLimit disk;
+    if (!disk.limit(3))
+        QSKIP("file sizes cannot be limited here");
+    QVERIFY(!writer->save("[1,2]"));
+    QCOMPARE(writer->failure(), QString("File too large"));
+    QCOMPARE(failures.count(), 1);
+    QVERIFY(writer->retryTimer()->isActive());
+    // Each failed retry waits twice as long as the last, up to the cap.
+    QList<int> waits{writer->retryTimer()->interval()};
+    for (int i = 0; i < 8; ++i) {
+        QVERIFY(!writer->retry());
+        waits.append(writer->retryTimer()->interval());
+    }
+    QCOMPARE(waits, (QList<int>{1000, 2000, 4000, 8000, 16000, 32000, 60000, 60000, 60000}));
+    // A change while it fails is held in place of the older one.
+    QVERIFY(!writer->save("[1,2,3]"));
+    QCOMPARE(JsonCodec::readFile(path).bytes, QByteArray("[1]"));
+    QCOMPARE(failures.count(), 1);
+    QCOMPARE(capture.messages("Test").size(), 1);
+
+    disk.lift();
+    QVERIFY(writer->retry());
+    QCOMPARE(JsonCodec::readFile(path).bytes, QByteArray("[1,2,3]"));
+    QCOMPARE(writer->failure(), QString());
+    QCOMPARE(failures.count(), 2);
+    QVERIFY(!writer->retryTimer()->isActive());
+    QVERIFY(writer->retry()); // nothing held: nothing written
+    QCOMPARE(failures.count(), 2);
+
+    // The next failure starts again from the first wait; the writer's end
+    // (the program quitting) is one more try.
+    QVERIFY(disk.limit(3));
+    QVERIFY(!writer->save("[4,5]"));
+    QCOMPARE(writer->retryTimer()->interval(), 1000);
+    disk.lift();
+    writer.reset();
+    QCOMPARE(JsonCodec::readFile(path).bytes, QByteArray("[4,5]"));
+    QCOMPARE(QDir(AppFolder::path()).entryList({"retried.json*"}), QStringList{"retried.json"});
+}
+
+void SupportLayerTest::interruptedSaveLeftoversGoAtStart_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("kind"); // "file", "folder" or "link"
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("temporary copy") << "store.json.a1B2c3"
+                                    << "file" << true;
+    QTest::newRow("temporary copy, letters only") << "store.json.QwErTy"
+                                                  << "file" << true;
+    QTest::newRow("store moved aside") << "store.json.unreadable-20260101-000000"
+                                       << "file" << false;
+    QTest::newRow("five characters") << "store.json.abcde"
+                                     << "file" << false;
+    QTest::newRow("seven characters") << "store.json.abcdefg"
+                                      << "file" << false;
+    QTest::newRow("not a letter or digit") << "store.json.abc-de"
+                                           << "file" << false;
+    QTest::newRow("another file's copy") << "other.json.a1B2c3"
+                                         << "file" << false;
+    QTest::newRow("no dot before it") << "store.jsona1B2c3"
+                                      << "file" << false;
+    QTest::newRow("folder of that name") << "store.json.a1B2c3"
+                                         << "folder" << false;
+    QTest::newRow("link of that name") << "store.json.a1B2c3"
+                                       << "link" << false;
+}
+
+void SupportLayerTest::interruptedSaveLeftoversGoAtStart() {
+    QFETCH(QString, name);
+    QFETCH(QString, kind);
+    QFETCH(bool, removed);
+    const Log log("Test");
+    QTemporaryDir dir;
+    const QString store = dir.filePath("store.json");
+    const QString entry = dir.filePath(name);
+    const QString linked = dir.filePath("elsewhere");
+    QVERIFY(JsonCodec::writeFile(store, "[1]", log));
+    QVERIFY(JsonCodec::writeFile(linked, "kept", log));
+    if (kind == "folder")
+        QVERIFY(QDir().mkdir(entry));
+    else if (kind == "link")
+        QVERIFY(QFile::link(linked, entry));
+    else
+        QVERIFY(JsonCodec::writeFile(entry, "[1,2", log));
+
+    LogCapture capture;
+    StoreWriter writer(store, log);
+    QCOMPARE(!QFileInfo(entry).exists() && !QFileInfo(entry).isSymLink(), removed);
+    QCOMPARE(capture.messages("Test").size(), removed ? 1 : 0);
+    QCOMPARE(JsonCodec::readFile(store).bytes, QByteArray("[1]"));
+    QCOMPARE(JsonCodec::readFile(linked).bytes, QByteArray("kept"));
 }
 
 void SupportLayerTest::throttleWakesOnlyForGatheredRequests() {

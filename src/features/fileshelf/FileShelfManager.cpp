@@ -6,6 +6,7 @@
 #include "support/AppFolder.h"
 #include "support/JsonCodec.h"
 #include "support/SafeNumber.h"
+#include "support/StoreWriter.h"
 #include "support/UserDefaults.h"
 
 #include <QDir>
@@ -43,6 +44,28 @@ int wholeSetting(const UserDefaults* defaults, const QString& key, int fallback,
 }
 } // namespace
 
+namespace {
+constexpr QFileDevice::Permissions ownerOnly =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+
+// The shelf's folders hold copies of the user's files: only the user may look
+// inside, from the moment they exist. A folder of ours found open to others
+// is closed.
+bool makePrivateFolder(const QString& path) {
+    const QFileInfo info(path);
+    if (info.isSymLink())
+        return info.isDir();
+    if (info.isDir()) {
+        const auto permissions =
+            info.permissions() &
+            (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+             QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther);
+        return permissions == 0 || QFile::setPermissions(path, ownerOnly);
+    }
+    return QDir().mkpath(info.absolutePath()) && QDir().mkdir(path, ownerOnly);
+}
+} // namespace
+
 FileShelfManager::FileShelfManager(FileTypes* fileTypes, const QString& storageDirectory,
                                    QObject* parent)
     : FileShelfManager(fileTypes, nullptr, storageDirectory, parent) {}
@@ -58,8 +81,9 @@ FileShelfManager::FileShelfManager(FileTypes* fileTypes, UserDefaults* defaults,
     Q_ASSERT(m_fileTypes);
     // One copy at a time, so copies finish in the order they were dropped.
     m_copyPool.setMaxThreadCount(1);
-    if (!QDir().mkpath(m_storageDirectory))
+    if (!makePrivateFolder(m_storageDirectory))
         m_log.error("Cannot create the shelf folder %{public}s", m_storageDirectory);
+    m_metadataWriter = new StoreWriter(m_metadataPath, m_log, this);
     // Copies that were still in progress when the program last ended.
     clearStagingFolder();
     loadMetadata();
@@ -119,7 +143,7 @@ void FileShelfManager::stop() {
 
 QString FileShelfManager::shelfCanonicalPath() const {
     QString canonical = QFileInfo(m_storageDirectory).canonicalFilePath();
-    if (canonical.isEmpty() && QDir().mkpath(m_storageDirectory))
+    if (canonical.isEmpty() && makePrivateFolder(m_storageDirectory))
         canonical = QFileInfo(m_storageDirectory).canonicalFilePath();
     return canonical;
 }
@@ -155,7 +179,7 @@ bool FileShelfManager::prepareStagingFolder() {
     // clean-up after them, somewhere else.
     if ((info.isSymLink() || (info.exists() && !info.isDir())) && !moveStagingAside())
         return false;
-    return QDir().mkpath(path) && !QFileInfo(path).isSymLink();
+    return makePrivateFolder(path) && !QFileInfo(path).isSymLink();
 }
 
 void FileShelfManager::clearStagingFolder() {
@@ -401,8 +425,8 @@ void FileShelfManager::saveMetadata() {
     const QByteArray bytes = JsonCodec::array(m_items, [](const ShelfItem& item) {
         return ShelfItemMetadata{item.url.toLocalFile(), item.addedAt, item.expiresAt}.toJson();
     });
-    // A failure is logged by the writer, once while it lasts; the next change retries.
-    JsonCodec::writeFile(m_metadataPath, bytes, m_log);
+    // A failure is logged by the writer, once while it lasts, and retried.
+    m_metadataWriter->save(bytes);
 }
 
 void FileShelfManager::loadMetadata() {

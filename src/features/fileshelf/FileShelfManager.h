@@ -17,6 +17,7 @@
 
 class FileTypes;
 class QTimer;
+class StoreWriter;
 class UserDefaults;
 
 // The file shelf: keeps copies of dropped files in the folder "FileShelf" of
@@ -151,6 +152,7 @@ private:
     UserDefaults* m_defaults = nullptr;
     QString m_storageDirectory;
     QString m_metadataPath;
+    StoreWriter* m_metadataWriter = nullptr;
     bool m_isEnabled = true;
     QList<ShelfItem> m_items;
     QTimer* m_cleanupTimer = nullptr;

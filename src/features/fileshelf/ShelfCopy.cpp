@@ -26,7 +26,10 @@ std::optional<Failure> copyFile(const QString& source, const QString& target,
     if (!in.open(QIODevice::ReadOnly))
         return Failure{QStringLiteral("Cannot read %1: %2").arg(quoted(source), in.errorString())};
     QFile out(target);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+    // Only the owner may read the copy while it grows; it gets the source's
+    // permissions once it is whole.
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                  QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         return Failure{
             QStringLiteral("Cannot write %1: %2").arg(quoted(target), out.errorString())};
     QByteArray buffer;
@@ -76,7 +79,8 @@ std::optional<Failure> copyFolder(const QString& source, const QString& target,
     const QFileInfo info(source);
     if (!info.isReadable() || !info.isExecutable())
         return Failure{QStringLiteral("Cannot read the folder %1").arg(quoted(source))};
-    if (!QDir().mkdir(target))
+    if (!QDir().mkdir(target,
+                      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
         return Failure{QStringLiteral("Cannot create the folder %1").arg(quoted(target))};
     const QDir folder(source);
     const QFileInfoList entries = folder.entryInfoList(

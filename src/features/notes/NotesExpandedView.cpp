@@ -27,6 +27,7 @@ NotesExpandedView::NotesExpandedView(NotesManager* manager, QWidget* parent)
                                      NotchColors::systemRed()};
     });
 
+    followSaves(m_manager->storeWriter());
     connect(m_manager, &NotesManager::itemsChanged, this, &NotesExpandedView::syncList);
     connect(rows, &SwipeListView::actionTriggered, this,
             [this](const QModelIndex& index, SwipeListView::Edge edge) {

@@ -2,6 +2,7 @@
 
 #include "support/AppFolder.h"
 #include "support/JsonCodec.h"
+#include "support/StoreWriter.h"
 #include "support/TextTrim.h"
 
 NotesManager::NotesManager(QObject* parent)
@@ -9,6 +10,7 @@ NotesManager::NotesManager(QObject* parent)
 
 NotesManager::NotesManager(const QString& storagePath, IDSource makeID, Clock now, QObject* parent)
     : QObject(parent), m_storagePath(storagePath),
+      m_writer(new StoreWriter(storagePath, m_log, this)),
       m_makeID(makeID ? std::move(makeID) : IDSource([] { return QUuid::createUuid(); })),
       m_now(now ? std::move(now) : Clock([] { return QDateTime::currentDateTimeUtc(); })) {
     loadItems();
@@ -50,5 +52,5 @@ void NotesManager::loadItems() {
 }
 
 void NotesManager::saveItems() {
-    JsonCodec::saveList(m_storagePath, m_items, m_log);
+    m_writer->save(JsonCodec::encodeList(m_items));
 }

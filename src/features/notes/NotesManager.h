@@ -12,6 +12,8 @@
 
 #include <functional>
 
+class StoreWriter;
+
 // The user's short plain-text notes, newest first, kept in "note_items.json"
 // in the application folder. The list is read once at creation and the whole
 // file is rewritten after every change. The switch gates nothing: the list can
@@ -49,6 +51,9 @@ public:
     // Newest first.
     const QList<NoteItem>& items() const { return m_items; }
     QString storagePath() const { return m_storagePath; }
+    // Writes the file; its failure() says why the latest change is not on the
+    // disk yet (it is tried again until it is).
+    StoreWriter* storeWriter() const { return m_writer; }
 
     // Trims spaces and tabs at both ends; a text with nothing left adds
     // nothing. Otherwise the note goes to the top and the list is stored.
@@ -68,6 +73,7 @@ private:
 
     const Log m_log{QStringLiteral("NotesManager")};
     const QString m_storagePath;
+    StoreWriter* m_writer;
     const IDSource m_makeID;
     const Clock m_now;
     bool m_isEnabled = true;

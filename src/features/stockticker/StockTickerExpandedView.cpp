@@ -35,6 +35,7 @@ StockTickerExpandedView::StockTickerExpandedView(StockTickerManager* manager, QW
             return std::nullopt;
         });
 
+    followSaves(m_manager->storeWriter());
     connect(m_manager, &StockTickerManager::tickersChanged, this,
             &StockTickerExpandedView::syncList);
     connect(m_manager, &StockTickerManager::quotesChanged, this,

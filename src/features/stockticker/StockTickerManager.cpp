@@ -3,6 +3,7 @@
 #include "support/AppFolder.h"
 #include "support/BoundedFetch.h"
 #include "support/JsonCodec.h"
+#include "support/StoreWriter.h"
 #include "support/TextTrim.h"
 #include "support/WatchedTimer.h"
 #include "support/WebServices.h"
@@ -74,6 +75,7 @@ StockTickerManager::StockTickerManager(WebServices* services, QObject* parent)
 StockTickerManager::StockTickerManager(WebServices* services, const QString& storagePath,
                                        IDSource makeID, Clock now, QObject* parent)
     : QObject(parent), m_services(services), m_storagePath(storagePath),
+      m_writer(new StoreWriter(storagePath, m_log, this)),
       m_makeID(makeID ? std::move(makeID) : IDSource([] { return QUuid::createUuid(); })),
       m_now(now ? std::move(now) : Clock([] { return QDateTime::currentDateTimeUtc(); })),
       m_refreshTimer(new WatchedTimer(
@@ -340,5 +342,5 @@ void StockTickerManager::loadTickers() {
 }
 
 void StockTickerManager::saveTickers() {
-    JsonCodec::saveList(m_storagePath, m_tickers, m_log);
+    m_writer->save(JsonCodec::encodeList(m_tickers));
 }

@@ -17,6 +17,8 @@
 #include <memory>
 #include <optional>
 
+class StoreWriter;
+
 class QTimer;
 class Watchers;
 class WatchedTimer;
@@ -98,6 +100,9 @@ public:
     const QSet<QString>& notFoundSymbols() const { return m_notFound; }
     bool isNotFound(const QString& symbol) const { return m_notFound.contains(symbol); }
     QString storagePath() const { return m_storagePath; }
+    // Writes the file; its failure() says why the latest change is not on the
+    // disk yet (it is tried again until it is).
+    StoreWriter* storeWriter() const { return m_writer; }
 
     // Asks for a fresh quote of every symbol, once each; `done` runs when every
     // request has ended (at once, later, with an empty list). While a refresh
@@ -144,6 +149,7 @@ private:
     const Log m_log{QStringLiteral("StockTickerManager")};
     WebServices* m_services;
     const QString m_storagePath;
+    StoreWriter* m_writer;
     const IDSource m_makeID;
     const Clock m_now;
     bool m_isEnabled = true;

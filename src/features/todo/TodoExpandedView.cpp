@@ -41,6 +41,7 @@ TodoExpandedView::TodoExpandedView(TodoManager* manager, UserDefaults* defaults,
     rows->setSwipeGate(
         [this] { return !m_defaults || m_defaults->boolForKey(swipeActionsKey, true); });
 
+    followSaves(m_manager->storeWriter());
     connect(m_manager, &TodoManager::itemsChanged, this, &TodoExpandedView::syncList);
     connect(rows, &SwipeListView::actionTriggered, this,
             [this](const QModelIndex& index, SwipeListView::Edge edge) {

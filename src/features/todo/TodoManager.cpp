@@ -2,6 +2,7 @@
 
 #include "support/AppFolder.h"
 #include "support/JsonCodec.h"
+#include "support/StoreWriter.h"
 #include "support/TextTrim.h"
 #include "support/UserDefaults.h"
 
@@ -16,6 +17,7 @@ TodoManager::TodoManager(UserDefaults* defaults, QObject* parent) : TodoManager(
 
 TodoManager::TodoManager(const QString& storagePath, IDSource makeID, Clock now, QObject* parent)
     : QObject(parent), m_storagePath(storagePath),
+      m_writer(new StoreWriter(storagePath, m_log, this)),
       m_makeID(makeID ? std::move(makeID) : IDSource([] { return QUuid::createUuid(); })),
       m_now(now ? std::move(now) : Clock([] { return QDateTime::currentDateTimeUtc(); })) {
     loadItems();
@@ -72,5 +74,5 @@ void TodoManager::loadItems() {
 }
 
 void TodoManager::saveItems() {
-    JsonCodec::saveList(m_storagePath, m_items, m_log);
+    m_writer->save(JsonCodec::encodeList(m_items));
 }

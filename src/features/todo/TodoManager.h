@@ -12,6 +12,7 @@
 
 #include <functional>
 
+class StoreWriter;
 class UserDefaults;
 
 // The user's tasks in the order they were added, each with a done mark, kept
@@ -59,6 +60,9 @@ public:
     // Oldest first; new tasks are appended.
     const QList<TodoItem>& items() const { return m_items; }
     QString storagePath() const { return m_storagePath; }
+    // Writes the file; its failure() says why the latest change is not on the
+    // disk yet (it is tried again until it is).
+    StoreWriter* storeWriter() const { return m_writer; }
 
     // Trims spaces and tabs at both ends; a title with nothing left adds
     // nothing. Otherwise an open task is appended and the list is stored.
@@ -82,6 +86,7 @@ private:
     const Log m_log{QStringLiteral("TodoManager")};
     UserDefaults* m_defaults = nullptr;
     const QString m_storagePath;
+    StoreWriter* m_writer;
     const IDSource m_makeID;
     const Clock m_now;
     bool m_isEnabled = true;

@@ -22,7 +22,10 @@
 #include <cmath>
 #include <memory>
 
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -61,6 +64,31 @@ QMap<QString, QByteArray> snapshot(const QString& folder) {
     return out;
 }
 
+// The permission bits of `path` itself (a link is not followed).
+int modeOf(const QString& path) {
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777)
+                                                                    : -1;
+}
+
+// The entries of `folder`, waiting (up to ten seconds) for the first one to be made.
+QStringList firstEntries(const QString& folder) {
+    const auto list = [&folder] {
+        return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                      QDir::NoDotAndDotDot);
+    };
+    const int watch = ::inotify_init1(IN_CLOEXEC);
+    if (watch < 0 ||
+        ::inotify_add_watch(watch, QFile::encodeName(folder).constData(), IN_CREATE) < 0)
+        return list();
+    QStringList entries = list();
+    pollfd ready{watch, POLLIN, 0};
+    if (entries.isEmpty() && ::poll(&ready, 1, 10000) == 1)
+        entries = list();
+    ::close(watch);
+    return entries;
+}
+
 } // namespace
 
 class FileShelfTest : public QObject {
@@ -80,6 +108,8 @@ private Q_SLOTS:
     void emptyFileLeavesNothing();
     void folderIsCopiedWithItsLinksAsLinks();
     void resultAfterStopIsDropped();
+    void copiesArePrivateFromTheirFirstByte_data();
+    void copiesArePrivateFromTheirFirstByte();
     void sweepRemovesOnlyExpiredItems();
     void startSchedulesOneSweepTimer();
     void removeDeletesOnlyAKeptItemsCopy();
@@ -403,6 +433,49 @@ void FileShelfTest::resultAfterStopIsDropped() {
     // A drop after the stop is a new request and is kept.
     addAndWait(*manager, QDir(m_sources).filePath(QStringLiteral("late.bin")));
     QCOMPARE(names(manager->items()), QStringList{"late.bin"});
+}
+
+void FileShelfTest::copiesArePrivateFromTheirFirstByte_data() {
+    QTest::addColumn<bool>("folder");
+    QTest::newRow("file") << false;
+    QTest::newRow("folder") << true;
+}
+
+void FileShelfTest::copiesArePrivateFromTheirFirstByte() {
+    QFETCH(bool, folder);
+    // A file only its owner may read, large enough (and sparse, so it takes no
+    // room) that its copy is still under way when it is looked at.
+    const QString dropped = QDir(m_sources).filePath(folder ? "album" : "big.bin");
+    const QString big = folder ? QDir(dropped).filePath("big.bin") : dropped;
+    QVERIFY(QDir().mkpath(QFileInfo(big).absolutePath()));
+    {
+        QFile file(big);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(qint64(1) << 30));
+    }
+    QVERIFY(QFile::setPermissions(big, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    if (folder)
+        QVERIFY(QFile::setPermissions(dropped, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                   QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                                   QFileDevice::ExeOther));
+
+    // A shelf folder that an earlier version left open to others is closed.
+    QVERIFY(QDir().mkpath(m_shelf));
+    QVERIFY(QFile::setPermissions(m_shelf, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                               QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                               QFileDevice::ExeOther));
+    auto manager = makeManager();
+    QCOMPARE(modeOf(m_shelf), 0700);
+    manager->addFile(QUrl::fromLocalFile(dropped));
+    const QString staging = QDir(m_shelf).filePath(FileShelfManager::reservedPrefix + "incoming");
+    QCOMPARE(modeOf(staging), 0700);
+    const QStringList copies = firstEntries(staging);
+    QCOMPARE(copies.size(), 1);
+    QCOMPARE(modeOf(QDir(staging).filePath(copies.first())), folder ? 0700 : 0600);
+
+    manager->stop();
+    QTRY_COMPARE(manager->pendingCopies(), 0);
+    QVERIFY(manager->items().isEmpty());
 }
 
 void FileShelfTest::sweepRemovesOnlyExpiredItems() {

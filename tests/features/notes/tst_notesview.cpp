@@ -3,10 +3,13 @@
 #include "features/notes/NotesExpandedView.h"
 #include "features/notes/NotesListModel.h"
 #include "features/notes/NotesManager.h"
+#include "harness/FileSizeLimit.h"
 #include "harness/RowListDriver.h"
 #include "harness/TestEnvironment.h"
 #include "harness/WidgetProbes.h"
+#include "support/StoreWriter.h"
 #include "support/Symbols.h"
+#include "ui/ElidedLabel.h"
 #include "ui/SwipeListView.h"
 #include "ui/SymbolButton.h"
 
@@ -137,6 +140,7 @@ private Q_SLOTS:
     void pastedLongNoteStaysWhole();
     void screenReaderReadsRows();
     void hoverWidgetCountsNotes();
+    void unsavedNotesShowAQuietLineUntilTheyReachTheDisk();
 };
 
 void NotesViewTest::typingAddsTrimmedNotesAtTheTop() {
@@ -518,6 +522,54 @@ void NotesViewTest::hoverWidgetCountsNotes() {
     const int full = brightest(reference);
     QVERIFY(full > 100);
     QVERIFY(std::abs(brightest(shown) - 0.7 * full) <= 3);
+}
+
+void NotesViewTest::unsavedNotesShowAQuietLineUntilTheyReachTheDisk() {
+    Panel panel;
+    const QString path = panel.manager.storagePath();
+    const auto bytes = [&path] {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    ElidedLabel* status = panel.view->saveStatus();
+    panel.type(QStringLiteral("kept"));
+    const QByteArray saved = bytes();
+    QVERIFY(saved.contains("kept"));
+    QVERIFY(!status->isVisibleTo(panel.view.get()));
+
+    // The disk is full: what is typed shows, and so does one line saying it is not saved.
+    FileSizeLimit disk;
+    if (!disk.limit(saved.size()))
+        QSKIP("file sizes cannot be limited here");
+    panel.type(QStringLiteral("typed on a full disk"));
+    panel.type(QStringLiteral("and another"));
+    const QStringList shown{QStringLiteral("and another"), QStringLiteral("typed on a full disk"),
+                            QStringLiteral("kept")};
+    QCOMPARE(texts(panel.list()), shown);
+    QVERIFY(status->isVisibleTo(panel.view.get()));
+    QCOMPARE(status->text(), QStringLiteral("Not saved: File too large"));
+    QCOMPARE(bytes(), saved);
+    // A panel opened meanwhile says so too.
+    NotesExpandedView second(&panel.manager);
+    QVERIFY(second.saveStatus()->isVisibleTo(&second));
+
+    // The retry while the disk is still full changes nothing.
+    StoreWriter* writer = panel.manager.storeWriter();
+    QVERIFY(writer->retryTimer()->isActive());
+    QVERIFY(!writer->retry());
+    QCOMPARE(bytes(), saved);
+    QVERIFY(status->isVisibleTo(panel.view.get()));
+
+    // Space again: the next retry saves what is shown, with nothing typed, and the line goes.
+    disk.lift();
+    QVERIFY(writer->retry());
+    QVERIFY(!status->isVisibleTo(panel.view.get()));
+    QVERIFY(!second.saveStatus()->isVisibleTo(&second));
+    NotesManager reopened(path, {}, {});
+    QStringList stored;
+    for (const NoteItem& item : reopened.items())
+        stored.append(item.text);
+    QCOMPARE(stored, shown);
 }
 
 TARVELO_TEST_MAIN(NotesViewTest)

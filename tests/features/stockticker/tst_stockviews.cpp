@@ -3,6 +3,7 @@
 #include "features/stockticker/StockTickerExpandedView.h"
 #include "features/stockticker/StockTickerListModel.h"
 #include "features/stockticker/StockTickerManager.h"
+#include "harness/FileSizeLimit.h"
 #include "harness/NotchViewFixture.h"
 #include "harness/RowListDriver.h"
 #include "harness/WebTestFixture.h"
@@ -12,7 +13,9 @@
 #include "shell/HoverWidgetVisibility.h"
 #include "shell/Managers.h"
 #include "shell/NotchCollapsedView.h"
+#include "support/StoreWriter.h"
 #include "ui/AddFieldRow.h"
+#include "ui/ElidedLabel.h"
 #include "ui/EmptyState.h"
 #include "ui/SwipeListView.h"
 #include "ui/SymbolButton.h"
@@ -107,6 +110,7 @@ private Q_SLOTS:
     void tickerTexts();
     void hoverWidgetFollowsTheSwitchAndOpensThePanel();
     void panelAddsTypedSymbols();
+    void symbolAddedOnAFullDiskShowsItIsNotSaved();
     void panelShowsQuotesAndLoading();
     void unknownSymbolReadsNotFoundAndLeavesTheTicker();
     void swipeDeletesARow();
@@ -325,6 +329,32 @@ void StockViewsTest::panelAddsTypedSymbols() {
     QTest::mouseClick(panel.input()->addButton(), Qt::LeftButton);
     QCOMPARE(s.manager.tickers().size(), 1);
     QCOMPARE(field->text(), QString());
+}
+
+void StockViewsTest::symbolAddedOnAFullDiskShowsItIsNotSaved() {
+    Stocks s;
+    StockTickerExpandedView panel(&s.manager);
+    panel.resize(542, 130);
+    panel.show();
+    QLineEdit* field = panel.input()->field();
+    QVERIFY(!panel.saveStatus()->isVisibleTo(&panel));
+
+    FileSizeLimit disk;
+    if (!disk.limit(0))
+        QSKIP("file sizes cannot be limited here");
+    QTest::keyClicks(field, "msft");
+    QTest::keyClick(field, Qt::Key_Return);
+    QCOMPARE(texts(panel.list()), QStringList{"MSFT"});
+    QVERIFY(panel.saveStatus()->isVisibleTo(&panel));
+    QCOMPARE(panel.saveStatus()->text(), QStringLiteral("Not saved: File too large"));
+    QVERIFY(!QFile::exists(s.manager.storagePath()));
+
+    disk.lift();
+    QVERIFY(s.manager.storeWriter()->retry());
+    QVERIFY(!panel.saveStatus()->isVisibleTo(&panel));
+    QFile file(s.manager.storagePath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll().contains("\"MSFT\""));
 }
 
 void StockViewsTest::panelShowsQuotesAndLoading() {

@@ -3,9 +3,12 @@
 #include "features/todo/TodoListModel.h"
 #include "features/todo/TodoManager.h"
 #include "features/todo/TodoRowContent.h"
+#include "harness/FileSizeLimit.h"
 #include "harness/RowListDriver.h"
 #include "harness/TestEnvironment.h"
+#include "support/StoreWriter.h"
 #include "support/UserDefaults.h"
+#include "ui/ElidedLabel.h"
 #include "ui/SwipeListView.h"
 #include "ui/SymbolButton.h"
 
@@ -118,6 +121,7 @@ private Q_SLOTS:
     void swipeSwitchReadAtEachSwipe();
     void keyboardAndScreenReaderReachTasks();
     void manyTasksOpenAtOnce();
+    void tickOnAFullDiskShowsItIsNotSaved();
 };
 
 void TodoViewTest::typedTaskShowsOpenAtTheBottom() {
@@ -401,6 +405,32 @@ void TodoViewTest::manyTasksOpenAtOnce() {
     const bool wasDone = manager.items().last().isCompleted;
     manager.toggleItem(manager.items().last());
     QCOMPARE(last.data(Qt::CheckStateRole).toInt(), int(wasDone ? Qt::Unchecked : Qt::Checked));
+}
+
+void TodoViewTest::tickOnAFullDiskShowsItIsNotSaved() {
+    Panel panel;
+    panel.type(QStringLiteral("water plants"));
+    QFile file(panel.manager.storagePath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray saved = file.readAll();
+    file.close();
+    ElidedLabel* status = panel.view->saveStatus();
+    QVERIFY(!status->isVisibleTo(panel.view.get()));
+
+    FileSizeLimit disk;
+    if (!disk.limit(saved.size() / 2))
+        QSKIP("file sizes cannot be limited here");
+    click(panel.list(), panel.check(0).center());
+    QCOMPARE(panel.marks(), QStringList{QStringLiteral("water plants+")});
+    QVERIFY(status->isVisibleTo(panel.view.get()));
+    QCOMPARE(status->text(), QStringLiteral("Not saved: File too large"));
+
+    disk.lift();
+    QVERIFY(panel.manager.storeWriter()->retry());
+    QVERIFY(!status->isVisibleTo(panel.view.get()));
+    TodoManager reopened(panel.manager.storagePath(), {}, {});
+    QCOMPARE(reopened.items().size(), 1);
+    QVERIFY(reopened.items().first().isCompleted);
 }
 
 TARVELO_TEST_MAIN(TodoViewTest)
