@@ -3,11 +3,11 @@
 #include "support/TextTrim.h"
 #include "ui/AddFieldRow.h"
 #include "ui/EmptyState.h"
+#include "ui/KeyboardFocus.h"
 #include "ui/SwipeListView.h"
 
 #include <QLineEdit>
 #include <QMenu>
-#include <QTimer>
 #include <QVBoxLayout>
 
 ListPanel::ListPanel(const QString& placeholder, const QString& emptySymbol,
@@ -30,8 +30,7 @@ void ListPanel::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (m_focus != FieldFocus::onShow)
         return;
-    QTimer::singleShot(focusDelayMs, m_input->field(),
-                       [field = m_input->field()] { field->setFocus(Qt::OtherFocusReason); });
+    KeyboardFocus::takeShortlyAfterShow(m_input->field());
 }
 
 void ListPanel::submit() {
@@ -43,6 +42,8 @@ void ListPanel::submit() {
 void ListPanel::updateEmptyState() {
     const bool empty = !m_list->model() || m_list->model()->rowCount() == 0;
     m_emptyState->setVisible(empty);
+    if (empty)
+        KeyboardFocus::handOver(m_list, m_emptyState);
     m_list->setVisible(!empty);
 }
 

@@ -12,15 +12,15 @@ class SwipeListView;
 // The frame of a list panel: an input field with an add button over a swipe
 // list, and an empty state in the list's place while it has no rows. Unless
 // made with FieldFocus::onRequest, the field takes the keyboard shortly after
-// the panel shows. Return, or the add
-// button (enabled while the field holds more than spaces and tabs), hands the
-// typed text to addText() and leaves the field empty for the next one.
+// the panel shows. Return, or the add button (enabled while the field holds
+// more than spaces and tabs), hands the typed text to addText() and leaves
+// the field empty for the next one. A row removed from the keyboard hands it
+// to the next row (the previous one after the last), and the last row left
+// to the empty state.
 class ListPanel : public QWidget {
     Q_OBJECT
 
 public:
-    static constexpr int focusDelayMs = 100;
-
     enum class FieldFocus { onShow, onRequest };
 
     AddFieldRow* input() const { return m_input; }
@@ -32,7 +32,8 @@ protected:
               QWidget* parent, FieldFocus focus = FieldFocus::onShow);
 
     virtual void addText(const QString& text) = 0;
-    // Shows the empty state while the list has no rows, else the list.
+    // Shows the empty state while the list has no rows, else the list; a
+    // list that goes while it holds the keyboard hands it to the empty state.
     void updateEmptyState();
     // A menu that deletes itself once closed, holding the actions of the row
     // at `index` (none for no row), for the keyboard and screen readers as
