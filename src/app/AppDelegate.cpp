@@ -421,9 +421,10 @@ void AppDelegate::setupStatusBar() {
     logger().info("Setting up tray icon");
     m_menu = std::make_unique<QMenu>();
 
-    QAction* show =
-        m_menu->addAction(QStringLiteral("Show Tarvelo"), this, &AppDelegate::showNotch);
-    show->setShortcut(QKeySequence(QStringLiteral("Ctrl+N")));
+    // No item shows a key, as none would work: a StatusNotifierItem tray
+    // draws this menu itself and keeps the keys pressed in it, and in a menu
+    // Qt draws (an XEmbed tray) keys only move between and choose items.
+    m_menu->addAction(QStringLiteral("Show Tarvelo"), this, &AppDelegate::showNotch);
     m_menu->addSeparator();
 
     QMenu* info = m_menu->addMenu(QStringLiteral("System Info"));
@@ -461,16 +462,13 @@ void AppDelegate::setupStatusBar() {
     ShownWatch::attach(info, m_managers.batteryManager->watchers());
     m_menu->addSeparator();
 
-    QAction* settings =
-        m_menu->addAction(QStringLiteral("Settings..."), this, &AppDelegate::openSettings);
-    settings->setShortcut(QKeySequence(QStringLiteral("Ctrl+,")));
+    m_menu->addAction(QStringLiteral("Settings..."), this, &AppDelegate::openSettings);
     m_menu->addAction(QStringLiteral("Run Setup Wizard..."), this, &AppDelegate::runSetupWizard);
     m_menu->addAction(QStringLiteral("Report a Bug..."), this, &AppDelegate::reportBug);
     m_updateMenuItem = m_menu->addAction(QStringLiteral("Check for Updates..."), this,
                                          &AppDelegate::checkForUpdates);
     m_menu->addSeparator();
-    QAction* quit = m_menu->addAction(QStringLiteral("Quit Tarvelo"), this, &AppDelegate::quitApp);
-    quit->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
+    m_menu->addAction(QStringLiteral("Quit Tarvelo"), this, &AppDelegate::quitApp);
 
     m_statusBarItem = new QSystemTrayIcon(this);
     m_statusBarItem->setToolTip(QStringLiteral("Tarvelo"));

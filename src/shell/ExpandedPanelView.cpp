@@ -5,6 +5,7 @@
 #include "core/ThemeManager.h"
 #include "extensions/NotchColors.h"
 #include "models/NotchState.h"
+#include "shell/NotchMenu.h"
 #include "support/SafeNumber.h"
 #include "support/Symbols.h"
 #include "ui/Accessibility.h"
@@ -18,7 +19,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 #include <QShortcut>
@@ -325,14 +325,7 @@ void ExpandedPanelView::advanceAnimations(double seconds) {
 }
 
 void ExpandedPanelView::contextMenuEvent(QContextMenuEvent* event) {
-    auto* menu = new QMenu(this);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    QAction* settings = menu->addAction(QStringLiteral("Settings..."));
-    connect(settings, &QAction::triggered, this, [this] {
-        if (m_openSettings)
-            m_openSettings();
-    });
-    menu->popup(event->globalPos());
+    NotchMenu::popup(this, event->globalPos(), m_openSettings);
     event->accept();
 }
 

@@ -10,6 +10,7 @@
 #include "shell/HoverWidgetVisibility.h"
 #include "shell/HudOverlayView.h"
 #include "shell/NotchCollapsedView.h"
+#include "shell/NotchMenu.h"
 #include "shell/NotchPanel.h"
 #include "support/SafeNumber.h"
 #include "support/UserDefaults.h"
@@ -17,6 +18,7 @@
 #include "ui/PopupStyle.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPen>
@@ -128,6 +130,11 @@ void NotchContentView::keepKeyboard() {
 }
 
 NotchContentView::~NotchContentView() = default;
+
+void NotchContentView::contextMenuEvent(QContextMenuEvent* event) {
+    event->accept();
+    NotchMenu::popup(this, event->globalPos(), m_openSettings);
+}
 
 Spring NotchContentView::sizeSpring(const QString& animationSpeed) {
     double response = 0.28;

@@ -42,7 +42,8 @@ public:
     // the expanded panel fades in, are gone.
     static constexpr double expandHandOver = 0.5;
 
-    // `openSettings` runs for the expanded panel's "Settings..." menu item.
+    // `openSettings` runs for the "Settings..." item of the notch's menu,
+    // which a right-click opens in every state.
     explicit NotchContentView(const Managers& managers,
                               PanelRoutes routes = PanelRoutes::production(),
                               HoverWidgetViews widgets = HoverWidgetViews::production(),
@@ -93,6 +94,9 @@ public:
     void advanceAnimations(double seconds);
 
 protected:
+    // Right-clicks on the closed notch and on the hover bar come up to here
+    // (the expanded panel answers its own).
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 

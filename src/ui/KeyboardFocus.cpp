@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QRegion>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -278,6 +279,23 @@ void opensMenu(QWidget* widget) {
         return;
     widget->setFocusPolicy(Qt::TabFocus);
     new MenuKeys(widget);
+}
+
+void takeShortlyAfterShow(QWidget* field) {
+    if (!field)
+        return;
+    QTimer::singleShot(showFocusDelayMs, field, [field] {
+        if (field->isVisible())
+            field->setFocus(Qt::OtherFocusReason);
+    });
+}
+
+void handOver(QWidget* leaving, QWidget* taking) {
+    if (!leaving || !taking)
+        return;
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && (focus == leaving || leaving->isAncestorOf(focus)))
+        taking->setFocus(Qt::OtherFocusReason);
 }
 
 } // namespace KeyboardFocus

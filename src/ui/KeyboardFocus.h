@@ -46,4 +46,15 @@ void setFilledWithAccent(QWidget* control);
 // and Space or Return opens the menu, as the menu key does.
 void opensMenu(QWidget* widget);
 
+// Gives `field` the keyboard a moment after its panel shows (once the panel
+// itself has taken it), so typing goes straight into the field.
+void takeShortlyAfterShow(QWidget* field);
+inline constexpr int showFocusDelayMs = 100;
+
+// When `leaving` holds the keyboard (itself or a widget inside it), hands it
+// to `taking` before `leaving` is hidden or goes: the keyboard stays where
+// the user was instead of moving on along the Tab chain. `taking` may be a
+// widget Tab does not stop at (an empty state); Tab goes on from there.
+void handOver(QWidget* leaving, QWidget* taking);
+
 } // namespace KeyboardFocus

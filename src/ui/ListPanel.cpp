@@ -6,11 +6,11 @@
 #include "ui/AddFieldRow.h"
 #include "ui/ElidedLabel.h"
 #include "ui/EmptyState.h"
+#include "ui/KeyboardFocus.h"
 #include "ui/SwipeListView.h"
 
 #include <QLineEdit>
 #include <QMenu>
-#include <QTimer>
 #include <QVBoxLayout>
 
 ListPanel::ListPanel(const QString& placeholder, const QString& emptySymbol,
@@ -42,8 +42,7 @@ void ListPanel::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (m_focus != FieldFocus::onShow)
         return;
-    QTimer::singleShot(focusDelayMs, m_input->field(),
-                       [field = m_input->field()] { field->setFocus(Qt::OtherFocusReason); });
+    KeyboardFocus::takeShortlyAfterShow(m_input->field());
 }
 
 void ListPanel::submit() {
@@ -66,6 +65,8 @@ void ListPanel::showSaveFailure(const QString& failure) {
 void ListPanel::updateEmptyState() {
     const bool empty = !m_list->model() || m_list->model()->rowCount() == 0;
     m_emptyState->setVisible(empty);
+    if (empty)
+        KeyboardFocus::handOver(m_list, m_emptyState);
     m_list->setVisible(!empty);
 }
 

@@ -14,17 +14,16 @@ class SwipeListView;
 // The frame of a list panel: an input field with an add button over a swipe
 // list, and an empty state in the list's place while it has no rows. Unless
 // made with FieldFocus::onRequest, the field takes the keyboard shortly after
-// the panel shows. Return, or the add
-// button (enabled while the field holds more than spaces and tabs), hands the
-// typed text to addText() and leaves the field empty for the next one.
-// While the list's file cannot be written, one quiet line under the list
-// says so ("Not saved: No space left on device").
+// the panel shows. Return, or the add button (enabled while the field holds
+// more than spaces and tabs), hands the typed text to addText() and leaves
+// the field empty for the next one. A row removed from the keyboard hands it
+// to the next row (the previous one after the last), and the last row left
+// to the empty state. While the list's file cannot be written, one quiet line
+// under the list says so ("Not saved: No space left on device").
 class ListPanel : public QWidget {
     Q_OBJECT
 
 public:
-    static constexpr int focusDelayMs = 100;
-
     enum class FieldFocus { onShow, onRequest };
 
     AddFieldRow* input() const { return m_input; }
@@ -38,7 +37,8 @@ protected:
               QWidget* parent, FieldFocus focus = FieldFocus::onShow);
 
     virtual void addText(const QString& text) = 0;
-    // Shows the empty state while the list has no rows, else the list.
+    // Shows the empty state while the list has no rows, else the list; a
+    // list that goes while it holds the keyboard hands it to the empty state.
     void updateEmptyState();
     // Shows the failures of `writer`, the list's file, in the save status line.
     void followSaves(const StoreWriter* writer);

@@ -37,6 +37,21 @@ void RowListView::makeCurrent(const QModelIndex& index) {
         selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
 }
 
+void RowListView::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) {
+    // Moved before the selection model sees the removal, which would take
+    // the row before.
+    const QModelIndex current = currentIndex();
+    if (!parent.isValid() && current.isValid() && !current.parent().isValid() &&
+        current.row() >= start && current.row() <= end && selectionModel()) {
+        const int rows = model()->rowCount();
+        const int next = end + 1 < rows ? end + 1 : start - 1;
+        if (next >= 0)
+            selectionModel()->setCurrentIndex(model()->index(next, current.column()),
+                                              QItemSelectionModel::NoUpdate);
+    }
+    QListView::rowsAboutToBeRemoved(parent, start, end);
+}
+
 void RowListView::mouseDoubleClickEvent(QMouseEvent* event) {
     mousePressEvent(event);
 }

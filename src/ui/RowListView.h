@@ -11,6 +11,8 @@
 // is one more press, never an edit. Return or Enter runs the current row's
 // main command, Delete or Backspace removes the row (runRowCommand), and the
 // context menu, by pointer or by key, is asked for with rowMenuRequested.
+// When the current row goes, the row after it becomes current (the one
+// before it when it was the last), so the keyboard goes on from there.
 class RowListView : public QListView {
     Q_OBJECT
 
@@ -29,6 +31,7 @@ protected:
     // The pressed row becomes the current one, for the keyboard.
     void makeCurrent(const QModelIndex& index);
 
+    void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;

@@ -2,6 +2,7 @@
 #include "harness/FakeDesktop.h"
 #include "harness/TestEnvironment.h"
 
+#include <QMenu>
 #include <QPainter>
 #include <QSystemTrayIcon>
 
@@ -35,6 +36,7 @@ private Q_SLOTS:
     void trayIconSwitchShowsAndHidesIt();
     void iconReadsOnEveryTray_data();
     void iconReadsOnEveryTray();
+    void menuShowsOnlyKeysItAnswersWhileOpen();
 };
 
 void StatusBarItemTest::shownBeforeAnyTrayRuns() {
@@ -87,6 +89,45 @@ void StatusBarItemTest::iconReadsOnEveryTray() {
     const QPixmap pixmap = icon.pixmap(QSize(size, size));
     QCOMPARE(pixmap.size(), QSize(size, size));
     QVERIFY2(strongestContrast(pixmap, tray) > 180, qPrintable(tray.name()));
+}
+
+void StatusBarItemTest::menuShowsOnlyKeysItAnswersWhileOpen() {
+    Fixture f;
+    f.delegate->setTerminate([] {});
+    f.delegate->setupStatusBar();
+    QMenu* menu = f.delegate->statusMenu();
+    QList<QAction*> actions = menu->actions();
+    for (qsizetype i = 0; i < actions.size(); ++i) {
+        if (QMenu* submenu = actions.at(i)->menu())
+            actions.append(submenu->actions());
+    }
+    QStringList ran;
+    for (QAction* action : std::as_const(actions))
+        connect(action, &QAction::triggered, menu, [&ran, action] { ran << action->text(); });
+
+    // The keys such menus are known for, and any key an item shows: pressed
+    // with the menu open, a key an item shows runs that item, any other
+    // runs nothing.
+    QList<QKeySequence> keys{QKeySequence(QStringLiteral("Ctrl+N")),
+                             QKeySequence(QStringLiteral("Ctrl+,")),
+                             QKeySequence(QStringLiteral("Ctrl+Q"))};
+    for (const QAction* action : std::as_const(actions)) {
+        if (!action->shortcut().isEmpty() && !keys.contains(action->shortcut()))
+            keys.append(action->shortcut());
+    }
+    for (const QKeySequence& key : std::as_const(keys)) {
+        QStringList expected;
+        for (const QAction* action : std::as_const(actions)) {
+            if (action->shortcut() == key)
+                expected << action->text();
+        }
+        ran.clear();
+        menu->popup(QPoint(10, 10));
+        QVERIFY(QTest::qWaitForWindowExposed(menu));
+        QTest::keySequence(menu, key);
+        QCOMPARE(ran, expected);
+        menu->hide();
+    }
 }
 
 TARVELO_TEST_MAIN(StatusBarItemTest)

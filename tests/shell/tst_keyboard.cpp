@@ -1,11 +1,20 @@
 #include "core/ThemeManager.h"
+#include "features/clipboard/ClipboardHistoryView.h"
+#include "features/clipboard/ClipboardListView.h"
+#include "features/clipboard/ClipboardManager.h"
 #include "features/fileshelf/FileShelfManager.h"
+#include "features/fileshelf/FileShelfView.h"
+#include "features/fileshelf/ShelfItemCell.h"
+#include "features/notes/NotesManager.h"
 #include "features/todo/TodoManager.h"
 #include "features/weather/WeatherManager.h"
 #include "harness/LaunchedProgram.h"
 #include "harness/TestEnvironment.h"
+#include "harness/WheelInput.h"
 #include "models/NotchState.h"
 #include "shell/ExpandedPanelView.h"
+#include "ui/EmptyState.h"
+#include "ui/RecordListModel.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -59,7 +68,39 @@ struct Program : LaunchedProgram {
         return false;
     }
     QWidget* ring() const { return panel()->findChild<QWidget*>("keyboardFocusRing"); }
+
+    // Another application copies each text in turn, oldest first.
+    void copy(const QStringList& texts) {
+        for (const QString& text : texts) {
+            pasteboard.copy(text);
+            managers().clipboardManager->checkForChanges();
+            pasteboard.answerReads();
+        }
+    }
+    // Puts files of these names on the shelf, in this order.
+    bool shelve(const QStringList& names) {
+        FileShelfManager* shelf = managers().fileShelfManager;
+        for (const QString& name : names) {
+            QFile file(folder.filePath(name));
+            if (!file.open(QIODevice::WriteOnly) || file.write("draft") != 5)
+                return false;
+            file.close();
+            const qsizetype before = shelf->items().size();
+            shelf->addFile(QUrl::fromLocalFile(file.fileName()));
+            if (!QTest::qWaitFor([&] { return shelf->items().size() == before + 1; }))
+                return false;
+        }
+        return true;
+    }
 };
+
+// The id of the list's current row; null for none.
+QUuid currentId(const QAbstractItemView* list) {
+    return list->currentIndex().data(ListRoles::id).toUuid();
+}
+QUuid idAt(const QAbstractItemView* list, int row) {
+    return list->model()->index(row, 0).data(ListRoles::id).toUuid();
+}
 
 QWidget* named(QWidget* root, const QString& name) {
     if (root->objectName() == name)
@@ -93,6 +134,10 @@ private Q_SLOTS:
     void panelKeysKeepWorkingAfterASwitch();
     void escapeCollapses();
     void escapeInAFieldWithTextEndsTheEditFirst();
+    void clipboardPanelTakesWhatIsTyped();
+    void deleteRemovesTheFocusedShelfFileAndMovesOn();
+    void removingARowKeepsTheKeyboardInTheList_data();
+    void removingARowKeepsTheKeyboardInTheList();
 };
 
 void KeyboardTest::expandingByPointerGivesTheKeyboard() {
@@ -328,6 +373,131 @@ void KeyboardTest::escapeInAFieldWithTextEndsTheEditFirst() {
     QCOMPARE(program.state()->expandedState(), NotchExpandedState::expanded);
     QVERIFY(!field->hasFocus());
     QCOMPARE(field->text(), QStringLiteral("half a tho"));
+    Program::key(Qt::Key_Escape);
+    QCOMPARE(program.state()->expandedState(), NotchExpandedState::collapsed);
+}
+
+void KeyboardTest::clipboardPanelTakesWhatIsTyped() {
+    Program program;
+    program.copy({QStringLiteral("alpha"), QStringLiteral("beta")});
+    // The wheel turned down over the hover bar opens the panel; the panel
+    // keys step on to the clipboard.
+    program.state()->setExpandedState(NotchExpandedState::hovering);
+    program.settle();
+    WheelInput::turn(program.content()->collapsedView(), -1);
+    QCOMPARE(program.state()->expandedState(), NotchExpandedState::expanded);
+    program.settle();
+    QVERIFY(QTest::qWaitFor([&program] { return program.window()->isActiveWindow(); }));
+    for (int presses = 0; presses < 20 && program.state()->activePanel() != ActivePanel::clipboard;
+         ++presses)
+        Program::key(Qt::Key_Tab, Qt::ControlModifier);
+    QCOMPARE(program.state()->activePanel(), ActivePanel::clipboard);
+    program.settle();
+    auto* view = qobject_cast<ClipboardHistoryView*>(program.page());
+    QVERIFY(view);
+    auto* field = view->findChild<QLineEdit*>("searchField");
+
+    // The user types as soon as the panel is there.
+    QTRY_COMPARE(QApplication::focusWidget(), field);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("bet"));
+    QCOMPARE(field->text(), QStringLiteral("bet"));
+    QCOMPARE(view->list()->model()->rowCount(), 1);
+}
+
+void KeyboardTest::deleteRemovesTheFocusedShelfFileAndMovesOn() {
+    Program program;
+    QVERIFY(program.shelve({"a.txt", "b.txt", "c.txt", "d.txt"}));
+    QVERIFY(program.expand(ActivePanel::fileShelf));
+    const auto names = [&program] {
+        QStringList shelved;
+        for (const ShelfItem& item : program.managers().fileShelfManager->items())
+            shelved << item.name;
+        return shelved;
+    };
+    const auto focusedName = [] {
+        auto* cell = qobject_cast<ShelfItemCell*>(QApplication::focusWidget());
+        return cell ? cell->item().name : QString();
+    };
+    auto* shelf = qobject_cast<FileShelfView*>(named(program.page(), "fileShelfView"));
+    QVERIFY(shelf);
+    QVERIFY(program.tabTo(shelf->cells().at(1)));
+
+    // Delete removes the file and hands the keyboard to the one after it.
+    Program::key(Qt::Key_Delete);
+    QCOMPARE(names(), (QStringList{"a.txt", "c.txt", "d.txt"}));
+    QCOMPARE(focusedName(), QStringLiteral("c.txt"));
+    // "Remove" from its menu (Return opens it, as the menu key does) does the same.
+    Program::key(Qt::Key_Return);
+    QTRY_VERIFY(qobject_cast<QMenu*>(QApplication::activePopupWidget()));
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    QAction* remove = menu->actions().last();
+    QCOMPARE(remove->text(), QStringLiteral("Remove"));
+    menu->setActiveAction(remove);
+    QTest::keyClick(menu, Qt::Key_Return);
+    QCOMPARE(names(), (QStringList{"a.txt", "d.txt"}));
+    QCOMPARE(focusedName(), QStringLiteral("d.txt"));
+    // The last file gone, the one before it takes the keyboard.
+    Program::key(Qt::Key_Delete);
+    QCOMPARE(names(), QStringList{"a.txt"});
+    QCOMPARE(focusedName(), QStringLiteral("a.txt"));
+    // None left: the drop target holds it, and the panel's keys still work.
+    Program::key(Qt::Key_Delete);
+    QVERIFY(names().isEmpty());
+    QVERIFY(shelf->isShowingEmptyState());
+    QVERIFY(QApplication::focusWidget());
+    QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("shelfDropZone"));
+    Program::key(Qt::Key_Escape);
+    QCOMPARE(program.state()->expandedState(), NotchExpandedState::collapsed);
+}
+
+void KeyboardTest::removingARowKeepsTheKeyboardInTheList_data() {
+    QTest::addColumn<ActivePanel>("panel");
+    QTest::addColumn<QString>("list");
+    QTest::newRow("to-dos") << ActivePanel::todo << "todoList";
+    QTest::newRow("notes") << ActivePanel::notes << "notesList";
+    QTest::newRow("clipboard") << ActivePanel::clipboard << "list";
+}
+
+void KeyboardTest::removingARowKeepsTheKeyboardInTheList() {
+    QFETCH(ActivePanel, panel);
+    QFETCH(QString, list);
+    Program program;
+    const QStringList texts{"one", "two", "three"};
+    for (const QString& text : texts) {
+        if (panel == ActivePanel::todo)
+            program.managers().todoManager->addItem(text);
+        else if (panel == ActivePanel::notes)
+            program.managers().notesManager->addItem(text);
+    }
+    if (panel == ActivePanel::clipboard)
+        program.copy(texts);
+    QVERIFY(program.expand(panel));
+    auto* rows = program.page()->findChild<QAbstractItemView*>(list);
+    QVERIFY(rows);
+    QCOMPARE(rows->model()->rowCount(), 3);
+    QVERIFY(program.tabTo(rows));
+    Program::key(Qt::Key_Home);
+    Program::key(Qt::Key_Down);
+    QCOMPARE(rows->currentIndex().row(), 1);
+
+    // The row after the removed one is the current one.
+    const QUuid last = idAt(rows, 2);
+    Program::key(Qt::Key_Delete);
+    QCOMPARE(rows->model()->rowCount(), 2);
+    QCOMPARE(QApplication::focusWidget(), rows);
+    QCOMPARE(currentId(rows), last);
+    // The last row removed: the one before it.
+    const QUuid first = idAt(rows, 0);
+    Program::key(Qt::Key_Delete);
+    QCOMPARE(QApplication::focusWidget(), rows);
+    QCOMPARE(currentId(rows), first);
+    // None left: the empty state holds the keyboard, inside the panel.
+    Program::key(Qt::Key_Delete);
+    QCOMPARE(rows->model()->rowCount(), 0);
+    auto* empty = qobject_cast<QWidget*>(QApplication::focusWidget());
+    QVERIFY(empty && empty->isVisible());
+    QVERIFY(qobject_cast<EmptyState*>(empty) || empty->objectName() == "emptyState");
+    QVERIFY(program.page()->isAncestorOf(empty));
     Program::key(Qt::Key_Escape);
     QCOMPARE(program.state()->expandedState(), NotchExpandedState::collapsed);
 }

@@ -19,6 +19,7 @@
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -83,10 +84,12 @@ struct Hosted {
     NotchPanel panel{nullptr};
     NotchContentView* view;
 
-    Hosted(Fixture& fixture, PanelRoutes routes, QSize size) {
+    Hosted(Fixture& fixture, PanelRoutes routes, QSize size,
+           std::function<void()> openSettings = {}) {
         auto* layout = new QVBoxLayout(&panel);
         layout->setContentsMargins(0, 0, 0, 0);
-        view = new NotchContentView(fixture.managers(), std::move(routes), HoverWidgetViews());
+        view = new NotchContentView(fixture.managers(), std::move(routes), HoverWidgetViews(),
+                                    std::move(openSettings));
         layout->addWidget(view);
         panel.resize(size);
         panel.show();
@@ -131,6 +134,8 @@ private Q_SLOTS:
     void unroutedActivePanelLeavesAreaEmpty();
     void settingsPanelShowsPlaceholder();
     void contextMenuOpensSettings();
+    void rightClickOpensTheNotchMenuInEveryState_data();
+    void rightClickOpensTheNotchMenuInEveryState();
     void idleOnceEverythingSettles();
     void keepsThePanelMaskedToTheOutline();
     void maskedEdgesFadeIntoBlack_data();
@@ -611,6 +616,50 @@ void NotchContentViewTest::contextMenuOpensSettings() {
     menu->actions().first()->trigger();
     QCOMPARE(opened, 1);
     menu->close();
+}
+
+void NotchContentViewTest::rightClickOpensTheNotchMenuInEveryState_data() {
+    QTest::addColumn<NotchExpandedState>("state");
+    QTest::newRow("closed notch") << NotchExpandedState::collapsed;
+    QTest::newRow("hover bar") << NotchExpandedState::hovering;
+    QTest::newRow("expanded panel") << NotchExpandedState::expanded;
+}
+
+void NotchContentViewTest::rightClickOpensTheNotchMenuInEveryState() {
+    // The General page sends users without a tray icon here for Settings.
+    QFETCH(NotchExpandedState, state);
+    Fixture fixture;
+    int opened = 0;
+    Hosted hosted(fixture, labelRoutes({ActivePanel::media}), QSize(600, 240),
+                  [&opened] { ++opened; });
+    QVERIFY(QTest::qWaitForWindowExposed(&hosted.panel));
+    fixture.state.setExpandedState(state);
+    settle(*hosted.view);
+
+    // A right-click in the middle of the notch, through its window.
+    const QPoint at =
+        hosted.view->mapTo(&hosted.panel, hosted.view->surfaceRect().center().toPoint());
+    QTest::mouseClick(hosted.panel.windowHandle(), Qt::RightButton, {}, at);
+    QPointer<QMenu> menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    QVERIFY(menu);
+    QCOMPARE(menu->objectName(), QStringLiteral("notchMenu"));
+    QCOMPARE(menu->actions().size(), 1);
+    QCOMPARE(menu->actions().first()->text(), QStringLiteral("Settings..."));
+    QCOMPARE(menu->pos(), hosted.panel.mapToGlobal(at));
+    // In the notch's colours: dark, with light text.
+    const QImage image = menu->grab().toImage();
+    QVERIFY(image.pixelColor(image.width() / 2, image.height() - 3).lightness() < 60);
+    const int row = menu->actionGeometry(menu->actions().first()).center().y();
+    int lightText = 0;
+    for (int x = 0; x < image.width(); ++x)
+        lightText += image.pixelColor(x, row).lightness() > 150 ? 1 : 0;
+    QVERIFY(lightText > 0);
+    QCOMPARE(fixture.state.expandedState(), state);
+
+    QTest::mouseClick(menu, Qt::LeftButton, {},
+                      menu->actionGeometry(menu->actions().first()).center());
+    QCOMPARE(opened, 1);
+    QTRY_VERIFY(!menu);
 }
 
 void NotchContentViewTest::tabBarLightsTheHoveredTab() {

@@ -177,6 +177,8 @@ void ClipboardHistoryView::refreshAges() {
 
 void ClipboardHistoryView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    // Typing goes straight into the search.
+    KeyboardFocus::takeShortlyAfterShow(m_searchField);
     refreshAges();
     m_ageTimer->start();
 }
@@ -190,6 +192,9 @@ void ClipboardHistoryView::refresh() {
     m_model->show(filteredItems());
     const bool empty = m_model->rowCount() == 0;
     m_emptyState->setVisible(empty);
+    // The last row gone from the keyboard leaves it on the empty state.
+    if (empty)
+        KeyboardFocus::handOver(m_list, m_emptyState);
     m_list->setVisible(!empty);
 }
 

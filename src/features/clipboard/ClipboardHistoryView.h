@@ -19,8 +19,9 @@ class QToolButton;
 // The clipboard panel: a search field over the history of the clipboard
 // manager, one row per entry (newest first), or "No clipboard history" when
 // nothing is listed or nothing matches the search. A row copies its entry back
-// when clicked and deletes it with its trash button. The capture ages shown
-// are kept current while the panel is on screen.
+// when clicked and deletes it with its trash button. The search field takes
+// the keyboard shortly after the panel shows. The capture ages shown are kept
+// current while the panel is on screen.
 class ClipboardHistoryView final : public QWidget {
     Q_OBJECT
     Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)

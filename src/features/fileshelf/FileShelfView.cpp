@@ -11,6 +11,7 @@
 #include "ui/Accessibility.h"
 #include "ui/ScrollBarStyle.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -102,12 +103,48 @@ FileShelfView::FileShelfView(FileShelfManager* manager, Workspace* workspace,
 }
 
 void FileShelfView::rebuild() {
-    if (m_content) {
-        // The cell whose menu removed an item may still be on the stack.
-        layout()->removeWidget(m_content);
-        m_content->hide();
-        m_content->deleteLater();
+    // Where the keyboard is in the grid: it stays on the same file, or goes
+    // to the one that takes the removed file's place (the one before it when
+    // the last went), rather than on along the Tab chain as the old grid goes.
+    QWidget* focus = QApplication::focusWidget();
+    const bool hadKeyboard = m_content && focus && m_content->isAncestorOf(focus);
+    qsizetype focusedAt = -1;
+    QUuid focusedId;
+    for (qsizetype i = 0; hadKeyboard && i < m_cells.size(); ++i) {
+        if (m_cells[i] == focus || m_cells[i]->isAncestorOf(focus)) {
+            focusedAt = i;
+            focusedId = m_cells[i]->item().id;
+        }
     }
+
+    QWidget* old = m_content;
+    if (old)
+        layout()->removeWidget(old);
+    buildContent();
+    if (isVisible())
+        m_content->show();
+    if (hadKeyboard) {
+        QWidget* next = m_emptyState;
+        if (focusedAt >= 0 && !m_cells.isEmpty()) {
+            next = m_cells.at(std::min(focusedAt, m_cells.size() - 1));
+            for (ShelfItemCell* cell : std::as_const(m_cells)) {
+                if (cell->item().id == focusedId)
+                    next = cell;
+            }
+        } else if (m_shareAll) {
+            next = m_shareAll;
+        }
+        if (next)
+            next->setFocus(Qt::OtherFocusReason);
+    }
+    if (old) {
+        // The cell whose menu removed an item may still be on the stack.
+        old->hide();
+        old->deleteLater();
+    }
+}
+
+void FileShelfView::buildContent() {
     m_content = new QWidget(this);
     m_emptyState = nullptr;
     m_scrollArea = nullptr;

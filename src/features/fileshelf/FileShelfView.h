@@ -20,7 +20,8 @@ class Workspace;
 // at least 60 points, as many as fit; an image shows a picture of itself once
 // one is made) over a "Share All" button. Local files dropped on the panel go
 // to the shelf, unless an enclosing widget already takes file drops for the
-// whole area.
+// whole area. A file removed from the keyboard hands it to the file after it
+// (the one before when it was the last), the last one to the drop target.
 class FileShelfView final : public QWidget {
     Q_OBJECT
 public:
@@ -52,6 +53,7 @@ protected:
 
 private:
     void rebuild();
+    void buildContent();
     void placeCells();
     int columnsForWidth(int width) const;
     void updateDropTarget();

@@ -9,6 +9,7 @@
 #include <QContextMenuEvent>
 #include <QDrag>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
@@ -173,4 +174,16 @@ void ShelfItemCell::contextMenuEvent(QContextMenuEvent* event) {
     connect(m_menu->addAction(QStringLiteral("Remove")), &QAction::triggered, this,
             [this, item] { Q_EMIT removeRequested(item); });
     m_menu->popup(event->globalPos());
+}
+
+void ShelfItemCell::keyPressEvent(QKeyEvent* event) {
+    if (event->key() != Qt::Key_Delete && event->key() != Qt::Key_Backspace) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    // A held key removes one file, not the shelf. The cell goes with the
+    // file: nothing here runs after.
+    if (!event->isAutoRepeat())
+        Q_EMIT removeRequested(m_item);
 }

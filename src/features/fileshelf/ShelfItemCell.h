@@ -15,7 +15,8 @@ class QLabel;
 // is handed in, over its name on one line, cut in the middle when longer than
 // 60 points. The whole padded cell can be dragged out (the copy's file,
 // offered for copying only), double-clicked to open, and has a context menu:
-// "Open", "Show in Folder", "Copy", "Share...", a separator and "Remove". The
+// "Open", "Show in Folder", "Copy", "Share...", a separator and "Remove";
+// Delete or Backspace on the focused cell removes it as "Remove" does. The
 // cell reports what was asked; the shelf view acts.
 class ShelfItemCell final : public QWidget {
     Q_OBJECT
@@ -55,6 +56,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     ShelfItem m_item;

@@ -136,12 +136,15 @@ QMenu* MediaHoverIndicator::contextMenu() const {
 }
 
 void MediaHoverIndicator::contextMenuEvent(QContextMenuEvent* event) {
-    event->accept();
     if (m_menu)
         m_menu->close();
     const std::optional<QString> openText = MediaMenus::openInAppText(*m_media);
-    if (!openText)
+    if (!openText) {
+        // Nothing of its own to offer: the notch around it offers its menu.
+        event->ignore();
         return;
+    }
+    event->accept();
     m_menu = new QMenu(this);
     m_menu->setAttribute(Qt::WA_DeleteOnClose);
     QAction* open = m_menu->addAction(*openText);

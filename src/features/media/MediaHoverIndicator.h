@@ -20,7 +20,8 @@ class SymbolButton;
 // leaves the bar as it is; a tap on the cover or the title expands the panel
 // (on the media panel when the user's setting says so). Taps on the gaps and
 // on the visualiser are left to the bar. Its context menu opens the playing
-// application.
+// application; with no application to open, the right-click is left to the
+// notch around it.
 class MediaHoverIndicator final : public QWidget {
     Q_OBJECT
 

@@ -292,8 +292,11 @@ void MediaHoverWidgetTest::contextMenu() {
     QMenu* menu = bar.indicator()->contextMenu();
     if (item.isEmpty()) {
         QVERIFY(!menu);
+        // Left to the notch around it, which offers its own menu.
+        QVERIFY(!event.isAccepted());
         return;
     }
+    QVERIFY(event.isAccepted());
     QVERIFY(menu);
     QCOMPARE(menu->actions().size(), 1);
     QCOMPARE(menu->actions().first()->text(), item);
