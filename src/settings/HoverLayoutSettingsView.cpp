@@ -58,6 +58,10 @@ HoverLayoutSettingsView::HoverLayoutSettingsView(const Managers& managers,
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* content = new QWidget(area);
     auto* sections = new QVBoxLayout(content);
+    // Close-set, so that the eleven widgets fit the window without scrolling;
+    // the list scrolls where the text is larger.
+    sections->setContentsMargins(8, 4, 8, 4);
+    sections->setSpacing(2);
     for (const HoverWidgetPosition zone : HoverWidgetPositions::allCases()) {
         QLabel* header = SettingsStyle::label(zoneTitle(zone), content);
         header->setFont(SettingsStyle::font(content, 11, QFont::DemiBold));

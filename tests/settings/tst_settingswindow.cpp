@@ -235,8 +235,8 @@ void SettingsWindowTest::escapeClosesTheWindow() {
     QVERIFY(!program.delegate->settingsWindow());
 }
 
-// In the window's fixed size the Hover Bar page shows its last row whole
-// once scrolled to it, and its reset button whole.
+// In the window's fixed size the Hover Bar page shows every row whole, the
+// last one too, without scrolling, and its reset button whole.
 void SettingsWindowTest::hoverBarPageCutsNothing() {
     OpenSettings program;
     QVERIFY(QTest::qWaitForWindowExposed(program.window));
@@ -247,8 +247,8 @@ void SettingsWindowTest::hoverBarPageCutsNothing() {
     QWidget* last = bottom->rows().last();
     auto* area = ancestor<QScrollArea>(last);
     QVERIFY(area);
-    area->ensureWidgetVisible(last, 0, 0);
     QCoreApplication::processEvents();
+    QCOMPARE(area->verticalScrollBar()->value(), 0);
     const QRect inViewport(last->mapTo(area->viewport(), QPoint(0, 0)), last->size());
     QVERIFY2(area->viewport()->rect().contains(inViewport),
              qPrintable(QStringLiteral("row %1,%2 %3x%4 in %5 high")
