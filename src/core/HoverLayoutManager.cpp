@@ -23,6 +23,9 @@ struct CatalogueRow {
     bool isVisible;
 };
 
+// The one default layout: a fresh install, "Reset to Defaults" of the Hover
+// Bar page and "Reset Appearance" all show it. Of the widgets the Appearance
+// page switches, every one is shown but the system stats.
 constexpr CatalogueRow kCatalogue[] = {
     {"media", "Media", "music.note", ActivePanel::media, HoverWidgetPosition::leftWing, 0, true},
     {"weather", "Weather", "cloud.sun", ActivePanel::weather, HoverWidgetPosition::rightWing, 0,
@@ -35,9 +38,9 @@ constexpr CatalogueRow kCatalogue[] = {
     {"pomodoro", "Focus Timer", "timer", ActivePanel::pomodoro, HoverWidgetPosition::bottomRow, 2,
      true},
     {"systemStats", "System Stats", "cpu", ActivePanel::systemMonitor,
-     HoverWidgetPosition::bottomRow, 3, true},
+     HoverWidgetPosition::bottomRow, 3, false},
     {"calendar", "Calendar", "calendar", ActivePanel::calendar, HoverWidgetPosition::bottomRow, 4,
-     false},
+     true},
     {"notes", "Notes", "note.text", ActivePanel::notes, HoverWidgetPosition::bottomRow, 5, false},
     {"stockTicker", "Stocks", "chart.line.uptrend.xyaxis", ActivePanel::stockTicker,
      HoverWidgetPosition::bottomRow, 6, false},
@@ -114,6 +117,14 @@ const QList<HoverWidgetPlacement>& HoverLayoutManager::defaultPlacements() {
         return list;
     }();
     return placements;
+}
+
+bool HoverLayoutManager::isVisibleByDefault(const QString& id) {
+    for (const HoverWidgetPlacement& p : defaultPlacements()) {
+        if (p.id == id)
+            return p.isVisible;
+    }
+    return false;
 }
 
 void HoverLayoutManager::loadPlacements() {

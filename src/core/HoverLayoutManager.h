@@ -63,6 +63,8 @@ public:
     // the same order.
     static const QList<WidgetDefinition>& widgetDefinitions();
     static const QList<HoverWidgetPlacement>& defaultPlacements();
+    // Whether the default layout shows the widget; false for an unknown identifier.
+    static bool isVisibleByDefault(const QString& id);
 
     // One entry per hover widget, in stored order (sortOrder gives the display order).
     const QList<HoverWidgetPlacement>& placements() const { return m_placements; }

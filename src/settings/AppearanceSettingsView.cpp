@@ -139,18 +139,18 @@ AppearanceSettingsView::AppearanceSettingsView(const Managers& managers,
 
 const QList<AppearanceSettingsView::HoverSwitch>& AppearanceSettingsView::hoverSwitches() {
     static const QList<HoverSwitch> switches = {
-        {QStringLiteral("showMediaInHover"), QStringLiteral("Now Playing"), QStringLiteral("media"),
-         true},
-        {QStringLiteral("showBatteryInHover"), QStringLiteral("Battery"), QStringLiteral("battery"),
-         true},
-        {QStringLiteral("showWeatherInHover"), QStringLiteral("Weather"), QStringLiteral("weather"),
-         true},
+        {QStringLiteral("showMediaInHover"), QStringLiteral("Now Playing"),
+         QStringLiteral("media")},
+        {QStringLiteral("showBatteryInHover"), QStringLiteral("Battery"),
+         QStringLiteral("battery")},
+        {QStringLiteral("showWeatherInHover"), QStringLiteral("Weather"),
+         QStringLiteral("weather")},
         {QStringLiteral("showCalendarInHover"), QStringLiteral("Calendar"),
-         QStringLiteral("calendar"), true},
+         QStringLiteral("calendar")},
         {QStringLiteral("showPomodoroInHover"), QStringLiteral("Pomodoro"),
-         QStringLiteral("pomodoro"), true},
+         QStringLiteral("pomodoro")},
         {QStringLiteral("showSystemStatsInHover"), QStringLiteral("System Stats"),
-         QStringLiteral("systemStats"), false},
+         QStringLiteral("systemStats")},
     };
     return switches;
 }
@@ -226,8 +226,9 @@ void AppearanceSettingsView::resetDefaults() {
     ThemeManager* theme = m_managers.themeManager;
     defaults->setString(animationSpeedKey, QStringLiteral("normal"));
     for (const HoverSwitch& row : hoverSwitches()) {
-        m_managers.hoverLayoutManager->setVisible(row.widgetID, row.resetValue);
-        defaults->setBool(row.key, row.resetValue);
+        const bool shown = HoverLayoutManager::isVisibleByDefault(row.widgetID);
+        m_managers.hoverLayoutManager->setVisible(row.widgetID, shown);
+        defaults->setBool(row.key, shown);
     }
     theme->setThemeMode(ThemeModes::rawValue(ThemeMode::system));
     theme->setCustomAccentHue(ThemeManager::defaultHue);

@@ -19,7 +19,9 @@ class QLabel;
 // The hover-bar switches show and hide their widgets in the hover layout, the
 // one place the hover bar and the Hover Bar page read too, so the pages never
 // disagree; each switch also keeps its own key ("showMediaInHover", ...) in
-// step with the layout.
+// step with the layout. "Reset Appearance" gives each of these widgets the
+// visibility of the default layout, the same the Hover Bar page's reset and a
+// fresh install give it.
 //
 // Child widgets carry object names: the switches after their keys, the
 // pickers "pomodoroTimerStyle",
@@ -33,13 +35,11 @@ public:
     static inline const QString animationSpeedKey = QStringLiteral("animationSpeed");
     static inline const QString pomodoroTimerStyleKey = QStringLiteral("pomodoroTimerStyle");
 
-    // A hover-bar switch: its key, its title, the hover widget it shows and
-    // the value "Reset Appearance" gives it.
+    // A hover-bar switch: its key, its title and the hover widget it shows.
     struct HoverSwitch {
         QString key;
         QString title;
         QString widgetID;
-        bool resetValue;
     };
     static const QList<HoverSwitch>& hoverSwitches();
 

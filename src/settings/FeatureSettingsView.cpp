@@ -197,8 +197,8 @@ QList<FeatureSettingsRow> FeatureSettingsView::standardRows() {
                     m.mirrorManager->stopSession();
             },
             FeatureSettingsRow::Permission::camera),
-        // "Productivity": Focus Timer, Todo List, Quick Notes, Stock Ticker,
-        // then the focus timer's options.
+        // "Productivity": Focus Timer (with its options), Todo List, Quick
+        // Notes, Stock Ticker.
         FeatureSettingsRow::featureSwitch(
             QStringLiteral("Productivity"), QStringLiteral("pomodoroEnabled"),
             QStringLiteral("Focus Timer"), false,
@@ -207,23 +207,8 @@ QList<FeatureSettingsRow> FeatureSettingsView::standardRows() {
                 m.pomodoroManager->setIsEnabled(on);
                 on ? m.pomodoroManager->start() : m.pomodoroManager->stop();
             }),
-        FeatureSettingsRow::featureSwitch(
-            QStringLiteral("Productivity"), QStringLiteral("todoEnabled"),
-            QStringLiteral("Todo List"), false,
-            [](const Managers& m) { return m.todoManager != nullptr; },
-            [](const Managers& m, bool on) { m.todoManager->setIsEnabled(on); }),
-        FeatureSettingsRow::featureSwitch(
-            QStringLiteral("Productivity"), QStringLiteral("notesEnabled"),
-            QStringLiteral("Quick Notes"), false,
-            [](const Managers& m) { return m.notesManager != nullptr; },
-            [](const Managers& m, bool on) { m.notesManager->setIsEnabled(on); }),
-        // then Stock Ticker (its own switch starts and stops the quotes),
-        FeatureSettingsRow::featureSwitch(
-            QStringLiteral("Productivity"), QStringLiteral("stockTickerEnabled"),
-            QStringLiteral("Stock Ticker"), false,
-            [](const Managers& m) { return m.stockTickerManager != nullptr; },
-            [](const Managers& m, bool on) { m.stockTickerManager->setIsEnabled(on); }),
-        // then the focus timer's lengths:
+        // The focus timer's lengths, right under its switch, so that they
+        // read as its own and not as the last switch's; then the others:
         pomodoroSlider(PomodoroManager::workMinutesKey, QStringLiteral("Work"), {5, 60, 5, 0},
                        PomodoroManager::defaultWorkMinutes, QStringLiteral("m"), 36,
                        &PomodoroManager::workDuration, &PomodoroManager::setWorkDuration),
@@ -239,6 +224,22 @@ QList<FeatureSettingsRow> FeatureSettingsView::standardRows() {
                        {2, 8, 1, 0}, PomodoroManager::defaultSessionsBeforeLongBreak, QString(), 28,
                        &PomodoroManager::sessionsBeforeLongBreak,
                        &PomodoroManager::setSessionsBeforeLongBreak),
+        FeatureSettingsRow::featureSwitch(
+            QStringLiteral("Productivity"), QStringLiteral("todoEnabled"),
+            QStringLiteral("Todo List"), false,
+            [](const Managers& m) { return m.todoManager != nullptr; },
+            [](const Managers& m, bool on) { m.todoManager->setIsEnabled(on); }),
+        FeatureSettingsRow::featureSwitch(
+            QStringLiteral("Productivity"), QStringLiteral("notesEnabled"),
+            QStringLiteral("Quick Notes"), false,
+            [](const Managers& m) { return m.notesManager != nullptr; },
+            [](const Managers& m, bool on) { m.notesManager->setIsEnabled(on); }),
+        // and Stock Ticker (its own switch starts and stops the quotes).
+        FeatureSettingsRow::featureSwitch(
+            QStringLiteral("Productivity"), QStringLiteral("stockTickerEnabled"),
+            QStringLiteral("Stock Ticker"), false,
+            [](const Managers& m) { return m.stockTickerManager != nullptr; },
+            [](const Managers& m, bool on) { m.stockTickerManager->setIsEnabled(on); }),
         // "Time & Calendar": World Clock.
         FeatureSettingsRow::featureSwitch(
             QStringLiteral("Time & Calendar"), QStringLiteral("timeEnabled"),

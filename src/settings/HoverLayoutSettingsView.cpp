@@ -3,6 +3,7 @@
 #include "core/HoverLayoutManager.h"
 #include "settings/ReorderableRowList.h"
 #include "settings/SettingsStyle.h"
+#include "ui/Accessibility.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -57,6 +58,10 @@ HoverLayoutSettingsView::HoverLayoutSettingsView(const Managers& managers,
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* content = new QWidget(area);
     auto* sections = new QVBoxLayout(content);
+    // Close-set, so that the eleven widgets fit the window without scrolling;
+    // the list scrolls where the text is larger.
+    sections->setContentsMargins(8, 4, 8, 4);
+    sections->setSpacing(2);
     for (const HoverWidgetPosition zone : HoverWidgetPositions::allCases()) {
         QLabel* header = SettingsStyle::label(zoneTitle(zone), content);
         header->setFont(SettingsStyle::font(content, 11, QFont::DemiBold));
@@ -65,6 +70,7 @@ HoverLayoutSettingsView::HoverLayoutSettingsView(const Managers& managers,
 
         auto* list = new ReorderableRowList(content);
         list->setObjectName(HoverWidgetPositions::rawValue(zone));
+        list->setAccessibleName(zoneTitle(zone));
         connect(list, &ReorderableRowList::rowMoved, this,
                 [this, zone](int source, int destination) {
                     m_managers.hoverLayoutManager->reorderWidgets(zone, {source}, destination);
@@ -148,8 +154,11 @@ void HoverLayoutSettingsView::rebuild() {
 
 QWidget* HoverLayoutSettingsView::widgetRow(const QString& id) {
     HoverLayoutManager* manager = m_managers.hoverLayoutManager;
+    // The catalogue's name, or the identifier as stored when it has none.
+    const QString widgetName = HoverLayoutManager::widgetName(id);
     auto* row = new QWidget;
     row->setObjectName(id);
+    row->setAccessibleName(widgetName);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(4, 2, 4, 2);
     layout->setSpacing(8);
@@ -159,8 +168,7 @@ QWidget* HoverLayoutSettingsView::widgetRow(const QString& id) {
     symbol->setAlignment(Qt::AlignCenter);
     layout->addWidget(symbol);
 
-    // An identifier the catalogue does not know is shown as it is stored.
-    QLabel* name = SettingsStyle::label(HoverLayoutManager::widgetName(id), row);
+    QLabel* name = SettingsStyle::label(widgetName, row);
     name->setObjectName(QStringLiteral("nameLabel"));
     layout->addWidget(name);
     layout->addStretch(1);
@@ -168,6 +176,14 @@ QWidget* HoverLayoutSettingsView::widgetRow(const QString& id) {
     auto* zonePicker = new QComboBox(row);
     zonePicker->setObjectName(QStringLiteral("zonePicker"));
     zonePicker->setFixedWidth(kPickerWidth);
+    // Named after its widget: the box itself shows only the zone, which it
+    // reads as its value (Qt would read it as its name).
+    zonePicker->setAccessibleName(widgetName + QStringLiteral(" zone"));
+    Accessibility::describe(zonePicker,
+                            {.role = QAccessible::ComboBox,
+                             .press = [zonePicker] { zonePicker->showPopup(); },
+                             .valueText = [zonePicker] { return zonePicker->currentText(); },
+                             .hasChildren = true});
     for (const HoverWidgetPosition zone : HoverWidgetPositions::allCases())
         zonePicker->addItem(zoneTitle(zone), HoverWidgetPositions::rawValue(zone));
     connect(zonePicker, &QComboBox::activated, manager, [manager, id, zonePicker](int index) {
@@ -179,6 +195,7 @@ QWidget* HoverLayoutSettingsView::widgetRow(const QString& id) {
 
     auto* visibility = new QCheckBox(row);
     visibility->setObjectName(QStringLiteral("visibilitySwitch"));
+    visibility->setAccessibleName(QStringLiteral("Show ") + widgetName);
     // Flips the stored value; the switch always shows the opposite of what
     // it flips, so the stored value ends as the one chosen.
     connect(visibility, &QCheckBox::toggled, manager,

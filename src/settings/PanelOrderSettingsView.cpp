@@ -4,6 +4,7 @@
 #include "settings/SettingsStyle.h"
 #include "support/Symbols.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -65,6 +66,21 @@ PanelOrderSettingsView::PanelOrderSettingsView(const Managers& managers,
 
 void PanelOrderSettingsView::rebuild() {
     const QList<QWidget*> old = m_list->rows();
+    // The keyboard focus in a row goes to the same control of that panel's
+    // new row, so a row moved or shown from the keyboard keeps it.
+    QString focusedPanel;
+    QString focusedControl;
+    if (QWidget* focus = QApplication::focusWidget()) {
+        for (QWidget* row : old) {
+            if (row == focus || row->isAncestorOf(focus)) {
+                focusedPanel = row->objectName();
+                focusedControl = focus == row ? QString() : focus->objectName();
+                // Set aside first, so that it does not hop to another control.
+                focus->clearFocus();
+                break;
+            }
+        }
+    }
     QList<QWidget*> rows;
     for (const PanelOrderManager::PanelEntry& entry :
          m_managers.panelOrderManager->allPanelsSorted())
@@ -74,6 +90,16 @@ void PanelOrderSettingsView::rebuild() {
     for (QWidget* row : old) {
         row->hide();
         row->deleteLater();
+    }
+    if (focusedPanel.isEmpty())
+        return;
+    for (QWidget* row : rows) {
+        if (row->objectName() != focusedPanel)
+            continue;
+        QWidget* control =
+            focusedControl.isEmpty() ? nullptr : row->findChild<QWidget*>(focusedControl);
+        (control ? control : row)->setFocus(Qt::OtherFocusReason);
+        break;
     }
 }
 
@@ -85,8 +111,11 @@ QWidget* PanelOrderSettingsView::panelRow(const PanelOrderManager::PanelEntry& e
     const QColor accent = SettingsStyle::accentColor(colors);
     const QColor secondary = SettingsStyle::secondaryColor(colors);
 
+    // An identifier that names no panel is shown as it is stored.
+    const QString name = panel ? ActivePanels::label(*panel) : id;
     auto* row = new QWidget;
     row->setObjectName(id);
+    row->setAccessibleName(name);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(4, 2, 4, 2);
     layout->setSpacing(10);
@@ -99,12 +128,11 @@ QWidget* PanelOrderSettingsView::panelRow(const PanelOrderManager::PanelEntry& e
     symbol->setAlignment(Qt::AlignCenter);
     layout->addWidget(symbol);
 
-    // An identifier that names no panel is shown as it is stored.
-    QLabel* name = SettingsStyle::label(panel ? ActivePanels::label(*panel) : id, row);
-    name->setObjectName(QStringLiteral("nameLabel"));
-    SettingsStyle::setTextColor(name,
+    QLabel* nameLabel = SettingsStyle::label(name, row);
+    nameLabel->setObjectName(QStringLiteral("nameLabel"));
+    SettingsStyle::setTextColor(nameLabel,
                                 entry.isVisible ? SettingsStyle::primaryColor(colors) : secondary);
-    layout->addWidget(name);
+    layout->addWidget(nameLabel);
     layout->addStretch(1);
 
     auto* eye = new QToolButton(row);
@@ -114,6 +142,12 @@ QWidget* PanelOrderSettingsView::panelRow(const PanelOrderManager::PanelEntry& e
     eye->setIcon(entry.isVisible ? Symbols::icon(QStringLiteral("eye.fill"), accent)
                                  : Symbols::icon(QStringLiteral("eye.slash"), secondary));
     eye->setToolTip(entry.isVisible ? QStringLiteral("Hide panel") : QStringLiteral("Show panel"));
+    // Read by what it does to which panel; the description says the same,
+    // in place of the tooltip that every eye shares.
+    const QString action =
+        (entry.isVisible ? QStringLiteral("Hide ") : QStringLiteral("Show ")) + name;
+    eye->setAccessibleName(action);
+    eye->setAccessibleDescription(action);
     connect(eye, &QToolButton::clicked, manager, [manager, id] { manager->toggleVisibility(id); });
     layout->addWidget(eye);
     return row;

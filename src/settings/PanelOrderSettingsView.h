@@ -10,8 +10,9 @@ class ReorderableRowList;
 
 // The "Panels" settings page: every entry of PanelOrderManager, shown or
 // hidden, in display order, with its symbol, its name and an eye button that
-// shows or hides it in the tab bar. Rows are dragged to reorder them; "Reset
-// to Defaults" puts the built-in order back. Every edit goes through the
+// shows or hides it in the tab bar (read as "Hide Calendar" or "Show
+// Calendar"). Rows are dragged, or moved with Ctrl+Up and Ctrl+Down, to
+// reorder them; "Reset to Defaults" puts the built-in order back. Every edit goes through the
 // manager, and the page redraws whenever its order changes.
 //
 // Child widgets carry object names: the list "panelList"; a row is named

@@ -1,10 +1,12 @@
 #include "settings/ReorderableRowList.h"
 
 #include "settings/SettingsStyle.h"
+#include "ui/Accessibility.h"
 
 #include <QApplication>
 #include <QFrame>
 #include <QMouseEvent>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 ReorderableRowList::ReorderableRowList(QWidget* parent)
@@ -18,6 +20,42 @@ ReorderableRowList::ReorderableRowList(QWidget* parent)
     palette.setColor(QPalette::Window, SettingsStyle::accentColor(this->palette()));
     m_indicator->setPalette(palette);
     m_indicator->hide();
+    Accessibility::describe(this, {.role = QAccessible::List, .hasChildren = true});
+}
+
+void ReorderableRowList::prepareRow(QWidget* row) {
+    static const char* const prepared = "reorderableRow";
+    if (row->property(prepared).toBool())
+        return;
+    row->setProperty(prepared, true);
+    // The row moves within whichever list holds it at the time.
+    const auto move = [row](int by) {
+        if (auto* list = qobject_cast<ReorderableRowList*>(row->parentWidget()))
+            list->moveRow(row, by);
+    };
+    for (const auto& [keys, by] : {std::pair{QKeySequence(Qt::CTRL | Qt::Key_Up), -1},
+                                   std::pair{QKeySequence(Qt::CTRL | Qt::Key_Down), 1}}) {
+        auto* shortcut = new QShortcut(keys, row);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        QObject::connect(shortcut, &QShortcut::activated, row, [move, by = by] { move(by); });
+    }
+    row->setAccessibleDescription(QStringLiteral("Ctrl+Up or Ctrl+Down moves it"));
+    Accessibility::describe(row, {.role = QAccessible::ListItem,
+                                  .actions = {{moveUpAction, [move] { move(-1); }},
+                                              {moveDownAction, [move] { move(1); }}},
+                                  .hasChildren = true});
+}
+
+void ReorderableRowList::moveRow(QWidget* row, int by) {
+    const int source = static_cast<int>(m_rows.indexOf(row));
+    if (source < 0 || by == 0)
+        return;
+    const int target = source + by;
+    if (target < 0 || target >= m_rows.size())
+        return;
+    // A place counted before the move: below the next row means two on.
+    endDrag();
+    Q_EMIT rowMoved(source, by < 0 ? target : target + 1);
 }
 
 void ReorderableRowList::setRows(const QList<QWidget*>& rows) {
@@ -33,6 +71,7 @@ void ReorderableRowList::setRows(const QList<QWidget*>& rows) {
         QWidget* row = m_rows[i];
         if (row->parentWidget() != this)
             row->setParent(this);
+        prepareRow(row);
         row->installEventFilter(this);
         if (m_layout->indexOf(row) != i) {
             m_layout->removeWidget(row);

@@ -1,15 +1,19 @@
 #include "settings/SegmentedPicker.h"
 
 #include "settings/SettingsStyle.h"
+#include "ui/Accessibility.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
 #include <QStyleOptionButton>
 #include <QStylePainter>
+
+#include <algorithm>
 
 namespace {
 
@@ -61,6 +65,18 @@ SegmentedPicker::SegmentedPicker(const QString& label, const QList<Option>& opti
         button->setObjectName(options[i].second);
         button->setCheckable(true);
         button->setAutoDefault(false);
+        button->installEventFilter(this);
+        // Read as what it is, one choice of a group; Qt announces the
+        // changes of its checked state.
+        const QString title = options[i].first;
+        Accessibility::describe(button, {.role = QAccessible::RadioButton,
+                                         .name = [title] { return title; },
+                                         .state =
+                                             [button](QAccessible::State& state) {
+                                                 state.checkable = true;
+                                                 state.checked = button->isChecked();
+                                             },
+                                         .press = [button] { button->click(); }});
         m_group->addButton(button, i);
         segments->addWidget(button);
     }
@@ -69,6 +85,54 @@ SegmentedPicker::SegmentedPicker(const QString& label, const QList<Option>& opti
         if (id >= 0 && id < m_options.size())
             Q_EMIT picked(m_options[id].second);
     });
+    connect(m_group, &QButtonGroup::idToggled, this, [this] { updateTabStop(); });
+    Accessibility::describe(
+        this,
+        {.role = QAccessible::Grouping, .name = [label] { return label; }, .hasChildren = true});
+    updateTabStop();
+}
+
+void SegmentedPicker::updateTabStop() {
+    // One stop for Tab, like a group of radio buttons: the checked option,
+    // or the first while none is; the arrow keys go to the others.
+    const int stop = std::max(0, m_group->checkedId());
+    for (int i = 0; i < m_options.size(); ++i)
+        m_group->button(i)->setFocusPolicy(i == stop ? Qt::StrongFocus : Qt::ClickFocus);
+}
+
+bool SegmentedPicker::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    const int current = m_group->id(qobject_cast<QAbstractButton*>(watched));
+    if (current < 0 || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return QWidget::eventFilter(watched, event);
+    const bool reversed = layoutDirection() == Qt::RightToLeft;
+    int step = 0;
+    switch (key->key()) {
+    case Qt::Key_Left:
+        step = reversed ? 1 : -1;
+        break;
+    case Qt::Key_Right:
+        step = reversed ? -1 : 1;
+        break;
+    case Qt::Key_Up:
+        step = -1;
+        break;
+    case Qt::Key_Down:
+        step = 1;
+        break;
+    default:
+        return QWidget::eventFilter(watched, event);
+    }
+    // The arrows pick the next option, and stop at either end.
+    const int next = current + step;
+    if (next >= 0 && next < m_options.size()) {
+        QAbstractButton* button = m_group->button(next);
+        button->setFocus(Qt::TabFocusReason);
+        button->click();
+    }
+    return true;
 }
 
 void SegmentedPicker::setSelection(const QString& rawValue) {
@@ -77,6 +141,7 @@ void SegmentedPicker::setSelection(const QString& rawValue) {
     for (int i = 0; i < m_options.size(); ++i)
         m_group->button(i)->setChecked(m_options[i].second == rawValue);
     m_group->setExclusive(true);
+    updateTabStop();
 }
 
 QString SegmentedPicker::selection() const {

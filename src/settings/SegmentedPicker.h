@@ -11,7 +11,9 @@ class QButtonGroup;
 // A labelled row of mutually exclusive buttons, one per option, the selected
 // one filled with the accent colour. Each option has a title and a raw value;
 // a click announces the raw value. A selection that is none of the raw values
-// shows no button checked.
+// shows no button checked. The options read as radio buttons of a group
+// named after the label; Tab stops at the checked one, the arrow keys pick the
+// one before or after it.
 class SegmentedPicker final : public QWidget {
     Q_OBJECT
 public:
@@ -29,7 +31,12 @@ public:
 Q_SIGNALS:
     void picked(const QString& rawValue);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void updateTabStop();
+
     QList<Option> m_options;
     QButtonGroup* m_group;
 };

@@ -4,6 +4,7 @@
 #include "support/LocaleText.h"
 #include "support/SafeNumber.h"
 #include "support/UserDefaults.h"
+#include "ui/Accessibility.h"
 
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -58,6 +59,22 @@ SettingsSlider::SettingsSlider(const QString& title, int titleWidth, Range range
         m_valueLabel->setFixedWidth(std::max(textWidth, widestValueText()));
         m_layout->addWidget(m_valueLabel);
     }
+
+    // A screen reader reads the slider by its title and its value as the row
+    // shows it ("24h"), not by the position of its track.
+    m_accessibleText = m_text ? m_text : decimalText(decimals, QString());
+    const double step = double(m_stepUnits) / double(m_scale);
+    Accessibility::describe(
+        m_slider, {.role = QAccessible::Slider,
+                   .name = [title] { return title; },
+                   .value = [this] { return valueAt(m_slider->value()); },
+                   .range =
+                       [this] {
+                           return Accessibility::Range{valueAt(0), valueAt(m_positions)};
+                       },
+                   .setValue = [this](double value) { m_slider->setValue(positionFor(value)); },
+                   .step = step,
+                   .valueText = [this] { return m_accessibleText(m_read()); }});
 
     refresh();
     connect(m_slider, &QSlider::valueChanged, this, &SettingsSlider::moved);
@@ -135,6 +152,11 @@ void SettingsSlider::refresh() {
     }
     if (m_valueLabel)
         m_valueLabel->setText(m_text(value));
+    const QString spoken = m_accessibleText(value);
+    if (spoken != m_slider->accessibleDescription()) {
+        m_slider->setAccessibleDescription(spoken);
+        Accessibility::valueChanged(m_slider, valueAt(m_slider->value()));
+    }
 }
 
 void SettingsSlider::addTrailingWidget(QWidget* widget) {

@@ -73,6 +73,8 @@ private:
     int m_positions = 0;
     double m_fallback;
     Formatter m_text;
+    // What the tools read as the value: the shown text, or the number.
+    Formatter m_accessibleText;
     std::function<double()> m_read;
     std::function<void(double)> m_write;
     QHBoxLayout* m_layout = nullptr;

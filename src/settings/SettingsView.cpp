@@ -9,6 +9,8 @@
 #include "settings/SettingsWheelGuard.h"
 #include "support/Symbols.h"
 
+#include <QShortcut>
+
 namespace {
 
 using PageFactory = QWidget* (*)(const Managers&, const SettingsContext&, QWidget*);
@@ -49,4 +51,9 @@ SettingsView::SettingsView(const Managers& managers, const SettingsContext& cont
     setCurrentIndex(0);
     // The wheel scrolls the pages rather than changing the controls it passes.
     new SettingsWheelGuard(this);
+    // Esc closes the window, as it does a dialog; an open list of a picker
+    // takes it first and closes only itself.
+    auto* close = new QShortcut(QKeySequence::Cancel, this);
+    close->setContext(Qt::WindowShortcut);
+    connect(close, &QShortcut::activated, this, [this] { window()->close(); });
 }

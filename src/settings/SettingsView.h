@@ -10,7 +10,7 @@
 // order ("General", "Appearance", "Features", "Hover Bar", "Panels"), each
 // with its symbol, at a fixed size. It starts on "General" whenever it is
 // made. The pages edit the same shared objects that the notch shows, so
-// every change shows at once and nothing needs saving.
+// every change shows at once and nothing needs saving; Esc closes the window.
 class SettingsView final : public QTabWidget {
     Q_OBJECT
 public:

@@ -41,6 +41,8 @@ public:
     }
 
     QString text(QAccessible::Text kind) const override {
+        if (kind == QAccessible::Value && m_description->valueText)
+            return m_description->valueText();
         if (kind != QAccessible::Name)
             return QAccessibleWidget::text(kind);
         const QString own = widget()->accessibleName();
@@ -70,6 +72,10 @@ public:
         QStringList names = QAccessibleWidget::actionNames();
         if (m_description->press && widget()->isEnabled())
             names.prepend(QAccessibleActionInterface::pressAction());
+        if (widget()->isEnabled()) {
+            for (const auto& action : m_description->actions)
+                names.append(action.first);
+        }
         return names;
     }
     void doAction(const QString& action) override {
@@ -77,6 +83,13 @@ public:
             if (m_description->press && widget()->isEnabled())
                 m_description->press();
             return;
+        }
+        for (const auto& named : m_description->actions) {
+            if (named.first == action) {
+                if (widget()->isEnabled())
+                    named.second();
+                return;
+            }
         }
         QAccessibleWidget::doAction(action);
     }
@@ -100,7 +113,7 @@ public:
     QVariant minimumValue() const override {
         return m_description->range ? m_description->range().minimum : 0.0;
     }
-    QVariant minimumStepSize() const override { return 0.0; }
+    QVariant minimumStepSize() const override { return m_description->step; }
 
 private:
     SharedDescription m_description;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QAccessible>
+#include <QList>
+#include <QPair>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -43,6 +45,13 @@ struct Description {
     std::function<Range()> range = {};
     // What the tools set the level to; without it the level is read-only.
     std::function<void(double)> setValue = {};
+    // The smallest change of the level; 0 when any value goes.
+    double step = 0;
+    // The level as the widget shows it in words ("24h"); without it the
+    // tools read the number.
+    std::function<QString()> valueText = {};
+    // Further actions by name ("Move Up"), offered while the widget is enabled.
+    QList<QPair<QString, std::function<void()>>> actions = {};
     // The widget whose name this one reads: its changes are this one's too.
     QPointer<QWidget> nameSource = {};
     // The children are shown to the tools (a group), not folded into this one.

@@ -544,8 +544,11 @@ void AppDelegateTest::statusFeaturesWakeOnlyAsOftenAsNeeded() {
     QFETCH(QList<int>, collapsed);
     QFETCH(QList<int>, hovering);
     Fixture f(true);
-    if (monitorOn)
+    if (monitorOn) {
         f.defaults.setBool("systemMonitorEnabled", true);
+        // Its widget is shown in the hover bar (the default layout hides it).
+        f.delegate->managers().hoverLayoutManager->setVisible(QStringLiteral("systemStats"), true);
+    }
     f.backlight.device = backlight;
     f.backlight.announcing = announcing;
     f.power.setSources(
@@ -998,6 +1001,7 @@ void AppDelegateTest::systemMonitorJoinsTheLaunchAndTheMenu() {
 
     Fixture on(true);
     on.defaults.setBool("systemMonitorEnabled", true);
+    on.delegate->managers().hoverLayoutManager->setVisible(QStringLiteral("systemStats"), true);
     on.hostStatistics.ticks = HostStatistics::ProcessorTicks{100, 100, 800, 0};
     on.hostStatistics.totalMemory = 8ull << 30;
     on.hostStatistics.usedMemory = 2ull << 30;

@@ -18,8 +18,8 @@ const QByteArray kDefaultLayoutJson =
     R"({"id":"fileShelf","zone":"bottomRow","sortOrder":0,"isVisible":false},)"
     R"({"id":"time","zone":"bottomRow","sortOrder":1,"isVisible":true},)"
     R"({"id":"pomodoro","zone":"bottomRow","sortOrder":2,"isVisible":true},)"
-    R"({"id":"systemStats","zone":"bottomRow","sortOrder":3,"isVisible":true},)"
-    R"({"id":"calendar","zone":"bottomRow","sortOrder":4,"isVisible":false},)"
+    R"({"id":"systemStats","zone":"bottomRow","sortOrder":3,"isVisible":false},)"
+    R"({"id":"calendar","zone":"bottomRow","sortOrder":4,"isVisible":true},)"
     R"({"id":"notes","zone":"bottomRow","sortOrder":5,"isVisible":false},)"
     R"({"id":"stockTicker","zone":"bottomRow","sortOrder":6,"isVisible":false},)"
     R"({"id":"mirror","zone":"bottomRow","sortOrder":7,"isVisible":true}])";
@@ -97,7 +97,7 @@ void HoverLayoutTest::defaultLayoutWithoutStore() {
     QCOMPARE(ids(manager.widgetsFor(HoverWidgetPosition::rightWing)),
              QStringList({"weather", "battery"}));
     QCOMPARE(ids(manager.widgetsFor(HoverWidgetPosition::bottomRow)),
-             QStringList({"time", "pomodoro", "systemStats", "mirror"}));
+             QStringList({"time", "pomodoro", "calendar", "mirror"}));
     QCOMPARE(ids(manager.allWidgetsFor(HoverWidgetPosition::bottomRow)),
              QStringList({"fileShelf", "time", "pomodoro", "systemStats", "calendar", "notes",
                           "stockTicker", "mirror"}));
@@ -140,8 +140,8 @@ void HoverLayoutTest::loadMergesWithDefaults_data() {
         << QStringList({"mirror leftWing 0 shown", "time rightWing 4 hidden",
                         "media leftWing 0 shown", "weather rightWing 0 shown",
                         "battery rightWing 1 shown", "fileShelf bottomRow 0 hidden",
-                        "pomodoro bottomRow 2 shown", "systemStats bottomRow 3 shown",
-                        "calendar bottomRow 4 hidden", "notes bottomRow 5 hidden",
+                        "pomodoro bottomRow 2 shown", "systemStats bottomRow 3 hidden",
+                        "calendar bottomRow 4 shown", "notes bottomRow 5 hidden",
                         "stockTicker bottomRow 6 hidden"});
 
     QTest::newRow("repeated widget: the first placement counts")
@@ -322,7 +322,7 @@ void HoverLayoutTest::toggleAndResetSurviveRestart() {
     manager.toggleVisibility("fileShelf");
     manager.toggleVisibility("mirror");
     QCOMPARE(ids(manager.widgetsFor(HoverWidgetPosition::bottomRow)),
-             QStringList({"fileShelf", "time", "pomodoro", "systemStats"}));
+             QStringList({"fileShelf", "time", "pomodoro", "calendar"}));
     const auto restarted = reloaded(*defaults);
     QCOMPARE(restarted, manager.placements());
     QCOMPARE(restarted[3].isVisible, true);
@@ -349,6 +349,8 @@ void HoverLayoutTest::estimate_data() {
     const double inf = std::numeric_limits<double>::infinity();
     // Each widget counts its least width plus 8 of tap padding; a wing adds
     // 20 beside its widgets, the right wing 4 more of trailing padding.
+    // Every row starts from the default layout with the system stats shown
+    // and the calendar hidden (see estimate()).
     // Defaults: left media 88 + 20; right weather 53 + battery 58 + 8 + 24;
     // bottom row time, pomodoro, system stats, mirror: (320 + 12 - 180) / 2.
     QTest::newRow("defaults: the right wing is the wider")
@@ -428,6 +430,10 @@ void HoverLayoutTest::estimate() {
 
     auto defaults = freshDefaults();
     HoverLayoutManager manager(defaults.get());
+    // The bottom row these rows count with: the system stats, which count
+    // their modules, in place of the calendar.
+    manager.setVisible("systemStats", true);
+    manager.setVisible("calendar", false);
     for (const QString& edit : edits) {
         const QStringList parts = edit.split(' ');
         if (parts[0] == "zone") {

@@ -4,6 +4,7 @@
 #include "settings/SegmentedPicker.h"
 #include "settings/SettingsSlider.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QSlider>
 
@@ -55,6 +56,8 @@ private Q_SLOTS:
     void hoverSwitchesShowAndHideTheirWidgets_data();
     void hoverSwitchesShowAndHideTheirWidgets();
     void hoverSwitchesAndHoverBarPageAgree();
+    void freshInstallAndBothResetsShowOneLayout();
+    void segmentedPickersAreRadioGroups();
 };
 
 void AppearanceSettingsTest::modePickerShowsTheMatchingRows_data() {
@@ -201,9 +204,10 @@ void AppearanceSettingsTest::resetRestoresDefaultsOnly() {
     // The hover switches: five on, "System Stats" off, in their keys and in
     // the hover layout they show and hide.
     for (const auto& row : AppearanceSettingsView::hoverSwitches()) {
-        QCOMPARE(d.boolValue(row.key), std::optional(row.resetValue));
-        QCOMPARE(hover.isVisible(row.widgetID), row.resetValue);
-        QCOMPARE(page.view->findChild<QCheckBox*>(row.key)->isChecked(), row.resetValue);
+        const bool on = row.key != QStringLiteral("showSystemStatsInHover");
+        QCOMPARE(d.boolValue(row.key), std::optional(on));
+        QCOMPARE(hover.isVisible(row.widgetID), on);
+        QCOMPARE(page.view->findChild<QCheckBox*>(row.key)->isChecked(), on);
     }
     // Other pages' settings are left alone, and so are the other widgets of
     // the hover layout and where each widget sits.
@@ -261,6 +265,99 @@ void AppearanceSettingsTest::hoverSwitchesAndHoverBarPageAgree() {
     QCOMPARE(calendar->isChecked(), rowSwitch(QStringLiteral("calendar"))->isChecked());
     QCOMPARE(page.f.defaults.boolValue(QStringLiteral("showCalendarInHover")),
              std::optional(calendar->isChecked()));
+}
+
+// A fresh install's switches show the default hover layout, and both
+// pages' resets put back that same layout.
+void AppearanceSettingsTest::freshInstallAndBothResetsShowOneLayout() {
+    Page page;
+    page.make();
+    HoverLayoutManager& hover = page.f.hoverLayoutManager;
+    QStringList on;
+    for (const auto& row : AppearanceSettingsView::hoverSwitches()) {
+        if (page.view->findChild<QCheckBox*>(row.key)->isChecked())
+            on.append(row.title);
+    }
+    QCOMPARE(on, (QStringList{"Now Playing", "Battery", "Weather", "Calendar", "Pomodoro"}));
+    QCOMPARE(hover.placements(), HoverLayoutManager::defaultPlacements());
+
+    HoverLayoutSettingsView hoverPage(page.f.managers(), page.f.context());
+    hoverPage.show();
+    const auto flipEverySwitch = [&page] {
+        for (const auto& row : AppearanceSettingsView::hoverSwitches())
+            clickSwitch(page.view->findChild<QCheckBox*>(row.key));
+    };
+    const auto stored = [&page] {
+        return page.f.defaults.dataValue(HoverLayoutManager::storeKey).value_or(QByteArray());
+    };
+
+    flipEverySwitch();
+    QTest::mouseClick(page.view->findChild<QAbstractButton*>(QStringLiteral("resetButton")),
+                      Qt::LeftButton);
+    const QByteArray afterAppearance = stored();
+    QCOMPARE(hover.placements(), HoverLayoutManager::defaultPlacements());
+
+    flipEverySwitch();
+    QVERIFY(stored() != afterAppearance);
+    QTest::mouseClick(hoverPage.findChild<QAbstractButton*>(QStringLiteral("resetButton")),
+                      Qt::LeftButton);
+    QCOMPARE(stored(), afterAppearance);
+    for (const auto& row : AppearanceSettingsView::hoverSwitches())
+        QCOMPARE(page.view->findChild<QCheckBox*>(row.key)->isChecked(), on.contains(row.title));
+}
+
+// The options of a picker read as radio buttons; Tab stops at the checked
+// one, and the arrow keys pick the option before or after it.
+void AppearanceSettingsTest::segmentedPickersAreRadioGroups() {
+    Page page;
+    page.make();
+    page.view->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(page.view.get()));
+    SegmentedPicker* speed = page.picker(QStringLiteral("animationSpeed"));
+    QAccessibleInterface* group = QAccessible::queryAccessibleInterface(speed);
+    QCOMPARE(group->role(), QAccessible::Grouping);
+    QCOMPARE(group->text(QAccessible::Name), QStringLiteral("Speed"));
+
+    const QStringList values = {"slow", "normal", "fast"};
+    const auto read = [speed, &values] {
+        QStringList states;
+        for (const QString& value : values) {
+            QAccessibleInterface* option =
+                QAccessible::queryAccessibleInterface(speed->button(value));
+            if (option->role() != QAccessible::RadioButton || !option->state().checkable)
+                return QStringList{"not a radio button: " + value};
+            states.append(option->text(QAccessible::Name) +
+                          (option->state().checked ? QStringLiteral(" (checked)") : QString()));
+        }
+        return states;
+    };
+    QCOMPARE(read(), (QStringList{"Slow", "Normal (checked)", "Fast"}));
+    const auto tabStop = [speed](const char* value) {
+        return (speed->button(QString::fromLatin1(value))->focusPolicy() & Qt::TabFocus) != 0;
+    };
+    QVERIFY(tabStop("normal"));
+    QVERIFY(!tabStop("slow") && !tabStop("fast"));
+
+    speed->button("normal")->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(speed->button("normal"), Qt::Key_Right);
+    QCOMPARE(page.f.defaults.stringValue("animationSpeed"), std::optional<QString>("fast"));
+    QVERIFY(speed->button("fast")->hasFocus());
+    QCOMPARE(read(), (QStringList{"Slow", "Normal", "Fast (checked)"}));
+    // At the end the arrow stays, and does not leave the group.
+    QTest::keyClick(speed->button("fast"), Qt::Key_Down);
+    QVERIFY(speed->button("fast")->hasFocus());
+    QCOMPARE(page.f.defaults.stringValue("animationSpeed"), std::optional<QString>("fast"));
+    QTest::keyClick(speed->button("fast"), Qt::Key_Left);
+    QTest::keyClick(speed->button("normal"), Qt::Key_Up);
+    QCOMPARE(page.f.defaults.stringValue("animationSpeed"), std::optional<QString>("slow"));
+    QCOMPARE(read(), (QStringList{"Slow (checked)", "Normal", "Fast"}));
+    QVERIFY(tabStop("slow"));
+    QVERIFY(!tabStop("normal") && !tabStop("fast"));
+
+    // A press by a screen reader picks it as a click does.
+    QAccessibleInterface* fast = QAccessible::queryAccessibleInterface(speed->button("fast"));
+    fast->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(page.f.defaults.stringValue("animationSpeed"), std::optional<QString>("fast"));
 }
 
 TARVELO_TEST_MAIN(AppearanceSettingsTest)

@@ -157,8 +157,9 @@ void FeatureSettingsTest::moduleSwitchesReadAnythingButFalseAsOn() {
     clickSwitch(page.toggle(QStringLiteral("sysMonNetwork")));
     QCOMPARE(page.f.defaults.boolValue(QStringLiteral("sysMonNetwork")),
              std::optional<bool>(false));
-    // The hover bar's width follows the module switches (with a bottom row
-    // wide enough to set the width).
+    // The hover bar's width follows the module switches (with the system
+    // stats shown and a bottom row wide enough to set the width).
+    page.f.hoverLayoutManager.setVisible(QStringLiteral("systemStats"), true);
     const QSet<QString> shown = {"time", "pomodoro", "systemStats", "mirror"};
     const double without = page.f.hoverLayoutManager.hoverBarLayout(180, 1920, shown).wing;
     clickSwitch(page.toggle(QStringLiteral("sysMonNetwork")));

@@ -5,6 +5,7 @@
 #include "settings/SettingsStyle.h"
 #include "support/Symbols.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
@@ -125,6 +126,9 @@ private Q_SLOTS:
     void panelDragReorders_data();
     void panelDragReorders();
     void panelResetRestoresDefaults();
+
+    void keyboardMovesStoreAsADrag_data();
+    void keyboardMovesStoreAsADrag();
 };
 
 void LayoutSettingsTest::hoverZonesListEveryWidget() {
@@ -137,14 +141,14 @@ void LayoutSettingsTest::hoverZonesListEveryWidget() {
         QVERIFY(!page.view->findChild<QLabel*>(QString::fromLatin1(zone))->isVisible());
 
     const QPalette& colors = page.view->palette();
-    QCOMPARE(page.inRow<QLabel>(QStringLiteral("systemStats"), "nameLabel")->text(),
-             QStringLiteral("System Stats"));
-    QCOMPARE(page.inRow<QComboBox>(QStringLiteral("systemStats"), "zonePicker")->currentText(),
+    QCOMPARE(page.inRow<QLabel>(QStringLiteral("calendar"), "nameLabel")->text(),
+             QStringLiteral("Calendar"));
+    QCOMPARE(page.inRow<QComboBox>(QStringLiteral("calendar"), "zonePicker")->currentText(),
              QStringLiteral("Bottom Row"));
-    QVERIFY(page.inRow<QCheckBox>(QStringLiteral("systemStats"), "visibilitySwitch")->isChecked());
-    QVERIFY(nearColor(symbolColor(page.inRow<QLabel>(QStringLiteral("systemStats"), "symbolLabel")),
+    QVERIFY(page.inRow<QCheckBox>(QStringLiteral("calendar"), "visibilitySwitch")->isChecked());
+    QVERIFY(nearColor(symbolColor(page.inRow<QLabel>(QStringLiteral("calendar"), "symbolLabel")),
                       SettingsStyle::accentColor(colors)));
-    QCOMPARE(textColor(page.inRow<QLabel>(QStringLiteral("systemStats"), "nameLabel")),
+    QCOMPARE(textColor(page.inRow<QLabel>(QStringLiteral("calendar"), "nameLabel")),
              SettingsStyle::primaryColor(colors));
     // Hidden widgets stay listed, in the secondary colour.
     QVERIFY(!page.inRow<QCheckBox>(QStringLiteral("fileShelf"), "visibilitySwitch")->isChecked());
@@ -216,13 +220,13 @@ void LayoutSettingsTest::hoverVisibilitySwitchFlipsAndKeepsPlace() {
     HoverLayoutManager& manager = page.f.hoverLayoutManager;
     const QPalette& colors = page.view->palette();
 
-    QTest::mouseClick(page.inRow<QCheckBox>(QStringLiteral("calendar"), "visibilitySwitch"),
+    QTest::mouseClick(page.inRow<QCheckBox>(QStringLiteral("notes"), "visibilitySwitch"),
                       Qt::LeftButton);
     QVERIFY(manager.widgetsFor(HoverWidgetPosition::bottomRow).size() == 5);
-    QVERIFY(page.inRow<QCheckBox>(QStringLiteral("calendar"), "visibilitySwitch")->isChecked());
-    QVERIFY(nearColor(symbolColor(page.inRow<QLabel>(QStringLiteral("calendar"), "symbolLabel")),
+    QVERIFY(page.inRow<QCheckBox>(QStringLiteral("notes"), "visibilitySwitch")->isChecked());
+    QVERIFY(nearColor(symbolColor(page.inRow<QLabel>(QStringLiteral("notes"), "symbolLabel")),
                       SettingsStyle::accentColor(colors)));
-    QCOMPARE(textColor(page.inRow<QLabel>(QStringLiteral("calendar"), "nameLabel")),
+    QCOMPARE(textColor(page.inRow<QLabel>(QStringLiteral("notes"), "nameLabel")),
              SettingsStyle::primaryColor(colors));
 
     QTest::mouseClick(page.inRow<QCheckBox>(QStringLiteral("time"), "visibilitySwitch"),
@@ -433,6 +437,97 @@ void LayoutSettingsTest::panelResetRestoresDefaults() {
     for (int i = 0; i < kDefaultPanels.size(); ++i)
         QCOMPARE(page.eye(i)->toolTip(), QStringLiteral("Hide panel"));
     QVERIFY(!rowNames(page.list()).contains(QStringLiteral("settings")));
+}
+
+void LayoutSettingsTest::keyboardMovesStoreAsADrag_data() {
+    QTest::addColumn<bool>("panels");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("by");
+    QTest::addColumn<bool>("byAction"); // else by Ctrl and an arrow key
+    QTest::addColumn<int>("dropGap");   // the drag that stores the same; -1: none
+    QTest::newRow("panel up by key") << true << 2 << -1 << false << 1;
+    QTest::newRow("panel down by key") << true << 2 << 1 << false << 4;
+    QTest::newRow("last panel down by key") << true << 12 << 1 << false << -1;
+    QTest::newRow("panel up by action") << true << 5 << -1 << true << 4;
+    QTest::newRow("first panel up by action") << true << 0 << -1 << true << -1;
+    QTest::newRow("hover widget down by key") << false << 1 << 1 << false << 3;
+    QTest::newRow("hover widget up by key") << false << 7 << -1 << false << 6;
+    QTest::newRow("hover widget down by action") << false << 0 << 1 << true << 2;
+}
+
+// Ctrl+Up and Ctrl+Down on a control of a row, or a screen reader's "Move
+// Up" and "Move Down", move the row and store the order a drag stores; the
+// focus stays on the control, in the moved row.
+void LayoutSettingsTest::keyboardMovesStoreAsADrag() {
+    QFETCH(bool, panels);
+    QFETCH(int, from);
+    QFETCH(int, by);
+    QFETCH(bool, byAction);
+    QFETCH(int, dropGap);
+
+    const QString storeKey = panels ? PanelOrderManager::storeKey : HoverLayoutManager::storeKey;
+    PanelPage panelPage;
+    HoverPage hoverPage;
+    QWidget* view = nullptr;
+    ReorderableRowList* list = nullptr;
+    if (panels) {
+        view = &panelPage.make();
+        list = panelPage.list();
+    } else {
+        view = &hoverPage.make();
+        list = hoverPage.list("bottomRow");
+    }
+    UserDefaults& defaults = panels ? panelPage.f.defaults : hoverPage.f.defaults;
+    view->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(view));
+    QCoreApplication::processEvents();
+    QWidget* row = list->rows()[from];
+    const QString id = row->objectName();
+    const char* controlName = panels ? "visibilityButton" : "zonePicker";
+    QSignalSpy writes(&defaults, &UserDefaults::changed);
+
+    if (byAction) {
+        QAccessibleInterface* item = QAccessible::queryAccessibleInterface(row);
+        QCOMPARE(item->role(), QAccessible::ListItem);
+        QVERIFY(!item->text(QAccessible::Name).isEmpty());
+        const QString action =
+            by < 0 ? ReorderableRowList::moveUpAction : ReorderableRowList::moveDownAction;
+        QVERIFY(item->actionInterface()->actionNames().contains(action));
+        item->actionInterface()->doAction(action);
+    } else {
+        QWidget* control = row->findChild<QWidget*>(QString::fromLatin1(controlName));
+        control->setFocus(Qt::TabFocusReason);
+        QVERIFY(control->hasFocus());
+        QTest::keyClick(control, by < 0 ? Qt::Key_Up : Qt::Key_Down, Qt::ControlModifier);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    if (dropGap < 0) {
+        QCOMPARE(writes.count(), 0);
+        QCOMPARE(list->rows()[from]->objectName(), id);
+        return;
+    }
+    QCOMPARE(writes.count(), 1);
+    QCOMPARE(list->rows()[from + by]->objectName(), id);
+    if (!byAction) {
+        QWidget* focused = QApplication::focusWidget();
+        QVERIFY(focused);
+        QCOMPARE(focused->objectName(), QString::fromLatin1(controlName));
+        QCOMPARE(focused->parentWidget(), list->rows()[from + by]);
+    }
+
+    // The same move by dragging, on a fresh page, stores the same.
+    PanelPage panelDrag;
+    HoverPage hoverDrag;
+    if (panels) {
+        panelDrag.make();
+        dragRow(panelDrag.list(), from, dropGap);
+    } else {
+        hoverDrag.make();
+        dragRow(hoverDrag.list("bottomRow"), from, dropGap);
+    }
+    UserDefaults& dragged = panels ? panelDrag.f.defaults : hoverDrag.f.defaults;
+    QCOMPARE(defaults.dataValue(storeKey), dragged.dataValue(storeKey));
 }
 
 TARVELO_TEST_MAIN(LayoutSettingsTest)

@@ -131,6 +131,13 @@ void SettingsViewTest::wheelScrollsPagesPastControls() {
     QFETCH(QString, control);
     SettingsTestFixture f;
     SettingsView view(f.managers(), f.context());
+    if (tab == 3) {
+        // The Hover Bar page fits the window at the usual text size; larger
+        // text makes it scroll.
+        QFont larger = view.font();
+        larger.setPointSizeF(larger.pointSizeF() * 1.5);
+        view.setFont(larger);
+    }
     view.setCurrentIndex(tab);
     view.show();
     view.activateWindow();

@@ -39,10 +39,13 @@ struct Fixture {
     std::unique_ptr<NotchCollapsedView> view;
 
     // Default layout: media on the left; weather, battery on the right;
-    // time, pomodoro, systemStats, mirror shown in the bottom row.
+    // time, pomodoro, systemStats, mirror shown in the bottom row (the
+    // calendar, shown by default, hidden here).
     static constexpr int width = 340;
 
     explicit Fixture(QSet<QString> shownIDs) : shown(std::move(shownIDs)) {
+        hoverLayout.setVisible(QStringLiteral("systemStats"), true);
+        hoverLayout.setVisible(QStringLiteral("calendar"), false);
         state.setNotchSize(QSizeF(180, 32));
         Managers managers;
         managers.defaults = &defaults;

@@ -434,7 +434,7 @@ void CalendarViewsTest::hoverWidgetShowsTheNextTitleAndOpensThePanel() {
     NotchState state(&defaults);
     state.setNotchSize(QSizeF(180, 32));
     HoverLayoutManager layout(&defaults);
-    layout.toggleVisibility(QStringLiteral("calendar")); // hidden until the user shows it
+    layout.setVisible(QStringLiteral("calendar"), true);
     Managers managers;
     managers.defaults = &defaults;
     managers.notchState = &state;

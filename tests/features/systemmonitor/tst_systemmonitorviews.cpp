@@ -325,6 +325,7 @@ void SystemMonitorViewsTest::hoverWidgetOpensTheSystemPanel() {
     UserDefaults& defaults = f.defaults;
     NotchState& state = f.state;
     HoverLayoutManager& layout = f.hoverLayout;
+    layout.setVisible(QStringLiteral("systemStats"), true); // the default layout hides it
     Managers managers = f.managers();
     managers.systemMonitorManager = &m.manager;
 

@@ -1,0 +1,271 @@
+#include "app/AppDelegate.h"
+#include "core/ThemeManager.h"
+#include "harness/LaunchedProgram.h"
+#include "harness/TestEnvironment.h"
+#include "settings/HoverLayoutSettingsView.h"
+#include "settings/ReorderableRowList.h"
+#include "settings/SegmentedPicker.h"
+#include "settings/SettingsSlider.h"
+#include "settings/SettingsView.h"
+
+#include <QAccessible>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSlider>
+#include <QTabBar>
+
+namespace {
+
+QAccessibleInterface* accessible(QObject* object) {
+    return QAccessible::queryAccessibleInterface(object);
+}
+
+// What a screen reader can reach under `root`: every node that is not
+// hidden, depth first, as an AT-SPI walk goes.
+QList<QAccessibleInterface*> reachable(QAccessibleInterface* root) {
+    QList<QAccessibleInterface*> nodes;
+    for (int i = 0; i < root->childCount(); ++i) {
+        QAccessibleInterface* child = root->child(i);
+        if (!child || child->state().invisible)
+            continue;
+        nodes.append(child);
+        nodes.append(reachable(child));
+    }
+    return nodes;
+}
+
+bool isControl(QAccessible::Role role) {
+    switch (role) {
+    case QAccessible::Button:
+    case QAccessible::CheckBox:
+    case QAccessible::RadioButton:
+    case QAccessible::PageTab:
+    case QAccessible::ButtonMenu:
+    case QAccessible::ButtonDropDown:
+    case QAccessible::Slider:
+    case QAccessible::SpinBox:
+    case QAccessible::ComboBox:
+    case QAccessible::EditableText:
+    case QAccessible::ListItem:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString describe(QAccessibleInterface* node) {
+    return QStringLiteral("%1 '%2' (%3)")
+        .arg(int(node->role()))
+        .arg(node->text(QAccessible::Name), node->object()->objectName());
+}
+
+template <typename T> T* ancestor(QObject* object) {
+    for (QObject* o = object ? object->parent() : nullptr; o; o = o->parent()) {
+        if (auto* found = qobject_cast<T*>(o))
+            return found;
+    }
+    return nullptr;
+}
+
+// The settings window of the running program, opened as the tray menu does.
+struct OpenSettings : LaunchedProgram {
+    QPointer<QWidget> window;
+
+    OpenSettings() {
+        // Every option row and the custom colour's sliders on show.
+        for (const char* key : {"weatherEnabled", "stockTickerEnabled", "fileShelfEnabled"})
+            defaults.setBool(key, true);
+        managers().themeManager->setThemeMode(QStringLiteral("custom"));
+        delegate->openSettings();
+        window = delegate->settingsWindow();
+        window->activateWindow();
+    }
+    SettingsView* view() const { return window->findChild<SettingsView*>(); }
+    QWidget* page(int tab) const {
+        view()->setCurrentIndex(tab);
+        QCoreApplication::processEvents();
+        return view()->currentWidget();
+    }
+};
+
+} // namespace
+
+class SettingsWindowTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void everyControlReadsItsLabel();
+    void focusTimerOptionsReadUnderTheirSwitch();
+    void escapeClosesTheWindow_data();
+    void escapeClosesTheWindow();
+    void hoverBarPageCutsNothing();
+};
+
+// Each page as a screen reader walks it: every control has a name, a slider
+// reads the value its row shows, the options of a segmented picker are radio
+// buttons with one checked.
+void SettingsWindowTest::everyControlReadsItsLabel() {
+    OpenSettings program;
+    QVERIFY(QTest::qWaitForWindowExposed(program.window));
+    QStringList unnamed, sliderTexts, pickers;
+    int sliders = 0, radios = 0;
+    for (int tab = 0; tab < program.view()->count(); ++tab) {
+        QWidget* page = program.page(tab);
+        const QString where = program.view()->tabText(tab) + QStringLiteral(": ");
+        QHash<SegmentedPicker*, int> checked;
+        for (QAccessibleInterface* node : reachable(accessible(page))) {
+            if (isControl(node->role()) && node->text(QAccessible::Name).trimmed().isEmpty())
+                unnamed.append(where + describe(node));
+            if (auto* slider = qobject_cast<QSlider*>(node->object())) {
+                ++sliders;
+                const auto* row = ancestor<SettingsSlider>(slider);
+                const QString shown =
+                    row && row->valueLabel() ? row->valueLabel()->text() : QStringLiteral("(any)");
+                const QString read = node->text(QAccessible::Value);
+                if (node->role() != QAccessible::Slider || read.isEmpty() ||
+                    (shown != QStringLiteral("(any)") && read != shown))
+                    sliderTexts.append(where + describe(node) + QStringLiteral(" reads ") + read +
+                                       QStringLiteral(", shows ") + shown);
+            }
+            if (auto* picker = ancestor<SegmentedPicker>(node->object());
+                picker && qobject_cast<QAbstractButton*>(node->object())) {
+                ++radios;
+                if (node->role() != QAccessible::RadioButton || !node->state().checkable)
+                    pickers.append(where + describe(node));
+                checked[picker] += node->state().checked ? 1 : 0;
+            }
+        }
+        for (auto it = checked.cbegin(); it != checked.cend(); ++it) {
+            if (it.value() != 1)
+                pickers.append(where + it.key()->objectName() + QStringLiteral(" checks ") +
+                               QString::number(it.value()));
+        }
+    }
+    QCOMPARE(unnamed, QStringList());
+    QCOMPARE(sliderTexts, QStringList());
+    QCOMPARE(pickers, QStringList());
+    // The walk saw them at all: General's five, Appearance's two, the
+    // shelf's, clipboard's, timer's and weather's; the three pickers of
+    // Appearance and the unit.
+    QVERIFY2(sliders >= 16, qPrintable(QString::number(sliders)));
+    QVERIFY2(radios >= 12, qPrintable(QString::number(radios)));
+
+    // The controls that read only their value before read their label.
+    QWidget* hover = program.page(3);
+    QStringList hoverNames;
+    for (QAccessibleInterface* node : reachable(accessible(hover))) {
+        if (node->object()->objectName() == QStringLiteral("calendar") ||
+            ancestor<QWidget>(node->object()) == hover->findChild<QWidget*>("calendar"))
+            hoverNames.append(QString::number(int(node->role())) + QLatin1Char(' ') +
+                              node->text(QAccessible::Name));
+    }
+    QVERIFY2(hoverNames.contains(QString::number(int(QAccessible::ComboBox)) +
+                                 QStringLiteral(" Calendar zone")),
+             qPrintable(hoverNames.join(", ")));
+    QVERIFY2(hoverNames.contains(QString::number(int(QAccessible::CheckBox)) +
+                                 QStringLiteral(" Show Calendar")),
+             qPrintable(hoverNames.join(", ")));
+    QWidget* panels = program.page(4);
+    QStringList eyes;
+    for (QAccessibleInterface* node : reachable(accessible(panels))) {
+        if (node->object()->objectName() == QStringLiteral("visibilityButton"))
+            eyes.append(node->text(QAccessible::Name));
+    }
+    QCOMPARE(eyes.size(), 13);
+    QCOMPARE(eyes.first(), QStringLiteral("Hide Media"));
+    QVERIFY(eyes.contains(QStringLiteral("Hide Calendar")));
+    QCOMPARE(QSet<QString>(eyes.cbegin(), eyes.cend()).size(), eyes.size());
+}
+
+// Read in order, the focus timer's lengths come right after its switch,
+// before the switches of the other features of the section.
+void SettingsWindowTest::focusTimerOptionsReadUnderTheirSwitch() {
+    OpenSettings program;
+    QWidget* features = program.page(2);
+    auto* productivity = features->findChild<QGroupBox*>(QStringLiteral("Productivity"));
+    QVERIFY(productivity);
+    QStringList read;
+    for (QAccessibleInterface* node : reachable(accessible(productivity))) {
+        if (node->role() == QAccessible::CheckBox || node->role() == QAccessible::Slider)
+            read.append(node->text(QAccessible::Name));
+    }
+    QCOMPARE(read, (QStringList{"Focus Timer", "Work", "Break", "Long Break", "Sessions",
+                                "Todo List", "Quick Notes", "Stock Ticker"}));
+    // And so they are shown.
+    const auto top = [productivity](const char* name) {
+        QWidget* w = productivity->findChild<QWidget*>(QString::fromLatin1(name));
+        return w->mapTo(productivity, QPoint(0, 0)).y();
+    };
+    QVERIFY(top("pomodoroEnabled") < top("pomodoroWorkMinutes"));
+    QVERIFY(top("pomodoroSessionsBeforeLongBreak") < top("todoEnabled"));
+}
+
+void SettingsWindowTest::escapeClosesTheWindow_data() {
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QString>("focus");
+    QTest::newRow("General, on a switch") << 0 << "reverseScrollDirection";
+    QTest::newRow("General, on a slider") << 0 << "scrollSensitivity";
+    QTest::newRow("Hover Bar, on a zone picker") << 3 << "zonePicker";
+    QTest::newRow("Panels, nothing focused") << 4 << "";
+}
+
+void SettingsWindowTest::escapeClosesTheWindow() {
+    QFETCH(int, tab);
+    QFETCH(QString, focus);
+    OpenSettings program;
+    QVERIFY(QTest::qWaitForWindowActive(program.window));
+    QWidget* page = program.page(tab);
+    QWidget* target = program.window;
+    if (!focus.isEmpty()) {
+        target = page->findChild<QWidget*>(focus);
+        QVERIFY(target);
+        if (auto* row = qobject_cast<SettingsSlider*>(target))
+            target = row->slider();
+        target->setFocus(Qt::TabFocusReason);
+        QVERIFY(target->hasFocus());
+    }
+    QSignalSpy closed(program.delegate.get(), &AppDelegate::windowClosed);
+    QTest::keyClick(target, Qt::Key_Escape);
+    QTRY_COMPARE(closed.count(), 1);
+    QVERIFY(!program.delegate->settingsWindow());
+}
+
+// In the window's fixed size the Hover Bar page shows every row whole, the
+// last one too, without scrolling, and its reset button whole.
+void SettingsWindowTest::hoverBarPageCutsNothing() {
+    OpenSettings program;
+    QVERIFY(QTest::qWaitForWindowExposed(program.window));
+    QCOMPARE(program.window->size(), QSize(500, 500));
+    QWidget* page = program.page(3);
+    auto* bottom = page->findChild<ReorderableRowList*>(QStringLiteral("bottomRow"));
+    QVERIFY(bottom && !bottom->rows().isEmpty());
+    QWidget* last = bottom->rows().last();
+    auto* area = ancestor<QScrollArea>(last);
+    QVERIFY(area);
+    QCoreApplication::processEvents();
+    QCOMPARE(area->verticalScrollBar()->value(), 0);
+    const QRect inViewport(last->mapTo(area->viewport(), QPoint(0, 0)), last->size());
+    QVERIFY2(area->viewport()->rect().contains(inViewport),
+             qPrintable(QStringLiteral("row %1,%2 %3x%4 in %5 high")
+                            .arg(inViewport.x())
+                            .arg(inViewport.y())
+                            .arg(inViewport.width())
+                            .arg(inViewport.height())
+                            .arg(area->viewport()->height())));
+    // Everything of the page, the list and the reset button, within the window.
+    for (QWidget* widget :
+         {static_cast<QWidget*>(area), page->findChild<QWidget*>(QStringLiteral("resetButton"))}) {
+        const QRect inWindow(widget->mapTo(program.window, QPoint(0, 0)), widget->size());
+        QVERIFY2(program.window->rect().contains(inWindow), qPrintable(widget->objectName()));
+        const QRect inPage(widget->mapTo(page, QPoint(0, 0)), widget->size());
+        QVERIFY2(page->rect().contains(inPage), qPrintable(widget->objectName()));
+    }
+}
+
+TARVELO_TEST_MAIN(SettingsWindowTest)
+#include "tst_settingswindow.moc"
