@@ -76,7 +76,8 @@ void CalendarRegistryTest::registryThatNeverAnswersLeavesTheFilesServing() {
 
     const QList<Event> events = fetch(store, kFrom, kTo, 10000);
     QTRY_COMPARE_WITH_TIMEOUT(store.service().state(), CalendarServiceStore::State::absent, 10000);
-    QVERIFY(registry.asked > asked);
+    // The module's question may reach this thread after its own deadline.
+    QTRY_VERIFY(registry.asked > asked);
     QCOMPARE(serving.count(), 0);
     // Evolution's calendar is read from its folder, as files.
     QCOMPARE(eventsOf(events, QStringLiteral("Work")),
