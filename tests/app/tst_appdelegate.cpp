@@ -319,11 +319,29 @@ void AppDelegateTest::calendarStartsWhateverItsSwitchSays() {
     on.delegate->applicationWillTerminate();
     QVERIFY(!calendar->isObserving());
 
+    // Switched off, it is started all the same, but asks the store nothing:
+    // neither a watch nor a fetch.
     Fixture off(true);
     off.defaults.setBool("calendarEnabled", false);
+    off.calendarStore.setEvents({upcomingEvent(QStringLiteral("Review"), 600)});
     launch(*off.delegate);
-    QVERIFY(!off.delegate->managers().calendarManager->isEnabled());
-    QVERIFY(off.delegate->managers().calendarManager->isObserving());
+    CalendarManager* offCalendar = off.delegate->managers().calendarManager;
+    QVERIFY(!offCalendar->isEnabled());
+    QVERIFY(!offCalendar->isObserving());
+    QVERIFY(!off.calendarStore.hasObservers());
+    QVERIFY(off.calendarStore.fetches.isEmpty());
+    QVERIFY(!off.controller()->visibleWidgetIDs().contains("calendar"));
+
+    // Switched on in the settings window, it starts.
+    off.delegate->openSettings();
+    auto* toggle = off.delegate->settingsWindow()->findChild<QCheckBox*>("calendarEnabled");
+    QVERIFY(toggle);
+    QVERIFY(!toggle->isChecked());
+    QTest::mouseClick(toggle, Qt::LeftButton, {}, QPoint(6, toggle->height() / 2));
+    QVERIFY(offCalendar->isEnabled());
+    QVERIFY(offCalendar->isObserving());
+    QTRY_COMPARE(offCalendar->events().size(), 1);
+    QVERIFY(off.controller()->visibleWidgetIDs().contains("calendar"));
 }
 
 // Switched off, the weather sends nothing, whatever the user does in the

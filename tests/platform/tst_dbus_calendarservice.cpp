@@ -403,8 +403,11 @@ void CalendarServiceTest::eventsChangedThroughTheServiceShowWithoutRestart() {
 void CalendarServiceTest::serviceAndFilesMergeWithoutDoubles() {
     DesktopCalendarStore store(serviceOptions());
     QSignalSpy changes(&store, &CalendarStore::changed);
+    // The files answer at once; the service's calendars join with a change.
+    QVERIFY(!eventsOf(fetch(store, kFrom, kTo), "Home").isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(store.service().isServing(), 30000);
+    QTRY_VERIFY(!changes.isEmpty());
     const QList<Event> events = fetch(store, kFrom, kTo);
-    QVERIFY(store.service().isServing());
     QVERIFY(!store.files().includesEvolutionFolders());
     QCOMPARE(store.authorizationStatus(), CalendarStore::AuthorizationStatus::fullAccess);
     // Evolution's own calendar comes once, from the service; the vdir from the files.
@@ -509,20 +512,23 @@ void CalendarServiceTest::calendarsComeBackAfterTheCalendarFactoryRestarts() {
 
 void CalendarServiceTest::withoutTheServiceTheFilesAloneServe_data() {
     QTest::addColumn<CalendarServiceStore::Options>("options");
+    QTest::addColumn<CalendarServiceStore::State>("state");
     CalendarServiceStore::Options missingModule = serviceOptions();
     missingModule.modulePath = testEnvironment().root() + "/no-such-module.so";
-    QTest::newRow("module missing") << missingModule;
+    QTest::newRow("module missing") << missingModule << CalendarServiceStore::State::absent;
+    // Until it appears on the bus.
     CalendarServiceStore::Options absentService = serviceOptions();
     absentService.serviceName = "org.example.NoCalendarService";
-    QTest::newRow("service absent") << absentService;
+    QTest::newRow("service absent") << absentService << CalendarServiceStore::State::waiting;
 }
 
 void CalendarServiceTest::withoutTheServiceTheFilesAloneServe() {
     QFETCH(CalendarServiceStore::Options, options);
+    QFETCH(CalendarServiceStore::State, state);
     DesktopCalendarStore store(options);
     QSignalSpy changes(&store, &CalendarStore::changed);
+    QTRY_COMPARE_WITH_TIMEOUT(store.service().state(), state, 5000);
     const QList<Event> events = fetch(store, kFrom, kTo, 5000);
-    QCOMPARE(store.service().state(), CalendarServiceStore::State::absent);
     QVERIFY(store.files().includesEvolutionFolders());
     // Evolution's calendars are read from its folders, as files.
     QCOMPARE(sorted(eventsOf(events, "Work")), kWorkSeen);

@@ -33,7 +33,9 @@ QDateTime CalendarManager::now() const {
 }
 
 void CalendarManager::start() {
-    if (!m_store)
+    // Switched off, the calendars are neither watched nor read: the store
+    // (and the desktop's calendar service behind it) is not asked anything.
+    if (!m_store || !m_isEnabled)
         return;
     if (m_observer)
         disconnect(m_observer);

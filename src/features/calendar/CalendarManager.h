@@ -20,8 +20,9 @@ class SleepMonitor;
 //
 // start() watches the store for changes (each change fetches again, later on
 // the GUI thread), publishes the store's access status and fetches when access
-// is full; stop() stops watching and keeps the list. The manager never asks
-// for access and never looks at isEnabled.
+// is full; switched off (isEnabled false) it does nothing, and the store is
+// asked nothing. stop() stops watching and keeps the list. The manager never
+// asks for access.
 //
 // While started, the window moves with time: a fetch also asks for the day
 // after the window, and one single-shot timer ("refreshTimer") fetches again

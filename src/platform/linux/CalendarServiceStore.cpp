@@ -2,6 +2,7 @@
 
 #include "platform/linux/CalendarFileReader.h"
 #include "platform/linux/LocalCalendarLayout.h"
+#include "platform/linux/LocalCalendarStore.h"
 #include "platform/linux/ModuleLoader.h"
 #include "support/Log.h"
 
@@ -9,6 +10,10 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QMetaMethod>
 
 namespace {
@@ -25,6 +30,54 @@ QDBusPendingCall askBus(QDBusConnection& bus, const QString& method,
         QStringLiteral("org.freedesktop.DBus"), method);
     message.setArguments(arguments);
     return bus.asyncCall(message, CalendarServiceStore::probeTimeoutMs);
+}
+
+// The source description the service's registry writes by itself when it
+// first starts: it says nothing of the user's calendars.
+const QString kRegistrysOwnSource = QStringLiteral("system-proxy.source");
+// How many of Evolution's calendar folders are looked into at most, and how
+// much of each calendar is read at most, for its first event.
+constexpr int kCalendarsLookedAt = 256;
+constexpr qint64 kReadPerCalendar = 16 * 1024 * 1024;
+constexpr qint64 kReadAtOnce = 64 * 1024;
+
+// Whether the iCalendar file at `path` holds an event.
+bool holdsEvent(const QString& path) {
+    QFile file;
+    if (LocalCalendarLayout::openRegularFile(file, path))
+        return false;
+    static const QByteArray marker = QByteArrayLiteral("BEGIN:VEVENT");
+    QByteArray tail;
+    for (qint64 read = 0; read < kReadPerCalendar;) {
+        const QByteArray chunk = file.read(kReadAtOnce);
+        if (chunk.isEmpty())
+            return false;
+        read += chunk.size();
+        // Names of iCalendar are alike in either case.
+        const QByteArray text = (tail + chunk).toUpper();
+        if (text.contains(marker))
+            return true;
+        tail = text.right(marker.size() - 1);
+    }
+    return false;
+}
+
+// Whether the user keeps calendars in the service: a source description of
+// their own, or one of its local calendars that holds events. Only names are
+// listed, and calendars read up to their first event.
+bool keepsCalendars(const QString& sources, const QString& calendars) {
+    QDirIterator descriptions(sources, {QStringLiteral("*.source")}, QDir::Files);
+    while (descriptions.hasNext()) {
+        descriptions.next();
+        if (descriptions.fileName() != kRegistrysOwnSource)
+            return true;
+    }
+    QDirIterator folders(calendars, QDir::Dirs | QDir::NoDotAndDotDot);
+    for (int looked = 0; looked < kCalendarsLookedAt && folders.hasNext(); ++looked) {
+        if (holdsEvent(QDir(folders.next()).filePath(QStringLiteral("calendar.ics"))))
+            return true;
+    }
+    return false;
 }
 
 // The events of the service's answer that overlap [start, end).
@@ -89,7 +142,7 @@ QString CalendarServiceStore::defaultModulePath() {
 
 void CalendarServiceStore::whenDecided(std::function<void()> done) {
     begin();
-    if (m_state == State::serving || m_state == State::absent) {
+    if (m_state == State::serving || m_state == State::waiting || m_state == State::absent) {
         if (done)
             QMetaObject::invokeMethod(this, std::move(done), Qt::QueuedConnection);
         return;
@@ -102,6 +155,7 @@ CalendarStore::AuthorizationStatus CalendarServiceStore::authorizationStatus() c
     switch (m_state) {
     case State::serving:
         return AuthorizationStatus::fullAccess;
+    case State::waiting:
     case State::absent:
         return AuthorizationStatus::restricted;
     case State::unused:
@@ -149,37 +203,82 @@ void CalendarServiceStore::begin() {
     }
     m_state = State::probing;
     struct Probe {
-        int replies = 0;
-        bool present = false;
+        int answers = 0;
+        bool owned = false;
+        bool activatable = false;
+        bool keepsCalendars = false;
     };
     const auto probe = std::make_shared<Probe>();
-    const auto settle = [this, probe](QDBusPendingCallWatcher* watcher, bool present) {
-        watcher->deleteLater();
-        probe->present = probe->present || present;
-        if (++probe->replies == 2)
-            probed(probe->present);
+    const auto settle = [this, probe] {
+        if (++probe->answers == 3)
+            probed(probe->owned, probe->activatable, probe->keepsCalendars);
     };
+    // Followed from before the first question, so that the registry coming
+    // up in between is not missed.
+    m_appearance = new QDBusServiceWatcher(m_options.serviceName, bus,
+                                           QDBusServiceWatcher::WatchForRegistration, this);
+    connect(m_appearance, &QDBusServiceWatcher::serviceRegistered, this, [this, probe] {
+        if (m_state == State::probing) {
+            probe->owned = true;
+        } else if (m_state == State::waiting) {
+            log().info("The desktop's calendar service has started: its calendars are read");
+            use();
+        }
+    });
     auto* owner = new QDBusPendingCallWatcher(
         askBus(bus, QStringLiteral("NameHasOwner"), {m_options.serviceName}), this);
-    connect(owner, &QDBusPendingCallWatcher::finished, this, [settle](QDBusPendingCallWatcher* w) {
-        const QDBusPendingReply<bool> reply = *w;
-        settle(w, reply.isValid() && reply.value());
-    });
+    connect(owner, &QDBusPendingCallWatcher::finished, this,
+            [probe, settle](QDBusPendingCallWatcher* w) {
+                w->deleteLater();
+                const QDBusPendingReply<bool> reply = *w;
+                probe->owned = probe->owned || (reply.isValid() && reply.value());
+                settle();
+            });
     auto* activatable =
         new QDBusPendingCallWatcher(askBus(bus, QStringLiteral("ListActivatableNames"), {}), this);
     connect(activatable, &QDBusPendingCallWatcher::finished, this,
-            [this, settle](QDBusPendingCallWatcher* w) {
+            [this, probe, settle](QDBusPendingCallWatcher* w) {
+                w->deleteLater();
                 const QDBusPendingReply<QStringList> reply = *w;
-                settle(w, reply.isValid() && reply.value().contains(m_options.serviceName));
+                probe->activatable =
+                    reply.isValid() && reply.value().contains(m_options.serviceName);
+                settle();
             });
+    // The user's folders are looked at off the GUI thread.
+    m_pool.start([this, probe, settle, sources = LocalCalendarStore::evolutionSourcesFolder(),
+                  calendars = LocalCalendarStore::localCalendarFolders().value(0)] {
+        const bool keeps = keepsCalendars(sources, calendars);
+        QMetaObject::invokeMethod(
+            this,
+            [probe, settle, keeps] {
+                probe->keepsCalendars = keeps;
+                settle();
+            },
+            Qt::QueuedConnection);
+    });
 }
 
-void CalendarServiceStore::probed(bool present) {
-    if (!present) {
-        log().info("The desktop's calendar service is not there");
-        decide(State::absent);
-        return;
+void CalendarServiceStore::probed(bool owned, bool activatable, bool keepsCalendars) {
+    if (owned) {
+        log().info("The desktop's calendar service runs: its calendars are read");
+        use();
+    } else if (keepsCalendars && activatable) {
+        log().info("The user keeps calendars in the desktop's calendar service: it is started "
+                   "and its calendars are read");
+        use();
+    } else {
+        log().info("The desktop's calendar service is not running and %s: it is left alone "
+                   "until it starts",
+                   keepsCalendars ? QStringLiteral("cannot be started")
+                                  : QStringLiteral("keeps no calendars of the user's"));
+        decide(State::waiting);
     }
+}
+
+void CalendarServiceStore::use() {
+    // Once used, whether it comes and goes is the module's business.
+    m_appearance->deleteLater();
+    m_appearance = nullptr;
     m_state = State::loading;
     // Loading the module maps the service's libraries: not on the GUI thread.
     m_loader->load();

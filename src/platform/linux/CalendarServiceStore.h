@@ -16,15 +16,27 @@
 // show, local ones, web subscriptions, CalDAV and online accounts alike.
 // Only enabled and selected calendars are read.
 //
-// Nothing happens until the store is first used (a fetch, a request for
-// access, or something connecting to changed()). It then asks the session
-// bus, without waiting on it, whether the service's registry runs or can be
-// started, and only then loads the module "tarvelo-calendar-service" (on a
-// worker thread), which talks to the service; it serves once the module has
-// reached the service's registry. Without a session bus, without the
-// service or the module, or when the registry does not come up within
-// Options::registryDeadlineMs, the store serves nothing:
-// its fetches answer an empty list and its status is restricted.
+// Nothing happens until the store is first used (begin(), a fetch, a
+// request for access, or something connecting to changed()). It then
+// decides, asking the bus without blocking, whether to use the service:
+//
+//   its registry has an owner on the session bus (it runs)      used
+//   it can be started and the user keeps calendars in it: a
+//   source description of the user's own in
+//   $XDG_CONFIG_HOME/evolution/sources, or a calendar under
+//   $XDG_DATA_HOME/evolution/calendar that holds events         used (started)
+//   otherwise                                                    waiting
+//
+// and says which in the log, once. Waiting, nothing of the service is asked
+// or loaded: the store follows the bus and uses the service once its
+// registry appears (a GNOME login where the program came first). Used, the
+// module "tarvelo-calendar-service" is loaded (on a worker thread), which
+// talks to the service; the store serves once the module has reached the
+// service's registry. Without a session bus, without the module, or when
+// the registry does not come up within Options::registryDeadlineMs, the
+// store serves nothing. Waiting or serving nothing, its fetches answer an
+// empty list and its status is restricted; while the service is being
+// reached, they wait.
 //
 // While the service serves, access counts as full: the service has the
 // user's calendars, and its own settings say which are shown.
@@ -37,11 +49,13 @@
 // after the last.
 class CalendarFileReader;
 class ModuleLoader;
+class QDBusServiceWatcher;
 
 class CalendarServiceStore final : public CalendarStore {
     Q_OBJECT
 public:
-    enum class State { unused, probing, loading, serving, absent };
+    // waiting: not used until the registry appears on the bus.
+    enum class State { unused, probing, loading, serving, waiting, absent };
     Q_ENUM(State)
 
     static constexpr int defaultChangeDelayMs = 300;
@@ -69,9 +83,11 @@ public:
 
     State state() const { return m_state; }
     bool isServing() const { return m_state == State::serving; }
+    // Starts finding out whether to use the service; does nothing once begun.
+    void begin();
     // Runs `done` on the GUI thread, never inside this call, once it is known
-    // whether the service serves; starts finding out. Dropped when the store
-    // is destroyed first.
+    // whether the service serves now; starts finding out. Dropped when the
+    // store is destroyed first.
     void whenDecided(std::function<void()> done);
 
     AuthorizationStatus authorizationStatus() const override;
@@ -96,8 +112,8 @@ private:
         EventsHandler done;
     };
 
-    void begin();
-    void probed(bool present);
+    void probed(bool owned, bool activatable, bool keepsCalendars);
+    void use();
     void loaded(CalendarServiceModule::OpenFunction open, const QString& error);
     void decide(State state);
     void answered(quint64 request, const QList<CalendarServiceModule::Calendar>& calendars);
@@ -115,5 +131,6 @@ private:
     CalendarFileReader* m_reader;
     QThreadPool m_pool;
     ModuleLoader* m_loader = nullptr;
+    QDBusServiceWatcher* m_appearance = nullptr;
     QTimer* m_changeDelay;
 };

@@ -32,19 +32,21 @@ void DesktopCalendarStore::requestFullAccess(std::function<void()> done) {
 void DesktopCalendarStore::fetchEvents(const QDateTime& start, const QDateTime& end,
                                        EventsHandler done) {
     const quint64 fetch = ++m_latest;
-    m_service->whenDecided([this, fetch, start, end, done = std::move(done)] {
-        if (fetch != m_latest)
-            return;
-        const auto answer = std::make_shared<Answer>();
-        answer->done = done;
-        m_files->fetchEvents(start, end, [this, fetch, answer](const QList<Event>& events) {
-            answer->files = events;
-            finish(fetch, answer);
-        });
-        m_service->fetchEvents(start, end, [this, fetch, answer](const QList<Event>& events) {
-            answer->service = events;
-            finish(fetch, answer);
-        });
+    m_service->begin();
+    const auto answer = std::make_shared<Answer>();
+    answer->done = std::move(done);
+    m_files->fetchEvents(start, end, [this, fetch, answer](const QList<Event>& events) {
+        answer->files = events;
+        finish(fetch, answer);
+    });
+    if (!m_service->isServing()) {
+        // The service's calendars join when it serves, with a change.
+        answer->service = QList<Event>{};
+        return;
+    }
+    m_service->fetchEvents(start, end, [this, fetch, answer](const QList<Event>& events) {
+        answer->service = events;
+        finish(fetch, answer);
     });
 }
 

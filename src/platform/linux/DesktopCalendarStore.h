@@ -10,11 +10,13 @@
 // All of the user's calendars: those the desktop's calendar service serves
 // (CalendarServiceStore) and those kept in local files (LocalCalendarStore).
 //
-// Each fetch waits until it is known whether the service serves, then asks
-// both and answers once both have: the files' events first, then the
-// service's, each in its own store's order. While the service serves, the
-// file reader leaves out Evolution's own folders, whose calendars the
-// service already has, so that nothing shows twice.
+// A fetch never waits on the service: the files answer at once, and the
+// service is asked as well only while it serves; the answer holds the files'
+// events first, then the service's, each in its own store's order. When
+// the service begins or stops serving, a change is posted, and the next
+// fetch has its calendars or goes without them. While the service serves,
+// the file reader leaves out Evolution's own folders, whose calendars the
+// service already has, so that nothing shows twice; otherwise it reads them.
 //
 // Access is full while the service serves; otherwise it is what the files
 // allow. changed() of either store is posted while something is connected
