@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 #include "core/ThemeManager.h"
+#include "harness/AccessibleWalk.h"
 #include "harness/LaunchedProgram.h"
 #include "harness/TestEnvironment.h"
 #include "settings/HoverLayoutSettingsView.h"
@@ -22,42 +23,9 @@
 
 namespace {
 
-QAccessibleInterface* accessible(QObject* object) {
-    return QAccessible::queryAccessibleInterface(object);
-}
-
-// What a screen reader can reach under `root`: every node that is not
-// hidden, depth first, as an AT-SPI walk goes.
-QList<QAccessibleInterface*> reachable(QAccessibleInterface* root) {
-    QList<QAccessibleInterface*> nodes;
-    for (int i = 0; i < root->childCount(); ++i) {
-        QAccessibleInterface* child = root->child(i);
-        if (!child || child->state().invisible)
-            continue;
-        nodes.append(child);
-        nodes.append(reachable(child));
-    }
-    return nodes;
-}
-
-bool isControl(QAccessible::Role role) {
-    switch (role) {
-    case QAccessible::Button:
-    case QAccessible::CheckBox:
-    case QAccessible::RadioButton:
-    case QAccessible::PageTab:
-    case QAccessible::ButtonMenu:
-    case QAccessible::ButtonDropDown:
-    case QAccessible::Slider:
-    case QAccessible::SpinBox:
-    case QAccessible::ComboBox:
-    case QAccessible::EditableText:
-    case QAccessible::ListItem:
-        return true;
-    default:
-        return false;
-    }
-}
+using AccessibleWalk::accessible;
+using AccessibleWalk::isControl;
+using AccessibleWalk::reachable;
 
 QString describe(QAccessibleInterface* node) {
     return QStringLiteral("%1 '%2' (%3)")

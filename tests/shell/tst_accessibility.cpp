@@ -16,6 +16,7 @@
 #include "features/systemmonitor/SystemMonitorManager.h"
 #include "features/time/TimeManager.h"
 #include "features/updatechecker/UpdateChecker.h"
+#include "harness/AccessibleWalk.h"
 #include "harness/FakeDesktop.h"
 #include "harness/LaunchedProgram.h"
 #include "harness/MediaTestFixture.h"
@@ -44,46 +45,12 @@
 
 namespace {
 
-QAccessibleInterface* accessible(QObject* object) {
-    return QAccessible::queryAccessibleInterface(object);
-}
+using AccessibleWalk::accessible;
+using AccessibleWalk::isControl;
+using AccessibleWalk::reachable;
 
 QString nameOf(QObject* object) {
     return accessible(object)->text(QAccessible::Name);
-}
-
-// What a screen reader can reach under `root`: every node that is not
-// hidden, depth first.
-QList<QAccessibleInterface*> reachable(QAccessibleInterface* root) {
-    QList<QAccessibleInterface*> nodes;
-    for (int i = 0; i < root->childCount(); ++i) {
-        QAccessibleInterface* child = root->child(i);
-        if (!child || child->state().invisible)
-            continue;
-        nodes.append(child);
-        nodes.append(reachable(child));
-    }
-    return nodes;
-}
-
-bool isControl(QAccessible::Role role) {
-    switch (role) {
-    case QAccessible::Button:
-    case QAccessible::CheckBox:
-    case QAccessible::RadioButton:
-    case QAccessible::PageTab:
-    case QAccessible::ButtonMenu:
-    case QAccessible::ButtonDropDown:
-    case QAccessible::Slider:
-    case QAccessible::ProgressBar:
-    case QAccessible::SpinBox:
-    case QAccessible::ComboBox:
-    case QAccessible::EditableText:
-    case QAccessible::ListItem:
-        return true;
-    default:
-        return false;
-    }
 }
 
 QString describe(QAccessibleInterface* node) {
