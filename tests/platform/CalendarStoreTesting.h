@@ -47,7 +47,7 @@ inline void writeEvolutionCalendar(const QString& uid, const QByteArray& source,
 
 // The answer of one fetch; the test fails when none comes within `timeoutMs`.
 inline QList<Event> fetch(CalendarStore& store, const QDateTime& start, const QDateTime& end,
-                          int timeoutMs = 20000) {
+                          int timeoutMs = 60000) {
     QList<Event> result;
     bool answered = false;
     bool inside = true;

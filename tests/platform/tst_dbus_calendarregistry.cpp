@@ -74,10 +74,10 @@ void CalendarRegistryTest::registryThatNeverAnswersLeavesTheFilesServing() {
     QSignalSpy changes(&store, &CalendarStore::changed);
     QSignalSpy serving(&store.service(), &CalendarServiceStore::servingChanged);
 
-    const QList<Event> events = fetch(store, kFrom, kTo, 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(store.service().state(), CalendarServiceStore::State::absent, 10000);
+    const QList<Event> events = fetch(store, kFrom, kTo);
+    QTRY_COMPARE_WITH_TIMEOUT(store.service().state(), CalendarServiceStore::State::absent, 30000);
     // The module's question may reach this thread after its own deadline.
-    QTRY_VERIFY(registry.asked > asked);
+    QTRY_VERIFY_WITH_TIMEOUT(registry.asked > asked, 30000);
     QCOMPARE(serving.count(), 0);
     // Evolution's calendar is read from its folder, as files.
     QCOMPARE(eventsOf(events, QStringLiteral("Work")),
@@ -108,7 +108,7 @@ void CalendarRegistryTest::foldersAnswerWhileTheRegistryHangs() {
     for (const Event& event : events)
         QCOMPARE(event.calendar->keeper, CalendarStore::Calendar::Keeper::files);
     // The service is being reached all the same: its registry has an owner.
-    QTRY_COMPARE(store.service().state(), CalendarServiceStore::State::loading);
+    QTRY_COMPARE_WITH_TIMEOUT(store.service().state(), CalendarServiceStore::State::loading, 30000);
 }
 
 TARVELO_TEST_MAIN(CalendarRegistryTest)

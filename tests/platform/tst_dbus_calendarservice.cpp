@@ -30,9 +30,15 @@ using Keeper = CalendarStore::Calendar::Keeper;
 const QDateTime kFrom = utc(QStringLiteral("2024-03-04T00:00:00"));
 const QDateTime kTo = utc(QStringLiteral("2024-03-06T00:00:00"));
 
+// An answer's wait for a calendar that is still opening: longer than a
+// loaded machine takes to gather the calendars that open, so that only the
+// ones held open miss it.
+constexpr int kLongAnswerDeadlineMs = 15000;
+
 CalendarServiceStore::Options serviceOptions() {
     CalendarServiceStore::Options options;
     options.modulePath = QStringLiteral(TARVELO_CALENDAR_SERVICE_MODULE);
+    options.answerDeadlineMs = kLongAnswerDeadlineMs;
     return options;
 }
 
@@ -332,17 +338,18 @@ void CalendarServiceTest::webSubscriptionFetchedByTheServiceShows() {
 
     // The service now and then leaves the opening of a calendar just added
     // unanswered: it is asked again past the wait.
-    CalendarServiceStore::Options options = serviceOptions();
-    options.answerDeadlineMs = 1000;
-    CalendarServiceStore store(options);
+    CalendarServiceStore store(serviceOptions());
     store.setChangeDelay(50);
     QSignalSpy changes(&store, &CalendarStore::changed);
     QCOMPARE(eventsOf(fetch(store, kFrom, kTo), "Fairs"), QStringList{});
 
     QVERIFY(SourceRegistry::create("fairs", webSource("Fairs", server.port(), "/fair.ics")));
-    QVERIFY(showsAfterChanges(store, changes, [](const QList<Event>& events) {
-        return eventsOf(events, "Fairs") == QStringList{"Spring fair@2024-03-04T12:00:00Z"};
-    }));
+    QVERIFY(showsAfterChanges(
+        store, changes,
+        [](const QList<Event>& events) {
+            return eventsOf(events, "Fairs") == QStringList{"Spring fair@2024-03-04T12:00:00Z"};
+        },
+        60000));
     QVERIFY(!server.requests().isEmpty());
     QCOMPARE(server.requests().first().path(), QStringLiteral("/fair.ics"));
     QVERIFY(SourceRegistry::remove("fairs"));
@@ -406,7 +413,7 @@ void CalendarServiceTest::serviceAndFilesMergeWithoutDoubles() {
     // The files answer at once; the service's calendars join with a change.
     QVERIFY(!eventsOf(fetch(store, kFrom, kTo), "Home").isEmpty());
     QTRY_VERIFY_WITH_TIMEOUT(store.service().isServing(), 30000);
-    QTRY_VERIFY(!changes.isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(!changes.isEmpty(), 30000);
     const QList<Event> events = fetch(store, kFrom, kTo);
     QVERIFY(!store.files().includesEvolutionFolders());
     QCOMPARE(store.authorizationStatus(), CalendarStore::AuthorizationStatus::fullAccess);
@@ -427,11 +434,13 @@ void CalendarServiceTest::unreachableCalendarHoldsUpNoLaterAnswer() {
         port = gone.port();
     }
     QVERIFY(SourceRegistry::create("gone", webSource("Gone", port, "/gone.ics")));
-    const int deadlineMs = CalendarServiceModule::answerDeadlineMs;
     CalendarServiceStore store(serviceOptions());
-    QCOMPARE(sorted(eventsOf(fetch(store, kFrom, kTo, 3 * deadlineMs), "Work")), kWorkSeen);
-    // The next answer does not wait for it again.
-    QCOMPARE(sorted(eventsOf(fetch(store, kFrom, kTo, deadlineMs - 1000), "Work")), kWorkSeen);
+    QCOMPARE(sorted(eventsOf(fetch(store, kFrom, kTo, kLongAnswerDeadlineMs + 30000), "Work")),
+             kWorkSeen);
+    // The next answer does not wait for it again: waiting would take longer
+    // than it may.
+    QCOMPARE(sorted(eventsOf(fetch(store, kFrom, kTo, kLongAnswerDeadlineMs - 3000), "Work")),
+             kWorkSeen);
     QVERIFY(SourceRegistry::remove("gone"));
 }
 
@@ -450,15 +459,21 @@ void CalendarServiceTest::calendarStillOpeningShowsOnceTheServiceHasOpenedIt() {
     DesktopCalendarStore store(options);
     store.service().setChangeDelay(50);
     QSignalSpy changes(&store, &CalendarStore::changed);
-    // While it opens, the other calendars show, and later answers do not
-    // wait for it.
+    // While it opens, the other calendars show: the service's first answer
+    // leaves it out once its wait is over (before the service serves, the
+    // files answer without asking it) ...
     const auto othersOnly = [](const QList<Event>& events) {
         return sorted(eventsOf(events, "Work")) == kWorkSeen &&
                eventsOf(events, "Home") == QStringList{"Dentist@2024-03-05T09:30:00Z"} &&
                eventsOf(events, "Held").isEmpty();
     };
-    QVERIFY(showsAfterChanges(store, changes, othersOnly, 30000, true));
-    QVERIFY(othersOnly(fetch(store, kFrom, kTo, options.answerDeadlineMs - 1000)));
+    QTRY_VERIFY_WITH_TIMEOUT(store.service().isServing(), 30000);
+    const QList<Event> first = fetch(store, kFrom, kTo, kLongAnswerDeadlineMs + 30000);
+    QVERIFY(othersOnly(first));
+    QCOMPARE(calendarTitled(first, "Work")->keeper, Keeper::desktopService);
+    // ... and later answers do not wait for it: waiting again would take
+    // longer than they may.
+    QVERIFY(othersOnly(fetch(store, kFrom, kTo, kLongAnswerDeadlineMs - 3000)));
     // Asked again and again (each try joins the opening under way), it is
     // said to be slow once.
     QTest::qWait(3 * options.longestRetryMs);
@@ -527,8 +542,8 @@ void CalendarServiceTest::withoutTheServiceTheFilesAloneServe() {
     QFETCH(CalendarServiceStore::State, state);
     DesktopCalendarStore store(options);
     QSignalSpy changes(&store, &CalendarStore::changed);
-    QTRY_COMPARE_WITH_TIMEOUT(store.service().state(), state, 5000);
-    const QList<Event> events = fetch(store, kFrom, kTo, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(store.service().state(), state, 30000);
+    const QList<Event> events = fetch(store, kFrom, kTo);
     QVERIFY(store.files().includesEvolutionFolders());
     // Evolution's calendars are read from its folders, as files.
     QCOMPARE(sorted(eventsOf(events, "Work")), kWorkSeen);

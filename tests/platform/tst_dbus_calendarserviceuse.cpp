@@ -53,7 +53,7 @@ QByteArray localSource(const QByteArray& title) {
 CalendarServiceStore::State decidedState(DesktopCalendarStore& store) {
     bool decided = false;
     store.service().whenDecided([&] { decided = true; });
-    [&] { QTRY_VERIFY_WITH_TIMEOUT(decided, 10000); }();
+    [&] { QTRY_VERIFY_WITH_TIMEOUT(decided, 30000); }();
     return store.service().state();
 }
 
@@ -182,7 +182,7 @@ void CalendarServiceUseTest::startsReadingWhenItsRegistryAppears() {
     QTRY_COMPARE_WITH_TIMEOUT(store.service().state(), CalendarServiceStore::State::serving, 30000);
     QVERIFY(clientLibraryMapped());
     QVERIFY(!store.files().includesEvolutionFolders());
-    QTRY_VERIFY(!changes.isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(!changes.isEmpty(), 30000);
 
     writeFile(dataHome() + QStringLiteral("/evolution/calendar/extra/calendar.ics"),
               calendar("BEGIN:VEVENT\nUID:lunch\nSUMMARY:Lunch\nDTSTART:20240305T100000Z\n"

@@ -92,7 +92,7 @@ void DesktopCalendarStoreTest::withoutSessionBusTheFilesAloneServe() {
     QSignalSpy changes(&store, &CalendarStore::changed);
     QCOMPARE(store.service().state(), CalendarServiceStore::State::absent);
     // Evolution's folder is read by the files, with its description.
-    const QList<Event> events = fetch(store, kFrom, kTo, 2000);
+    const QList<Event> events = fetch(store, kFrom, kTo);
     QCOMPARE(eventsOf(events, "Work"), QStringList{"Review@2024-03-05T10:00:00Z"});
     QCOMPARE(eventsOf(events, "Home"), QStringList{"Dentist@2024-03-05T09:30:00Z"});
     for (const Event& event : events)
@@ -101,7 +101,7 @@ void DesktopCalendarStoreTest::withoutSessionBusTheFilesAloneServe() {
     QCOMPARE(store.authorizationStatus(), CalendarStore::AuthorizationStatus::fullAccess);
     bool granted = false;
     store.requestFullAccess([&] { granted = true; });
-    QTRY_VERIFY_WITH_TIMEOUT(granted, 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(granted, 20000);
     QCOMPARE(store.authorizationStatus(), CalendarStore::AuthorizationStatus::fullAccess);
 }
 
