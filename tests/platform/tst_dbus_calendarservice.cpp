@@ -256,6 +256,7 @@ private Q_SLOTS:
     void eventsChangedThroughTheServiceShowWithoutRestart();
     void serviceAndFilesMergeWithoutDoubles();
     void unreachableCalendarHoldsUpNoLaterAnswer();
+    void calendarSlowerThanEveryAnswerStillShows();
     void calendarStillOpeningShowsOnceTheServiceHasOpenedIt();
     void calendarsComeBackAfterTheCalendarFactoryRestarts();
     void withoutTheServiceTheFilesAloneServe_data();
@@ -442,6 +443,22 @@ void CalendarServiceTest::unreachableCalendarHoldsUpNoLaterAnswer() {
     QCOMPARE(sorted(eventsOf(fetch(store, kFrom, kTo, kLongAnswerDeadlineMs - 3000), "Work")),
              kWorkSeen);
     QVERIFY(SourceRegistry::remove("gone"));
+}
+
+void CalendarServiceTest::calendarSlowerThanEveryAnswerStillShows() {
+    // No calendar answers within a millisecond: each answer leaves them all
+    // out, and each calendar reports a change once it has been gathered. The
+    // answer after that change is given from what was gathered, rather than
+    // from a new view that would again come too late.
+    CalendarServiceStore::Options options = serviceOptions();
+    options.answerDeadlineMs = 1;
+    CalendarServiceStore store(options);
+    store.setChangeDelay(50);
+    QSignalSpy changes(&store, &CalendarStore::changed);
+    QVERIFY(showsAfterChanges(
+        store, changes,
+        [](const QList<Event>& events) { return sorted(eventsOf(events, "Work")) == kWorkSeen; },
+        30000, true));
 }
 
 void CalendarServiceTest::calendarStillOpeningShowsOnceTheServiceHasOpenedIt() {

@@ -166,6 +166,13 @@ struct Calendar {
     // the time zones the components name.
     int lookups = 0;
     bool gathered = false;
+    // What the view covers, and whether what was gathered still stands
+    // (nothing changed since): a request inside that range is answered
+    // from it without a new view. A calendar whose view always takes longer
+    // than an answer's deadline thus still shows once it has been gathered.
+    gint64 viewStart = 0;
+    gint64 viewEnd = 0;
+    bool current = false;
     std::map<std::string, std::vector<Component>> series;
     std::map<std::string, std::optional<std::string>> zones;
 
@@ -208,6 +215,7 @@ struct Calendar {
         }
         complete = false;
         gathered = false;
+        current = false;
         lookups = 0;
         components.clear();
         series.clear();
@@ -364,7 +372,12 @@ void Service::fetch(quint64 request, const QDateTime& start, const QDateTime& en
         g_source_unref(m_deadline);
         if (m_registry) {
             for (auto& [id, calendar] : m_calendars) {
-                if (calendar->client)
+                if (!calendar->client)
+                    continue;
+                if (calendar->current && calendar->view && from >= calendar->viewStart &&
+                    to <= calendar->viewEnd)
+                    calendar->request = request;
+                else
                     openView(*calendar);
             }
         }
@@ -706,6 +719,8 @@ void Service::factoryVanished() {
 void Service::openView(Calendar& calendar) {
     calendar.dropView();
     calendar.request = m_request->id;
+    calendar.viewStart = m_request->start - kViewMargin;
+    calendar.viewEnd = m_request->end + kViewMargin;
     const std::string sexp = "(occur-in-time-range? (make-time \"" +
                              utcText(m_request->start - kViewMargin) + "\") (make-time \"" +
                              utcText(m_request->end + kViewMargin) + "\"))";
@@ -754,8 +769,10 @@ void Service::viewOpened(GObject* client, GAsyncResult* result, std::unique_ptr<
         auto* calendar = static_cast<Calendar*>(data);
         for (const GSList* item = objects; item; item = item->next)
             calendar->keep(static_cast<ICalComponent*>(item->data));
-        if (calendar->complete)
+        if (calendar->complete) {
+            calendar->current = false;
             calendar->service->reportChange();
+        }
     };
     const auto removed = +[](ECalClientView*, const GSList* ids, gpointer data) {
         auto* calendar = static_cast<Calendar*>(data);
@@ -769,8 +786,10 @@ void Service::viewOpened(GObject* client, GAsyncResult* result, std::unique_ptr<
                 calendar->components.erase(found);
             }
         }
-        if (calendar->complete)
+        if (calendar->complete) {
+            calendar->current = false;
             calendar->service->reportChange();
+        }
     };
     const auto complete = +[](ECalClientView*, const GError* error, gpointer data) {
         auto* calendar = static_cast<Calendar*>(data);
@@ -897,6 +916,7 @@ void Service::lookupDone(Calendar& calendar) {
     if (calendar.lookups > 0 || calendar.gathered)
         return;
     calendar.gathered = true;
+    calendar.current = true;
     calendar.late = false;
     calendar.toldUnreadable = false;
     if (m_request && m_request->answered && m_request->id == calendar.request)
