@@ -1,3 +1,4 @@
+#include "CalendarServiceTesting.h"
 #include "CalendarStoreTesting.h"
 #include "harness/LocalHttpServer.h"
 #include "harness/TestEnvironment.h"
@@ -278,18 +279,9 @@ void CalendarServiceTest::initTestCase() {
 
     // The service starts with the bus's environment: it gets this test's
     // folders, and settings that stay in memory.
-    qDBusRegisterMetaType<QMap<QString, QString>>();
-    QMap<QString, QString> environment{{"GSETTINGS_BACKEND", "memory"}};
-    for (const char* name :
-         {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR", "TZ"})
-        environment.insert(QString::fromLatin1(name), qEnvironmentVariable(name));
-    QDBusMessage update =
-        QDBusMessage::createMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                       "org.freedesktop.DBus", "UpdateActivationEnvironment");
-    update << QVariant::fromValue(environment);
-    const QDBusMessage updated = bus.call(update);
-    if (updated.type() == QDBusMessage::ErrorMessage)
-        QSKIP(qPrintable("The bus keeps its environment: " + updated.errorMessage()));
+    const QString kept = CalendarServiceTesting::handTestFoldersToStartedServices();
+    if (!kept.isEmpty())
+        QSKIP(qPrintable("The bus keeps its environment: " + kept));
 
     writeEvolutionCalendar("work", localSource("Work", "#ff8800"), kWorkEvents);
     writeEvolutionCalendar("hidden", localSource("Hidden", "#000000", true, false),

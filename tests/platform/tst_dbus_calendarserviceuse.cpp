@@ -1,3 +1,4 @@
+#include "CalendarServiceTesting.h"
 #include "CalendarStoreTesting.h"
 #include "harness/TestEnvironment.h"
 #include "platform/linux/CalendarFileReader.h"
@@ -144,18 +145,8 @@ void CalendarServiceUseTest::startsReadingWhenItsRegistryAppears() {
     if (!registryActivatable())
         QSKIP("evolution-data-server is not installed");
     QDBusConnection bus = QDBusConnection::sessionBus();
-    // Started by the bus, the service gets this test's folders, and settings
-    // that stay in memory.
-    qDBusRegisterMetaType<QMap<QString, QString>>();
-    QMap<QString, QString> environment{{"GSETTINGS_BACKEND", "memory"}};
-    for (const char* name :
-         {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR", "TZ"})
-        environment.insert(QString::fromLatin1(name), qEnvironmentVariable(name));
-    QDBusMessage update =
-        QDBusMessage::createMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                       "org.freedesktop.DBus", "UpdateActivationEnvironment");
-    update << QVariant::fromValue(environment);
-    if (bus.call(update).type() == QDBusMessage::ErrorMessage)
+    // Started by the bus, the service gets this test's folders.
+    if (!CalendarServiceTesting::handTestFoldersToStartedServices().isEmpty())
         QSKIP("The bus keeps its environment");
     clearCalendars();
 
