@@ -129,6 +129,15 @@ struct Fixture : FakeDesktop {
         delegate->setTerminate([this] { ++terminations; });
     }
     NotchWindowController* controller() const { return delegate->notchWindowController(); }
+    // Expands the notch on `panel`, its opening animation run to the end.
+    NotchContentView* expandOn(ActivePanel panel) const {
+        NotchState* state = delegate->managers().notchState;
+        state->setActivePanel(panel);
+        state->setExpandedState(NotchExpandedState::expanded);
+        auto* content = controller()->window()->findChild<NotchContentView*>();
+        content->advanceAnimations(10);
+        return content;
+    }
     QStringList menuTitles(const QMenu* menu) const {
         QStringList titles;
         for (const QAction* a : menu->actions())
@@ -376,12 +385,7 @@ void AppDelegateTest::weatherSwitchedOffSendsNothing() {
 
     // The hover bar and the weather panel show the cached record.
     QVERIFY(f.controller()->visibleWidgetIDs().contains("weather"));
-    NotchState* state = f.delegate->managers().notchState;
-    state->setActivePanel(ActivePanel::weather);
-    state->setExpandedState(NotchExpandedState::expanded);
-    auto* content = f.controller()->window()->findChild<NotchContentView*>();
-    content->advanceAnimations(10);
-    QWidget* page = content->expandedPanel()->currentPage();
+    QWidget* page = f.expandOn(ActivePanel::weather)->expandedPanel()->currentPage();
     QVERIFY(page && page->isVisible());
     // Its buttons, a swipe, a new unit, a permission granted and a late fix.
     for (const char* button : {"refreshButton", "nextLocation", "previousLocation"}) {
@@ -913,13 +917,9 @@ void AppDelegateTest::weatherPanelSwipesCycleCities() {
     WeatherManager* weather = f.delegate->managers().weatherManager;
     weather->appendSavedLocation({QUuid::createUuid(), "Oslo", 59.9, 10.7});
     weather->appendSavedLocation({QUuid::createUuid(), "Lima", -12.05, -77.04});
-    NotchState* state = f.delegate->managers().notchState;
-    state->setActivePanel(ActivePanel::weather);
-    state->setExpandedState(NotchExpandedState::expanded);
-    auto* content = f.controller()->window()->findChild<NotchContentView*>();
-    content->advanceAnimations(10);
-    QWidget* page = content->expandedPanel()->currentPage();
+    QWidget* page = f.expandOn(ActivePanel::weather)->expandedPanel()->currentPage();
     QVERIFY(page);
+    NotchState* state = f.delegate->managers().notchState;
     const QPoint below(page->width() / 2, page->height() - 10);
     GestureManager* gestures = f.controller()->gestureManager();
     WheelInput::send(page, below, QPoint(-WheelInput::notch, 0));
@@ -941,12 +941,8 @@ void AppDelegateTest::weatherPanelSwipesCycleCities() {
 void AppDelegateTest::panelSwipesStepThroughTheTabs() {
     Fixture f(true);
     launch(*f.delegate);
+    ExpandedPanelView* panel = f.expandOn(ActivePanel::media)->expandedPanel();
     NotchState* state = f.delegate->managers().notchState;
-    state->setActivePanel(ActivePanel::media);
-    state->setExpandedState(NotchExpandedState::expanded);
-    auto* content = f.controller()->window()->findChild<NotchContentView*>();
-    content->advanceAnimations(10);
-    ExpandedPanelView* panel = content->expandedPanel();
     QVERIFY(panel);
     const QList<ActivePanel> tabs = panel->tabPanels();
     QCOMPARE(tabs.first(), ActivePanel::media);
