@@ -1,5 +1,6 @@
 #include "harness/TestEnvironment.h"
 #include "harness/TestFiles.h"
+#include "platform/linux/CalendarFileReader.h"
 #include "platform/linux/CalendarFolderAccess.h"
 #include "platform/linux/LocalCalendarStore.h"
 #include "platform/linux/camera/QtCameraDevice.h"
@@ -87,6 +88,7 @@ void makeFile(const QString& path) {
 class PermissionLayersTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase();
     void locationAnswers_data();
     void locationAnswers();
     void locationTimeoutKeepsAnEarlierAnswer();
@@ -100,6 +102,12 @@ private Q_SLOTS:
     void cameraStatusForDevices();
     void noCameraIsRestricted();
 };
+
+void PermissionLayersTest::initTestCase() {
+    // The calendar stores answer a request for access once their reader has
+    // been tried: the one the build made.
+    CalendarFileReader::setSharedModulePath(QStringLiteral(TARVELO_ICALENDAR_MODULE));
+}
 
 void PermissionLayersTest::locationAnswers_data() {
     QTest::addColumn<bool>("hasSource");

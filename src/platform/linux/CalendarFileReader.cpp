@@ -65,6 +65,10 @@ CalendarFileReader::read(QIODevice& device, const QString& name,
     return std::unique_ptr<File>(module ? module->read(device, name, cancelled) : nullptr);
 }
 
+bool CalendarFileReader::load() {
+    return reader() != nullptr;
+}
+
 bool CalendarFileReader::isLoaded() {
     const std::lock_guard lock(m_mutex);
     return m_reader != nullptr;

@@ -37,6 +37,9 @@ public:
 
     // Whether the module has been loaded and its reader is there.
     bool isLoaded();
+    // Loads the module on the calling thread unless it was tried already;
+    // whether its reader is there.
+    bool load();
     // Whether a read found the module unusable (missing, not a library,
     // another library, another version): then no calendar can be read.
     bool hasFailed();

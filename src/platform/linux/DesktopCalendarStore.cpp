@@ -26,7 +26,17 @@ CalendarStore::AuthorizationStatus DesktopCalendarStore::authorizationStatus() c
 }
 
 void DesktopCalendarStore::requestFullAccess(std::function<void()> done) {
-    m_service->requestFullAccess(std::move(done));
+    if (!done)
+        return;
+    // Answered once the file reader has been tried and it is known whether
+    // the service serves.
+    const auto waiting = std::make_shared<int>(2);
+    const auto answered = [waiting, done = std::move(done)] {
+        if (--*waiting == 0)
+            done();
+    };
+    m_files->requestFullAccess(answered);
+    m_service->requestFullAccess(answered);
 }
 
 void DesktopCalendarStore::fetchEvents(const QDateTime& start, const QDateTime& end,

@@ -278,7 +278,13 @@ CalendarStore::AuthorizationStatus LocalCalendarStore::authorizationStatus() con
 void LocalCalendarStore::requestFullAccess(std::function<void()> done) {
     if (!done)
         return;
-    QMetaObject::invokeMethod(this, std::move(done), Qt::QueuedConnection);
+    // Nothing is granted on Linux: what can be read decides. The reader is
+    // tried first, on the worker (loading it maps libical), so that the
+    // answer already knows a missing or damaged one.
+    m_worker->start([done = std::move(done)](Worker& worker) {
+        worker.reader->load();
+        worker.post([done](LocalCalendarStore&) { done(); });
+    });
 }
 
 void LocalCalendarStore::fetchEvents(const QDateTime& start, const QDateTime& end,
