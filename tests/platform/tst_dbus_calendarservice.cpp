@@ -10,6 +10,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMetaType>
 #include <QDBusReply>
+#include <QDBusServiceWatcher>
 #include <QDBusVariant>
 #include <QDeadlineTimer>
 #include <QRegularExpression>
@@ -512,8 +513,13 @@ void CalendarServiceTest::calendarsComeBackAfterTheCalendarFactoryRestarts() {
     const QString factory = QStringLiteral("org.gnome.evolution.dataserver.Calendar8");
     const QDBusReply<uint> pid = bus->servicePid(factory);
     QVERIFY2(pid.isValid(), qPrintable(pid.error().message()));
+    // The store may start the factory again as soon as it is gone, so its
+    // going is seen on the bus's own record of owners, not by asking later.
+    QDBusServiceWatcher watcher(factory, QDBusConnection::sessionBus(),
+                                QDBusServiceWatcher::WatchForUnregistration);
+    QSignalSpy gone(&watcher, &QDBusServiceWatcher::serviceUnregistered);
     QCOMPARE(::kill(pid_t(pid.value()), SIGKILL), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(!bus->isServiceRegistered(factory).value(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!gone.isEmpty(), 10000);
 
     // An application adds an event, which starts it again.
     ServiceCalendar work("work");
