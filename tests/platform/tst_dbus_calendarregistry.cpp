@@ -68,7 +68,7 @@ void CalendarRegistryTest::registryThatNeverAnswersLeavesTheFilesServing() {
     const int asked = registry.asked;
     CalendarServiceStore::Options options;
     options.modulePath = QStringLiteral(TARVELO_CALENDAR_SERVICE_MODULE);
-    options.registryDeadlineMs = 300;
+    options.timing.registryDeadlineMs = 300;
     LogCapture log;
     DesktopCalendarStore store(options);
     QSignalSpy changes(&store, &CalendarStore::changed);

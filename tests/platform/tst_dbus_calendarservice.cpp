@@ -40,7 +40,7 @@ constexpr int kLongAnswerDeadlineMs = 15000;
 CalendarServiceStore::Options serviceOptions() {
     CalendarServiceStore::Options options;
     options.modulePath = QStringLiteral(TARVELO_CALENDAR_SERVICE_MODULE);
-    options.answerDeadlineMs = kLongAnswerDeadlineMs;
+    options.timing.answerDeadlineMs = kLongAnswerDeadlineMs;
     return options;
 }
 
@@ -444,7 +444,7 @@ void CalendarServiceTest::calendarSlowerThanEveryAnswerStillShows() {
     // answer after that change is given from what was gathered, rather than
     // from a new view that would again come too late.
     CalendarServiceStore::Options options = serviceOptions();
-    options.answerDeadlineMs = 1;
+    options.timing.answerDeadlineMs = 1;
     CalendarServiceStore store(options);
     store.setChangeDelay(50);
     QSignalSpy changes(&store, &CalendarStore::changed);
@@ -463,8 +463,8 @@ void CalendarServiceTest::calendarStillOpeningShowsOnceTheServiceHasOpenedIt() {
     QVERIFY(SourceRegistry::create("held", localSource("Held", "#884400")));
 
     CalendarServiceStore::Options options = serviceOptions();
-    options.firstRetryMs = 100;
-    options.longestRetryMs = 600;
+    options.timing.firstRetryMs = 100;
+    options.timing.longestRetryMs = 600;
     LogCapture log;
     DesktopCalendarStore store(options);
     store.service().setChangeDelay(50);
@@ -486,7 +486,7 @@ void CalendarServiceTest::calendarStillOpeningShowsOnceTheServiceHasOpenedIt() {
     QVERIFY(othersOnly(fetch(store, kFrom, kTo, kLongAnswerDeadlineMs - 3000)));
     // Asked again and again (each try joins the opening under way), it is
     // said to be slow once.
-    QTest::qWait(3 * options.longestRetryMs);
+    QTest::qWait(3 * options.timing.longestRetryMs);
     QCOMPARE(saidTimes(log, "The calendar \"Held\" is slow to open"), 1);
 
     QFile file(pipe);

@@ -294,13 +294,9 @@ void CalendarServiceStore::loaded(CalendarServiceModule::OpenFunction open, cons
     hooks.changed = [this] { m_changeDelay->start(); };
     hooks.failed = [this](const QString& reason) { failed(reason); };
     hooks.problem = [](const QString& message) { log().error("%s", message); };
-    CalendarServiceModule::Timing timing;
-    timing.registryDeadlineMs = m_options.registryDeadlineMs;
-    timing.answerDeadlineMs = m_options.answerDeadlineMs;
-    timing.firstRetryMs = m_options.firstRetryMs;
-    timing.longestRetryMs = m_options.longestRetryMs;
     if (open)
-        m_connection.reset(open(CalendarServiceModule::interfaceVersion, &hooks, &timing));
+        m_connection.reset(
+            open(CalendarServiceModule::interfaceVersion, &hooks, &m_options.timing));
     if (!m_connection) {
         log().error("Cannot load %s: %s", m_options.modulePath,
                     open ? QStringLiteral("another version of the module") : error);

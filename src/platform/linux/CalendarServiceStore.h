@@ -33,7 +33,7 @@
 // module "tarvelo-calendar-service" is loaded (on a worker thread), which
 // talks to the service; the store serves once the module has reached the
 // service's registry. Without a session bus, without the module, or when
-// the registry does not come up within Options::registryDeadlineMs, the
+// the registry does not come up within timing.registryDeadlineMs, the
 // store serves nothing. Waiting or serving nothing, its fetches answer an
 // empty list and its status is restricted; while the service is being
 // reached, they wait.
@@ -66,12 +66,10 @@ public:
         // The module's file; empty for the one beside the executable.
         QString modulePath;
         QString serviceName = QString::fromLatin1(CalendarServiceModule::registryService);
-        int registryDeadlineMs = CalendarServiceModule::registryDeadlineMs;
-        // How long an answer waits for a calendar, and how often one that
-        // cannot be opened yet is tried again (see CalendarServiceModule).
-        int answerDeadlineMs = CalendarServiceModule::answerDeadlineMs;
-        int firstRetryMs = CalendarServiceModule::firstRetryMs;
-        int longestRetryMs = CalendarServiceModule::longestRetryMs;
+        // How long the registry may take to come up, how long an answer
+        // waits for a calendar, and how often one that cannot be opened yet
+        // is tried again; handed to the module as they are.
+        CalendarServiceModule::Timing timing;
     };
 
     explicit CalendarServiceStore(QObject* parent = nullptr);

@@ -45,15 +45,16 @@ void DesktopCalendarStore::fetchEvents(const QDateTime& start, const QDateTime& 
     m_service->begin();
     const auto answer = std::make_shared<Answer>();
     answer->done = std::move(done);
+    const bool serving = m_service->isServing();
+    // Not serving yet, the service's calendars join when it does, with a change.
+    if (!serving)
+        answer->service = QList<Event>{};
     m_files->fetchEvents(start, end, [this, fetch, answer](const QList<Event>& events) {
         answer->files = events;
         finish(fetch, answer);
     });
-    if (!m_service->isServing()) {
-        // The service's calendars join when it serves, with a change.
-        answer->service = QList<Event>{};
+    if (!serving)
         return;
-    }
     m_service->fetchEvents(start, end, [this, fetch, answer](const QList<Event>& events) {
         answer->service = events;
         finish(fetch, answer);
