@@ -21,8 +21,9 @@ class SleepMonitor;
 // start() watches the store for changes (each change fetches again, later on
 // the GUI thread), publishes the store's access status and fetches when access
 // is full; switched off (isEnabled false) it does nothing, and the store is
-// asked nothing. stop() stops watching and keeps the list. The manager never
-// asks for access.
+// asked nothing. stop() stops watching and empties the list: a list nobody
+// keeps up to date would go on naming events deleted since as the next one.
+// The manager never asks for access.
 //
 // While started, the window moves with time: a fetch also asks for the day
 // after the window, and one single-shot timer ("refreshTimer") fetches again
@@ -94,6 +95,7 @@ Q_SIGNALS:
     void authorizationStatusChanged(CalendarStore::AuthorizationStatus status);
 
 private:
+    void stopWatching();
     void answered(const QDateTime& start, const QList<CalendarStore::Event>& events);
     void publish(const QList<CalendarStore::Event>& events);
     void planRefresh(const QDateTime& start, const QList<CalendarStore::Event>& events);
