@@ -1,8 +1,18 @@
 #include "platform/linux/DesktopCalendarStore.h"
 
 #include "platform/linux/CalendarFileReader.h"
+#include "support/Log.h"
 
 #include <QMetaMethod>
+
+namespace {
+
+const Log& log() {
+    static const Log instance(QStringLiteral("DesktopCalendarStore"));
+    return instance;
+}
+
+} // namespace
 
 DesktopCalendarStore::DesktopCalendarStore(QObject* parent)
     : DesktopCalendarStore(CalendarServiceStore::Options{}, parent) {}
@@ -83,6 +93,10 @@ void DesktopCalendarStore::finish(quint64 fetch, const std::shared_ptr<Answer>& 
     // the service no longer holds is).
     const QSet<QString>& handedOver = answer->service->handedOver;
     if (handedOver != answer->filesLeftOut) {
+        QStringList ids(handedOver.begin(), handedOver.end());
+        ids.sort();
+        log().debug("Calendars the desktop's calendar service holds, not read from files: %s",
+                    ids.isEmpty() ? QStringLiteral("none") : ids.join(QStringLiteral(", ")));
         m_files->setLeftOutEvolutionCalendars(handedOver);
         fetchFiles(fetch, answer);
         return;
