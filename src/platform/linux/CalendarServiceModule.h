@@ -107,6 +107,9 @@ struct Timing {
 
 class Connection {
 public:
+    // Lets go of the service's calendars and views. Returns at once (a
+    // service that does not answer keeps nobody waiting): what is left ends
+    // on the module's own thread, and no hook runs after this.
     virtual ~Connection() = default;
     // Asks for the events that overlap [start, end). Only the newest
     // request is answered; an older one still being gathered is dropped.

@@ -129,7 +129,7 @@ CalendarServiceStore::~CalendarServiceStore() {
     *m_wanted = 0;
     m_pool.clear();
     m_pool.waitForDone();
-    // Stops the module's thread; nothing of it runs after this.
+    // No hook of the module runs after this.
     m_connection.reset();
 }
 
@@ -221,7 +221,7 @@ void CalendarServiceStore::close() {
     m_changeDelay->stop();
     delete m_appearance;
     m_appearance = nullptr;
-    // Closes the service's views and clients, and stops the module's thread.
+    // Closes the service's views and clients, on the module's thread.
     m_connection.reset();
     const bool wasServing = m_state == State::serving;
     m_state = State::unused;

@@ -20,6 +20,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -252,12 +253,20 @@ struct Call {
     std::string zone;
 };
 
-class Service final : public Connection {
+// Lives on a thread of its own: made by the opener, it ends itself on that
+// thread once close() has been called and what it held is let go of.
+class Service final {
 public:
     Service(const Hooks& hooks, const Timing& timing);
-    ~Service() override;
+    Service(const Service&) = delete;
+    Service& operator=(const Service&) = delete;
 
-    void fetch(quint64 request, const QDateTime& start, const QDateTime& end) override;
+    void fetch(quint64 request, const QDateTime& start, const QDateTime& end);
+    // Called once, on the opener's thread, instead of deleting. Returns at
+    // once: letting go of the calendars may wait on a service that does not
+    // answer, and nothing of that keeps the opener waiting. No hook runs
+    // after this.
+    void close();
 
 private:
     struct Request {
@@ -272,6 +281,7 @@ private:
     // Runs `work` on the opener's thread, unless the connection is gone by then.
     void postBack(std::function<void()> work);
 
+    ~Service();
     void run();
     void registryReady(GAsyncResult* result);
     void fail(const QString& reason);
@@ -306,6 +316,8 @@ private:
 
     Hooks m_hooks;
     Timing m_timing;
+    // Where answers go; none once closed.
+    std::mutex m_openerMutex;
     QObject* m_opener;
     GMainContext* m_context;
     GMainLoop* m_loop;
@@ -345,17 +357,28 @@ private:
 Service::Service(const Hooks& hooks, const Timing& timing)
     : m_hooks(hooks), m_timing(timing), m_opener(new QObject), m_context(g_main_context_new()),
       m_loop(g_main_loop_new(m_context, FALSE)) {
-    m_thread = std::thread([this] { run(); });
+    m_thread = std::thread([this] {
+        run();
+        delete this;
+    });
+}
+
+void Service::close() {
+    {
+        // Answers still on their way to the opener go with it.
+        const std::lock_guard lock(m_openerMutex);
+        delete m_opener;
+        m_opener = nullptr;
+    }
+    g_cancellable_cancel(m_cancellable.get());
+    // Before the loop can end: the thread deletes this once it has.
+    m_thread.detach();
+    post([this] { g_main_loop_quit(m_loop); });
 }
 
 Service::~Service() {
-    g_cancellable_cancel(m_cancellable.get());
-    post([this] { g_main_loop_quit(m_loop); });
-    m_thread.join();
     g_main_loop_unref(m_loop);
     g_main_context_unref(m_context);
-    // Answers still on their way to the opener go with it.
-    delete m_opener;
 }
 
 void Service::post(std::function<void()> work) {
@@ -370,8 +393,24 @@ void Service::post(std::function<void()> work) {
 }
 
 void Service::postBack(std::function<void()> work) {
-    QMetaObject::invokeMethod(m_opener, std::move(work), Qt::QueuedConnection);
+    const std::lock_guard lock(m_openerMutex);
+    if (m_opener)
+        QMetaObject::invokeMethod(m_opener, std::move(work), Qt::QueuedConnection);
 }
+
+// What the opener holds: closing it lets the service end on its own thread.
+class Handle final : public Connection {
+public:
+    explicit Handle(Service* service) : m_service(service) {}
+    ~Handle() override { m_service->close(); }
+
+    void fetch(quint64 request, const QDateTime& start, const QDateTime& end) override {
+        m_service->fetch(request, start, end);
+    }
+
+private:
+    Service* m_service;
+};
 
 void Service::fetch(quint64 request, const QDateTime& start, const QDateTime& end) {
     const gint64 from = start.toSecsSinceEpoch();
@@ -1200,5 +1239,5 @@ tarvelo_calendar_service_open(int version, const CalendarServiceModule::Hooks* h
         timing->registryDeadlineMs <= 0 || timing->answerDeadlineMs <= 0 ||
         timing->firstRetryMs <= 0 || timing->longestRetryMs < timing->firstRetryMs)
         return nullptr;
-    return new Service(*hooks, *timing);
+    return new Handle(new Service(*hooks, *timing));
 }
