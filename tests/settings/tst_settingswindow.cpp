@@ -122,6 +122,27 @@ void SettingsWindowTest::everyControlReadsItsLabel() {
                                QString::number(it.value()));
         }
     }
+    // Every place Tab stops at has a name of its own on its page (two
+    // sliders both read "Max Items" once; scroll areas were stops without
+    // any).
+    QStringList unnamedStops, sameNames;
+    for (int tab = 0; tab < program.view()->count(); ++tab) {
+        QWidget* page = program.page(tab);
+        QSet<QString> names;
+        for (QWidget* w : page->findChildren<QWidget*>()) {
+            if (!w->isVisible() || (w->focusPolicy() & Qt::TabFocus) != Qt::TabFocus)
+                continue;
+            const QString name = accessible(w)->text(QAccessible::Name).trimmed();
+            const QString where = program.view()->tabText(tab) + QStringLiteral(": ");
+            if (name.isEmpty())
+                unnamedStops.append(where + describe(accessible(w)));
+            else if (names.contains(name))
+                sameNames.append(where + name);
+            names.insert(name);
+        }
+    }
+    QCOMPARE(unnamedStops, QStringList());
+    QCOMPARE(sameNames, QStringList());
     QCOMPARE(unnamed, QStringList());
     QCOMPARE(sliderTexts, QStringList());
     QCOMPARE(pickers, QStringList());
