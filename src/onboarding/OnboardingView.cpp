@@ -24,6 +24,8 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include <algorithm>
+
 namespace {
 
 // The pages, in the order they are walked through.
@@ -173,6 +175,15 @@ void setTextColor(QWidget* widget, const QColor& color) {
     widget->setPalette(palette);
 }
 
+// The page's layout does not ask wrapped labels for their height at their
+// width: a wrapped label of fixed width is made as high as its text, and
+// again whenever its text changes. An empty label takes no height (Qt
+// answers "no preference", -1, for it).
+void fitHeightToText(QLabel* label) {
+    const int height = label->text().isEmpty() ? 0 : label->heightForWidth(label->maximumWidth());
+    label->setFixedHeight(std::max(0, height));
+}
+
 // A label with one of our own texts, never read as rich text.
 QLabel* textLabel(QWidget* parent, const QString& text, int pixelSize, QFont::Weight weight,
                   const QColor& color, const QString& objectName, int maxWidth = 0) {
@@ -186,9 +197,7 @@ QLabel* textLabel(QWidget* parent, const QString& text, int pixelSize, QFont::We
         label->setWordWrap(true);
         label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         label->setFixedWidth(maxWidth);
-        // The page's layout does not ask wrapped labels for their height at
-        // their width; the texts are fixed, so their height is too.
-        label->setFixedHeight(label->heightForWidth(maxWidth));
+        fitHeightToText(label);
     } else {
         label->setAlignment(Qt::AlignCenter);
     }
@@ -309,10 +318,11 @@ OnboardingView::OnboardingView(UserDefaults* defaults, LocationProvider* locatio
         button->setAutoDefault(true); // Return presses the one holding the keyboard
     }
     KeyboardFocus::install(this);
-    // Fully transparent on the last page, where it keeps its place but does nothing.
-    m_skipOpacity = new QGraphicsOpacityEffect(m_skipButton);
-    m_skipOpacity->setOpacity(1);
-    m_skipButton->setGraphicsEffect(m_skipOpacity);
+    // Hidden on the last page, where it keeps its place in the row: not drawn,
+    // not read by a screen reader, not reached by Tab, doing nothing.
+    QSizePolicy skipPolicy = m_skipButton->sizePolicy();
+    skipPolicy.setRetainSizeWhenHidden(true);
+    m_skipButton->setSizePolicy(skipPolicy);
     buttons->addWidget(m_backButton);
     buttons->addStretch(1);
     buttons->addWidget(m_skipButton);
@@ -426,12 +436,12 @@ void OnboardingView::placePages() {
 
 void OnboardingView::updateButtons() {
     m_backButton->setVisible(m_currentStep >= 1 && m_currentStep < kLastStep);
-    m_skipButton->setVisible(stepAt(m_currentStep) != OnboardingStep::welcome);
-    m_skipOpacity->setOpacity(m_currentStep < kLastStep ? 1 : 0);
-    // Transparent, Skip is out of the keyboard's way too.
-    if (m_currentStep == kLastStep && m_skipButton->hasFocus())
+    const bool skipShown =
+        stepAt(m_currentStep) != OnboardingStep::welcome && m_currentStep < kLastStep;
+    // Leaving with the keyboard, Skip hands it to the button beside it.
+    if (!skipShown && m_skipButton->hasFocus())
         m_mainButton->setFocus(Qt::TabFocusReason);
-    m_skipButton->setFocusPolicy(m_currentStep < kLastStep ? Qt::TabFocus : Qt::NoFocus);
+    m_skipButton->setVisible(skipShown);
     m_mainButton->setText(m_currentStep == kLastStep ? QStringLiteral("Finish Setup")
                           : m_currentStep == 0       ? QStringLiteral("Get Started")
                                                      : QStringLiteral("Next"));
@@ -599,6 +609,9 @@ QWidget* OnboardingView::buildLaunchAtLoginPage() {
 
     auto* toggle = new ToggleSwitch(page);
     toggle->setObjectName(QStringLiteral("launchAtLoginSwitch"));
+    // Read by what it switches, with its position as its checked state; the
+    // text beside it only restates the position.
+    toggle->setAccessibleName(QStringLiteral("Launch at Login"));
     toggle->setFont(fontOf(page, 13));
     // The position the page opens with is set by refreshPage(), before the
     // user can change it, without counting as a change.
@@ -698,7 +711,7 @@ void OnboardingView::refreshPage(QWidget* page, int step) {
         if (auto* button = page->findChild<QPushButton*>(QStringLiteral("requestButton")))
             button->setVisible(!granted && !nothingToAsk);
         status->setText(text);
-        status->setFixedHeight(status->heightForWidth(kStatusWidth));
+        fitHeightToText(status);
         setTextColor(status, granted ? kGreen : secondaryColor(palette()));
         break;
     }
@@ -719,6 +732,7 @@ void OnboardingView::refreshPage(QWidget* page, int step) {
         }
         status->setText(m_launchAtLogin ? QStringLiteral("Tarvelo will start automatically")
                                         : QStringLiteral("You can change this later in Settings"));
+        fitHeightToText(status);
         setTextColor(status, m_launchAtLogin ? kGreen : secondaryColor(palette()));
         break;
     }

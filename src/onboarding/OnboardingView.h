@@ -10,7 +10,6 @@ class CalendarStore;
 class CameraDevice;
 class LocationProvider;
 class LoginItem;
-class QGraphicsOpacityEffect;
 class QPushButton;
 class QVariantAnimation;
 class UserDefaults;
@@ -118,5 +117,4 @@ private:
     QPushButton* m_backButton = nullptr;
     QPushButton* m_skipButton = nullptr;
     QPushButton* m_mainButton = nullptr;
-    QGraphicsOpacityEffect* m_skipOpacity = nullptr;
 };

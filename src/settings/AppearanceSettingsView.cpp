@@ -9,6 +9,7 @@
 #include "support/UserDefaults.h"
 
 #include <QCheckBox>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPainter>
@@ -157,8 +158,13 @@ const QList<AppearanceSettingsView::HoverSwitch>& AppearanceSettingsView::hoverS
 
 QWidget* AppearanceSettingsView::buildHoverSection(QWidget* parent) {
     QGroupBox* box = SettingsStyle::section(QStringLiteral("Hover Bar"), parent);
-    QVBoxLayout* layout = SettingsStyle::sectionLayout(box);
+    // Two to a line, read and tabbed line by line: the page then fits the
+    // window at its usual text size.
+    auto* grid = new QGridLayout;
+    grid->setVerticalSpacing(SettingsStyle::sectionLayout(box)->spacing());
+    SettingsStyle::sectionLayout(box)->addLayout(grid);
     HoverLayoutManager* hoverLayout = m_managers.hoverLayoutManager;
+    int index = 0;
     for (const HoverSwitch& row : hoverSwitches()) {
         auto* toggle = new QCheckBox(row.title, box);
         toggle->setObjectName(row.key);
@@ -171,7 +177,8 @@ QWidget* AppearanceSettingsView::buildHoverSection(QWidget* parent) {
         connect(toggle, &QCheckBox::toggled, hoverLayout,
                 [hoverLayout, id](bool on) { hoverLayout->setVisible(id, on); });
         connect(hoverLayout, &HoverLayoutManager::placementsChanged, toggle, show);
-        layout->addWidget(toggle);
+        grid->addWidget(toggle, index / 2, index % 2);
+        ++index;
     }
     connect(hoverLayout, &HoverLayoutManager::placementsChanged, this,
             &AppearanceSettingsView::storeHoverKeys);

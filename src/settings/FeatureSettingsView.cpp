@@ -33,6 +33,7 @@
 #include <QScrollArea>
 #include <QShowEvent>
 #include <QSignalBlocker>
+#include <QSlider>
 #include <QVBoxLayout>
 
 #include <optional>
@@ -82,15 +83,21 @@ FeatureSettingsRow moduleRow(const char* key, const char* title) {
 }
 
 // A slider row under a feature switch, bound to a plain settings key.
+// `spokenTitle`, when given, is what a screen reader reads in place of the
+// title: a title that two features share says whose it is.
 FeatureSettingsRow optionSlider(const QString& section, const QString& switchKey,
                                 FeatureSettingsRow::Presence isPresent, const QString& key,
                                 const QString& title, SettingsSlider::Range range, double fallback,
-                                SettingsSlider::Formatter text, int textWidth) {
+                                SettingsSlider::Formatter text, int textWidth,
+                                const QString& spokenTitle = {}) {
     return FeatureSettingsRow::option(
         section, switchKey, std::move(isPresent),
         [=](const Managers& m, const SettingsContext&, QWidget* parent) -> QWidget* {
-            return SettingsSlider::forKey(m.defaults, key, title, kSliderTitleWidth, range,
-                                          fallback, text, textWidth, parent);
+            SettingsSlider* row = SettingsSlider::forKey(m.defaults, key, title, kSliderTitleWidth,
+                                                         range, fallback, text, textWidth, parent);
+            if (!spokenTitle.isEmpty())
+                row->slider()->setAccessibleName(spokenTitle);
+            return row;
         });
 }
 
@@ -147,7 +154,7 @@ QList<FeatureSettingsRow> FeatureSettingsView::standardRows() {
             QStringLiteral("Media & Files"), QStringLiteral("fileShelfEnabled"),
             [](const Managers& m) { return m.fileShelfManager != nullptr; },
             QStringLiteral("fileShelfMaxItems"), QStringLiteral("Max Items"), {5, 50, 1, 0}, 20,
-            SettingsSlider::wholeNumberText(), 28),
+            SettingsSlider::wholeNumberText(), 28, QStringLiteral("File Shelf Max Items")),
         FeatureSettingsRow::featureSwitch(
             QStringLiteral("Media & Files"), QStringLiteral("clipboardEnabled"),
             QStringLiteral("Clipboard History"), false,
@@ -160,7 +167,7 @@ QList<FeatureSettingsRow> FeatureSettingsView::standardRows() {
             QStringLiteral("Media & Files"), QStringLiteral("clipboardEnabled"),
             [](const Managers& m) { return m.clipboardManager != nullptr; },
             QStringLiteral("clipboardMaxItems"), QStringLiteral("Max Items"), {10, 100, 1, 0}, 48,
-            SettingsSlider::wholeNumberText(), 36),
+            SettingsSlider::wholeNumberText(), 36, QStringLiteral("Clipboard History Max Items")),
         optionSlider(
             QStringLiteral("Media & Files"), QStringLiteral("clipboardEnabled"),
             [](const Managers& m) { return m.clipboardManager != nullptr; },

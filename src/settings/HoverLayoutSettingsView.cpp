@@ -52,8 +52,7 @@ HoverLayoutSettingsView::HoverLayoutSettingsView(const Managers& managers,
         this);
     layout->addWidget(hint);
 
-    auto* area = new QScrollArea(this);
-    area->setWidgetResizable(true);
+    QScrollArea* area = SettingsStyle::scrollArea(this);
     area->setMinimumHeight(kListMinimumHeight);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* content = new QWidget(area);

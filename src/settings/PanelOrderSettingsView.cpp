@@ -32,8 +32,7 @@ PanelOrderSettingsView::PanelOrderSettingsView(const Managers& managers,
     layout->addWidget(SettingsStyle::footer(
         QStringLiteral("Drag to reorder. Toggle visibility with the eye icon."), this));
 
-    auto* area = new QScrollArea(this);
-    area->setWidgetResizable(true);
+    QScrollArea* area = SettingsStyle::scrollArea(this);
     area->setMinimumHeight(kListMinimumHeight);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* content = new QWidget(area);

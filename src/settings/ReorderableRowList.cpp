@@ -2,6 +2,7 @@
 
 #include "settings/SettingsStyle.h"
 #include "ui/Accessibility.h"
+#include "ui/TabChain.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -79,6 +80,12 @@ void ReorderableRowList::setRows(const QList<QWidget*>& rows) {
         }
         row->show();
     }
+    // Tab and a screen reader meet the rows in the order shown, a row moved
+    // or made anew too: the rows stand in that order among the list's
+    // children (which the tools read) and in the Tab chain, where the list is.
+    for (QWidget* row : std::as_const(m_rows))
+        row->raise();
+    TabChain::placeAt(this, TabChain::stopsIn(m_rows));
 }
 
 int ReorderableRowList::gapAt(const QPoint& pos) const {

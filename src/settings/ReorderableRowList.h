@@ -23,10 +23,11 @@ public:
     explicit ReorderableRowList(QWidget* parent = nullptr);
 
     // Shows these rows in this order and takes them (a row of another list
-    // moves here). Rows already shown stay where they are in the widget tree,
-    // so they keep their state and the keyboard focus. Rows that are no longer
-    // listed leave the list but are not deleted: their owner deletes the ones
-    // it no longer uses.
+    // moves here). Rows already shown stay in the widget tree, so they keep
+    // their state and the keyboard focus; Tab and a screen reader meet the
+    // rows in the new order, after the controls before the list. Rows that
+    // are no longer listed leave the list but are not deleted: their owner
+    // deletes the ones it no longer uses.
     void setRows(const QList<QWidget*>& rows);
     const QList<QWidget*>& rows() const { return m_rows; }
 

@@ -93,9 +93,16 @@ QVBoxLayout* sectionLayout(QGroupBox* section) {
     return static_cast<QVBoxLayout*>(section->layout());
 }
 
-QScrollArea* form(QWidget* parent, QWidget** content, QVBoxLayout** layout) {
+QScrollArea* scrollArea(QWidget* parent) {
     auto* area = new QScrollArea(parent);
     area->setWidgetResizable(true);
+    // Tab goes to the controls in it, and the area scrolls to each.
+    area->setFocusPolicy(Qt::NoFocus);
+    return area;
+}
+
+QScrollArea* form(QWidget* parent, QWidget** content, QVBoxLayout** layout) {
+    QScrollArea* area = scrollArea(parent);
     area->setFrameShape(QFrame::NoFrame);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* inner = new QWidget(area);

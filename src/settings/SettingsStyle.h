@@ -47,6 +47,10 @@ QGroupBox* section(const QString& title, QWidget* parent);
 // The group's vertical layout.
 QVBoxLayout* sectionLayout(QGroupBox* section);
 
+// A page's scrolling list of rows, which Tab passes through to its controls
+// without stopping at the area itself.
+QScrollArea* scrollArea(QWidget* parent);
+
 // A page's scrolling form: returns the scroll area; rows go into *content.
 QScrollArea* form(QWidget* parent, QWidget** content, QVBoxLayout** layout);
 

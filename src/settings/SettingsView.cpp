@@ -13,7 +13,8 @@
 #include "ui/ElidedLabel.h"
 #include "ui/SaveStatus.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QStyle>
@@ -45,6 +46,38 @@ constexpr PageRow kPages[] = {
     {"Panels", "list.number", &makePage<PanelOrderSettingsView>},
 };
 
+// Esc pressed while a list or menu is open over the window belongs to that
+// list or menu, which closes, and to nothing else. A picker's list closes
+// itself as the key comes in but leaves it unclaimed, so the window's own
+// Esc would close the window in the same stroke: the key is claimed for the
+// list (a menu claims it itself).
+class OpenListTakesEscape final : public QObject {
+public:
+    explicit OpenListTakesEscape(QWidget* view) : QObject(view), m_view(view) {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::ShortcutOverride &&
+            static_cast<QKeyEvent*>(event)->matches(QKeySequence::Cancel) &&
+            opensOverView(QApplication::activePopupWidget()))
+            event->accept();
+        return false;
+    }
+
+private:
+    bool opensOverView(const QWidget* popup) const {
+        for (const QWidget* w = popup; w; w = w->parentWidget()) {
+            if (w == m_view)
+                return true;
+        }
+        return false;
+    }
+
+    QWidget* m_view;
+};
+
 } // namespace
 
 SettingsView::SettingsView(const Managers& managers, const SettingsContext& context,
@@ -61,8 +94,9 @@ SettingsView::SettingsView(const Managers& managers, const SettingsContext& cont
     setCurrentIndex(0);
     // The wheel scrolls the pages rather than changing the controls it passes.
     new SettingsWheelGuard(this);
-    // Esc closes the window, as it does a dialog; an open list of a picker
-    // takes it first and closes only itself.
+    // Esc closes the window, as it does a dialog; an open list or menu takes
+    // it first and closes only itself.
+    new OpenListTakesEscape(this);
     auto* close = new QShortcut(QKeySequence::Cancel, this);
     close->setContext(Qt::WindowShortcut);
     connect(close, &QShortcut::activated, this, [this] { window()->close(); });

@@ -7,7 +7,9 @@
 #include "support/Symbols.h"
 #include "support/TextTrim.h"
 #include "ui/ElidedLabel.h"
+#include "ui/KeyboardFocus.h"
 #include "ui/SymbolButton.h"
+#include "ui/TabChain.h"
 
 #include <QAbstractButton>
 #include <QFontMetricsF>
@@ -65,20 +67,26 @@ private:
     QString m_name;
 };
 
-void clearLayout(QVBoxLayout* layout) {
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* widget = item->widget())
-            widget->deleteLater();
-        delete item;
-    }
-}
-
 QList<QWidget*> widgetsIn(const QVBoxLayout* layout) {
     QList<QWidget*> widgets;
     for (int i = 0; i < layout->count(); ++i)
         widgets.append(layout->itemAt(i)->widget());
     return widgets;
 }
+
+// Takes the rows out of the layout and deletes them later: one of them may
+// be sending the signal that led here. Whoever holds the keyboard in them
+// has been handed it elsewhere first.
+void dropRows(QVBoxLayout* layout, const QList<QWidget*>& rows) {
+    for (QWidget* row : rows) {
+        layout->removeWidget(row);
+        row->hide();
+        row->deleteLater();
+    }
+}
+
+// Room round the remove buttons for the keyboard's ring.
+constexpr int kRingRoom = static_cast<int>(KeyboardFocus::ringGap + KeyboardFocus::ringWidth + 0.5);
 
 } // namespace
 
@@ -90,9 +98,14 @@ WeatherCitiesView::WeatherCitiesView(WeatherManager* manager, WebServices* servi
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
 
-    m_savedRows = new QVBoxLayout;
+    // Tab reaches the remove buttons, each ringed while it has the keyboard.
+    m_savedList = new QWidget(this);
+    m_savedList->setObjectName(QStringLiteral("savedCities"));
+    m_savedRows = new QVBoxLayout(m_savedList);
+    m_savedRows->setContentsMargins(0, kRingRoom, kRingRoom, kRingRoom);
     m_savedRows->setSpacing(2);
-    column->addLayout(m_savedRows);
+    KeyboardFocus::install(m_savedList);
+    column->addWidget(m_savedList);
 
     auto* searchRow = new QHBoxLayout;
     m_field = new QLineEdit(this);
@@ -107,9 +120,13 @@ WeatherCitiesView::WeatherCitiesView(WeatherManager* manager, WebServices* servi
     searchRow->addWidget(m_searchButton);
     column->addLayout(searchRow);
 
-    m_resultRows = new QVBoxLayout;
+    m_resultList = new QWidget(this);
+    m_resultList->setObjectName(QStringLiteral("citySearchResults"));
+    m_resultRows = new QVBoxLayout(m_resultList);
+    m_resultRows->setContentsMargins(0, 0, 0, 0);
     m_resultRows->setSpacing(0);
-    column->addLayout(m_resultRows);
+    m_resultList->hide();
+    column->addWidget(m_resultList);
 
     connect(m_field, &QLineEdit::returnPressed, this, &WeatherCitiesView::searchLocation);
     connect(m_searchButton, &QPushButton::clicked, this, &WeatherCitiesView::searchLocation);
@@ -139,10 +156,12 @@ void WeatherCitiesView::updateSearchButton() {
 }
 
 void WeatherCitiesView::rebuildSavedRows() {
-    clearLayout(m_savedRows);
+    const QList<QWidget*> old = savedRows();
+    for (QWidget* row : old)
+        m_savedRows->removeWidget(row);
     const QList<SavedLocation>& cities = m_manager->savedLocations();
     for (qsizetype i = 0; i < cities.size(); ++i) {
-        auto* row = new QWidget(this);
+        auto* row = new QWidget(m_savedList);
         row->setObjectName(QStringLiteral("savedCity"));
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
@@ -160,28 +179,48 @@ void WeatherCitiesView::rebuildSavedRows() {
         remove->setToolTip(QStringLiteral("Remove"));
         remove->setFixedSize(18, 18);
         remove->setCursor(Qt::PointingHandCursor);
-        // The settings window rings no symbol button: Tab passes it by.
-        remove->setFocusPolicy(Qt::NoFocus);
         // The row knows its place in the list as it was when the row was made;
         // the rows are made anew at every change of the list.
         connect(remove, &QAbstractButton::clicked, m_manager,
                 [manager = m_manager, i] { manager->removeLocation(i); });
         line->addWidget(remove);
         m_savedRows->addWidget(row);
+        row->show(); // at once: it may take the keyboard below
     }
+    const QList<QWidget*> rows = savedRows();
+    // Tab meets the remove buttons in the order shown, before the search row.
+    TabChain::placeAt(m_savedList, TabChain::stopsIn(rows));
+    // A city removed from the keyboard hands it to the city that takes its
+    // place, or to the search field after the last one.
+    for (qsizetype i = 0; i < old.size(); ++i) {
+        QWidget* next = i < rows.size()
+                            ? rows.at(i)->findChild<QWidget*>(QStringLiteral("removeCityButton"))
+                            : m_field;
+        KeyboardFocus::handOver(old.at(i), next);
+    }
+    m_savedList->setVisible(!rows.isEmpty());
+    dropRows(m_savedRows, old);
 }
 
 void WeatherCitiesView::rebuildResults() {
-    clearLayout(m_resultRows);
+    const QList<QWidget*> old = resultRows();
+    // Whoever adds a city from the keyboard goes on typing in the field.
+    KeyboardFocus::handOver(m_resultList, m_field);
+    dropRows(m_resultRows, old);
     for (const SavedLocation& city : m_search->results()) {
-        auto* button = new ResultButton(city.name, this);
+        auto* button = new ResultButton(city.name, m_resultList);
         connect(button, &QAbstractButton::clicked, this, [this, city] {
             m_manager->appendSavedLocation(city);
             m_search->clearResults();
             m_field->clear();
         });
         m_resultRows->addWidget(button);
+        button->show();
     }
+    const QList<QWidget*> rows = resultRows();
+    // Right after the "Search" button.
+    TabChain::placeAt(m_resultList, TabChain::stopsIn(rows));
+    m_resultList->setVisible(!rows.isEmpty());
 }
 
 QList<QWidget*> WeatherCitiesView::savedRows() const {

@@ -17,6 +17,11 @@ class WebServices;
 // appends it to the saved cities, stores them, and empties the field and the
 // matches.
 //
+// Tab walks the remove buttons (each read as "Remove <city>"), the field,
+// "Search" and the matches, in the order shown. A city removed from the
+// keyboard hands it to the next city's remove button, or to the field after
+// the last; a match added from the keyboard hands it to the field.
+//
 // Child names: "savedCity" rows (with "cityName" and "removeCityButton"),
 // "citySearchField", "citySearchButton", "citySearchResult" buttons.
 class WeatherCitiesView final : public QWidget {
@@ -38,8 +43,10 @@ private:
 
     WeatherManager* m_manager;
     CitySearch* m_search;
+    QWidget* m_savedList;
     QVBoxLayout* m_savedRows;
     QLineEdit* m_field;
     QPushButton* m_searchButton;
+    QWidget* m_resultList;
     QVBoxLayout* m_resultRows;
 };

@@ -14,8 +14,8 @@
 #include <QVBoxLayout>
 
 ListPanel::ListPanel(const QString& placeholder, const QString& emptySymbol,
-                     const QString& emptyText, QWidget* parent, FieldFocus focus)
-    : QWidget(parent), m_focus(focus),
+                     const QString& emptyText, QWidget* parent)
+    : QWidget(parent),
       m_input(new AddFieldRow(
           placeholder, [](const QString& text) { return !TextTrim::spacesAndTabs(text).isEmpty(); },
           this)),
@@ -40,8 +40,6 @@ ListPanel::ListPanel(const QString& placeholder, const QString& emptySymbol,
 
 void ListPanel::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (m_focus != FieldFocus::onShow)
-        return;
     KeyboardFocus::takeShortlyAfterShow(m_input->field());
 }
 

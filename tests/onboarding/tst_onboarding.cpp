@@ -3,6 +3,7 @@
 #include "fakes/FakeLocationProvider.h"
 #include "fakes/FakeLoginItem.h"
 #include "fakes/FakeWorkspace.h"
+#include "harness/AccessibleWalk.h"
 #include "harness/TestEnvironment.h"
 #include "onboarding/OnboardingView.h"
 #include "platform/linux/location/QtLocationProvider.h"
@@ -18,6 +19,7 @@
 #include <QPainter>
 #include <QPalette>
 #include <QPushButton>
+#include <QRegularExpression>
 
 #include <memory>
 
@@ -129,7 +131,7 @@ private Q_SLOTS:
     void walkThroughThePages();
     void finishSetupOnlyCompletes();
     void closingDoesNotComplete();
-    void lastPageSkipIsInvisibleAndInert();
+    void lastPageSkipIsHiddenAndInert();
     void pagesEnterFromTheTrailingEdge();
     void permissionPageShowsStatus_data();
     void permissionPageShowsStatus();
@@ -158,6 +160,9 @@ void OnboardingTest::initTestCase() {
 }
 
 void OnboardingTest::walkThroughThePages() {
+    // Every page lays out without a complaint (a wrapped label's size once
+    // came out negative).
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("^QWidget::")));
     Fixture f;
     OnboardingView& view = f.make();
     QCOMPARE(view.size(), QSize(480, 380));
@@ -175,7 +180,8 @@ void OnboardingTest::walkThroughThePages() {
         {"Camera Access", true, true, "Next"},
         {"Automation Access", true, true, "Next"},
         {"Launch at Login", true, true, "Next"},
-        {"You're All Set!", false, true, "Finish Setup"},
+        // Skip keeps its place there, hidden (lastPageSkipIsHiddenAndInert).
+        {"You're All Set!", false, false, "Finish Setup"},
     };
     auto check = [&](int step) {
         QCOMPARE(view.currentStep(), step);
@@ -243,10 +249,11 @@ void OnboardingTest::closingDoesNotComplete() {
     }
 }
 
-void OnboardingTest::lastPageSkipIsInvisibleAndInert() {
+void OnboardingTest::lastPageSkipIsHiddenAndInert() {
     Fixture f;
     OnboardingView& view = f.make();
     QPushButton* skip = f.button("skipButton");
+    QPushButton* finish = f.button("mainButton");
     auto skipArea = [&] {
         QImage area =
             view.grab().toImage().copy(skip->geometry()).convertToFormat(QImage::Format_RGB32);
@@ -265,15 +272,38 @@ void OnboardingTest::lastPageSkipIsInvisibleAndInert() {
         return true;
     };
 
+    const auto readsSkip = [&view] {
+        for (QAccessibleInterface* node :
+             AccessibleWalk::reachable(AccessibleWalk::accessible(&view)))
+            if (node->text(QAccessible::Name) == QLatin1String("Skip"))
+                return true;
+        return false;
+    };
+
     f.walkTo(launchAtLogin);
     QVERIFY(f.settle());
     QVERIFY2(!isPlain(skipArea()), "Skip is drawn before the last page");
+    QVERIFY(readsSkip());
+    const QRect finishPlace = finish->geometry();
+    const QSize skipSize = skip->size();
+    const int gap = finishPlace.left() - skip->geometry().right();
 
     f.click("mainButton");
     QVERIFY(f.settle());
-    QVERIFY(skip->isVisible()); // keeps its place in the row
+    // It keeps its place in the row, beside the main button at the edge.
+    QCOMPARE(finish->geometry().right(), finishPlace.right());
+    QCOMPARE(skip->size(), skipSize);
+    QCOMPARE(finish->geometry().left() - skip->geometry().right(), gap);
     QVERIFY2(isPlain(skipArea()), "Skip is drawn on the last page");
-    QTest::mouseClick(skip, Qt::LeftButton);
+    // Nor is it offered to a screen reader.
+    QVERIFY(!readsSkip());
+    const QPoint skipMiddle = skip->geometry().center();
+    QVERIFY(view.childAt(skipMiddle) != skip);
+    QTest::mouseClick(&view, Qt::LeftButton, {}, skipMiddle);
+    QCOMPARE(view.currentStep(), int(done));
+    QCOMPARE(f.completions, 0);
+    // Invoked anyway, it does nothing.
+    skip->click();
     QCOMPARE(view.currentStep(), int(done));
     QCOMPARE(f.completions, 0);
 }
@@ -579,9 +609,18 @@ void OnboardingTest::launchAtLoginSwitch() {
     QCOMPARE(f.defaults.object(QStringLiteral("launchAtLogin")), stored);
     QCOMPARE(toggle->isChecked(), on);
     QCOMPARE(toggle->text(), on ? QStringLiteral("Launches at Login") : QStringLiteral("Off"));
+    // A screen reader reads what it switches and whether it is on.
+    QAccessibleInterface* read = AccessibleWalk::accessible(toggle);
+    QCOMPARE(read->text(QAccessible::Name), QStringLiteral("Launch at Login"));
+    QCOMPARE(read->role(), QAccessible::CheckBox);
+    QCOMPARE(bool(read->state().checked), on);
     QCOMPARE(f.pageText("statusLabel"),
              on ? QStringLiteral("Tarvelo will start automatically")
                 : QStringLiteral("You can change this later in Settings"));
+    // Shown whole, not squeezed to nothing.
+    auto* status = f.onPage<QLabel>("statusLabel");
+    QVERIFY2(status->height() >= status->fontMetrics().height(),
+             qPrintable(QString::number(status->height())));
     QCOMPARE(f.statusColor() == kGreen, on);
     const QImage symbol =
         on ? symbolImage(QStringLiteral("checkmark.circle.fill"), 36, kGreen)

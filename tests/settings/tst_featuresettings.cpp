@@ -14,6 +14,7 @@
 #include "features/time/TimeManager.h"
 #include "features/weather/CitySearch.h"
 #include "features/weather/WeatherManager.h"
+#include "harness/AccessibleWalk.h"
 #include "harness/SettingsTestFixture.h"
 #include "harness/WebTestFixture.h"
 #include "settings/FeatureSettingsView.h"
@@ -21,8 +22,10 @@
 #include "settings/SettingsSlider.h"
 #include "settings/WeatherCitiesView.h"
 #include "support/Watchers.h"
+#include "ui/Accessibility.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QGroupBox>
@@ -122,9 +125,11 @@ private Q_SLOTS:
     void weatherBlockFollowsItsSwitch();
     void noPositionServiceKeepsTheWeatherSwitch();
     void savedCityRowsDeleteTheirCity();
+    void savedCitiesAreRemovedByKeyboard();
     void citySearch_data();
     void citySearch();
     void citySearchAddsAMatch();
+    void cityAddedByKeyboardKeepsTheField();
     void searchReplyForTextNoLongerInTheFieldIsDropped();
     void batterySwitchStartsAndStopsThePoll();
     void systemMonitorSwitchSamplesAfresh();
@@ -609,6 +614,59 @@ void FeatureSettingsTest::savedCityRowsDeleteTheirCity() {
             QString("Remove Oslo"));
 }
 
+// Tab reaches each city's remove button, read by its city, in the order
+// shown and before the search row; removing one from the keyboard leaves the
+// keyboard on the next city's button, then on the field.
+void FeatureSettingsTest::savedCitiesAreRemovedByKeyboard() {
+    OnlinePage p;
+    p.page.f.defaults.setBool("weatherEnabled", true);
+    for (const char* name : {"Oslo", "Lima", "Pune"})
+        p.weather.appendSavedLocation({QUuid::createUuid(), name, 1, 2});
+    p.make();
+    p.page.view->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(p.page.view.get()));
+    const auto focusName = [] {
+        QWidget* focus = QApplication::focusWidget();
+        return focus ? Accessibility::nameOf(focus) : QStringLiteral("(none)");
+    };
+
+    QWidget* first = p.cities()->savedRows().first()->findChild<QWidget*>("removeCityButton");
+    first->setFocus(Qt::TabFocusReason);
+    QStringList walked{focusName()};
+    for (int press = 0; press < 3; ++press) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        walked.append(focusName());
+    }
+    QCOMPARE(walked, (QStringList{"Remove Oslo", "Remove Lima", "Remove Pune", "City"}));
+    // A screen reader finds them as buttons, by their city.
+    QStringList buttons;
+    for (QAccessibleInterface* node :
+         AccessibleWalk::reachable(AccessibleWalk::accessible(p.cities()))) {
+        if (node->role() == QAccessible::Button)
+            buttons.append(node->text(QAccessible::Name));
+    }
+    QVERIFY2(buttons.contains("Remove Lima"), qPrintable(buttons.join(", ")));
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(focusName(), QString("Remove Lima"));
+    // Ringed while it has the keyboard.
+    auto* ring = p.cities()->findChild<QWidget*>("keyboardFocusRing");
+    QWidget* lima = QApplication::focusWidget();
+    QVERIFY(ring && ring->isVisible());
+    QVERIFY(ring->geometry().contains(
+        QRect(lima->mapTo(ring->parentWidget(), QPoint()), lima->size())));
+
+    QTest::keyClick(lima, Qt::Key_Space);
+    QCOMPARE(p.weather.savedLocations().size(), 2);
+    QCOMPARE(p.weather.savedLocations().at(1).name, QString("Pune"));
+    QCOMPARE(focusName(), QString("Remove Pune"));
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(p.weather.savedLocations().size(), 1);
+    QCOMPARE(QApplication::focusWidget(), p.cities()->searchField());
+}
+
 void FeatureSettingsTest::citySearch_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QByteArray>("name"); // the query's name as sent; empty: nothing sent
@@ -714,6 +772,41 @@ void FeatureSettingsTest::citySearchAddsAMatch() {
     QTest::qWait(450);
     QCOMPARE(p.cities()->resultRows().size(), 1);
 }
+// Searched, picked and added without the pointer: Tab goes from the field
+// to "Search" and on to the matches, and the keyboard stays in the field for
+// the next city.
+void FeatureSettingsTest::cityAddedByKeyboardKeepsTheField() {
+    OnlinePage p;
+    QVERIFY(p.web.listening);
+    p.page.f.defaults.setBool("weatherEnabled", true);
+    p.weather.appendSavedLocation({QUuid::createUuid(), "Oslo", 1, 2});
+    p.web.server.setResponse("/v1/search", LocalHttpServer::Response::json(matches(2)));
+    p.make();
+    p.page.view->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(p.page.view.get()));
+    QLineEdit* field = p.cities()->searchField();
+    field->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(field, "Place");
+    QTest::keyClick(field, Qt::Key_Return);
+    QTRY_COMPARE(p.cities()->resultRows().size(), 2);
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), p.cities()->searchButton());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), p.cities()->resultRows().at(1));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QCOMPARE(p.weather.savedLocations().size(), 2);
+    QCOMPARE(p.weather.savedLocations().last().name, QString("Place 1, Land"));
+    QCOMPARE(QApplication::focusWidget(), field);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(QApplication::focusWidget(), field);
+    QVERIFY(p.cities()->resultRows().isEmpty());
+    // The new city's button comes before the field.
+    QTest::keyClick(field, Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(Accessibility::nameOf(QApplication::focusWidget()), QString("Remove Place 1, Land"));
+}
+
 void FeatureSettingsTest::searchReplyForTextNoLongerInTheFieldIsDropped() {
     OnlinePage p;
     QVERIFY(p.web.listening);

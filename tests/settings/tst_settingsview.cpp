@@ -9,6 +9,7 @@
 #include "ui/ElidedLabel.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QScrollArea>
@@ -64,6 +65,8 @@ private Q_SLOTS:
     void wheelTakenOnlyByFocusedControl_data();
     void wheelTakenOnlyByFocusedControl();
     void unsavedSettingsShowAQuietLineUntilSaved();
+    void everyPageFitsOrScrolls_data();
+    void everyPageFitsOrScrolls();
 };
 
 void SettingsViewTest::tabsInOrderWithSymbols() {
@@ -274,6 +277,74 @@ void SettingsViewTest::unsavedSettingsShowAQuietLineUntilSaved() {
     QCOMPARE(
         UserDefaults(f.defaults.filePath()).boolValue(QStringLiteral("reverseScrollDirection")),
         std::optional<bool>(true));
+}
+
+void SettingsViewTest::everyPageFitsOrScrolls_data() {
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<double>("textScale");
+    QTest::addColumn<bool>("fits"); // shows every row without scrolling
+    const char* titles[] = {"General", "Appearance", "Features", "Hover Bar", "Panels"};
+    for (int tab = 0; tab < 5; ++tab) {
+        // Appearance, Hover Bar and Panels fit at the usual text size.
+        QTest::addRow("%s", titles[tab]) << tab << 1.0 << (tab == 1 || tab >= 3);
+        QTest::addRow("%s, larger text", titles[tab]) << tab << 1.5 << false;
+    }
+}
+
+// In the window's fixed size each page shows its last control whole, at
+// once or once scrolled to it, and Tab scrolls to it.
+void SettingsViewTest::everyPageFitsOrScrolls() {
+    QFETCH(int, tab);
+    QFETCH(double, textScale);
+    QFETCH(bool, fits);
+    SettingsTestFixture f;
+    for (const char* key : {"fileShelfEnabled", "clipboardEnabled", "pomodoroEnabled"})
+        f.defaults.setBool(key, true);
+    SettingsView view(f.managers(), f.context());
+    QFont text = view.font();
+    text.setPointSizeF(text.pointSizeF() * textScale);
+    view.setFont(text);
+    view.setCurrentIndex(tab);
+    view.show();
+    view.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&view));
+    QCOMPARE(view.size(), QSize(500, 500));
+    QWidget* page = view.currentWidget();
+    auto* area = page->findChild<QScrollArea*>();
+    QVERIFY(area);
+    // The control lowest down the page.
+    QWidget* last = nullptr;
+    int lowest = -1;
+    for (QWidget* w : page->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(page) || (w->focusPolicy() & Qt::TabFocus) != Qt::TabFocus)
+            continue;
+        const QWidget* in = area->widget()->isAncestorOf(w) ? area->widget() : page;
+        const int bottom = w->mapTo(in, QPoint(0, w->height())).y();
+        if (bottom >= lowest) {
+            lowest = bottom;
+            last = w;
+        }
+    }
+    QVERIFY(last);
+    const auto shownWhole = [&] {
+        QCoreApplication::processEvents();
+        const QRect control(last->mapTo(&view, QPoint()), last->size());
+        const bool inArea = area->widget()->isAncestorOf(last);
+        const QRect room =
+            inArea ? QRect(area->viewport()->mapTo(&view, QPoint()), area->viewport()->size())
+                   : view.rect();
+        return room.contains(control) && view.rect().contains(control);
+    };
+    if (fits) {
+        QTRY_COMPARE(area->verticalScrollBar()->maximum(), 0);
+        QVERIFY2(shownWhole(), qPrintable(last->objectName()));
+    }
+    // Tab reaches it and shows it.
+    last->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(last, Qt::Key_Backtab, Qt::ShiftModifier);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), last);
+    QVERIFY2(shownWhole(), qPrintable(last->objectName()));
 }
 
 TARVELO_TEST_MAIN(SettingsViewTest)

@@ -1,4 +1,6 @@
 #include "app/AppDelegate.h"
+#include "core/HoverLayoutManager.h"
+#include "core/PanelOrderManager.h"
 #include "core/ThemeManager.h"
 #include "harness/AccessibleWalk.h"
 #include "harness/LaunchedProgram.h"
@@ -12,12 +14,14 @@
 #include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QTabBar>
 
@@ -71,6 +75,10 @@ private Q_SLOTS:
     void focusTimerOptionsReadUnderTheirSwitch();
     void escapeClosesTheWindow_data();
     void escapeClosesTheWindow();
+    void escapeClosesAnOpenListFirst_data();
+    void escapeClosesAnOpenListFirst();
+    void tabAndReaderFollowMovedRows_data();
+    void tabAndReaderFollowMovedRows();
     void hoverBarPageCutsNothing();
 };
 
@@ -114,6 +122,27 @@ void SettingsWindowTest::everyControlReadsItsLabel() {
                                QString::number(it.value()));
         }
     }
+    // Every place Tab stops at has a name of its own on its page (two
+    // sliders both read "Max Items" once; scroll areas were stops without
+    // any).
+    QStringList unnamedStops, sameNames;
+    for (int tab = 0; tab < program.view()->count(); ++tab) {
+        QWidget* page = program.page(tab);
+        QSet<QString> names;
+        for (QWidget* w : page->findChildren<QWidget*>()) {
+            if (!w->isVisible() || (w->focusPolicy() & Qt::TabFocus) != Qt::TabFocus)
+                continue;
+            const QString name = accessible(w)->text(QAccessible::Name).trimmed();
+            const QString where = program.view()->tabText(tab) + QStringLiteral(": ");
+            if (name.isEmpty())
+                unnamedStops.append(where + describe(accessible(w)));
+            else if (names.contains(name))
+                sameNames.append(where + name);
+            names.insert(name);
+        }
+    }
+    QCOMPARE(unnamedStops, QStringList());
+    QCOMPARE(sameNames, QStringList());
     QCOMPARE(unnamed, QStringList());
     QCOMPARE(sliderTexts, QStringList());
     QCOMPARE(pickers, QStringList());
@@ -201,6 +230,190 @@ void SettingsWindowTest::escapeClosesTheWindow() {
     QTest::keyClick(target, Qt::Key_Escape);
     QTRY_COMPARE(closed.count(), 1);
     QVERIFY(!program.delegate->settingsWindow());
+}
+
+void SettingsWindowTest::escapeClosesAnOpenListFirst_data() {
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QString>("opened");
+    QTest::newRow("zone picker, opened by Space") << 3 << "space";
+    QTest::newRow("zone picker, opened by a click") << 3 << "click";
+    QTest::newRow("city field's menu") << 2 << "menu";
+}
+
+// Esc closes the open list or menu, and only it; the next Esc closes the
+// window.
+void SettingsWindowTest::escapeClosesAnOpenListFirst() {
+    QFETCH(int, tab);
+    QFETCH(QString, opened);
+    OpenSettings program;
+    QVERIFY(QTest::qWaitForWindowActive(program.window));
+    QWidget* page = program.page(tab);
+    QWidget* opener = opened == QLatin1String("menu")
+                          ? page->findChild<QWidget*>(QStringLiteral("citySearchField"))
+                          : page->findChild<QWidget*>(QStringLiteral("time"))
+                                ->findChild<QWidget*>(QStringLiteral("zonePicker"));
+    QVERIFY(opener && opener->isVisible());
+    opener->setFocus(Qt::TabFocusReason);
+    auto* picker = qobject_cast<QComboBox*>(opener);
+    const int chosen = picker ? picker->currentIndex() : -1;
+    if (opened == QLatin1String("space")) {
+        QTest::keyClick(opener, Qt::Key_Space);
+    } else if (opened == QLatin1String("click")) {
+        QTest::mouseClick(opener, Qt::LeftButton);
+    } else {
+        const QPoint middle = opener->rect().center();
+        QContextMenuEvent menu(QContextMenuEvent::Keyboard, middle, opener->mapToGlobal(middle));
+        QApplication::sendEvent(opener, &menu);
+    }
+    QTRY_VERIFY(QApplication::activePopupWidget());
+    QWidget* popup = QApplication::activePopupWidget();
+    QSignalSpy closed(program.delegate.get(), &AppDelegate::windowClosed);
+
+    QTest::keyClick(popup->focusWidget() ? popup->focusWidget() : popup, Qt::Key_Escape);
+    QTRY_VERIFY(!QApplication::activePopupWidget());
+    QCoreApplication::processEvents();
+    QCOMPARE(closed.count(), 0);
+    QVERIFY(program.window && program.window->isVisible());
+    if (picker)
+        QCOMPARE(picker->currentIndex(), chosen);
+    // The keyboard goes back where the list was opened.
+    QCOMPARE(program.window->focusWidget(), opener);
+
+    // (Without a window system nothing hands the window the keyboard back.)
+    program.window->activateWindow();
+    QTRY_VERIFY(program.window->isActiveWindow());
+    QTest::keyClick(opener, Qt::Key_Escape);
+    QTRY_COMPARE(closed.count(), 1);
+}
+
+void SettingsWindowTest::tabAndReaderFollowMovedRows_data() {
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QString>("moved");   // the row moved up with Ctrl+Up
+    QTest::addColumn<QString>("control"); // its control holding the keyboard
+    QTest::addColumn<QString>("passed");  // the row it moves above
+    QTest::newRow("Hover Bar: Clock above File Shelf") << 3 << "time"
+                                                       << "zonePicker"
+                                                       << "fileShelf";
+    QTest::newRow("Panels: Calendar above Files") << 4 << "calendar"
+                                                  << "visibilityButton"
+                                                  << "fileShelf";
+}
+
+// Tab walks a page's rows in the order shown, before and after a row is
+// moved from the keyboard, and a screen reader reads them in that order.
+void SettingsWindowTest::tabAndReaderFollowMovedRows() {
+    QFETCH(int, tab);
+    QFETCH(QString, moved);
+    QFETCH(QString, control);
+    QFETCH(QString, passed);
+    OpenSettings program;
+    QVERIFY(QTest::qWaitForWindowActive(program.window));
+    QWidget* page = program.page(tab);
+    Managers managers = program.managers();
+
+    // The rows' identifiers and names in the order the manager keeps.
+    const auto shownRows = [&] {
+        QList<QPair<QString, QString>> rows;
+        if (tab == 3) {
+            for (const HoverWidgetPosition zone : HoverWidgetPositions::allCases()) {
+                for (const HoverWidgetPlacement& placement :
+                     managers.hoverLayoutManager->allWidgetsFor(zone))
+                    rows.append({placement.id, HoverLayoutManager::widgetName(placement.id)});
+            }
+        } else {
+            for (const PanelOrderManager::PanelEntry& entry :
+                 managers.panelOrderManager->allPanelsSorted())
+                rows.append({entry.id, ActivePanels::label(*ActivePanels::fromRawValue(entry.id))});
+        }
+        return rows;
+    };
+    // The row shown for an identifier (rows made anew replace the old ones).
+    const auto rowOf = [page](const QString& id) -> QWidget* {
+        for (ReorderableRowList* list : page->findChildren<ReorderableRowList*>()) {
+            for (QWidget* row : list->rows()) {
+                if (row->objectName() == id)
+                    return row;
+            }
+        }
+        return nullptr;
+    };
+    // Every control of every row, row after row, then the reset button.
+    const auto expectedStops = [&] {
+        QStringList stops;
+        for (const auto& row : shownRows()) {
+            QWidget* rowWidget = rowOf(row.first);
+            for (QWidget* w : rowWidget->findChildren<QWidget*>()) {
+                if ((w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus)
+                    stops.append(row.first + QLatin1Char('/') + w->objectName());
+            }
+        }
+        stops.append(QStringLiteral("resetButton"));
+        return stops;
+    };
+    const auto stopName = [](QWidget* w) {
+        QWidget* row = w ? w->parentWidget() : nullptr;
+        if (w && qobject_cast<ReorderableRowList*>(row ? row->parentWidget() : nullptr))
+            return row->objectName() + QLatin1Char('/') + w->objectName();
+        return w ? w->objectName() : QStringLiteral("(none)");
+    };
+    // What Tab meets from the first row's first control on.
+    const auto walk = [&](int presses) {
+        QStringList met{stopName(QApplication::focusWidget())};
+        for (int i = 0; i < presses; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            met.append(stopName(QApplication::focusWidget()));
+        }
+        return met;
+    };
+    const auto read = [&] {
+        QStringList names;
+        for (ReorderableRowList* list : page->findChildren<ReorderableRowList*>()) {
+            for (QAccessibleInterface* node : reachable(accessible(list))) {
+                if (node->role() == QAccessible::ListItem)
+                    names.append(node->text(QAccessible::Name));
+            }
+        }
+        return names;
+    };
+    const auto names = [&] {
+        QStringList all;
+        for (const auto& row : shownRows())
+            all.append(row.second);
+        return all;
+    };
+    const auto focusFirst = [&] {
+        const QString first = expectedStops().first();
+        rowOf(first.section(QLatin1Char('/'), 0, 0))
+            ->findChild<QWidget*>(first.section(QLatin1Char('/'), 1))
+            ->setFocus(Qt::TabFocusReason);
+    };
+
+    focusFirst();
+    QStringList expected = expectedStops();
+    QCOMPARE(walk(int(expected.size()) - 1), expected);
+    QCOMPARE(read(), names());
+
+    QWidget* holder = rowOf(moved)->findChild<QWidget*>(control);
+    holder->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(holder, Qt::Key_Up, Qt::ControlModifier);
+    QStringList ids;
+    for (const auto& row : shownRows())
+        ids.append(row.first);
+    QCOMPARE(ids.indexOf(moved) + 1, ids.indexOf(passed));
+    QCOMPARE(stopName(QApplication::focusWidget()), moved + QLatin1Char('/') + control);
+
+    // Tab from the moved row goes on to the row now below it.
+    const QStringList movedStops = expectedStops().filter(moved + QLatin1Char('/'));
+    while (stopName(QApplication::focusWidget()) != movedStops.last())
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QVERIFY2(stopName(QApplication::focusWidget()).startsWith(passed + QLatin1Char('/')),
+             qPrintable(stopName(QApplication::focusWidget())));
+
+    focusFirst();
+    expected = expectedStops();
+    QCOMPARE(walk(int(expected.size()) - 1), expected);
+    QCOMPARE(read(), names());
 }
 
 // In the window's fixed size the Hover Bar page shows every row whole, the

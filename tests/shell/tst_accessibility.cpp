@@ -10,6 +10,7 @@
 #include "fakes/FakeSoundPlayer.h"
 #include "features/battery/BatteryManager.h"
 #include "features/calendar/CalendarManager.h"
+#include "features/fileshelf/FileShelfManager.h"
 #include "features/media/MarqueeText.h"
 #include "features/media/MediaPanelView.h"
 #include "features/notes/NotesManager.h"
@@ -35,7 +36,9 @@
 #include "ui/ElidedLabel.h"
 #include "ui/ShrinkingLabel.h"
 
+#include <QAbstractScrollArea>
 #include <QAccessible>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -134,6 +137,7 @@ private Q_SLOTS:
     void overlayReadsAsALevel();
     void hoverWidgetsReadWhatTheyShow();
     void everyControlOfTheNotchHasAName();
+    void scrollingAreasTabStopsAtAreNamed();
 };
 
 void AccessibilityTest::textComponentsReadTheirText_data() {
@@ -367,6 +371,48 @@ void AccessibilityTest::everyControlOfTheNotchHasAName() {
     program.settle();
     QVERIFY(namesOf(panel->currentPage(), QAccessible::StaticText)
                 .contains(QStringLiteral("Ready, 00:00")));
+}
+
+// A scrolling area of a panel that Tab stops at (the shelf's files, the
+// system monitor's tiles) says what it holds; the others let Tab pass on to
+// what is in them.
+void AccessibilityTest::scrollingAreasTabStopsAtAreNamed() {
+    Program program;
+    const QString path = program.folder.filePath(QStringLiteral("report.txt"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write("draft") == 5);
+    file.close();
+    program.managers().fileShelfManager->addFile(QUrl::fromLocalFile(path));
+    QTRY_COMPARE(program.managers().fileShelfManager->items().size(), 1);
+    program.state()->setActivePanel(ActivePanel::media);
+    program.show(NotchExpandedState::expanded);
+    ExpandedPanelView* panel = program.content()->expandedPanel();
+    QVERIFY(panel);
+    QStringList unnamed;
+    int areas = 0;
+    for (ActivePanel tab : panel->tabPanels()) {
+        program.state()->setActivePanel(tab);
+        program.settle();
+        QWidget* page = panel->currentPage();
+        QList<QAbstractScrollArea*> found = page->findChildren<QAbstractScrollArea*>();
+        if (auto* whole = qobject_cast<QAbstractScrollArea*>(page))
+            found.prepend(whole);
+        for (QAbstractScrollArea* area : found) {
+            if (!area->isVisible() || (area->focusPolicy() & Qt::TabFocus) != Qt::TabFocus)
+                continue;
+            ++areas;
+            if (nameOf(area).trimmed().isEmpty())
+                unnamed.append(ActivePanels::label(tab) + QStringLiteral(": ") +
+                               area->objectName());
+        }
+        if (tab == ActivePanel::fileShelf) {
+            auto* shelf = page->findChild<QWidget*>(QStringLiteral("shelfGrid"));
+            QVERIFY(shelf && shelf->isVisible());
+            QCOMPARE(nameOf(shelf), QStringLiteral("File Shelf"));
+        }
+    }
+    QCOMPARE(unnamed, QStringList());
+    QVERIFY(areas >= 2);
 }
 
 TARVELO_TEST_MAIN(AccessibilityTest)

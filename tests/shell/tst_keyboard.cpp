@@ -135,6 +135,8 @@ private Q_SLOTS:
     void escapeCollapses();
     void escapeInAFieldWithTextEndsTheEditFirst();
     void clipboardPanelTakesWhatIsTyped();
+    void listPanelFieldTakesWhatIsTyped_data();
+    void listPanelFieldTakesWhatIsTyped();
     void deleteRemovesTheFocusedShelfFileAndMovesOn();
     void removingARowKeepsTheKeyboardInTheList_data();
     void removingARowKeepsTheKeyboardInTheList();
@@ -402,6 +404,25 @@ void KeyboardTest::clipboardPanelTakesWhatIsTyped() {
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("bet"));
     QCOMPARE(field->text(), QStringLiteral("bet"));
     QCOMPARE(view->list()->model()->rowCount(), 1);
+}
+
+void KeyboardTest::listPanelFieldTakesWhatIsTyped_data() {
+    QTest::addColumn<ActivePanel>("panel");
+    QTest::newRow("notes") << ActivePanel::notes;
+    QTest::newRow("to-dos") << ActivePanel::todo;
+    QTest::newRow("stocks") << ActivePanel::stockTicker;
+}
+
+// Opened on a panel with a field, the user types straight into the field.
+void KeyboardTest::listPanelFieldTakesWhatIsTyped() {
+    QFETCH(ActivePanel, panel);
+    Program program;
+    QVERIFY(program.expand(panel));
+    QTRY_VERIFY(qobject_cast<QLineEdit*>(QApplication::focusWidget()));
+    auto* field = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    QVERIFY(program.page()->isAncestorOf(field));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("abc"));
+    QCOMPARE(field->text(), QStringLiteral("abc"));
 }
 
 void KeyboardTest::deleteRemovesTheFocusedShelfFileAndMovesOn() {

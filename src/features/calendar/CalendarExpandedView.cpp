@@ -33,6 +33,8 @@ CalendarExpandedView::CalendarExpandedView(CalendarManager* manager,
     m_scrollArea->setWidgetResizable(true);
     m_scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scrollArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Tab goes to the events in it, and the list scrolls to each.
+    m_scrollArea->setFocusPolicy(Qt::NoFocus);
     ScrollBarStyle::apply(m_scrollArea);
     // The notch's black shows through.
     m_scrollArea->setAutoFillBackground(false);

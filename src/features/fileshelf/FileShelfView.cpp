@@ -169,6 +169,7 @@ void FileShelfView::buildContent() {
     column->setSpacing(8);
     m_scrollArea = new QScrollArea(m_content);
     m_scrollArea->setObjectName(QStringLiteral("shelfGrid"));
+    m_scrollArea->setAccessibleName(QStringLiteral("File Shelf"));
     m_scrollArea->setFrameShape(QFrame::NoFrame);
     m_scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scrollArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);

@@ -16,7 +16,7 @@
 StockTickerExpandedView::StockTickerExpandedView(StockTickerManager* manager, QWidget* parent)
     : ListPanel(QStringLiteral("Add symbol (e.g. AAPL)..."),
                 QStringLiteral("chart.line.uptrend.xyaxis"), QStringLiteral("No stocks added"),
-                parent, FieldFocus::onRequest),
+                parent),
       m_manager(manager), m_model(new StockTickerListModel(this)),
       m_delegate(new StockTickerRowContent(this)), m_frames(new QTimer(this)) {
     setObjectName(QStringLiteral("stockTickerExpandedView"));

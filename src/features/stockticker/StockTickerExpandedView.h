@@ -10,9 +10,10 @@ class StockTickerManager;
 class StockTickerRowContent;
 
 // The stock panel: a field with an add button over the symbols with their
-// quotes. Return or the button adds the typed symbol (the manager trims and
-// upper-cases it) and the field stays focused for the next one; the field is
-// not focused when the panel opens. A full swipe to the left, or its revealed
+// quotes. The field takes the keyboard shortly after the panel shows, as the
+// notes, to-do and clipboard panels' fields do. Return or the button adds the
+// typed symbol (the manager trims and upper-cases it) and the field stays
+// focused for the next one. A full swipe to the left, or its revealed
 // "Delete" button, removes a symbol; the list's context menu offers "Refresh
 // Quotes". With no symbols, an empty state takes the list's place.
 class StockTickerExpandedView final : public ListPanel {

@@ -148,6 +148,8 @@ QScrollArea* SystemMonitorPanelView::scrolling(SystemMonitorManager* manager,
                                                UserDefaults* defaults, QWidget* parent) {
     auto* area = new QScrollArea(parent);
     area->setObjectName(QStringLiteral("systemMonitorScroll"));
+    // Tab stops here, so the arrow keys scroll the tiles: read by what it holds.
+    area->setAccessibleName(QStringLiteral("System Monitor"));
     area->setFrameShape(QFrame::NoFrame);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
