@@ -651,11 +651,16 @@ void CalendarServiceTest::offlineSubscriptionShowsFromTheServicesCopy() {
 }
 
 void CalendarServiceTest::localCalendarShowsFromItsFileUntilTheSlowServiceHasIt() {
+    // A connection to the service begins once those let go of before it
+    // have ended, and letting go talks to the service: one that serves
+    // shows that nothing of an earlier test is waiting on it any more.
+    CalendarServiceStore earlier(serviceOptions());
+    QVERIFY(!fetch(earlier, kFrom, kTo).isEmpty());
+    QVERIFY(earlier.isServing());
+
     // A loaded login: the part of the service that opens calendars is
     // there but does not answer yet.
     QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
-    if (!bus->isServiceRegistered(kFactory))
-        QVERIFY(ServiceCalendar("work").isOpen());
     const QDBusReply<uint> factory = bus->servicePid(kFactory);
     QVERIFY2(factory.isValid(), qPrintable(factory.error().message()));
     QCOMPARE(::kill(pid_t(factory.value()), SIGSTOP), 0);

@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -125,6 +126,14 @@ template <typename T> struct Ref {
 };
 
 class Service;
+
+// The service's client library does not bear one connection being let go of
+// while the next is made: a registry made meanwhile may never come up, or
+// miss calendars added later. A connection therefore begins once those let
+// go of before it have ended.
+std::mutex g_closingMutex;
+std::condition_variable g_closingEnded;
+int g_closing = 0;
 
 struct Calendar {
     Service* service = nullptr;
@@ -319,6 +328,8 @@ private:
     // Where answers go; none once closed.
     std::mutex m_openerMutex;
     QObject* m_opener;
+    // Set by close(), under g_closingMutex.
+    bool m_closed = false;
     GMainContext* m_context;
     GMainLoop* m_loop;
     Ref<GCancellable> m_cancellable{g_cancellable_new()};
@@ -358,12 +369,26 @@ Service::Service(const Hooks& hooks, const Timing& timing)
     : m_hooks(hooks), m_timing(timing), m_opener(new QObject), m_context(g_main_context_new()),
       m_loop(g_main_loop_new(m_context, FALSE)) {
     m_thread = std::thread([this] {
+        {
+            std::unique_lock lock(g_closingMutex);
+            g_closingEnded.wait(lock, [this] { return g_closing == (m_closed ? 1 : 0); });
+        }
         run();
+        {
+            const std::lock_guard lock(g_closingMutex);
+            --g_closing;
+        }
+        g_closingEnded.notify_all();
         delete this;
     });
 }
 
 void Service::close() {
+    {
+        const std::lock_guard lock(g_closingMutex);
+        m_closed = true;
+        ++g_closing;
+    }
     {
         // Answers still on their way to the opener go with it.
         const std::lock_guard lock(m_openerMutex);
