@@ -8,14 +8,18 @@
 #include "settings/SettingsStyle.h"
 #include "support/BuildConfig.h"
 #include "support/UserDefaults.h"
+#include "ui/Accessibility.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalBlocker>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QVBoxLayout>
 
 namespace {
@@ -66,6 +70,80 @@ QPushButton* wideButton(const QString& title, const QString& objectName, QWidget
     button->setAutoDefault(false);
     return button;
 }
+
+// A push button that keeps the keyboard focus while the work it started runs:
+// it looks and reads as unavailable and takes no press, where a disabled
+// button would hand the focus on to the next control.
+class BusyButton final : public QPushButton {
+public:
+    BusyButton(const QString& title, QWidget* parent) : QPushButton(title, parent) {
+        Accessibility::describe(this, {.role = QAccessible::Button,
+                                       .name = [this] { return text(); },
+                                       .state =
+                                           [this](QAccessible::State& state) {
+                                               if (m_busy) {
+                                                   state.disabled = true;
+                                                   state.busy = true;
+                                               }
+                                           },
+                                       .press =
+                                           [this] {
+                                               if (!m_busy)
+                                                   click();
+                                           }});
+    }
+
+    void setBusy(bool busy) {
+        if (m_busy == busy)
+            return;
+        m_busy = busy;
+        if (busy)
+            setDown(false);
+        update();
+        QAccessible::State changed;
+        changed.disabled = true;
+        changed.busy = true;
+        Accessibility::stateChanged(this, changed);
+    }
+
+protected:
+    bool hitButton(const QPoint& pos) const override {
+        return !m_busy && QPushButton::hitButton(pos);
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        if (m_busy && isPressKey(event)) {
+            event->accept();
+            return;
+        }
+        QPushButton::keyPressEvent(event);
+    }
+    void keyReleaseEvent(QKeyEvent* event) override {
+        if (m_busy && isPressKey(event)) {
+            event->accept();
+            return;
+        }
+        QPushButton::keyReleaseEvent(event);
+    }
+    void paintEvent(QPaintEvent* event) override {
+        if (!m_busy) {
+            QPushButton::paintEvent(event);
+            return;
+        }
+        QStylePainter painter(this);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        option.state &= ~(QStyle::State_Enabled | QStyle::State_Sunken | QStyle::State_MouseOver);
+        option.palette.setCurrentColorGroup(QPalette::Disabled);
+        painter.drawControl(QStyle::CE_PushButton, option);
+    }
+
+private:
+    static bool isPressKey(const QKeyEvent* event) {
+        return event->key() == Qt::Key_Space || event->key() == Qt::Key_Select;
+    }
+
+    bool m_busy = false;
+};
 
 } // namespace
 
@@ -219,11 +297,15 @@ QWidget* GeneralSettingsView::buildUpdatesSection(QWidget* parent) {
     });
     row->addWidget(m_downloadButton);
 
-    m_checkNowButton = new QPushButton(QStringLiteral("Check Now"), box);
+    // Not disabled while a check runs, which would send the focus on to the
+    // next control: busy, it keeps the focus and takes no press.
+    m_checkNowButton = new BusyButton(QStringLiteral("Check Now"), box);
     m_checkNowButton->setObjectName(QStringLiteral("checkNowButton"));
     m_checkNowButton->setAutoDefault(false);
-    connect(m_checkNowButton, &QPushButton::clicked, this,
-            [this] { m_managers.updateChecker->check(); });
+    connect(m_checkNowButton, &QPushButton::clicked, this, [this] {
+        if (!m_managers.updateChecker->isChecking())
+            m_managers.updateChecker->check();
+    });
     row->addWidget(m_checkNowButton);
 
     UpdateChecker* checker = m_managers.updateChecker;
@@ -237,6 +319,8 @@ QWidget* GeneralSettingsView::buildUpdatesSection(QWidget* parent) {
             &GeneralSettingsView::refreshUpdateRow);
     connect(checker, &UpdateChecker::isCheckingChanged, this,
             &GeneralSettingsView::refreshUpdateRow);
+    connect(checker, &UpdateChecker::lastCheckOutcomeChanged, this,
+            &GeneralSettingsView::refreshUpdateRow);
     refreshUpdateRow();
     return box;
 }
@@ -244,26 +328,49 @@ QWidget* GeneralSettingsView::buildUpdatesSection(QWidget* parent) {
 void GeneralSettingsView::refreshUpdateRow() {
     const UpdateChecker* checker = m_managers.updateChecker;
     const auto version = checker->latestVersion();
+    // A known update stays shown after a check that failed: it still holds.
     const bool updateShown = checker->updateAvailable() && version.has_value();
+    const auto showStatus = [this](const QString& symbol, const QColor& color,
+                                   const QString& text) {
+        m_updateSymbol->setVisible(!symbol.isEmpty());
+        if (symbol.isEmpty())
+            m_updateSymbol->clear();
+        else
+            SettingsStyle::setSymbol(m_updateSymbol, symbol, kUpdateSymbolSide, color);
+        m_updateStatus->setText(text);
+        SettingsStyle::setTextColor(m_updateStatus, color);
+    };
     if (updateShown) {
-        SettingsStyle::setSymbol(m_updateSymbol, QStringLiteral("arrow.down.circle.fill"),
-                                 kUpdateSymbolSide, SettingsStyle::orange);
-        m_updateStatus->setText(QStringLiteral("Update available: v") + *version);
-        SettingsStyle::setTextColor(m_updateStatus, SettingsStyle::orange);
+        showStatus(QStringLiteral("arrow.down.circle.fill"), SettingsStyle::orange,
+                   QStringLiteral("Update available: v") + *version);
         const auto notes = checker->releaseNotes();
         m_releaseNotes->setText(notes.value_or(QString()));
         m_releaseNotes->setVisible(notes && !notes->isEmpty());
     } else {
-        SettingsStyle::setSymbol(m_updateSymbol, QStringLiteral("checkmark.circle.fill"),
-                                 kUpdateSymbolSide, SettingsStyle::green);
-        m_updateStatus->setText(QStringLiteral("Up to date"));
-        SettingsStyle::setTextColor(m_updateStatus, SettingsStyle::green);
+        // "Up to date" only once a check has found no newer version.
+        switch (checker->lastCheckOutcome()) {
+        case UpdateChecker::CheckOutcome::completed:
+            showStatus(QStringLiteral("checkmark.circle.fill"), SettingsStyle::green,
+                       QStringLiteral("Up to date"));
+            break;
+        case UpdateChecker::CheckOutcome::failed:
+            showStatus(QStringLiteral("xmark.circle.fill"), SettingsStyle::red,
+                       QStringLiteral("Update check failed"));
+            break;
+        case UpdateChecker::CheckOutcome::none:
+            showStatus(QString(), SettingsStyle::secondaryColor(palette()), QString());
+            break;
+        }
         m_releaseNotes->clear();
         m_releaseNotes->setVisible(false);
     }
+    // An update found by "Check Now" puts its "Download" where the focus was.
+    const bool focusOnCheckNow = m_checkNowButton->hasFocus();
     m_downloadButton->setVisible(updateShown && checker->downloadURL().has_value());
+    if (focusOnCheckNow && updateShown && m_downloadButton->isVisible())
+        m_downloadButton->setFocus(Qt::OtherFocusReason);
     m_checkNowButton->setVisible(!updateShown);
-    m_checkNowButton->setEnabled(!checker->isChecking());
+    static_cast<BusyButton*>(m_checkNowButton)->setBusy(checker->isChecking());
 }
 
 QWidget* GeneralSettingsView::buildBugReportSection(QWidget* parent) {

@@ -14,14 +14,16 @@ class QPushButton;
 // the hover and gesture tuning sliders, the update status with "Download" and
 // "Check Now", the bug report, the reset of this page's settings and the
 // name and version line. Every control writes its key (or NotchState) at once;
-// the page follows changes made elsewhere while it is open.
+// the page follows changes made elsewhere while it is open. The update row
+// says "Up to date" only after a check that found no newer version, says when
+// the last check failed, and says nothing of an outcome before the first
+// check has ended; a found update stays shown until a check finds none.
 //
 // Child widgets carry object names: the switches and sliders are named after
 // their keys ("launchAtLogin", "showInMenuBar", "clickWidgetNavigatesToPanel",
-// ...); the
-// update row has "updateStatusLabel", "releaseNotesLabel", "downloadButton"
-// and "checkNowButton"; then "reportBugButton", "resetButton" and
-// "versionLabel".
+// ...); the update row has "updateSymbol", "updateStatusLabel",
+// "releaseNotesLabel", "downloadButton" and "checkNowButton"; then
+// "reportBugButton", "resetButton" and "versionLabel".
 class GeneralSettingsView final : public QWidget {
     Q_OBJECT
 public:

@@ -7,9 +7,19 @@
 #include "settings/PanelOrderSettingsView.h"
 #include "settings/SettingsStyle.h"
 #include "settings/SettingsWheelGuard.h"
+#include "support/StoreWriter.h"
 #include "support/Symbols.h"
+#include "support/UserDefaults.h"
+#include "ui/ElidedLabel.h"
+#include "ui/SaveStatus.h"
 
+#include <QCoreApplication>
 #include <QShortcut>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QStyleOptionTabWidgetFrame>
+
+#include <algorithm>
 
 namespace {
 
@@ -56,4 +66,40 @@ SettingsView::SettingsView(const Managers& managers, const SettingsContext& cont
     auto* close = new QShortcut(QKeySequence::Cancel, this);
     close->setContext(Qt::WindowShortcut);
     connect(close, &QShortcut::activated, this, [this] { window()->close(); });
+
+    if (managers.defaults) {
+        m_saveStatus = new ElidedLabel(this);
+        m_saveStatus->setObjectName(QStringLiteral("saveStatus"));
+        m_saveStatus->setFont(SettingsStyle::font(this, SettingsStyle::captionPixelSize));
+        m_saveStatus->setColor(SettingsStyle::secondaryColor(palette()));
+        const StoreWriter* writer = managers.defaults->writer();
+        SaveStatus::follow(m_saveStatus, writer);
+        connect(writer, &StoreWriter::failureChanged, this, &SettingsView::placeSaveStatus);
+        placeSaveStatus();
+    }
+}
+
+void SettingsView::placeSaveStatus() {
+    auto* pages = findChild<QStackedWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!pages)
+        return;
+    if (m_saveStatus->isHidden()) {
+        pages->setMaximumHeight(QWIDGETSIZE_MAX);
+    } else {
+        // The pages end above the line, so that it covers nothing of them.
+        QStyleOptionTabWidgetFrame option;
+        initStyleOption(&option);
+        const QRect area = style()->subElementRect(QStyle::SE_TabWidgetTabContents, &option, this);
+        constexpr int margin = 12;
+        constexpr int padding = 4;
+        const int width = std::max(1, area.width() - 2 * margin);
+        const int line = m_saveStatus->heightForWidth(width);
+        pages->setMaximumHeight(std::max(0, area.height() - line - 2 * padding));
+        m_saveStatus->setGeometry(area.left() + margin, area.bottom() + 1 - padding - line, width,
+                                  line);
+        m_saveStatus->raise();
+    }
+    // The tab view lays its pages out again, in the room they have now.
+    QEvent relayout(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(this, &relayout);
 }

@@ -6,13 +6,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
-#include <QSaveFile>
 #include <QSet>
+#include <QTemporaryFile>
 #include <QTimeZone>
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -23,6 +26,78 @@ constexpr qint64 kReferenceDateMs = 978307200000LL;
 QSet<QString>& failingSaves() {
     static QSet<QString> paths;
     return paths;
+}
+
+QString systemError(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Gives the file at `from` the name `to`, which nothing may hold yet; false
+// with errno set when it could not.
+bool renameWithoutReplacing(const QString& from, const QString& to) {
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) ==
+        0)
+        return true;
+    // A file system that cannot refuse to replace: the name was free a moment ago.
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    return ::rename(source.constData(), target.constData()) == 0;
+}
+
+// The file a write of `path` replaces: a link is followed to the file it
+// names (a chain of links that does not end is written over itself).
+QString replacedFile(const QString& path) {
+    QString target = path;
+    for (int depth = 0; depth < 40 && QFileInfo(target).isSymLink(); ++depth)
+        target = QFileInfo(target).symLinkTarget();
+    return QFileInfo(target).isSymLink() ? path : target;
+}
+
+// Puts a rename in `folder` on the disk; the reason when that failed.
+QString syncFolder(const QString& folder) {
+    const int handle =
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // A folder that cannot be opened for reading cannot be synced; the
+    // file in it is in place all the same.
+    if (handle < 0)
+        return {};
+    QString failure;
+    // A file system that cannot sync (EINVAL) has written what it holds.
+    if (::fsync(handle) != 0 && errno != EINVAL)
+        failure = systemError(errno);
+    ::close(handle);
+    return failure;
+}
+
+// Writes `bytes` as the file at `path` through a temporary copy beside it;
+// the reason when that failed, the old file then left as it was.
+QString replaceFile(const QString& path, const QByteArray& bytes) {
+    const QString target = replacedFile(path);
+    const QByteArray targetName = QFile::encodeName(target);
+    struct stat existing {};
+    const bool exists = ::stat(targetName.constData(), &existing) == 0;
+    if (exists && S_ISDIR(existing.st_mode))
+        return systemError(EISDIR);
+    // A file the user made read-only is not replaced behind their back.
+    if (exists && ::access(targetName.constData(), W_OK) != 0)
+        return errno == EACCES ? QStringLiteral("The file is read-only") : systemError(errno);
+    // Made open to the owner only; removed again unless it takes the file's place.
+    QTemporaryFile copy(target + QLatin1String(JsonCodec::temporaryCopyMark) +
+                        QStringLiteral("XXXXXX"));
+    if (!copy.open())
+        return copy.errorString();
+    if (exists && ::fchmod(copy.handle(), existing.st_mode & 0777) != 0)
+        return systemError(errno);
+    if (QString failure = JsonCodec::writeToDisk(copy, bytes); !failure.isEmpty())
+        return failure;
+    if (::rename(QFile::encodeName(copy.fileName()).constData(), targetName.constData()) != 0)
+        return systemError(errno);
+    copy.setAutoRemove(false);
+    // Without it a power cut can lose the new name, and with it a file written
+    // for the first time.
+    return syncFolder(QFileInfo(target).absolutePath());
 }
 } // namespace
 
@@ -241,14 +316,7 @@ FileRead readFile(const QString& path) {
 }
 
 bool writeFile(const QString& path, const QByteArray& bytes, const Log& log, QString* reason) {
-    QSaveFile file(path);
-    QString failure;
-    if (!file.open(QIODevice::WriteOnly))
-        failure = file.errorString();
-    else if (failure = writeToDisk(file, bytes); failure.isEmpty() && !file.commit())
-        failure = file.errorString();
-    if (!failure.isEmpty())
-        file.cancelWriting(); // the temporary file goes, the old file stays
+    const QString failure = replaceFile(path, bytes);
     reportSave(path, failure, log);
     if (reason)
         *reason = failure;
@@ -289,7 +357,7 @@ void reportSave(const QString& path, const QString& failure, const Log& log) {
     log.error("Cannot write %{public}s: %{public}s", path, failure);
 }
 
-QString moveAside(const QString& path, const Log& log) {
+QString moveAside(const QString& path, const Log& log, QString* failure) {
     if (!QFileInfo::exists(path))
         return {};
     const QString stamp =
@@ -297,16 +365,16 @@ QString moveAside(const QString& path, const Log& log) {
     QString target = path + QStringLiteral(".unreadable-") + stamp;
     for (int n = 2; QFileInfo::exists(target); ++n)
         target = path + QStringLiteral(".unreadable-") + stamp + u'-' + QString::number(n);
-    if (!QFile::rename(path, target)) {
-        log.error("Cannot move unreadable %{public}s aside", path);
+    if (!renameWithoutReplacing(path, target)) {
+        const QString reason = systemError(errno);
+        if (failure)
+            *failure = reason;
+        else
+            log.error("Cannot move unreadable %{public}s aside: %{public}s", path, reason);
         return {};
     }
     log.error("Moved unreadable %{public}s aside to %{public}s", path, target);
     return target;
-}
-
-void logListFailure(const Log& log, const char* verb, const char* what, const char* reason) {
-    log.error("Failed to %s %s: %s", verb, what, reason);
 }
 
 } // namespace JsonCodec

@@ -104,16 +104,23 @@ struct FileRead {
     QByteArray bytes;
 };
 FileRead readFile(const QString& path);
-// Writes atomically (a temporary file renamed over the old one), and only
-// when every byte reached the disk; otherwise the old file stays as it was.
-// False when the write failed (its reason in `failure` when given); the
-// failure is logged as reportSave() does.
+// What stands between a file's name and the six random letters or digits of
+// a temporary copy that writeFile() makes beside it ("settings.json" gets
+// "settings.json.tarvelo-save-a1B2c3"): a name of this program's own, so that
+// what a cut-short write leaves can be told from the user's files.
+inline constexpr char temporaryCopyMark[] = ".tarvelo-save-";
+// Writes atomically (a temporary copy beside the file, renamed over it once
+// every byte reached the disk, then the folder synced so that the new name
+// lasts too); otherwise the old file stays as it was. A file that is a link
+// is followed to the file it names. A new file is open to its owner only
+// (0600); a file replaced keeps its mode, and one that is not writable is
+// not replaced. False when the write failed (its reason in `failure` when
+// given); the failure is logged as reportSave() does.
 bool writeFile(const QString& path, const QByteArray& bytes, const Log& log,
                QString* failure = nullptr);
 // Writes `bytes` to the open `file` and puts them on the disk (write, flush,
 // fsync, each checked); the reason when any of it failed, empty when it all
-// got there. A file about to replace another is written this way:
-// QSaveFile::commit() does not see a failed flush of the data it buffers.
+// got there. A file about to replace another is written this way.
 QString writeToDisk(QFileDevice& file, const QByteArray& bytes);
 // Records how a save of `path` ended (`failure` empty: it succeeded). A
 // failure is logged with its reason once; while saves of that path keep
@@ -121,40 +128,13 @@ QString writeToDisk(QFileDevice& file, const QByteArray& bytes);
 void reportSave(const QString& path, const QString& failure, const Log& log);
 // Moves an unreadable store aside as "<path>.unreadable-<time>" so that a later
 // write does not destroy it; returns the new path, empty when nothing was moved.
-QString moveAside(const QString& path, const Log& log);
+// The move is logged; a move that fails is logged too, unless `failure` is
+// given: it then receives the reason, for the caller to report.
+QString moveAside(const QString& path, const Log& log, QString* failure = nullptr);
 
 // --- list stores: a file holding one array of records that have toJson() and
-// a decoder. `what` names the records in the load failure's log line ("note items").
-// Reading: a missing file is an empty list; a file that cannot be read or
-// decoded is logged and moved aside (so the next save cannot destroy it) and
-// also gives an empty list.
-template <typename T>
-QList<T> loadList(const QString& path, const char* what, const Log& log,
-                  const std::function<std::optional<T>(const QJsonValue&)>& decodeOne);
+// a decoder (StoreWriter::loadList() reads one).
 // The list as a store file holds it.
-template <typename T> QByteArray encodeList(const QList<T>& items);
-
-void logListFailure(const Log& log, const char* verb, const char* what, const char* reason);
-
-template <typename T>
-QList<T> loadList(const QString& path, const char* what, const Log& log,
-                  const std::function<std::optional<T>(const QJsonValue&)>& decodeOne) {
-    const FileRead file = readFile(path);
-    if (file.status == ReadStatus::Missing)
-        return {};
-    std::optional<QList<T>> decoded;
-    if (file.status == ReadStatus::Read)
-        decoded = decodeArray<T>(file.bytes, decodeOne);
-    if (decoded)
-        return std::move(*decoded);
-    logListFailure(log, "load", what,
-                   file.status == ReadStatus::Read
-                       ? "The data couldn't be read because it isn't in the correct format."
-                       : "The file couldn't be opened.");
-    moveAside(path, log);
-    return {};
-}
-
 template <typename T> QByteArray encodeList(const QList<T>& items) {
     return array(items, [](const T& item) { return item.toJson(); });
 }

@@ -24,7 +24,11 @@ StoreWriter::~StoreWriter() {
 }
 
 bool StoreWriter::save(const QByteArray& bytes) {
-    m_bytes = bytes;
+    return save([bytes] { return bytes; });
+}
+
+bool StoreWriter::save(Compose compose) {
+    m_compose = std::move(compose);
     m_pending = true;
     return write();
 }
@@ -37,14 +41,37 @@ bool StoreWriter::retry() {
     return write();
 }
 
+void StoreWriter::setAside() {
+    m_unreadable = JsonCodec::moveAside(m_path, m_log).isEmpty() && QFileInfo::exists(m_path);
+}
+
+void StoreWriter::logLoadFailure(const char* what, bool opened) {
+    m_log.error("Failed to load %s: %s", what,
+                opened ? "The data couldn't be read because it isn't in the correct format."
+                       : "The file couldn't be opened.");
+}
+
 bool StoreWriter::write() {
+    // Made first: making them may find the file unreadable and set it aside.
+    const QByteArray bytes = m_compose();
     QString failure;
-    if (JsonCodec::writeFile(m_path, m_bytes, m_log, &failure)) {
+    if (m_unreadable) {
+        // What could not be read is kept: nothing goes in its place before it is moved.
+        QString reason;
+        if (JsonCodec::moveAside(m_path, m_log, &reason).isEmpty() && QFileInfo::exists(m_path)) {
+            failure = QStringLiteral("The unreadable file cannot be moved aside (%1)").arg(reason);
+            JsonCodec::reportSave(m_path, failure, m_log);
+        } else {
+            m_unreadable = false;
+        }
+    }
+    if (failure.isEmpty() && JsonCodec::writeFile(m_path, bytes, m_log, &failure)) {
         m_pending = false;
-        m_bytes.clear();
+        m_compose = {};
         m_timer.stop();
         m_nextRetryMs = firstRetryMs;
         setFailure({});
+        Q_EMIT saved();
         return true;
     }
     // A failure always has a reason to show.
@@ -68,9 +95,12 @@ int StoreWriter::removeLeftovers(const QString& path, const Log& log) {
     const QDir folder = store.absoluteDir();
     if (!folder.exists())
         return 0;
-    // QSaveFile's temporary copy: the file name, a dot and six random letters or digits.
+    // Only a name of this program's own: a file the user keeps beside the
+    // store ("settings.json.backup") is never taken for a leftover.
     const QRegularExpression temporary(
-        QStringLiteral("^%1\\.[A-Za-z0-9]{6}$").arg(QRegularExpression::escape(store.fileName())));
+        QStringLiteral("^%1%2[A-Za-z0-9]{6}$")
+            .arg(QRegularExpression::escape(store.fileName()),
+                 QRegularExpression::escape(QLatin1String(JsonCodec::temporaryCopyMark))));
     int removed = 0;
     const QFileInfoList entries =
         folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);

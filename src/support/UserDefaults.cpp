@@ -1,5 +1,6 @@
 #include "support/UserDefaults.h"
 
+#include "support/AppFolder.h"
 #include "support/JsonCodec.h"
 #include "support/Log.h"
 #include "support/SafeNumber.h"
@@ -248,25 +249,34 @@ QByteArray writeJson(const QMap<QString, QVariant>& map) {
 
 } // namespace
 
-UserDefaults::UserDefaults(const QString& filePath, QObject* parent) : QObject(parent) {
-    QDir().mkpath(QFileInfo(filePath).absolutePath());
+UserDefaults::UserDefaults(const QString& filePath, QObject* parent)
+    : QObject(parent), m_writer(new StoreWriter(filePath, logger(), this)) {
+    AppFolder::makeOwnFolder(QFileInfo(filePath).absolutePath());
     const JsonCodec::FileRead file = JsonCodec::readFile(filePath);
+    if (file.status == JsonCodec::ReadStatus::Read)
+        m_diskBytes = file.bytes;
     if (file.status != JsonCodec::ReadStatus::Missing &&
         (file.status != JsonCodec::ReadStatus::Read || !readJson(file.bytes, m_values))) {
         // Keep what the user had: move the unreadable file aside before anything
         // writes a new one in its place.
         m_values.clear();
-        JsonCodec::moveAside(filePath, logger());
+        m_writer->setAside();
     }
-    m_writer = new StoreWriter(filePath, logger(), this);
+    connect(m_writer, &StoreWriter::saved, this, [this] {
+        m_diskBytes = m_written;
+        m_written.clear();
+        m_touched.clear();
+    });
     // Changes made in the last turn of the event loop before a quit.
     if (auto* app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, &UserDefaults::sync);
 }
 
 UserDefaults::~UserDefaults() {
-    // Changes not written yet go now; what fails the writer tries once more as it goes.
+    // Changes not written yet go now; what fails the writer tries once more
+    // as it goes, here, while what it writes is still at hand.
     sync();
+    delete m_writer;
 }
 
 QString UserDefaults::defaultFilePath() {
@@ -369,7 +379,7 @@ void UserDefaults::setData(const QString& key, const QByteArray& value) {
 
 void UserDefaults::remove(const QString& key) {
     if (m_values.remove(key) > 0)
-        writeSoon();
+        writeSoon(key);
     Q_EMIT changed(key);
 }
 
@@ -382,7 +392,8 @@ QString UserDefaults::moveAside(const QString& key) {
     for (int n = 2; m_values.contains(target); ++n)
         target = key + QStringLiteral(".unreadable-") + stamp + u'-' + QString::number(n);
     m_values.insert(target, m_values.take(key));
-    writeSoon();
+    writeSoon(target);
+    writeSoon(key);
     logger().error("Moved unreadable setting %{public}s aside to %{public}s", key, target);
     Q_EMIT changed(target);
     Q_EMIT changed(key);
@@ -393,11 +404,65 @@ void UserDefaults::sync() {
     if (!m_changed)
         return;
     m_changed = false;
-    // A failure is logged once and written again until it gets on the disk.
-    m_writer->save(writeJson(m_values));
+    // A failure is logged once and written again until it gets on the disk;
+    // each try takes in what another writer put there meanwhile.
+    m_writer->save([this] { return composeFile(); });
 }
 
-void UserDefaults::writeSoon() {
+QByteArray UserDefaults::composeFile() {
+    const JsonCodec::FileRead disk = JsonCodec::readFile(m_writer->path());
+    // A file gone or closed to reading since holds nothing to take in: the
+    // values here are written whole.
+    if (disk.status == JsonCodec::ReadStatus::Read && disk.bytes != m_diskBytes) {
+        QMap<QString, QVariant> theirs;
+        if (readJson(disk.bytes, theirs))
+            takeIn(theirs);
+        else
+            m_writer->setAside();
+        m_diskBytes = disk.bytes;
+    }
+    m_written = writeJson(m_values);
+    return m_written;
+}
+
+void UserDefaults::takeIn(const QMap<QString, QVariant>& theirs) {
+    // Keys changed here since the file was last read or written keep their
+    // values here; every other key takes the file's, and goes when it went there.
+    QStringList changedKeys;
+    QStringList keys = m_values.keys() + theirs.keys();
+    keys.removeDuplicates();
+    for (const QString& key : std::as_const(keys)) {
+        if (m_touched.contains(key))
+            continue;
+        const auto mine = m_values.constFind(key);
+        const auto found = theirs.constFind(key);
+        if (found == theirs.cend()) {
+            m_values.remove(key);
+        } else if (mine == m_values.cend() || *mine != *found ||
+                   mine->typeId() != found->typeId()) {
+            m_values.insert(key, *found);
+        } else {
+            continue;
+        }
+        changedKeys.append(key);
+    }
+    if (changedKeys.isEmpty())
+        return;
+    logger().info("Took in %lld settings changed in %{public}s by another writer",
+                  qint64(changedKeys.size()), m_writer->path());
+    // Told on the next turn of the event loop: whoever follows a key may
+    // change settings in turn, which is not to happen in the middle of a write.
+    QMetaObject::invokeMethod(
+        this,
+        [this, changedKeys] {
+            for (const QString& key : changedKeys)
+                Q_EMIT changed(key);
+        },
+        Qt::QueuedConnection);
+}
+
+void UserDefaults::writeSoon(const QString& key) {
+    m_touched.insert(key);
     if (m_changed)
         return;
     m_changed = true;
@@ -409,7 +474,7 @@ void UserDefaults::store(const QString& key, const QVariant& value) {
     const auto found = m_values.constFind(key);
     if (found == m_values.cend() || *found != value || found->typeId() != value.typeId()) {
         m_values.insert(key, value);
-        writeSoon();
+        writeSoon(key);
     }
     Q_EMIT changed(key);
 }

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QMap>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QVariant>
 
@@ -22,11 +23,15 @@ class StoreWriter;
 // Only a file whose outer structure is broken (or that cannot be read) is
 // moved aside.
 //
-// This program is the file's one writer (one instance runs per user), so it
-// is written without a lock: the changes of one turn of the event loop are
-// written together, atomically, soon after they are made. A write that fails
-// (a full disk) is logged once and tried again until it gets there, and once
-// more when the program quits.
+// The changes of one turn of the event loop are written together,
+// atomically, soon after they are made. A write that fails (a full disk) is
+// logged once and tried again until it gets there, and once more when the
+// program quits. Another writer of the same file (a second run on a home
+// shared between machines, a hand edit) is not locked out; its changes are
+// taken in: before each write a file changed since it was last read or
+// written is read again, every key not changed here since then takes the
+// file's value (or goes, when it went from the file), and changed(key) tells
+// of each key that changed so. Keys changed here keep their values.
 class UserDefaults final : public QObject {
     Q_OBJECT
 public:
@@ -75,9 +80,18 @@ Q_SIGNALS:
 
 private:
     void store(const QString& key, const QVariant& value);
-    void writeSoon();
+    // Writes soon; `key` changed here.
+    void writeSoon(const QString& key);
+    // The file's next content, with another writer's changes taken in.
+    QByteArray composeFile();
+    void takeIn(const QMap<QString, QVariant>& theirs);
 
     QMap<QString, QVariant> m_values;
     StoreWriter* m_writer = nullptr;
     bool m_changed = false;
+    // The file as it was last read or written here, and the keys changed here since.
+    QByteArray m_diskBytes;
+    QSet<QString> m_touched;
+    // What the write being tried puts on the disk.
+    QByteArray m_written;
 };

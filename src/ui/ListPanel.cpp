@@ -1,12 +1,12 @@
 #include "ui/ListPanel.h"
 
 #include "extensions/NotchColors.h"
-#include "support/StoreWriter.h"
 #include "support/TextTrim.h"
 #include "ui/AddFieldRow.h"
 #include "ui/ElidedLabel.h"
 #include "ui/EmptyState.h"
 #include "ui/KeyboardFocus.h"
+#include "ui/SaveStatus.h"
 #include "ui/SwipeListView.h"
 
 #include <QLineEdit>
@@ -52,14 +52,7 @@ void ListPanel::submit() {
 }
 
 void ListPanel::followSaves(const StoreWriter* writer) {
-    connect(writer, &StoreWriter::failureChanged, this, &ListPanel::showSaveFailure);
-    showSaveFailure(writer->failure());
-}
-
-void ListPanel::showSaveFailure(const QString& failure) {
-    if (!failure.isEmpty())
-        m_saveStatus->setText(QStringLiteral("Not saved: ") + failure);
-    m_saveStatus->setVisible(!failure.isEmpty());
+    SaveStatus::follow(m_saveStatus, writer);
 }
 
 void ListPanel::updateEmptyState() {

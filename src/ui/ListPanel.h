@@ -51,7 +51,6 @@ protected:
 
 private:
     void submit();
-    void showSaveFailure(const QString& failure);
 
     FieldFocus m_focus;
     AddFieldRow* m_input;

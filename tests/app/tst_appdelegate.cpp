@@ -356,6 +356,24 @@ void AppDelegateTest::calendarStartsWhateverItsSwitchSays() {
     QVERIFY(offCalendar->isObserving());
     QTRY_COMPARE(offCalendar->events().size(), 1);
     QVERIFY(off.controller()->visibleWidgetIDs().contains("calendar"));
+
+    // Switched off again with the event shown: it goes at once, as at a
+    // launch with the calendar off, and stays gone whatever changes meanwhile.
+    QTest::mouseClick(toggle, Qt::LeftButton, {}, QPoint(6, toggle->height() / 2));
+    QVERIFY(!offCalendar->isEnabled());
+    QVERIFY(offCalendar->events().isEmpty());
+    QVERIFY(!off.controller()->visibleWidgetIDs().contains("calendar"));
+    QTRY_VERIFY(!off.calendarStore.hasObservers());
+    off.calendarStore.setEvents({upcomingEvent(QStringLiteral("Stand-up"), 300)});
+    off.calendarStore.postChange();
+    QTest::qWait(20);
+    QVERIFY(offCalendar->events().isEmpty());
+
+    // On again, it reads afresh: what was added while it was off shows.
+    QTest::mouseClick(toggle, Qt::LeftButton, {}, QPoint(6, toggle->height() / 2));
+    QTRY_COMPARE(offCalendar->events().size(), 1);
+    QCOMPARE(offCalendar->nextUpcomingEvent()->title, QStringLiteral("Stand-up"));
+    QVERIFY(off.controller()->visibleWidgetIDs().contains("calendar"));
 }
 
 void AppDelegateTest::calendarPanelSaysWhatKeepsTheCalendarsFromBeingRead() {

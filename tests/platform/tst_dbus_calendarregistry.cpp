@@ -84,7 +84,7 @@ void CalendarRegistryTest::registryThatNeverAnswersLeavesTheFilesServing() {
              QStringList{QStringLiteral("Review@2024-03-05T10:00:00Z")});
     for (const Event& event : events)
         QCOMPARE(event.calendar->keeper, CalendarStore::Calendar::Keeper::files);
-    QVERIFY(store.files().includesEvolutionFolders());
+    QVERIFY(store.files().leftOutEvolutionCalendars().isEmpty());
     QVERIFY(log.messages(QStringLiteral("CalendarService"))
                 .filter(QStringLiteral("did not come up within 300 ms"))
                 .size() == 1);

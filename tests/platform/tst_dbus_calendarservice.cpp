@@ -13,6 +13,8 @@
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QRegularExpression>
 #include <QSignalSpy>
 
@@ -246,6 +248,46 @@ qsizetype saidTimes(const LogCapture& log, const QString& text) {
     return log.messages(QStringLiteral("CalendarService")).filter(text).size();
 }
 
+const QString kFactory = QString::fromLatin1(CalendarServiceModule::calendarFactoryService);
+const QString kRegistry = QString::fromLatin1(CalendarServiceModule::registryService);
+
+// Ends the service's processes that own `names`, as when they crash, and
+// returns once the bus has seen each go (the store may start them again
+// right after, so their going is seen on the bus's own record of owners).
+bool killService(const QStringList& names) {
+    QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+    QDBusServiceWatcher watcher;
+    watcher.setConnection(QDBusConnection::sessionBus());
+    watcher.setWatchMode(QDBusServiceWatcher::WatchForUnregistration);
+    watcher.setWatchedServices(names);
+    QSignalSpy gone(&watcher, &QDBusServiceWatcher::serviceUnregistered);
+    for (const QString& name : names) {
+        const QDBusReply<uint> pid = bus->servicePid(name);
+        if (!pid.isValid() || ::kill(pid_t(pid.value()), SIGKILL) != 0)
+            return false;
+    }
+    return QTest::qWaitFor([&] { return gone.count() == names.size(); }, 10000);
+}
+
+// Sets a variable of the environment the bus starts services with.
+bool setActivationEnvironment(const QString& name, const QString& value) {
+    QDBusMessage update =
+        QDBusMessage::createMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                       "org.freedesktop.DBus", "UpdateActivationEnvironment");
+    update << QVariant::fromValue(QMap<QString, QString>{{name, value}});
+    return QDBusConnection::sessionBus().call(update).type() == QDBusMessage::ReplyMessage;
+}
+
+// Where the events of the calendar titled `title` come from.
+QSet<Keeper> keepersOf(const QList<Event>& events, const QString& title) {
+    QSet<Keeper> keepers;
+    for (const Event& event : events) {
+        if (event.calendar && event.calendar->title == title)
+            keepers.insert(event.calendar->keeper);
+    }
+    return keepers;
+}
+
 } // namespace
 
 class CalendarServiceTest : public QObject {
@@ -261,6 +303,10 @@ private Q_SLOTS:
     void calendarSlowerThanEveryAnswerStillShows();
     void calendarStillOpeningShowsOnceTheServiceHasOpenedIt();
     void calendarsComeBackAfterTheCalendarFactoryRestarts();
+    void offlineSubscriptionShowsFromTheServicesCopy();
+    void localCalendarShowsFromItsFileUntilTheSlowServiceHasIt();
+    void serviceThatCannotStartAgainLeavesItsFilesShowing();
+    void lettingGoClosesTheServiceAndAComebackReadsAfresh();
     void withoutTheServiceTheFilesAloneServe_data();
     void withoutTheServiceTheFilesAloneServe();
 };
@@ -409,7 +455,8 @@ void CalendarServiceTest::serviceAndFilesMergeWithoutDoubles() {
     QTRY_VERIFY_WITH_TIMEOUT(store.service().isServing(), 30000);
     QTRY_VERIFY_WITH_TIMEOUT(!changes.isEmpty(), 30000);
     const QList<Event> events = fetch(store, kFrom, kTo);
-    QVERIFY(!store.files().includesEvolutionFolders());
+    // Handed over by the service, Evolution's calendars are not read as files.
+    QVERIFY(store.files().leftOutEvolutionCalendars().contains(QSet<QString>{"work", "hidden"}));
     QCOMPARE(store.authorizationStatus(), CalendarStore::AuthorizationStatus::fullAccess);
     // Evolution's own calendar comes once, from the service; the vdir from the files.
     QCOMPARE(sorted(eventsOf(events, "Work")), kWorkSeen);
@@ -559,12 +606,170 @@ void CalendarServiceTest::withoutTheServiceTheFilesAloneServe() {
     QSignalSpy changes(&store, &CalendarStore::changed);
     QTRY_COMPARE_WITH_TIMEOUT(store.service().state(), state, 30000);
     const QList<Event> events = fetch(store, kFrom, kTo);
-    QVERIFY(store.files().includesEvolutionFolders());
+    QVERIFY(store.files().leftOutEvolutionCalendars().isEmpty());
     // Evolution's calendars are read from its folders, as files.
     QCOMPARE(sorted(eventsOf(events, "Work")), kWorkSeen);
     QCOMPARE(eventsOf(events, "Home"), QStringList{"Dentist@2024-03-05T09:30:00Z"});
     QCOMPARE(calendarTitled(events, "Work")->keeper, Keeper::files);
     QCOMPARE(store.authorizationStatus(), CalendarStore::AuthorizationStatus::fullAccess);
+}
+
+void CalendarServiceTest::offlineSubscriptionShowsFromTheServicesCopy() {
+    // A web calendar the service has read once, and keeps a copy of.
+    auto server = std::make_unique<LocalHttpServer>();
+    QVERIFY(server->listen());
+    LocalHttpServer::Response response;
+    response.headers = {{"Content-Type", "text/calendar"}};
+    response.body = calendar("BEGIN:VEVENT\nUID:trip\nSUMMARY:Field trip\n"
+                             "DTSTART:20240304T080000Z\nDTEND:20240304T170000Z\nEND:VEVENT");
+    server->setResponse("/trips.ics", response);
+    QVERIFY(SourceRegistry::create("trips", webSource("Trips", server->port(), "/trips.ics")));
+    const auto tripShows = [](const QList<Event>& events) {
+        return eventsOf(events, "Trips") == QStringList{"Field trip@2024-03-04T08:00:00Z"};
+    };
+    {
+        CalendarServiceStore store(serviceOptions());
+        store.setChangeDelay(50);
+        QSignalSpy changes(&store, &CalendarStore::changed);
+        QVERIFY(showsAfterChanges(store, changes, tripShows, 60000, true));
+    }
+
+    // Offline at the next login: the server cannot be reached, and the
+    // service opens the calendar anew. Its copy answers at once; the
+    // calendar never reports itself connected.
+    server.reset();
+    QVERIFY(killService({kFactory}));
+    CalendarServiceStore::Options options = serviceOptions();
+    options.timing.answerDeadlineMs = 30000;
+    CalendarServiceStore store(options);
+    QElapsedTimer answered;
+    answered.start();
+    QVERIFY(tripShows(fetch(store, kFrom, kTo)));
+    QVERIFY2(answered.elapsed() < options.timing.answerDeadlineMs,
+             "the answer waited for the calendar to connect");
+    QVERIFY(SourceRegistry::remove("trips"));
+}
+
+void CalendarServiceTest::localCalendarShowsFromItsFileUntilTheSlowServiceHasIt() {
+    // A loaded login: the part of the service that opens calendars is
+    // there but does not answer yet.
+    QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+    if (!bus->isServiceRegistered(kFactory))
+        QVERIFY(ServiceCalendar("work").isOpen());
+    const QDBusReply<uint> factory = bus->servicePid(kFactory);
+    QVERIFY2(factory.isValid(), qPrintable(factory.error().message()));
+    QCOMPARE(::kill(pid_t(factory.value()), SIGSTOP), 0);
+    auto resume = qScopeGuard([&] { ::kill(pid_t(factory.value()), SIGCONT); });
+
+    CalendarServiceStore::Options options = serviceOptions();
+    options.timing.answerDeadlineMs = 300;
+    DesktopCalendarStore store(options);
+    store.service().setChangeDelay(50);
+    QSignalSpy changes(&store, &CalendarStore::changed);
+    // Each answer shows Evolution's calendar once, from its file while the
+    // service holds it back ...
+    const auto fromFile = [](const QList<Event>& events) {
+        return sorted(eventsOf(events, "Work")) == kWorkSeen &&
+               keepersOf(events, "Work") == QSet<Keeper>{Keeper::files};
+    };
+    QVERIFY(fromFile(fetch(store, kFrom, kTo)));
+    QTRY_VERIFY_WITH_TIMEOUT(store.service().isServing(), 30000);
+    for (int answer = 0; answer < 3; ++answer)
+        QVERIFY(fromFile(fetch(store, kFrom, kTo)));
+
+    // ... and from the service once it has opened and read it, with no
+    // answer in between that misses it or shows it twice.
+    resume.dismiss();
+    QCOMPARE(::kill(pid_t(factory.value()), SIGCONT), 0);
+    bool alwaysOnce = true;
+    QVERIFY(showsAfterChanges(store, changes, [&](const QList<Event>& events) {
+        alwaysOnce = alwaysOnce && sorted(eventsOf(events, "Work")) == kWorkSeen;
+        return keepersOf(events, "Work") == QSet<Keeper>{Keeper::desktopService};
+    }));
+    QVERIFY(alwaysOnce);
+    QVERIFY(store.files().leftOutEvolutionCalendars().contains("work"));
+}
+
+void CalendarServiceTest::serviceThatCannotStartAgainLeavesItsFilesShowing() {
+    CalendarServiceStore::Options options = serviceOptions();
+    options.timing.firstRetryMs = 100;
+    options.timing.longestRetryMs = 400;
+    LogCapture log;
+    DesktopCalendarStore store(options);
+    store.service().setChangeDelay(50);
+    QSignalSpy changes(&store, &CalendarStore::changed);
+    const auto from = [](Keeper keeper) {
+        return [keeper](const QList<Event>& events) {
+            return sorted(eventsOf(events, "Work")) == kWorkSeen &&
+                   keepersOf(events, "Work") == QSet<Keeper>{keeper};
+        };
+    };
+    QVERIFY(showsAfterChanges(store, changes, from(Keeper::desktopService), 30000, true));
+
+    // The service ends, and cannot be started again: its libraries are
+    // broken for whatever the bus starts.
+    const QString brokenLibraries = testEnvironment().root() + "/broken-libraries";
+    QVERIFY(QDir().mkpath(brokenLibraries));
+    QFile library(brokenLibraries + "/libedataserver-1.2.so.27");
+    QVERIFY(library.open(QIODevice::WriteOnly));
+    library.write(QByteArray(4096, 'x'));
+    library.close();
+    QVERIFY(setActivationEnvironment("LD_LIBRARY_PATH", brokenLibraries));
+    auto mend = qScopeGuard([] { setActivationEnvironment("LD_LIBRARY_PATH", QString()); });
+    QVERIFY(killService({kRegistry, kFactory}));
+
+    // Evolution's calendar is read from its file again, at once.
+    QVERIFY(showsAfterChanges(store, changes, from(Keeper::files), 10000));
+    QTest::qWait(3 * options.timing.longestRetryMs);
+    QCOMPARE(saidTimes(log, "The desktop's calendar service has stopped"), 1);
+    QCOMPARE(saidTimes(log, "The desktop's calendar service cannot be started again"), 1);
+    QVERIFY(from(Keeper::files)(fetch(store, kFrom, kTo)));
+
+    // Once it can start, it is started again, and serves again.
+    mend.dismiss();
+    QVERIFY(setActivationEnvironment("LD_LIBRARY_PATH", QString()));
+    QVERIFY(showsAfterChanges(store, changes, from(Keeper::desktopService), 30000));
+    QCOMPARE(saidTimes(log, "The desktop's calendar service is back"), 1);
+}
+
+void CalendarServiceTest::lettingGoClosesTheServiceAndAComebackReadsAfresh() {
+    DesktopCalendarStore store(serviceOptions());
+    store.service().setChangeDelay(50);
+    QObject listener;
+    QSignalSpy changes(&store, &CalendarStore::changed);
+    connect(&store, &CalendarStore::changed, &listener, [] {});
+    const auto fromService = [](const QList<Event>& events) {
+        return keepersOf(events, "Work") == QSet<Keeper>{Keeper::desktopService};
+    };
+    QVERIFY(showsAfterChanges(store, changes, fromService, 30000, true));
+
+    // Nobody follows the calendars any more (switched off): the service's
+    // calendars are let go, and nothing of it is asked meanwhile.
+    changes.clear();
+    listener.disconnect();
+    disconnect(&store, &CalendarStore::changed, nullptr, nullptr);
+    QTRY_COMPARE(store.service().state(), CalendarServiceStore::State::unused);
+    QVERIFY(store.files().leftOutEvolutionCalendars().isEmpty());
+    const QByteArray offsite = "BEGIN:VEVENT\r\nUID:offsite\r\nSUMMARY:Offsite\r\n"
+                               "DTSTART:20240305T160000Z\r\nDTEND:20240305T170000Z\r\n"
+                               "END:VEVENT\r\n";
+    ServiceCalendar work("work");
+    QVERIFY2(work.isOpen(), qPrintable(work.error()));
+    QVERIFY2(work.create(offsite), qPrintable(work.error()));
+
+    // Followed again, it is found out afresh and read as it is now.
+    QSignalSpy again(&store, &CalendarStore::changed);
+    QVERIFY(showsAfterChanges(
+        store, again,
+        [](const QList<Event>& events) {
+            return eventsOf(events, "Work").contains("Offsite@2024-03-05T16:00:00Z") &&
+                   keepersOf(events, "Work") == QSet<Keeper>{Keeper::desktopService};
+        },
+        30000, true));
+    QCOMPARE(store.service().state(), CalendarServiceStore::State::serving);
+    // Out of the window again, for the tests after this one.
+    QVERIFY2(work.modify(QByteArray(offsite).replace("20240305", "20240310")),
+             qPrintable(work.error()));
 }
 
 TARVELO_TEST_MAIN(CalendarServiceTest)

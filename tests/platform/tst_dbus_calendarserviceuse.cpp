@@ -172,7 +172,6 @@ void CalendarServiceUseTest::startsReadingWhenItsRegistryAppears() {
     QVERIFY2(started.type() == QDBusMessage::ReplyMessage, qPrintable(started.errorMessage()));
     QTRY_COMPARE_WITH_TIMEOUT(store.service().state(), CalendarServiceStore::State::serving, 30000);
     QVERIFY(clientLibraryMapped());
-    QVERIFY(!store.files().includesEvolutionFolders());
     QTRY_VERIFY_WITH_TIMEOUT(!changes.isEmpty(), 30000);
 
     writeFile(dataHome() + QStringLiteral("/evolution/calendar/extra/calendar.ics"),
@@ -188,11 +187,19 @@ void CalendarServiceUseTest::startsReadingWhenItsRegistryAppears() {
     QVERIFY2(created.type() == QDBusMessage::ReplyMessage, qPrintable(created.errorMessage()));
 
     // Each change fetches again, as the calendar does, until the calendar
-    // shows, once, as the service's.
+    // shows as the service's (its file may show it before the service has
+    // opened it), once.
+    const auto fromService = [](const QList<Event>& events) {
+        for (const Event& event : events) {
+            if (event.calendar && event.calendar->title == QStringLiteral("Extra"))
+                return event.calendar->keeper == CalendarStore::Calendar::Keeper::desktopService;
+        }
+        return false;
+    };
     const QDeadlineTimer deadline(30000);
     qsizetype seen = 0;
     QList<Event> events;
-    while (eventsOf(events, QStringLiteral("Extra")).isEmpty() && !deadline.hasExpired()) {
+    while (!fromService(events) && !deadline.hasExpired()) {
         if (changes.count() == seen) {
             QTest::qWait(20);
             continue;

@@ -26,9 +26,9 @@ void writeCalendars() {
                        "DTEND:20240305T100000Z\nEND:VEVENT"));
 }
 
-bool watchesEvolution(const LocalCalendarStore& store) {
+bool watchesWork(const LocalCalendarStore& store) {
     for (const QString& path : store.watchedPaths()) {
-        if (path.contains(QStringLiteral("/evolution")))
+        if (path.contains(QStringLiteral("/evolution/calendar/work")))
             return true;
     }
     return false;
@@ -56,32 +56,31 @@ void DesktopCalendarStoreTest::fileReaderLeavesOutEvolutionFoldersOnRequest() {
     LocalCalendarStore store;
     store.setChangeDelay(20);
     QSignalSpy changes(&store, &CalendarStore::changed);
-    QVERIFY(store.includesEvolutionFolders());
+    QVERIFY(store.leftOutEvolutionCalendars().isEmpty());
     QList<Event> events = fetch(store, kFrom, kTo);
     QCOMPARE(eventsOf(events, "Work"), QStringList{"Review@2024-03-05T10:00:00Z"});
     QCOMPARE(eventsOf(events, "Home"), QStringList{"Dentist@2024-03-05T09:30:00Z"});
-    QTRY_VERIFY(watchesEvolution(store));
+    QTRY_VERIFY(watchesWork(store));
 
-    store.setIncludesEvolutionFolders(false);
-    QCOMPARE(changes.count(), 1);
+    // Handed over by the service: no longer read or watched. Leaving a
+    // calendar out is no change of the calendars themselves.
+    store.setLeftOutEvolutionCalendars({QStringLiteral("work")});
     events = fetch(store, kFrom, kTo);
     QCOMPARE(eventsOf(events, "Work"), QStringList{});
     QCOMPARE(eventsOf(events, "Home"), QStringList{"Dentist@2024-03-05T09:30:00Z"});
-    QTRY_VERIFY(!watchesEvolution(store));
+    QTRY_VERIFY(!watchesWork(store));
     // Writing there now is nobody's business of this store.
     writeFile(dataHome() + QStringLiteral("/evolution/calendar/work/calendar.ics"),
               calendar("BEGIN:VEVENT\nUID:w2\nSUMMARY:Other\nDTSTART:20240305T100000Z\n"
                        "END:VEVENT"));
     QTest::qWait(100);
-    QCOMPARE(changes.count(), 1);
+    QCOMPARE(changes.count(), 0);
 
-    store.setIncludesEvolutionFolders(false);
-    QCOMPARE(changes.count(), 1);
-    store.setIncludesEvolutionFolders(true);
-    QCOMPARE(changes.count(), 2);
+    // Taken back, it is read as it is now.
+    store.setLeftOutEvolutionCalendars({});
     events = fetch(store, kFrom, kTo);
     QCOMPARE(eventsOf(events, "Work"), QStringList{"Other@2024-03-05T10:00:00Z"});
-    QTRY_VERIFY(watchesEvolution(store));
+    QTRY_VERIFY(watchesWork(store));
     writeCalendars();
 }
 
@@ -97,7 +96,7 @@ void DesktopCalendarStoreTest::withoutSessionBusTheFilesAloneServe() {
     QCOMPARE(eventsOf(events, "Home"), QStringList{"Dentist@2024-03-05T09:30:00Z"});
     for (const Event& event : events)
         QCOMPARE(event.calendar->keeper, CalendarStore::Calendar::Keeper::files);
-    QVERIFY(store.files().includesEvolutionFolders());
+    QVERIFY(store.files().leftOutEvolutionCalendars().isEmpty());
     QCOMPARE(store.authorizationStatus(), CalendarStore::AuthorizationStatus::fullAccess);
     bool granted = false;
     store.requestFullAccess([&] { granted = true; });

@@ -3,7 +3,10 @@
 #include "harness/SettingsTestFixture.h"
 #include "settings/GeneralSettingsView.h"
 #include "settings/SettingsSlider.h"
+#include "ui/Accessibility.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
@@ -45,6 +48,49 @@ QByteArray manifest(const QByteArray& version, const QByteArray& url, const QByt
            notes + "\"}";
 }
 
+// How a check of the update site goes wrong.
+enum class Failure { serverError, notAManifest, noConnection };
+
+// The address of a site that refuses every connection, as one does offline.
+QString refusingSite() {
+    LocalHttpServer gone;
+    if (!gone.listen())
+        return {};
+    const QString address = gone.baseAddress();
+    gone.close();
+    return address;
+}
+
+// Points the page's checker at a site whose next check fails in that way.
+void failNextCheck(Page& page, LocalHttpServer& server, Failure failure) {
+    switch (failure) {
+    case Failure::serverError:
+        server.queueResponse(kManifestPath, LocalHttpServer::Response::json("oops", 500, 100));
+        break;
+    case Failure::notAManifest:
+        server.queueResponse(kManifestPath,
+                             LocalHttpServer::Response::json("<html>offline</html>", 200, 100));
+        break;
+    case Failure::noConnection:
+        page.f.updateChecker.setUpdateSite(refusingSite());
+        break;
+    }
+}
+
+// The update row's status text, and whether it shows a symbol of that colour.
+QString updateStatus(const Page& page) {
+    return page.child<QLabel>(QStringLiteral("updateStatusLabel"))->text();
+}
+bool showsUpdateSymbol(const Page& page, const QColor& color) {
+    auto* symbol = page.child<QLabel>(QStringLiteral("updateSymbol"));
+    return symbol->isVisible() && nearColor(symbolColor(symbol), color);
+}
+
+bool reportsUnavailable(QWidget* widget) {
+    QAccessibleInterface* interface = QAccessible::queryAccessibleInterface(widget);
+    return interface && interface->state().disabled;
+}
+
 } // namespace
 
 class GeneralSettingsTest : public QObject {
@@ -65,7 +111,10 @@ private Q_SLOTS:
     void failedLoginItemCallPutsSwitchBackOnce();
     void updateRowFollowsTheChecker_data();
     void updateRowFollowsTheChecker();
-    void checkNowDisabledWhileChecking();
+    void updateRowSaysHowTheLastCheckEnded_data();
+    void updateRowSaysHowTheLastCheckEnded();
+    void checkNowKeepsTheFocusWhileChecking_data();
+    void checkNowKeepsTheFocusWhileChecking();
     void resetRestoresThisPagesKeys();
     void resetWithFailingUnregisterLeavesSwitchOn();
     void bugReportAndVersionLine();
@@ -343,8 +392,9 @@ void GeneralSettingsTest::updateRowFollowsTheChecker() {
     page.f.updateChecker.setUpdateSite(server.baseAddress());
     page.make();
 
-    QCOMPARE(page.child<QLabel>(QStringLiteral("updateStatusLabel"))->text(),
-             QStringLiteral("Up to date"));
+    // No check has ended yet: nothing is said of the outcome.
+    QCOMPARE(updateStatus(page), QString());
+    QVERIFY(!page.shown(QStringLiteral("updateSymbol")));
     QVERIFY(!page.shown(QStringLiteral("downloadButton")));
     QVERIFY(!page.shown(QStringLiteral("releaseNotesLabel")));
     QVERIFY(page.shown(QStringLiteral("checkNowButton")));
@@ -374,38 +424,160 @@ void GeneralSettingsTest::updateRowFollowsTheChecker() {
     }
 }
 
-void GeneralSettingsTest::checkNowDisabledWhileChecking() {
+void GeneralSettingsTest::updateRowSaysHowTheLastCheckEnded_data() {
+    QTest::addColumn<Failure>("failure");
+    QTest::newRow("server error") << Failure::serverError;
+    QTest::newRow("not a manifest") << Failure::notAManifest;
+    QTest::newRow("offline") << Failure::noConnection;
+}
+
+void GeneralSettingsTest::updateRowSaysHowTheLastCheckEnded() {
+    QFETCH(Failure, failure);
+    const QString upToDate = QStringLiteral("Up to date");
+    const QString failed = QStringLiteral("Update check failed");
     LocalHttpServer server;
     QVERIFY(server.listen());
-    // First an update, then a check that finds none, then one that fails.
-    server.queueResponse(kManifestPath, LocalHttpServer::Response::json(
-                                            manifest("2.0.0", "/f.tar.gz", "n"), 200, 150));
-    server.queueResponse(kManifestPath, LocalHttpServer::Response::json(
-                                            manifest("1.0.0", "/f.tar.gz", "n"), 200, 150));
-    server.setResponse(kManifestPath, LocalHttpServer::Response::json("oops", 500, 150));
     Page page;
     page.f.updateChecker.setUpdateSite(server.baseAddress());
     page.make();
     auto* checkNow = page.child<QPushButton>(QStringLiteral("checkNowButton"));
 
-    QVERIFY(checkNow->isEnabled());
+    // Before the first check ends nothing is said of its outcome, also while it runs.
+    QCOMPARE(updateStatus(page), QString());
+    failNextCheck(page, server, failure);
     page.click(QStringLiteral("checkNowButton"));
-    QVERIFY(!checkNow->isEnabled());
+    QVERIFY(page.f.updateChecker.isChecking());
+    QCOMPARE(updateStatus(page), QString());
+    QVERIFY(!page.shown(QStringLiteral("updateSymbol")));
+
+    // A failed check says so, never "Up to date", and offers the check again.
+    QTRY_VERIFY(!page.f.updateChecker.isChecking());
+    QCOMPARE(updateStatus(page), failed);
+    QVERIFY(showsUpdateSymbol(page, QColor(255, 59, 48)));
+    QVERIFY(checkNow->isVisible());
+    QVERIFY(!page.shown(QStringLiteral("downloadButton")));
+
+    // "Check Now" again, with the site back: up to date.
+    page.f.updateChecker.setUpdateSite(server.baseAddress());
+    server.queueResponse(kManifestPath, LocalHttpServer::Response::json(
+                                            manifest("1.0.6", "/f.tar.gz", "n"), 200, 100));
+    page.click(QStringLiteral("checkNowButton"));
+    QTRY_VERIFY(!page.f.updateChecker.isChecking());
+    QCOMPARE(updateStatus(page), upToDate);
+    QVERIFY(showsUpdateSymbol(page, QColor(52, 199, 89)));
+
+    // Up to date once does not hold when the next check fails.
+    failNextCheck(page, server, failure);
+    page.click(QStringLiteral("checkNowButton"));
+    QTRY_VERIFY(!page.f.updateChecker.isChecking());
+    QCOMPARE(updateStatus(page), failed);
+
+    // A found update stays shown when a later check fails (the daily check:
+    // there is no "Check Now" meanwhile); it goes only with a check that finds
+    // no newer version.
+    page.f.updateChecker.setUpdateSite(server.baseAddress());
+    server.queueResponse(kManifestPath, LocalHttpServer::Response::json(
+                                            manifest("2.0.0", "/f.tar.gz", "n"), 200, 100));
+    page.click(QStringLiteral("checkNowButton"));
     QTRY_VERIFY(page.shown(QStringLiteral("downloadButton")));
     QVERIFY(!checkNow->isVisible());
-
-    // The update goes away only after a check that finds no newer version.
+    failNextCheck(page, server, failure);
     page.f.updateChecker.check();
     QTRY_VERIFY(!page.f.updateChecker.isChecking());
+    QCOMPARE(updateStatus(page), QStringLiteral("Update available: v2.0.0"));
+    QVERIFY(page.shown(QStringLiteral("downloadButton")));
+    QVERIFY(!checkNow->isVisible());
+    page.f.updateChecker.setUpdateSite(server.baseAddress());
+    server.queueResponse(kManifestPath, LocalHttpServer::Response::json(
+                                            manifest("1.0.0", "/f.tar.gz", "n"), 200, 100));
+    page.f.updateChecker.check();
+    QTRY_VERIFY(!page.f.updateChecker.isChecking());
+    QCOMPARE(updateStatus(page), upToDate);
     QVERIFY(checkNow->isVisible());
-    QVERIFY(checkNow->isEnabled());
+}
 
-    page.click(QStringLiteral("checkNowButton"));
-    QVERIFY(!checkNow->isEnabled());
-    QTRY_VERIFY(checkNow->isEnabled());
-    QCOMPARE(page.child<QLabel>(QStringLiteral("updateStatusLabel"))->text(),
-             QStringLiteral("Up to date"));
-    QCOMPARE(server.requests().size(), 3);
+void GeneralSettingsTest::checkNowKeepsTheFocusWhileChecking_data() {
+    QTest::addColumn<bool>("byKeyboard");   // Space on the focused button, else a click
+    QTest::addColumn<QByteArray>("answer"); // empty: the check fails
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("focusAfter");
+    const QString checkNow = QStringLiteral("checkNowButton");
+    QTest::newRow("Space, check fails")
+        << true << QByteArray() << "Update check failed" << checkNow;
+    QTest::newRow("click, check fails")
+        << false << QByteArray() << "Update check failed" << checkNow;
+    QTest::newRow("Space, up to date")
+        << true << manifest("1.0.6", "/f.tar.gz", "n") << "Up to date" << checkNow;
+    // "Check Now" goes while an update is shown: its "Download" takes the focus.
+    QTest::newRow("Space, update found")
+        << true << manifest("2.0.0", "/f.tar.gz", "n") << "Update available: v2.0.0"
+        << "downloadButton";
+    QTest::newRow("click, update found")
+        << false << manifest("2.0.0", "/f.tar.gz", "n") << "Update available: v2.0.0"
+        << "downloadButton";
+}
+
+void GeneralSettingsTest::checkNowKeepsTheFocusWhileChecking() {
+    QFETCH(bool, byKeyboard);
+    QFETCH(QByteArray, answer);
+    QFETCH(QString, status);
+    QFETCH(QString, focusAfter);
+    LocalHttpServer server;
+    QVERIFY(server.listen());
+    server.setResponse(kManifestPath, answer.isEmpty()
+                                          ? LocalHttpServer::Response::json("oops", 500, 150)
+                                          : LocalHttpServer::Response::json(answer, 200, 150));
+    Page page;
+    page.f.updateChecker.setUpdateSite(server.baseAddress());
+    page.make();
+    page.view->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(page.view.get()));
+    auto* checkNow = page.child<QPushButton>(QStringLiteral("checkNowButton"));
+    const QImage idle = checkNow->grab().toImage();
+    QList<QObject*> stateChanges;
+    Accessibility::setObserver([&stateChanges](QObject* object, QAccessible::Event event) {
+        if (event == QAccessible::StateChanged)
+            stateChanges.append(object);
+    });
+    const auto press = [&] {
+        if (byKeyboard)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        else
+            QTest::mouseClick(checkNow, Qt::LeftButton);
+    };
+
+    if (byKeyboard) {
+        checkNow->setFocus(Qt::TabFocusReason);
+        QCOMPARE(QApplication::focusWidget(), checkNow);
+    }
+    QVERIFY(!reportsUnavailable(checkNow));
+    press();
+    QVERIFY(page.f.updateChecker.isChecking());
+    // Busy, it keeps the focus: it looks and reads as unavailable, and a
+    // second press starts no second check.
+    QCOMPARE(QApplication::focusWidget(), checkNow);
+    QVERIFY(reportsUnavailable(checkNow));
+    QVERIFY(stateChanges.contains(checkNow));
+    QVERIFY(checkNow->grab().toImage() != idle);
+    press();
+    QAccessible::queryAccessibleInterface(checkNow)->actionInterface()->doAction(
+        QAccessibleActionInterface::pressAction());
+    QTRY_COMPARE(server.requests().size(), 1);
+
+    QTRY_VERIFY(!page.f.updateChecker.isChecking());
+    Accessibility::setObserver({});
+    QCOMPARE(updateStatus(page), status);
+    QCOMPARE(QApplication::focusWidget(), page.child<QWidget>(focusAfter));
+    QVERIFY(!reportsUnavailable(checkNow));
+    QCOMPARE(server.requests().size(), 1);
+    if (focusAfter == QStringLiteral("checkNowButton")) {
+        // And it checks again.
+        press();
+        QVERIFY(page.f.updateChecker.isChecking());
+        QTRY_VERIFY(!page.f.updateChecker.isChecking());
+        QCOMPARE(server.requests().size(), 2);
+        QCOMPARE(QApplication::focusWidget(), checkNow);
+    }
 }
 
 void GeneralSettingsTest::resetRestoresThisPagesKeys() {

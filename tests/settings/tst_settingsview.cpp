@@ -1,10 +1,14 @@
+#include "harness/FileSizeLimit.h"
 #include "harness/SettingsTestFixture.h"
 #include "harness/WheelInput.h"
 #include "settings/GeneralSettingsView.h"
 #include "settings/SettingsSlider.h"
 #include "settings/SettingsView.h"
 #include "settings/SettingsWheelGuard.h"
+#include "support/StoreWriter.h"
+#include "ui/ElidedLabel.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QScrollArea>
@@ -59,6 +63,7 @@ private Q_SLOTS:
     void wheelScrollsPagesPastControls();
     void wheelTakenOnlyByFocusedControl_data();
     void wheelTakenOnlyByFocusedControl();
+    void unsavedSettingsShowAQuietLineUntilSaved();
 };
 
 void SettingsViewTest::tabsInOrderWithSymbols() {
@@ -225,6 +230,50 @@ void SettingsViewTest::wheelTakenOnlyByFocusedControl() {
     control->setFocus(Qt::TabFocusReason);
     WheelInput::turn(control, 1);
     QVERIFY(controlValue(control) != (kind == QLatin1String("picker") ? QVariant(1) : QVariant(5)));
+}
+
+// A change the disk does not take: the window says so in one line under the
+// pages, on every tab, until the retry gets it there.
+void SettingsViewTest::unsavedSettingsShowAQuietLineUntilSaved() {
+    SettingsTestFixture f;
+    SettingsView view(f.managers(), f.context());
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    ElidedLabel* status = view.saveStatus();
+    QVERIFY(!status->isVisibleTo(&view));
+    const int fullHeight = view.currentWidget()->height();
+    // Where a page ends, in the window.
+    const auto pageBottom = [&view] {
+        QWidget* page = view.currentWidget();
+        return page->mapTo(&view, QPoint(0, page->height())).y();
+    };
+
+    FileSizeLimit disk;
+    if (!disk.limit(0))
+        QSKIP("file sizes cannot be limited here");
+    clickSwitch(view.findChild<QCheckBox*>(QStringLiteral("reverseScrollDirection")));
+    QTRY_VERIFY(status->isVisibleTo(&view));
+    QCOMPARE(status->text(), QStringLiteral("Not saved: File too large"));
+    QCOMPARE(QAccessible::queryAccessibleInterface(status)->text(QAccessible::Name),
+             QStringLiteral("Not saved: File too large"));
+    // The line covers nothing of the page, on this tab and the next.
+    QVERIFY(pageBottom() <= status->y());
+    QVERIFY(status->geometry().bottom() < view.height());
+    QVERIFY(status->height() > 0);
+    QTest::mouseClick(view.tabBar(), Qt::LeftButton, {}, view.tabBar()->tabRect(1).center());
+    QCOMPARE(view.currentIndex(), 1);
+    QVERIFY(status->isVisibleTo(&view));
+    QVERIFY(pageBottom() <= status->y());
+
+    // Space again: the next retry saves the change; the line goes and the
+    // pages take their room back.
+    disk.lift();
+    QVERIFY(f.defaults.writer()->retry());
+    QVERIFY(!status->isVisibleTo(&view));
+    QCOMPARE(view.currentWidget()->height(), fullHeight);
+    QCOMPARE(
+        UserDefaults(f.defaults.filePath()).boolValue(QStringLiteral("reverseScrollDirection")),
+        std::optional<bool>(true));
 }
 
 TARVELO_TEST_MAIN(SettingsViewTest)

@@ -1,5 +1,7 @@
 #include "harness/FileSizeLimit.h"
+#include "harness/ReadOnlyFolder.h"
 #include "harness/TestEnvironment.h"
+#include "harness/TestFiles.h"
 #include "support/AppFolder.h"
 #include "support/JsonCodec.h"
 #include "support/Log.h"
@@ -10,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
@@ -20,6 +23,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <sys/stat.h>
 
 class SupportLayerTest : public QObject {
     Q_OBJECT
@@ -30,6 +34,13 @@ private Q_SLOTS:
     void userDefaultsWrongTypeReadsAsDefault();
     void userDefaultsSignalEveryWrite();
     void unreadableSettingsFileIsMovedAside();
+    void unreadableSettingsWaitUntilMovedAside_data();
+    void unreadableSettingsWaitUntilMovedAside();
+    void anotherWritersSettingsAreTakenIn_data();
+    void anotherWritersSettingsAreTakenIn();
+    void anotherWritersSettingsSurviveARetry();
+    void ownFilesAndFoldersArePrivate_data();
+    void ownFilesAndFoldersArePrivate();
     void settingsKeepWhatTheyCannotRead_data();
     void settingsKeepWhatTheyCannotRead();
     void settingsSurviveAFullDisk();
@@ -45,6 +56,7 @@ private Q_SLOTS:
     void jsonDecodingIsStrict();
     void jsonWriteIsAtomicAndMoveAsideKeepsFile();
     void jsonWriteReportsAFullDisk();
+    void jsonWriteFollowsALink();
     void failedStoreWriteIsRetriedUntilSaved();
     void interruptedSaveLeftoversGoAtStart_data();
     void interruptedSaveLeftoversGoAtStart();
@@ -55,6 +67,19 @@ namespace {
 QByteArray contentOf(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The files beside `path` that hold it as it was set aside.
+QStringList setAside(const QString& path) {
+    return QFileInfo(path).dir().entryList({QFileInfo(path).fileName() + ".unreadable-*"});
+}
+
+// The permission bits of a file or folder, as `stat -c %a` shows them.
+QString modeOf(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return QStringLiteral("missing");
+    return QString::number(st.st_mode & 0777, 8);
 }
 } // namespace
 
@@ -149,6 +174,213 @@ void SupportLayerTest::unreadableSettingsFileIsMovedAside() {
     QVERIFY(kept.open(QIODevice::ReadOnly));
     QCOMPARE(kept.readAll(), QByteArray("{ not json"));
     QCOMPARE(UserDefaults(path).boolValue("x"), std::optional<bool>(true));
+}
+
+void SupportLayerTest::unreadableSettingsWaitUntilMovedAside_data() {
+    QTest::addColumn<bool>("quitFirst"); // the program quits while the folder is read-only
+    QTest::newRow("folder made writable while running") << false;
+    QTest::newRow("program quits first") << true;
+}
+
+// An unreadable settings file in a folder that takes no changes cannot be
+// moved aside; a change made meanwhile waits, and never takes its place.
+void SupportLayerTest::unreadableSettingsWaitUntilMovedAside() {
+    QFETCH(bool, quitFirst);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("settings.json");
+    const QByteArray old =
+        "{\n    \"cities\": \"" + QByteArray(700, 'c') + "\",\n    \"themeMode\"";
+    writeFile(path, old);
+    auto folder = std::make_unique<ReadOnlyFolder>(dir.path());
+    if (!folder->holds())
+        QSKIP("the folder cannot be made read-only here");
+
+    LogCapture log;
+    auto d = std::make_unique<UserDefaults>(path);
+    QVERIFY(!d->contains("cities"));
+    QVERIFY(d->writer()->holdsUnreadableFile());
+    d->setString("themeMode", "light");
+    d->sync();
+    QCOMPARE(contentOf(path), old);
+    QVERIFY2(d->writer()->failure().startsWith("The unreadable file cannot be moved aside"),
+             qPrintable(d->writer()->failure()));
+    QVERIFY(d->writer()->retryTimer()->isActive());
+    QVERIFY(!d->writer()->retry());
+    QCOMPARE(contentOf(path), old);
+    QVERIFY(setAside(path).isEmpty());
+
+    if (quitFirst) {
+        d.reset();
+        QCOMPARE(contentOf(path), old);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{"settings.json"});
+        return;
+    }
+    // The folder takes changes again: the next retry moves the old file
+    // aside, then writes the change.
+    folder->lift();
+    QVERIFY(d->writer()->retry());
+    QCOMPARE(d->writer()->failure(), QString());
+    const QStringList aside = setAside(path);
+    QCOMPARE(aside.size(), 1);
+    QCOMPARE(contentOf(dir.filePath(aside.first())), old);
+    QCOMPARE(QJsonDocument::fromJson(contentOf(path)).object(),
+             (QJsonObject{{"themeMode", "light"}}));
+    // Logged when it first failed, not at every retry.
+    QCOMPARE(log.messages("UserDefaults").filter("Cannot write").size(), 1);
+}
+
+void SupportLayerTest::anotherWritersSettingsAreTakenIn_data() {
+    QTest::addColumn<QByteArray>("theirs");   // the file as the other writer left it
+    QTest::addColumn<QByteArray>("expected"); // the file after the write here
+    QTest::addColumn<QStringList>("told");    // keys changed() tells of from the file
+    QTest::addColumn<bool>("setAside");
+    // Here "mine" changes from "a" to "b"; the file held "mine", "shared" and "theirs".
+    QTest::newRow("a key added there")
+        << QByteArray(R"({"added": true, "mine": "a", "shared": 1, "theirs": "x"})")
+        << QByteArray(R"({"added": true, "mine": "b", "shared": 1, "theirs": "x"})")
+        << QStringList{"added"} << false;
+    QTest::newRow("a key changed there")
+        << QByteArray(R"({"mine": "a", "shared": 2, "theirs": "x"})")
+        << QByteArray(R"({"mine": "b", "shared": 2, "theirs": "x"})") << QStringList{"shared"}
+        << false;
+    QTest::newRow("a key removed there")
+        << QByteArray(R"({"mine": "a", "shared": 1})")
+        << QByteArray(R"({"mine": "b", "shared": 1})") << QStringList{"theirs"} << false;
+    QTest::newRow("a key's type changed there")
+        << QByteArray(R"({"mine": "a", "shared": "1", "theirs": "x"})")
+        << QByteArray(R"({"mine": "b", "shared": "1", "theirs": "x"})") << QStringList{"shared"}
+        << false;
+    QTest::newRow("the key changed here changed there too")
+        << QByteArray(R"({"mine": "c", "shared": 1, "theirs": "x", "added": [1]})")
+        << QByteArray(R"({"added": [1], "mine": "b", "shared": 1, "theirs": "x"})")
+        << QStringList{"added"} << false;
+    QTest::newRow("the key changed here removed there")
+        << QByteArray(R"({"shared": 1, "theirs": "x"})")
+        << QByteArray(R"({"mine": "b", "shared": 1, "theirs": "x"})") << QStringList{} << false;
+    QTest::newRow("a broken file there")
+        << QByteArray(R"({"mine": "a", "shared": )")
+        << QByteArray(R"({"mine": "b", "shared": 1, "theirs": "x"})") << QStringList{} << true;
+}
+
+// Two runs of the program on one home (or a hand edit while it runs): what
+// the other writer put in the file stays, except where this run changed a key.
+void SupportLayerTest::anotherWritersSettingsAreTakenIn() {
+    QFETCH(QByteArray, theirs);
+    QFETCH(QByteArray, expected);
+    QFETCH(QStringList, told);
+    QFETCH(bool, setAside);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("settings.json");
+    writeFile(path, R"({"mine": "a", "shared": 1, "theirs": "x"})");
+    UserDefaults d(path);
+    d.setString("mine", "b");
+    writeFile(path, theirs);
+
+    QStringList changed;
+    connect(&d, &UserDefaults::changed, this,
+            [&changed](const QString& key) { changed.append(key); });
+    d.sync();
+    QCOMPARE(QJsonDocument::fromJson(contentOf(path)).object(),
+             QJsonDocument::fromJson(expected).object());
+    QCOMPARE(::setAside(path).size(), setAside ? 1 : 0);
+    if (setAside)
+        QCOMPARE(contentOf(dir.filePath(::setAside(path).first())), theirs);
+    // The values here follow the file, and whoever follows a key hears of it.
+    QTRY_COMPARE(changed, told);
+    QCOMPARE(d.stringValue("mine"), std::optional<QString>("b"));
+    const QJsonObject stored = QJsonDocument::fromJson(contentOf(path)).object();
+    for (const QString& key : {"shared", "theirs"})
+        QCOMPARE(d.object(key), stored.value(key).toVariant());
+    // Written once, taken in once: the next write changes nothing of theirs.
+    d.setBool("later", true);
+    d.sync();
+    QTest::qWait(1);
+    QCOMPARE(changed, told + QStringList{"later"});
+}
+
+// A write held by a full disk takes in, when it is retried, what another
+// writer saved meanwhile.
+void SupportLayerTest::anotherWritersSettingsSurviveARetry() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("settings.json");
+    UserDefaults here(path);
+    UserDefaults there(path);
+    here.setBool("onboarded", true);
+    here.sync();
+    const QByteArray saved = contentOf(path);
+
+    FileSizeLimit disk;
+    if (!disk.limit(saved.size()))
+        QSKIP("file sizes cannot be limited here");
+    here.setString("cities", QString(200, u'c'));
+    here.sync();
+    QCOMPARE(contentOf(path), saved);
+    disk.lift();
+    there.setString("themeMode", "dark");
+    there.sync();
+    QVERIFY(here.writer()->retry());
+    QCOMPARE(QJsonDocument::fromJson(contentOf(path)).object().keys(),
+             (QStringList{"cities", "onboarded", "themeMode"}));
+    QCOMPARE(here.stringValue("themeMode"), std::optional<QString>("dark"));
+}
+
+void SupportLayerTest::ownFilesAndFoldersArePrivate_data() {
+    QTest::addColumn<QString>("folderMode"); // of the folder the user made; empty: none
+    QTest::addColumn<QString>("fileMode");   // of the settings file the user had; empty: none
+    QTest::addColumn<QString>("folderAfter");
+    QTest::addColumn<QString>("fileAfter");
+    QTest::newRow("first run") << ""
+                               << ""
+                               << "700"
+                               << "600";
+    QTest::newRow("folder the user made") << "755"
+                                          << ""
+                                          << "755"
+                                          << "600";
+    QTest::newRow("file the user opened to all") << "755"
+                                                 << "644"
+                                                 << "755"
+                                                 << "644";
+    QTest::newRow("file the user opened to the group") << "750"
+                                                       << "640"
+                                                       << "750"
+                                                       << "640";
+}
+
+// The settings hold the user's position, place and cities: what the program
+// makes is the owner's alone; what the user set stays as it is.
+void SupportLayerTest::ownFilesAndFoldersArePrivate() {
+    QFETCH(QString, folderMode);
+    QFETCH(QString, fileMode);
+    QFETCH(QString, folderAfter);
+    QFETCH(QString, fileAfter);
+    QTemporaryDir home;
+    const QString folder = home.filePath("config/tarvelo");
+    const QString path = folder + "/settings.json";
+    if (!folderMode.isEmpty()) {
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(::chmod(QFile::encodeName(folder).constData(), folderMode.toUInt(nullptr, 8)) == 0);
+    }
+    if (!fileMode.isEmpty()) {
+        writeFile(path, R"({"latitude": 52.5})");
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), fileMode.toUInt(nullptr, 8)) == 0);
+    }
+    {
+        UserDefaults d(path);
+        QCOMPARE(modeOf(folder), folderAfter);
+        d.setString("locationName", "Berlin");
+        d.sync();
+        QCOMPARE(modeOf(path), fileAfter);
+        d.setDouble("latitude", 48.1);
+        d.sync();
+        QCOMPARE(modeOf(path), fileAfter);
+    }
+    QCOMPARE(UserDefaults(path).stringValue("locationName"), std::optional<QString>("Berlin"));
+    QCOMPARE(modeOf(folder), folderAfter);
+    // The folder above it is not the program's own: made as any other.
+    QVERIFY(QDir().mkpath(home.filePath("reference")));
+    QCOMPARE(modeOf(home.filePath("config")), modeOf(home.filePath("reference")));
 }
 
 void SupportLayerTest::settingsKeepWhatTheyCannotRead_data() {
@@ -404,6 +636,22 @@ void SupportLayerTest::jsonWriteReportsAFullDisk() {
     QCOMPARE(JsonCodec::readFile(path).bytes, QByteArray("[1,2]"));
 }
 
+// A store kept elsewhere through a link (a folder of dotfiles) stays a link,
+// and the file it names takes the new content.
+void SupportLayerTest::jsonWriteFollowsALink() {
+    const Log log("Test");
+    QTemporaryDir dir;
+    const QString real = dir.filePath("kept/store.json");
+    const QString link = dir.filePath("store.json");
+    writeFile(real, "[1]");
+    QVERIFY(QFile::link(real, link));
+    QVERIFY(JsonCodec::writeFile(link, "[1,2]", log));
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(contentOf(real), QByteArray("[1,2]"));
+    QCOMPARE(QDir(dir.filePath("kept")).entryList(QDir::Files | QDir::Hidden),
+             QStringList{"store.json"});
+}
+
 void SupportLayerTest::failedStoreWriteIsRetriedUntilSaved() {
     const Log log("Test");
     LogCapture capture;
@@ -458,25 +706,29 @@ void SupportLayerTest::interruptedSaveLeftoversGoAtStart_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("kind"); // "file", "folder" or "link"
     QTest::addColumn<bool>("removed");
-    QTest::newRow("temporary copy") << "store.json.a1B2c3"
+    QTest::newRow("temporary copy") << "store.json.tarvelo-save-a1B2c3"
                                     << "file" << true;
-    QTest::newRow("temporary copy, letters only") << "store.json.QwErTy"
+    QTest::newRow("temporary copy, letters only") << "store.json.tarvelo-save-QwErTy"
                                                   << "file" << true;
+    QTest::newRow("the user's backup") << "store.json.backup"
+                                       << "file" << false;
+    QTest::newRow("six letters or digits after a dot") << "store.json.a1B2c3"
+                                                       << "file" << false;
     QTest::newRow("store moved aside") << "store.json.unreadable-20260101-000000"
                                        << "file" << false;
-    QTest::newRow("five characters") << "store.json.abcde"
+    QTest::newRow("five characters") << "store.json.tarvelo-save-abcde"
                                      << "file" << false;
-    QTest::newRow("seven characters") << "store.json.abcdefg"
+    QTest::newRow("seven characters") << "store.json.tarvelo-save-abcdefg"
                                       << "file" << false;
-    QTest::newRow("not a letter or digit") << "store.json.abc-de"
+    QTest::newRow("not a letter or digit") << "store.json.tarvelo-save-abc-de"
                                            << "file" << false;
-    QTest::newRow("another file's copy") << "other.json.a1B2c3"
+    QTest::newRow("another file's copy") << "other.json.tarvelo-save-a1B2c3"
                                          << "file" << false;
-    QTest::newRow("no dot before it") << "store.jsona1B2c3"
+    QTest::newRow("no dot before it") << "store.jsontarvelo-save-a1B2c3"
                                       << "file" << false;
-    QTest::newRow("folder of that name") << "store.json.a1B2c3"
+    QTest::newRow("folder of that name") << "store.json.tarvelo-save-a1B2c3"
                                          << "folder" << false;
-    QTest::newRow("link of that name") << "store.json.a1B2c3"
+    QTest::newRow("link of that name") << "store.json.tarvelo-save-a1B2c3"
                                        << "link" << false;
 }
 

@@ -18,7 +18,7 @@ CalendarManager::CalendarManager(CalendarStore* store, SleepMonitor* sleep, QObj
 }
 
 CalendarManager::~CalendarManager() {
-    stop();
+    stopWatching();
 }
 
 void CalendarManager::setIsEnabled(bool enabled) {
@@ -74,6 +74,14 @@ void CalendarManager::start() {
 }
 
 void CalendarManager::stop() {
+    stopWatching();
+    if (!m_events.isEmpty()) {
+        m_events.clear();
+        Q_EMIT eventsChanged();
+    }
+}
+
+void CalendarManager::stopWatching() {
     if (m_observer) {
         disconnect(m_observer);
         m_observer = {};

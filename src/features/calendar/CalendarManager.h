@@ -21,12 +21,14 @@ class SleepMonitor;
 // start() watches the store for changes (each change fetches again, later on
 // the GUI thread), publishes the store's access status and fetches when access
 // is full; switched off (isEnabled false) it does nothing, and the store is
-// asked nothing. stop() stops watching and keeps the list. The manager never
-// asks for access. From the first start() on, the status follows what the
-// store learns later (a calendar reader found unusable): it is published
-// again, and access that becomes full while started fetches. With access
-// denied or restricted, accessProblem() says what keeps the calendars from
-// being read, as the function given to setAccessProblem() tells it.
+// asked nothing. stop() stops watching and empties the list: a list nobody
+// keeps up to date would go on naming events deleted since as the next one.
+// The manager never asks for access. From the first start() on, the status
+// follows what the store learns later (a calendar reader found unusable): it
+// is published again, and access that becomes full while started fetches.
+// With access denied or restricted, accessProblem() says what keeps the
+// calendars from being read, as the function given to setAccessProblem()
+// tells it.
 //
 // While started, the window moves with time: a fetch also asks for the day
 // after the window, and one single-shot timer ("refreshTimer") fetches again
@@ -106,6 +108,7 @@ Q_SIGNALS:
     void authorizationStatusChanged(CalendarStore::AuthorizationStatus status);
 
 private:
+    void stopWatching();
     void answered(const QDateTime& start, const QList<CalendarStore::Event>& events);
     void publish(const QList<CalendarStore::Event>& events);
     void planRefresh(const QDateTime& start, const QList<CalendarStore::Event>& events);

@@ -412,20 +412,11 @@ bool FileShelfManager::receiveDrop(const QList<QUrl>& urls) {
 }
 
 void FileShelfManager::saveMetadata() {
-    if (m_metadataBlocked) {
-        // Try again to keep the unreadable list before it is replaced.
-        if (JsonCodec::moveAside(m_metadataPath, m_log).isEmpty() &&
-            QFileInfo::exists(m_metadataPath)) {
-            m_log.print("Failed to save metadata: %{public}s",
-                        QStringLiteral("the unreadable list could not be moved aside"));
-            return;
-        }
-        m_metadataBlocked = false;
-    }
     const QByteArray bytes = JsonCodec::array(m_items, [](const ShelfItem& item) {
         return ShelfItemMetadata{item.url.toLocalFile(), item.addedAt, item.expiresAt}.toJson();
     });
-    // A failure is logged by the writer, once while it lasts, and retried.
+    // A failure is logged by the writer, once while it lasts, and retried
+    // (an unreadable list that could not be moved aside is moved first).
     m_metadataWriter->save(bytes);
 }
 
@@ -438,9 +429,9 @@ void FileShelfManager::loadMetadata() {
         entries =
             JsonCodec::decodeArray<ShelfItemMetadata>(read.bytes, &ShelfItemMetadata::fromJson);
     if (!entries) {
-        // Kept for the user, and never overwritten by the next save.
-        if (JsonCodec::moveAside(m_metadataPath, m_log).isEmpty())
-            m_metadataBlocked = true;
+        // Kept for the user, and never overwritten by a save: one made
+        // while it cannot be moved aside waits until it is.
+        m_metadataWriter->setAside();
         return;
     }
 

@@ -157,10 +157,6 @@ private:
     QList<ShelfItem> m_items;
     QTimer* m_cleanupTimer = nullptr;
     int m_pendingCopies = 0;
-    // A list file that could not be read and could not be moved aside either:
-    // it is never overwritten.
-    bool m_metadataBlocked = false;
-
     quint64 m_generation = 0;
     std::shared_ptr<std::atomic_bool> m_cancelled;
     QThreadPool m_copyPool;

@@ -1,9 +1,26 @@
 #include "features/mirror/MirrorManager.h"
 
 #include "platform/CameraDevice.h"
+#include "support/Log.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+const Log& log() {
+    static const Log instance(QStringLiteral("MirrorManager"));
+    return instance;
+}
+
+} // namespace
 
 MirrorManager::MirrorManager(CameraDevice* camera, QObject* parent)
-    : QObject(parent), m_camera(camera) {
+    : QObject(parent), m_camera(camera), m_firstFrameTimer(new QTimer(this)) {
+    m_firstFrameTimer->setObjectName(QStringLiteral("firstFrameTimer"));
+    m_firstFrameTimer->setSingleShot(true);
+    m_firstFrameTimer->setInterval(defaultFirstFrameTimeout);
+    connect(m_firstFrameTimer, &QTimer::timeout, this, &MirrorManager::firstFrameOverdue);
     if (m_camera) {
         connect(m_camera, &CameraDevice::frameCaptured, this, &MirrorManager::frameCaptured);
         connect(m_camera, &CameraDevice::captureFailed, this, &MirrorManager::captureFailed);
@@ -30,6 +47,12 @@ void MirrorManager::setIsMirrored(bool mirrored) {
         return;
     m_isMirrored = mirrored;
     Q_EMIT isMirroredChanged(mirrored);
+}
+
+void MirrorManager::setFirstFrameTimeout(std::chrono::milliseconds timeout) {
+    using std::chrono::milliseconds;
+    m_firstFrameTimer->setInterval(
+        std::clamp(timeout, milliseconds(0), milliseconds(std::numeric_limits<int>::max())));
 }
 
 void MirrorManager::startSession() {
@@ -86,6 +109,7 @@ void MirrorManager::setupAndRunSession() {
         return;
     }
     m_isSessionRunning = true;
+    m_firstFrameTimer->start();
 }
 
 void MirrorManager::stopSession() {
@@ -94,6 +118,7 @@ void MirrorManager::stopSession() {
     if (!m_isSessionRunning)
         return;
     m_isSessionRunning = false;
+    m_firstFrameTimer->stop();
     if (m_camera)
         m_camera->stopCapture();
     setLatestFrame(QImage());
@@ -103,6 +128,7 @@ void MirrorManager::frameCaptured(const QImage& frame) {
     // A frame that was on its way when the capture stopped is dropped.
     if (!m_isSessionRunning || frame.isNull())
         return;
+    m_firstFrameTimer->stop();
     setLatestFrame(frame);
 }
 
@@ -110,7 +136,21 @@ void MirrorManager::captureFailed() {
     if (!m_isSessionRunning)
         return;
     m_isSessionRunning = false;
+    m_firstFrameTimer->stop();
     setLatestFrame(QImage());
+    setHasCaptureFailed(true);
+}
+
+void MirrorManager::firstFrameOverdue() {
+    if (!m_isSessionRunning || !m_latestFrame.isNull())
+        return;
+    log().error("The camera sent no picture within %lld ms of its start; the capture is stopped",
+                qlonglong(m_firstFrameTimer->interval()));
+    // Stopped at the device too, so that whatever this start still sends is
+    // dropped there, and the camera is free for the next attempt.
+    m_isSessionRunning = false;
+    if (m_camera)
+        m_camera->stopCapture();
     setHasCaptureFailed(true);
 }
 

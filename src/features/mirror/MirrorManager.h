@@ -5,6 +5,9 @@
 #include <QImage>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
+
+#include <chrono>
 
 class CameraDevice;
 
@@ -21,7 +24,10 @@ class CameraDevice;
 //            hasCamera) but starts nothing.
 //   running  the capture runs and each frame becomes latestFrame.
 //            stopSession() ends it and clears the picture; frames that still
-//            come after that are dropped.
+//            come after that are dropped. A capture that has sent no picture
+//            firstFrameTimeout() after its start is given up: stopped, and
+//            failed as below (a camera that opens but never delivers must not
+//            leave the panel waiting for good).
 //
 // A machine without a camera leaves the manager idle with hasCamera false
 // (learnt by startSession(), which asks again each time, and with each access
@@ -42,6 +48,8 @@ class MirrorManager final : public QObject, public FeatureModule {
     Q_PROPERTY(bool hasCaptureFailed READ hasCaptureFailed NOTIFY hasCaptureFailedChanged)
 
 public:
+    static constexpr std::chrono::milliseconds defaultFirstFrameTimeout{10000};
+
     // Touches no device and asks for nothing.
     explicit MirrorManager(CameraDevice* camera, QObject* parent = nullptr);
     ~MirrorManager() override;
@@ -75,6 +83,12 @@ public:
     // cleared by the next start or a stop.
     bool hasCaptureFailed() const { return m_hasCaptureFailed; }
 
+    // How long a started capture may take to send its first picture.
+    std::chrono::milliseconds firstFrameTimeout() const {
+        return m_firstFrameTimer->intervalAsDuration();
+    }
+    void setFirstFrameTimeout(std::chrono::milliseconds timeout);
+
     // Does nothing while running or waiting for an access answer.
     void startSession();
     // Cancels a start that waits for access, ends the capture and clears the
@@ -95,6 +109,7 @@ private:
     void setupAndRunSession();
     void frameCaptured(const QImage& frame);
     void captureFailed();
+    void firstFrameOverdue();
     void setHasPermission(bool granted);
     void setHasCamera(bool present);
     void setPendingRequest(quint64 request);
@@ -112,4 +127,7 @@ private:
     quint64 m_lastRequest = 0;
     // The request whose answer may start the capture; 0 when none may.
     quint64 m_pendingRequest = 0;
+    // Runs from the start of a capture to its first picture; a child named
+    // "firstFrameTimer".
+    QTimer* m_firstFrameTimer;
 };

@@ -47,8 +47,7 @@ void NotesManager::clearAll() {
 }
 
 void NotesManager::loadItems() {
-    m_items =
-        JsonCodec::loadList<NoteItem>(m_storagePath, "note items", m_log, &NoteItem::fromJson);
+    m_items = m_writer->loadList<NoteItem>("note items", &NoteItem::fromJson);
 }
 
 void NotesManager::saveItems() {

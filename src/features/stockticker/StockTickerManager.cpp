@@ -337,8 +337,7 @@ void StockTickerManager::quoteEnded(const std::shared_ptr<Round>& round, const Q
 // --- the list file
 
 void StockTickerManager::loadTickers() {
-    m_tickers = JsonCodec::loadList<StockTicker>(m_storagePath, "stock tickers", m_log,
-                                                 &StockTicker::fromJson);
+    m_tickers = m_writer->loadList<StockTicker>("stock tickers", &StockTicker::fromJson);
 }
 
 void StockTickerManager::saveTickers() {

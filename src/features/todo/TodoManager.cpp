@@ -69,8 +69,7 @@ void TodoManager::clearCompleted() {
 }
 
 void TodoManager::loadItems() {
-    m_items =
-        JsonCodec::loadList<TodoItem>(m_storagePath, "todo items", m_log, &TodoItem::fromJson);
+    m_items = m_writer->loadList<TodoItem>("todo items", &TodoItem::fromJson);
 }
 
 void TodoManager::saveItems() {

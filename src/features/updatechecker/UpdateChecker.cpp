@@ -214,7 +214,8 @@ void UpdateChecker::check(std::function<void()> onFinished) {
     if (!address.isValid()) {
         log().error("Invalid manifest URL");
         QMetaObject::invokeMethod(
-            this, [this, onFinished] { finish(onFinished); }, Qt::QueuedConnection);
+            this, [this, onFinished] { finish(CheckOutcome::failed, onFinished); },
+            Qt::QueuedConnection);
         return;
     }
 
@@ -226,26 +227,26 @@ void UpdateChecker::check(std::function<void()> onFinished) {
     request.headers = {{"Cache-Control", "no-cache"}};
     BoundedFetch::get(network(), request, this,
                       [this, site, onFinished](const BoundedFetch::Reply& reply) {
-                          handleReply(reply, site);
-                          finish(onFinished);
+                          const bool read = handleReply(reply, site);
+                          finish(read ? CheckOutcome::completed : CheckOutcome::failed, onFinished);
                       });
 }
 
-void UpdateChecker::handleReply(const BoundedFetch::Reply& reply, const QString& site) {
+bool UpdateChecker::handleReply(const BoundedFetch::Reply& reply, const QString& site) {
     if (!reply.answered()) {
         log().error("Update check failed: %s", reply.error);
-        return;
+        return false;
     }
     if (*reply.status != 200) {
         log().error("Manifest fetch failed with non-200 status");
-        return;
+        return false;
     }
 
     QString decodeError;
     const auto manifest = decodeManifest(reply.body, decodeError);
     if (!manifest) {
         log().error("Update check failed: %s", decodeError);
-        return;
+        return false;
     }
 
     if (isNewerVersion(manifest->version, currentVersion())) {
@@ -261,9 +262,11 @@ void UpdateChecker::handleReply(const BoundedFetch::Reply& reply, const QString&
         setDownloadURL(std::nullopt);
         log().info("App is up to date (v%s)", currentVersion());
     }
+    return true;
 }
 
-void UpdateChecker::finish(const std::function<void()>& onFinished) {
+void UpdateChecker::finish(CheckOutcome outcome, const std::function<void()>& onFinished) {
+    setLastCheckOutcome(outcome);
     setIsChecking(false);
     if (onFinished)
         onFinished();
@@ -332,4 +335,11 @@ void UpdateChecker::setIsChecking(bool value) {
         return;
     m_isChecking = value;
     Q_EMIT isCheckingChanged(value);
+}
+
+void UpdateChecker::setLastCheckOutcome(CheckOutcome value) {
+    if (m_lastCheckOutcome == value)
+        return;
+    m_lastCheckOutcome = value;
+    Q_EMIT lastCheckOutcomeChanged(value);
 }

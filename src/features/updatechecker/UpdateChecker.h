@@ -16,9 +16,11 @@ class QTimer;
 
 // Finds out whether a newer version of the program is published: fetches the
 // manifest "/tarvelo.json" from the update site, compares its version with the
-// program's own and publishes the outcome. A failed check changes nothing but
-// the log. Checks may overlap; `isChecking` is a flag, and the check that ends
-// last decides the outcome.
+// program's own and publishes the outcome. A failed check keeps the outcome
+// of the last check that read a manifest, logs why and says that it failed
+// (lastCheckOutcome), so nobody takes it for "up to date". Checks may
+// overlap; `isChecking` is a flag, and the check that ends last decides the
+// outcome.
 //
 // The download link is published only when it points at the update site
 // itself (same scheme, host and port); the built-in site is https, and a plain
@@ -30,8 +32,17 @@ class UpdateChecker final : public QObject {
     Q_PROPERTY(std::optional<QString> releaseNotes READ releaseNotes NOTIFY releaseNotesChanged)
     Q_PROPERTY(std::optional<QUrl> downloadURL READ downloadURL NOTIFY downloadURLChanged)
     Q_PROPERTY(bool isChecking READ isChecking NOTIFY isCheckingChanged)
+    Q_PROPERTY(CheckOutcome lastCheckOutcome READ lastCheckOutcome NOTIFY lastCheckOutcomeChanged)
 
 public:
+    // How the last check that ended went.
+    enum class CheckOutcome {
+        none,      // no check has ended yet
+        completed, // the manifest was read and compared with this version
+        failed,    // no manifest could be read: the published values are older
+    };
+    Q_ENUM(CheckOutcome)
+
     static constexpr int checkIntervalSeconds = 86400;
     // The most a manifest may hold; a longer answer is cut off there.
     static constexpr qint64 manifestSizeLimit = 1024 * 1024;
@@ -55,6 +66,7 @@ public:
     std::optional<QString> releaseNotes() const { return m_releaseNotes; }
     std::optional<QUrl> downloadURL() const { return m_downloadURL; }
     bool isChecking() const { return m_isChecking; }
+    CheckOutcome lastCheckOutcome() const { return m_lastCheckOutcome; }
 
     // Checks after `firstCheckDelayMs` (now for 0), then every day; a second
     // call starts over and replaces the timers.
@@ -77,19 +89,22 @@ Q_SIGNALS:
     void releaseNotesChanged(const std::optional<QString>& value);
     void downloadURLChanged(const std::optional<QUrl>& value);
     void isCheckingChanged(bool value);
+    void lastCheckOutcomeChanged(UpdateChecker::CheckOutcome value);
 
 private:
     QNetworkAccessManager* network();
     // The manifest address of `site`, or an invalid URL when the site is not acceptable.
     static QUrl manifestURL(const QString& site);
-    void handleReply(const BoundedFetch::Reply& reply, const QString& site);
-    void finish(const std::function<void()>& onFinished);
+    // Publishes what the reply says; false when it says nothing usable.
+    bool handleReply(const BoundedFetch::Reply& reply, const QString& site);
+    void finish(CheckOutcome outcome, const std::function<void()>& onFinished);
 
     void setUpdateAvailable(bool value);
     void setLatestVersion(const std::optional<QString>& value);
     void setReleaseNotes(const std::optional<QString>& value);
     void setDownloadURL(const std::optional<QUrl>& value);
     void setIsChecking(bool value);
+    void setLastCheckOutcome(CheckOutcome value);
 
     QNetworkAccessManager* m_network;
     QString m_site;
@@ -98,6 +113,7 @@ private:
     std::optional<QString> m_releaseNotes;
     std::optional<QUrl> m_downloadURL;
     bool m_isChecking = false;
+    CheckOutcome m_lastCheckOutcome = CheckOutcome::none;
     QTimer* m_timer = nullptr;
     QTimer* m_firstCheck = nullptr;
 };

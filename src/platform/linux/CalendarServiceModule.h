@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -18,7 +19,7 @@
 namespace CalendarServiceModule {
 
 // Raised whenever what crosses between the two changes.
-inline constexpr int interfaceVersion = 3;
+inline constexpr int interfaceVersion = 4;
 // The module's file, without the suffix QLibrary adds.
 inline constexpr char fileName[] = "tarvelo-calendar-service";
 // `OpenFunction`, exported by the module with C linkage.
@@ -34,17 +35,20 @@ inline constexpr char calendarFactoryService[] = "org.gnome.evolution.dataserver
 // counts as not there.
 inline constexpr int registryDeadlineMs = 20000;
 
-// The service waits on its calendars' backends without a time limit (a web
-// calendar whose server cannot be reached may not open at all, a large one
-// takes a minute). A calendar that has not answered by then is left out of
-// that answer, and later answers do not wait for it; once it answers, a
-// change is reported.
+// A calendar is opened without waiting for its backend to reach its server
+// (an offline web calendar answers from the copy the service keeps), but a
+// large one, or a service that is slow at login, may still take minutes to
+// open. An answer waits this long for the calendars still opening; one that
+// has not answered by then is left out of that answer, and later answers do
+// not wait for it; once it answers, a change is reported. Its opening is
+// waited for, never cut off and started again.
 inline constexpr int answerDeadlineMs = 5000;
 
 // A calendar the service cannot open (one just added may not have reached
 // the part of the service that opens calendars, a backend may fail for a
 // while) is tried again as long as the service is there: a second after the
-// failure, then twice as long after each next one, at most this long.
+// failure, then twice as long after each next one, at most this long. The
+// service itself, gone from the bus, is started again on the same terms.
 inline constexpr int firstRetryMs = 1000;
 inline constexpr int longestRetryMs = 60000;
 
@@ -71,17 +75,26 @@ struct Hooks {
     // The service's registry is up: answers and changes follow. Comes once,
     // before any answer, and never after failed.
     std::function<void()> ready;
-    // The answer to fetch(request, ...): the calendars, sorted by title.
-    std::function<void(quint64 request, const QList<Calendar>& calendars)> fetched;
+    // The answer to fetch(request, ...): the calendars, sorted by title, and
+    // the ids of the calendars the service keeps but does not show (switched
+    // off or not selected). A calendar of neither list (still opening, not
+    // open again yet after the service went) is not handed over: whoever
+    // can read it otherwise goes on doing so.
+    std::function<void(quint64 request, const QList<Calendar>& calendars,
+                       const QStringList& hidden)>
+        fetched;
     // Something in the calendars changed: a calendar was added, removed,
     // enabled, disabled, renamed or recoloured, or its events changed.
     std::function<void()> changed;
     // The service cannot be used (its registry cannot be reached, or did
     // not come up in time); no answer comes after this.
     std::function<void(const QString& reason)> failed;
-    // A calendar cannot be read, is slow to open or answered late: said once
-    // for each calendar and kind, naming the calendar and the reason.
+    // A calendar cannot be read, is slow to open or answered late, or the
+    // service went or cannot be started again: said once for each calendar
+    // (or outage) and kind, naming the calendar and the reason.
     std::function<void(const QString& message)> problem;
+    // The service is back after it went.
+    std::function<void(const QString& message)> notice;
 };
 
 // How long the module waits and how often it tries again.

@@ -117,10 +117,7 @@ CalendarServiceStore::CalendarServiceStore(Options options, QObject* parent)
         m_options.modulePath = defaultModulePath();
     m_loader = new ModuleLoader(m_options.modulePath, {}, CalendarServiceModule::entryPoint,
                                 CalendarServiceModule::interfaceVersion, this);
-    connect(m_loader, &ModuleLoader::finished, this, [this] {
-        loaded(reinterpret_cast<CalendarServiceModule::OpenFunction>(m_loader->openFunction()),
-               m_loader->errorString());
-    });
+    connect(m_loader, &ModuleLoader::finished, this, &CalendarServiceStore::loaded);
     // One reader: answers are read in the order they came.
     m_pool.setMaxThreadCount(1);
     m_changeDelay->setSingleShot(true);
@@ -172,6 +169,14 @@ void CalendarServiceStore::requestFullAccess(std::function<void()> done) {
 
 void CalendarServiceStore::fetchEvents(const QDateTime& start, const QDateTime& end,
                                        EventsHandler done) {
+    fetch(start, end, [done = std::move(done)](const Answer& answer) {
+        if (done)
+            done(answer.events);
+    });
+}
+
+void CalendarServiceStore::fetch(const QDateTime& start, const QDateTime& end,
+                                 AnswerHandler done) {
     const quint64 request = ++m_latest;
     *m_wanted = request;
     whenDecided([this, request, start, end, done = std::move(done)] {
@@ -192,9 +197,46 @@ void CalendarServiceStore::connectNotify(const QMetaMethod& signal) {
         begin();
 }
 
+void CalendarServiceStore::disconnectNotify(const QMetaMethod& signal) {
+    if (signal.isValid() && signal != QMetaMethod::fromSignal(&CalendarStore::changed))
+        return;
+    // Qt may call this with its connection lock held, where asking who still
+    // listens would deadlock: look once the disconnection is over.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!isSignalConnected(QMetaMethod::fromSignal(&CalendarStore::changed)))
+                close();
+        },
+        Qt::QueuedConnection);
+}
+
+void CalendarServiceStore::close() {
+    if (m_state == State::unused)
+        return;
+    ++m_use;
+    ++m_latest;
+    *m_wanted = 0;
+    m_pending.reset();
+    m_changeDelay->stop();
+    delete m_appearance;
+    m_appearance = nullptr;
+    // Closes the service's views and clients, and stops the module's thread.
+    m_connection.reset();
+    const bool wasServing = m_state == State::serving;
+    m_state = State::unused;
+    log().info("Calendars are no longer read: the desktop's calendar service is let go");
+    // Whoever waited for a decision hears there is none to be had.
+    for (const std::function<void()>& done : std::exchange(m_waiting, {}))
+        QMetaObject::invokeMethod(this, done, Qt::QueuedConnection);
+    if (wasServing)
+        Q_EMIT servingChanged(false);
+}
+
 void CalendarServiceStore::begin() {
     if (m_state != State::unused)
         return;
+    const quint64 run = ++m_use;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
         log().info("No session bus: the desktop's calendar service is not used");
@@ -209,8 +251,8 @@ void CalendarServiceStore::begin() {
         bool keepsCalendars = false;
     };
     const auto probe = std::make_shared<Probe>();
-    const auto settle = [this, probe] {
-        if (++probe->answers == 3)
+    const auto settle = [this, probe, run] {
+        if (++probe->answers == 3 && run == m_use)
             probed(probe->owned, probe->activatable, probe->keepsCalendars);
     };
     // Followed from before the first question, so that the registry coming
@@ -281,19 +323,30 @@ void CalendarServiceStore::use() {
     m_appearance = nullptr;
     m_state = State::loading;
     // Loading the module maps the service's libraries: not on the GUI thread.
-    m_loader->load();
+    // Loaded by an earlier use, it is opened at once (never inside this call).
+    const ModuleLoader::State module = m_loader->state();
+    if (module == ModuleLoader::State::loaded || module == ModuleLoader::State::failed)
+        QMetaObject::invokeMethod(this, &CalendarServiceStore::loaded, Qt::QueuedConnection);
+    else
+        m_loader->load();
 }
 
-void CalendarServiceStore::loaded(CalendarServiceModule::OpenFunction open, const QString& error) {
+void CalendarServiceStore::loaded() {
+    // Let go of while the module loaded.
+    if (m_state != State::loading || m_connection)
+        return;
+    const auto open =
+        reinterpret_cast<CalendarServiceModule::OpenFunction>(m_loader->openFunction());
+    const QString error = m_loader->errorString();
     CalendarServiceModule::Hooks hooks;
     hooks.ready = [this] { decide(State::serving); };
     hooks.fetched = [this](quint64 request,
-                           const QList<CalendarServiceModule::Calendar>& calendars) {
-        answered(request, calendars);
-    };
+                           const QList<CalendarServiceModule::Calendar>& calendars,
+                           const QStringList& hidden) { answered(request, calendars, hidden); };
     hooks.changed = [this] { m_changeDelay->start(); };
     hooks.failed = [this](const QString& reason) { failed(reason); };
     hooks.problem = [](const QString& message) { log().error("%s", message); };
+    hooks.notice = [](const QString& message) { log().info("%s", message); };
     if (open)
         m_connection.reset(
             open(CalendarServiceModule::interfaceVersion, &hooks, &m_options.timing));
@@ -322,24 +375,28 @@ void CalendarServiceStore::decide(State state) {
 }
 
 void CalendarServiceStore::answered(quint64 request,
-                                    const QList<CalendarServiceModule::Calendar>& calendars) {
+                                    const QList<CalendarServiceModule::Calendar>& calendars,
+                                    const QStringList& hidden) {
     if (!m_pending || m_pending->request != request || request != m_latest)
         return;
     Pending pending = std::move(*m_pending);
     m_pending.reset();
+    QSet<QString> handedOver(hidden.begin(), hidden.end());
+    for (const CalendarServiceModule::Calendar& calendar : calendars)
+        handedOver.insert(calendar.id);
     const std::shared_ptr<std::atomic<quint64>> wanted = m_wanted;
-    m_pool.start([this, wanted, pending, calendars, reader = m_reader] {
+    m_pool.start([this, wanted, pending, calendars, handedOver, reader = m_reader] {
         const auto cancelled = [&wanted, &pending] { return *wanted != pending.request; };
         if (cancelled())
             return;
-        QList<Event> events = read(*reader, calendars, pending.start, pending.end, cancelled);
+        Answer answer{read(*reader, calendars, pending.start, pending.end, cancelled), handedOver};
         if (cancelled())
             return;
         QMetaObject::invokeMethod(
             this,
-            [this, pending, events = std::move(events)] {
+            [this, pending, answer = std::move(answer)] {
                 if (pending.request == m_latest && pending.done)
-                    pending.done(events);
+                    pending.done(answer);
             },
             Qt::QueuedConnection);
     });
@@ -350,7 +407,9 @@ void CalendarServiceStore::failed(const QString& reason) {
     // Not from inside the connection's own call.
     QMetaObject::invokeMethod(
         this,
-        [this] {
+        [this, run = m_use] {
+            if (run != m_use)
+                return;
             m_connection.reset();
             if (std::optional<Pending> pending = std::exchange(m_pending, std::nullopt)) {
                 if (pending->done)

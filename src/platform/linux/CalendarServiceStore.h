@@ -3,6 +3,7 @@
 #include "platform/CalendarStore.h"
 #include "platform/linux/CalendarServiceModule.h"
 
+#include <QSet>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -47,6 +48,15 @@
 // fetch drops an older one still running, whose answer then never comes.
 // Changes the service reports are posted as one changed(), changeDelay()
 // after the last.
+//
+// An answer also says which calendars the service has handed over: those
+// whose events it holds (opened and read) and those it keeps hidden. A
+// calendar still opening, or not open again since the service went, is not
+// handed over, and whoever can read it otherwise goes on doing so.
+//
+// Once nothing is connected to changed() any more (the calendar switched
+// off), the service's clients and views are let go and the store is unused
+// again: the next use finds out afresh.
 class CalendarFileReader;
 class ModuleLoader;
 class QDBusServiceWatcher;
@@ -61,6 +71,13 @@ public:
     static constexpr int defaultChangeDelayMs = 300;
     // How long the bus may take to say whether the service is there.
     static constexpr int probeTimeoutMs = 5000;
+
+    // An answer, with the ids of the calendars it hands over.
+    struct Answer {
+        QList<Event> events;
+        QSet<QString> handedOver;
+    };
+    using AnswerHandler = std::function<void(const Answer& answer)>;
 
     struct Options {
         // The module's file; empty for the one beside the executable.
@@ -91,6 +108,8 @@ public:
     AuthorizationStatus authorizationStatus() const override;
     void requestFullAccess(std::function<void()> done) override;
     void fetchEvents(const QDateTime& start, const QDateTime& end, EventsHandler done) override;
+    // As fetchEvents(), with what the answer hands over.
+    void fetch(const QDateTime& start, const QDateTime& end, AnswerHandler done);
 
     int changeDelay() const { return m_changeDelay->interval(); }
     void setChangeDelay(int milliseconds) { m_changeDelay->setInterval(milliseconds); }
@@ -101,24 +120,30 @@ Q_SIGNALS:
 
 protected:
     void connectNotify(const QMetaMethod& signal) override;
+    void disconnectNotify(const QMetaMethod& signal) override;
 
 private:
     struct Pending {
         quint64 request = 0;
         QDateTime start;
         QDateTime end;
-        EventsHandler done;
+        AnswerHandler done;
     };
 
     void probed(bool owned, bool activatable, bool keepsCalendars);
     void use();
-    void loaded(CalendarServiceModule::OpenFunction open, const QString& error);
+    void loaded();
     void decide(State state);
-    void answered(quint64 request, const QList<CalendarServiceModule::Calendar>& calendars);
+    void answered(quint64 request, const QList<CalendarServiceModule::Calendar>& calendars,
+                  const QStringList& hidden);
     void failed(const QString& reason);
+    void close();
 
     Options m_options;
     State m_state = State::unused;
+    // Counts the uses: what comes for an earlier one (a probe's answer, a
+    // module that finished loading) after close() is dropped.
+    quint64 m_use = 0;
     QList<std::function<void()>> m_waiting;
     std::unique_ptr<CalendarServiceModule::Connection> m_connection;
     std::optional<Pending> m_pending;

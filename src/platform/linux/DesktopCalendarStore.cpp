@@ -1,8 +1,18 @@
 #include "platform/linux/DesktopCalendarStore.h"
 
 #include "platform/linux/CalendarFileReader.h"
+#include "support/Log.h"
 
 #include <QMetaMethod>
+
+namespace {
+
+const Log& log() {
+    static const Log instance(QStringLiteral("DesktopCalendarStore"));
+    return instance;
+}
+
+} // namespace
 
 DesktopCalendarStore::DesktopCalendarStore(QObject* parent)
     : DesktopCalendarStore(CalendarServiceStore::Options{}, parent) {}
@@ -10,8 +20,11 @@ DesktopCalendarStore::DesktopCalendarStore(QObject* parent)
 DesktopCalendarStore::DesktopCalendarStore(CalendarServiceStore::Options service, QObject* parent)
     : CalendarStore(parent), m_files(std::make_unique<LocalCalendarStore>()),
       m_service(std::make_unique<CalendarServiceStore>(std::move(service))) {
-    connect(m_service.get(), &CalendarServiceStore::servingChanged, this,
-            [this](bool serving) { m_files->setIncludesEvolutionFolders(!serving); });
+    // Not serving, the service hands nothing over.
+    connect(m_service.get(), &CalendarServiceStore::servingChanged, this, [this](bool serving) {
+        if (!serving)
+            m_files->setLeftOutEvolutionCalendars({});
+    });
 }
 
 DesktopCalendarStore::~DesktopCalendarStore() = default;
@@ -44,27 +57,51 @@ void DesktopCalendarStore::fetchEvents(const QDateTime& start, const QDateTime& 
     const quint64 fetch = ++m_latest;
     m_service->begin();
     const auto answer = std::make_shared<Answer>();
+    answer->start = start;
+    answer->end = end;
     answer->done = std::move(done);
     const bool serving = m_service->isServing();
     // Not serving yet, the service's calendars join when it does, with a change.
     if (!serving)
-        answer->service = QList<Event>{};
-    m_files->fetchEvents(start, end, [this, fetch, answer](const QList<Event>& events) {
-        answer->files = events;
-        finish(fetch, answer);
-    });
+        answer->service = CalendarServiceStore::Answer{};
+    fetchFiles(fetch, answer);
     if (!serving)
         return;
-    m_service->fetchEvents(start, end, [this, fetch, answer](const QList<Event>& events) {
-        answer->service = events;
-        finish(fetch, answer);
-    });
+    m_service->fetch(start, end,
+                     [this, fetch, answer](const CalendarServiceStore::Answer& service) {
+                         answer->service = service;
+                         finish(fetch, answer);
+                     });
+}
+
+void DesktopCalendarStore::fetchFiles(quint64 fetch, const std::shared_ptr<Answer>& answer) {
+    answer->files.reset();
+    answer->filesLeftOut = m_files->leftOutEvolutionCalendars();
+    m_files->fetchEvents(answer->start, answer->end,
+                         [this, fetch, answer](const QList<Event>& events) {
+                             answer->files = events;
+                             finish(fetch, answer);
+                         });
 }
 
 void DesktopCalendarStore::finish(quint64 fetch, const std::shared_ptr<Answer>& answer) {
     if (fetch != m_latest || !answer->files || !answer->service || !answer->done)
         return;
-    answer->done(*answer->files + *answer->service);
+    // The files were read without what the service had handed over before;
+    // when that differs now, they are read again without what it hands over
+    // in this answer (files read before are not read again, only a calendar
+    // the service no longer holds is).
+    const QSet<QString>& handedOver = answer->service->handedOver;
+    if (handedOver != answer->filesLeftOut) {
+        QStringList ids(handedOver.begin(), handedOver.end());
+        ids.sort();
+        log().debug("Calendars the desktop's calendar service holds, not read from files: %s",
+                    ids.isEmpty() ? QStringLiteral("none") : ids.join(QStringLiteral(", ")));
+        m_files->setLeftOutEvolutionCalendars(handedOver);
+        fetchFiles(fetch, answer);
+        return;
+    }
+    answer->done(*answer->files + answer->service->events);
 }
 
 void DesktopCalendarStore::connectNotify(const QMetaMethod& signal) {

@@ -10,13 +10,15 @@
 // All of the user's calendars: those the desktop's calendar service serves
 // (CalendarServiceStore) and those kept in local files (LocalCalendarStore).
 //
-// A fetch never waits on the service: the files answer at once, and the
-// service is asked as well only while it serves; the answer holds the files'
-// events first, then the service's, each in its own store's order. When
-// the service begins or stops serving, a change is posted, and the next
-// fetch has its calendars or goes without them. While the service serves,
-// the file reader leaves out Evolution's own folders, whose calendars the
-// service already has, so that nothing shows twice; otherwise it reads them.
+// The files answer at once; while the service serves, an answer waits for
+// its answer too (which itself waits for slow calendars only so long) and
+// holds the files' events first, then the service's, each in its own store's
+// order. Evolution's local calendars are files the service reads as well:
+// each is read from its file until the service has handed it over (opened
+// and read, or kept hidden), and again once the service no longer does (it
+// went, or lost the calendar), so that no calendar goes missing while the
+// service is slow or gone, and none shows twice. When the service begins or
+// stops serving, a change is posted.
 //
 // Access is full while the service serves; otherwise it is what the files
 // allow. changed() of either store is posted while something is connected
@@ -42,11 +44,16 @@ protected:
 
 private:
     struct Answer {
+        QDateTime start;
+        QDateTime end;
+        // What the files were read without.
+        QSet<QString> filesLeftOut;
         std::optional<QList<Event>> files;
-        std::optional<QList<Event>> service;
+        std::optional<CalendarServiceStore::Answer> service;
         EventsHandler done;
     };
 
+    void fetchFiles(quint64 fetch, const std::shared_ptr<Answer>& answer);
     void finish(quint64 fetch, const std::shared_ptr<Answer>& answer);
 
     std::unique_ptr<LocalCalendarStore> m_files;

@@ -342,13 +342,15 @@ void scanEvolution(const LocalCalendarLayout::Roots& roots, LocalCalendarLayout&
     if (QFileInfo(roots.evolutionSources).isDir())
         layout.folders.append(roots.evolutionSources);
     for (const QString& folder : sortedEntries(roots.evolutionCalendars, QDir::Dirs)) {
+        const QString name = QFileInfo(folder).fileName();
+        const QString source =
+            name == QLatin1String("system") ? QStringLiteral("system-calendar") : name;
+        if (roots.leftOutEvolutionSources.contains(source))
+            continue;
         layout.folders.append(folder);
         const QString file = QDir(folder).filePath(QStringLiteral("calendar.ics"));
         if (!QFileInfo(file).isFile())
             continue;
-        const QString name = QFileInfo(folder).fileName();
-        const QString source =
-            name == QLatin1String("system") ? QStringLiteral("system-calendar") : name;
         const QString description =
             QDir(roots.evolutionSources).filePath(source + QStringLiteral(".source"));
         if (!firstSight(layout, file, seen))

@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -43,6 +44,8 @@ struct LocalCalendarLayout {
     struct Roots {
         QString evolutionCalendars;
         QString evolutionSources;
+        // Evolution's calendars (by source id) that are not read.
+        QSet<QString> leftOutEvolutionSources;
         QString vdirs;
         // The places khal's and vdirsyncer's configuration files may be, in
         // the order they are looked for.

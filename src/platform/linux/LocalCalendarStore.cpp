@@ -331,22 +331,18 @@ void LocalCalendarStore::fetchEvents(const QDateTime& start, const QDateTime& en
     });
 }
 
-void LocalCalendarStore::setIncludesEvolutionFolders(bool include) {
-    if (include == m_includesEvolutionFolders)
+void LocalCalendarStore::setLeftOutEvolutionCalendars(const QSet<QString>& sources) {
+    if (sources == m_leftOutEvolutionCalendars)
         return;
-    m_includesEvolutionFolders = include;
-    const QString calendars = include ? localCalendarFolders().value(0) : QString();
-    const QString sources = include ? evolutionSourcesFolder() : QString();
+    m_leftOutEvolutionCalendars = sources;
     // Jobs run one after the other: every read asked from now on sees it.
-    m_worker->start([calendars, sources](Worker& worker) {
-        worker.roots.evolutionCalendars = calendars;
-        worker.roots.evolutionSources = sources;
-    });
+    m_worker->start(
+        [sources](Worker& worker) { worker.roots.leftOutEvolutionSources = sources; });
+    // What is watched follows; what now differs is not news in itself.
     if (m_watcher) {
         m_knownStamps.reset();
         lookForChanges();
     }
-    Q_EMIT changed();
 }
 
 QStringList LocalCalendarStore::watchedPaths() const {

@@ -4,6 +4,7 @@
 #include "platform/linux/LocalCalendarLayout.h"
 
 #include <QMap>
+#include <QSet>
 #include <QStringList>
 #include <QTimer>
 
@@ -81,12 +82,13 @@ public:
     void requestFullAccess(std::function<void()> done) override;
     void fetchEvents(const QDateTime& start, const QDateTime& end, EventsHandler done) override;
 
-    // Whether Evolution's folders (its local calendars and their source
-    // descriptions) are read; they are by default. Leave them out where
-    // evolution-data-server serves those calendars itself. A change rescans
-    // and is reported.
-    bool includesEvolutionFolders() const { return m_includesEvolutionFolders; }
-    void setIncludesEvolutionFolders(bool include);
+    // Evolution's local calendars (by their source id, the name of their
+    // folder) that are not read: those evolution-data-server has handed
+    // over itself. None by default. Every fetch asked from now on goes by
+    // it; a calendar left out is no longer watched, and what was read of it
+    // is let go.
+    QSet<QString> leftOutEvolutionCalendars() const { return m_leftOutEvolutionCalendars; }
+    void setLeftOutEvolutionCalendars(const QSet<QString>& sources);
 
     int changeDelay() const { return m_changeDelay->interval(); }
     void setChangeDelay(int milliseconds) { m_changeDelay->setInterval(milliseconds); }
@@ -120,6 +122,6 @@ private:
     QTimer* m_longestChangeDelay;
     quint64 m_scans = 0;
     std::optional<QMap<QString, LocalCalendarLayout::Stamp>> m_knownStamps;
-    bool m_includesEvolutionFolders = true;
+    QSet<QString> m_leftOutEvolutionCalendars;
     bool m_readerTried = false;
 };

@@ -8,6 +8,7 @@
 //   camera      a camera the user may use: on start, 8 x 6 frames every
 //               20 ms, coloured rgb(run, index, 0); nothing after stop
 //   no-camera   no camera (status 0 1); every start fails
+//   frameless   a camera whose start is taken and then nothing ever comes
 //   burst       a camera whose start sends five 2 x 2 frames in one write,
 //               coloured rgb(run, 1..5, 0)
 //   late        a camera whose stop is followed by a frame and a failure of

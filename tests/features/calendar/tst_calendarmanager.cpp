@@ -169,14 +169,24 @@ void CalendarManagerTest::startObservesOnceAndStopEndsRefreshes() {
     QTRY_COMPARE(f.store.fetches.size(), 3);
     QTRY_COMPARE(f.manager->events().size(), 2);
 
+    // Stopped, the list nobody keeps up to date any more goes at once, and
+    // nothing is fetched.
+    QSignalSpy emptied(f.manager.get(), &CalendarManager::eventsChanged);
     f.manager->stop();
     QVERIFY(!f.manager->isObserving());
     QVERIFY(!f.store.hasObservers());
-    f.store.setEvents({});
+    QCOMPARE(emptied.count(), 1);
+    QVERIFY(f.manager->events().isEmpty());
+    QVERIFY(!f.manager->nextUpcomingEvent());
+    f.store.setEvents({storeEvent("c", "C", 50, 60)});
     f.store.postChange();
     QTest::qWait(20);
     QCOMPARE(f.store.fetches.size(), 3);
-    QCOMPARE(f.manager->events().size(), 2); // the old list stays
+    QVERIFY(f.manager->events().isEmpty());
+
+    // Started again, it reads afresh.
+    f.manager->start();
+    QTRY_COMPARE(f.ids(), QStringList{"c"});
 }
 
 void CalendarManagerTest::withoutAccessTheListWaitsForAChangeOrALaterStart() {
@@ -269,7 +279,7 @@ void CalendarManagerTest::answersOfOlderFetchesAreDropped() {
     f.manager->fetchEvents();
     f.manager->stop();
     f.store.answerFetch(2, {storeEvent("late", "Late", 10, 20)});
-    QCOMPARE(f.ids(), QStringList{"new"});
+    QCOMPARE(f.ids(), QStringList{});
 }
 
 void CalendarManagerTest::refreshIsPlannedForWhenTheListChanges_data() {

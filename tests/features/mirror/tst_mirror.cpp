@@ -3,6 +3,7 @@
 #include "harness/TestEnvironment.h"
 
 #include <QSignalSpy>
+#include <QTimer>
 
 #include <memory>
 
@@ -34,6 +35,9 @@ private Q_SLOTS:
     void framesReachThePictureOnlyWhileRunning();
     void aCaptureThatCannotStartIsTriedAgain();
     void aFailingCaptureReturnsToIdle();
+    void aCaptureThatSendsNoPictureIsGivenUp();
+    void theWaitForTheFirstPictureEnds_data();
+    void theWaitForTheFirstPictureEnds();
     void anAnswerAfterTheManagerIsGoneIsDropped();
 };
 
@@ -255,6 +259,88 @@ void MirrorManagerTest::aFailingCaptureReturnsToIdle() {
     QVERIFY(manager.isSessionRunning());
     QVERIFY(!manager.hasCaptureFailed());
     QCOMPARE(camera.captureStartCount(), 2);
+}
+
+void MirrorManagerTest::aCaptureThatSendsNoPictureIsGivenUp() {
+    // A camera that opens but never delivers: the panel must not wait for good.
+    using std::chrono::milliseconds;
+    FakeCameraDevice camera;
+    camera.setStatus(Status::authorized);
+    MirrorManager manager(&camera);
+    QCOMPARE(manager.firstFrameTimeout(), milliseconds(10000));
+    manager.setFirstFrameTimeout(milliseconds(20));
+    QSignalSpy frames(&manager, &MirrorManager::latestFrameChanged);
+    LogCapture logs;
+    manager.startSession();
+    QVERIFY(manager.isSessionRunning());
+    QVERIFY(!manager.hasCaptureFailed());
+
+    QTRY_VERIFY(manager.hasCaptureFailed());
+    QVERIFY(!manager.isSessionRunning());
+    // The camera is released, and the access is still known.
+    QVERIFY(!camera.isCapturing());
+    QCOMPARE(camera.captureStopCount(), 1);
+    QVERIFY(manager.hasPermission());
+    QCOMPARE(logs.messages(QStringLiteral("MirrorManager")).size(), 1);
+
+    // The given-up start's picture comes after all: dropped.
+    camera.deliverFrame(solidFrame(Qt::red));
+    QVERIFY(manager.latestFrame().isNull());
+    QCOMPARE(frames.size(), 0);
+    QVERIFY(manager.hasCaptureFailed());
+
+    // Tried again: a new start, with a wait of its own.
+    manager.startSession();
+    QVERIFY(manager.isSessionRunning());
+    QVERIFY(!manager.hasCaptureFailed());
+    QCOMPARE(camera.captureStartCount(), 2);
+    QTRY_VERIFY(manager.hasCaptureFailed());
+    QCOMPARE(camera.captureStopCount(), 2);
+
+    // The panel goes: the failure with it; a stop now stops nothing more.
+    manager.stopSession();
+    QVERIFY(!manager.hasCaptureFailed());
+    QCOMPARE(camera.captureStopCount(), 2);
+}
+
+void MirrorManagerTest::theWaitForTheFirstPictureEnds_data() {
+    QTest::addColumn<QString>("by");
+    QTest::addColumn<bool>("running");
+    QTest::addColumn<bool>("failed");
+    QTest::newRow("a picture") << "picture" << true << false;
+    QTest::newRow("a stop") << "stop" << false << false;
+    QTest::newRow("a failing camera") << "failure" << false << true;
+}
+
+void MirrorManagerTest::theWaitForTheFirstPictureEnds() {
+    QFETCH(QString, by);
+    QFETCH(bool, running);
+    QFETCH(bool, failed);
+    using std::chrono::milliseconds;
+    FakeCameraDevice camera;
+    camera.setStatus(Status::authorized);
+    MirrorManager manager(&camera);
+    manager.setFirstFrameTimeout(milliseconds(20));
+    auto* wait = manager.findChild<QTimer*>(QStringLiteral("firstFrameTimer"));
+    QVERIFY(wait);
+    QVERIFY(!wait->isActive());
+    manager.startSession();
+    QVERIFY(wait->isActive());
+
+    if (by == QLatin1String("picture"))
+        camera.deliverFrame(solidFrame(Qt::green));
+    else if (by == QLatin1String("stop"))
+        manager.stopSession();
+    else
+        camera.fail(QStringLiteral("device unplugged"));
+    QVERIFY(!wait->isActive());
+    QTest::qWait(80);
+
+    QCOMPARE(manager.isSessionRunning(), running);
+    QCOMPARE(camera.isCapturing(), running);
+    QCOMPARE(manager.hasCaptureFailed(), failed);
+    QCOMPARE(manager.latestFrame().isNull(), !running);
+    QCOMPARE(camera.captureStopCount(), by == QLatin1String("stop") ? 1 : 0);
 }
 
 void MirrorManagerTest::anAnswerAfterTheManagerIsGoneIsDropped() {

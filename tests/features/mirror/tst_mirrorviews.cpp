@@ -98,6 +98,8 @@ private Q_SLOTS:
     void aFailedCaptureOffersToTryAgain_data();
     void aFailedCaptureOffersToTryAgain();
     void aHelperThatEndsMidCaptureIsStartedAgainByTryAgain();
+    void aCameraThatSendsNoPictureShowsTheFailure();
+    void aHelperThatSendsNoPictureIsGivenUpAndTriedAgain();
     void theHoverWidgetShowsTheSymbolOnly();
 };
 
@@ -383,6 +385,84 @@ void MirrorViewsTest::aHelperThatEndsMidCaptureIsStartedAgainByTryAgain() {
     QVERIFY(shownTexts(view).contains(QStringLiteral("Starting camera...")));
     QTRY_VERIFY_WITH_TIMEOUT(retry->isVisibleTo(&view), 20000);
     QCOMPARE(starts(), (QStringList{QStringLiteral("start 1"), QStringLiteral("start 2")}));
+}
+
+// A camera that starts and then sends nothing: after the wait for its first
+// picture the panel says it failed, in place of the spinner.
+void MirrorViewsTest::aCameraThatSendsNoPictureShowsTheFailure() {
+    Fixture f(Status::authorized);
+    f.manager.setFirstFrameTimeout(std::chrono::milliseconds(30));
+    f.show();
+    QVERIFY(f.camera.isCapturing());
+    QVERIFY(shownTexts(*f.view).contains(QStringLiteral("Starting camera...")));
+    auto* retry = f.view->findChild<QPushButton*>(QStringLiteral("retryButton"));
+    QVERIFY(!retry->isVisibleTo(f.view.get()));
+
+    QTRY_VERIFY(retry->isVisibleTo(f.view.get()));
+    QStringList texts = shownTexts(*f.view);
+    QVERIFY(!texts.contains(QStringLiteral("Starting camera...")));
+    QVERIFY(texts.contains(QStringLiteral("Camera Unavailable")));
+    QVERIFY(!f.camera.isCapturing());
+
+    // A picture of the given-up start, late: the failure stays, nothing is drawn.
+    f.camera.deliverFrame(halves(QSize(40, 20)));
+    QVERIFY(retry->isVisibleTo(f.view.get()));
+    QVERIFY(shownTexts(*f.view).contains(QStringLiteral("Camera Unavailable")));
+    QVERIFY(f.manager.latestFrame().isNull());
+
+    // Try Again, by keyboard: waiting again, and this time the picture comes.
+    f.view->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f.view.get()));
+    QTest::keyClick(f.view.get(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), retry);
+    QTest::keyClick(retry, Qt::Key_Space);
+    QCOMPARE(f.camera.captureStartCount(), 2);
+    texts = shownTexts(*f.view);
+    QVERIFY(texts.contains(QStringLiteral("Starting camera...")));
+    QVERIFY(!texts.contains(QStringLiteral("Camera Unavailable")));
+    f.camera.deliverFrame(halves(QSize(40, 20)));
+    texts = shownTexts(*f.view);
+    QVERIFY(!texts.contains(QStringLiteral("Starting camera...")));
+    QVERIFY(!texts.contains(QStringLiteral("Camera Unavailable")));
+    QCOMPARE(f.view->grab().toImage().pixelColor(40, 50), QColor(Qt::blue));
+}
+
+// The same with the camera helper: it takes the start and never sends a frame.
+void MirrorViewsTest::aHelperThatSendsNoPictureIsGivenUpAndTriedAgain() {
+    const QString journalPath =
+        testEnvironment().root() + QStringLiteral("/mirror-views-frameless-journal");
+    QFile::remove(journalPath);
+    HelperCameraDevice camera(QStringLiteral(TARVELO_FAKE_CAMERA_HELPER),
+                              {QStringLiteral("frameless"), journalPath}, std::chrono::seconds(30));
+    const auto commands = [&journalPath] {
+        QFile file(journalPath);
+        if (!file.open(QIODevice::ReadOnly))
+            return QStringList();
+        return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    };
+    FakeWorkspace workspace;
+    MirrorManager manager(&camera);
+    manager.setFirstFrameTimeout(std::chrono::milliseconds(300));
+    MirrorExpandedView view(&manager, &workspace);
+    view.resize(200, 100);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    auto* retry = view.findChild<QPushButton*>(QStringLiteral("retryButton"));
+    QTRY_VERIFY_WITH_TIMEOUT(camera.isCapturing(), 20000);
+    QVERIFY(shownTexts(view).contains(QStringLiteral("Starting camera...")));
+
+    QTRY_VERIFY_WITH_TIMEOUT(retry->isVisibleTo(&view), 20000);
+    QVERIFY(shownTexts(view).contains(QStringLiteral("Camera Unavailable")));
+    QVERIFY(!shownTexts(view).contains(QStringLiteral("Starting camera...")));
+    // The helper was told to let the camera go.
+    QTRY_COMPARE(commands(), (QStringList{QStringLiteral("start 1"), QStringLiteral("stop")}));
+
+    QTest::mouseClick(retry, Qt::LeftButton);
+    QVERIFY(!retry->isVisibleTo(&view));
+    QVERIFY(shownTexts(view).contains(QStringLiteral("Starting camera...")));
+    QTRY_VERIFY_WITH_TIMEOUT(retry->isVisibleTo(&view), 20000);
+    QTRY_COMPARE(commands(), (QStringList{QStringLiteral("start 1"), QStringLiteral("stop"),
+                                          QStringLiteral("start 2"), QStringLiteral("stop")}));
 }
 
 void MirrorViewsTest::theHoverWidgetShowsTheSymbolOnly() {

@@ -1,9 +1,11 @@
 #include "features/notes/NotesManager.h"
 
 #include "harness/FileSizeLimit.h"
+#include "harness/ReadOnlyFolder.h"
 #include "harness/TestEnvironment.h"
 #include "support/AppFolder.h"
 #include "support/JsonCodec.h"
+#include "support/StoreWriter.h"
 
 #include <QDir>
 #include <QFile>
@@ -77,6 +79,7 @@ private Q_SLOTS:
     void readerIsLenientAboutCaseOrderAndExtras();
     void unreadableFileIsSetAside_data();
     void unreadableFileIsSetAside();
+    void unreadableFileWaitsUntilMovedAside();
     void noFileIsTheQuietFirstRun();
     void fullDiskKeepsTheSavedListUntilSpaceReturns();
     void defaultFileLivesInTheApplicationFolder();
@@ -254,6 +257,39 @@ void NotesTest::unreadableFileIsSetAside() {
     QVERIFY(kept.open(QIODevice::ReadOnly));
     QCOMPARE(kept.readAll(), content);
     QCOMPARE(texts(*store.open()), QStringList{QStringLiteral("fresh")});
+}
+
+// The folder takes no changes when the store starts, so the unreadable file
+// stays where it is: a note added meanwhile waits, and once the folder takes
+// changes again the file is moved aside before the note is written.
+void NotesTest::unreadableFileWaitsUntilMovedAside() {
+    Store store;
+    const QByteArray old =
+        R"([{"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E01","text":"my important note"}])";
+    store.write(old);
+    auto folder = std::make_unique<ReadOnlyFolder>(store.dir.path());
+    if (!folder->holds())
+        QSKIP("the folder cannot be made read-only here");
+    auto manager = store.open();
+    QVERIFY(manager->items().isEmpty());
+
+    manager->addItem(QStringLiteral("new note"));
+    QCOMPARE(texts(*manager), QStringList{QStringLiteral("new note")});
+    StoreWriter* writer = manager->storeWriter();
+    QVERIFY2(
+        writer->failure().startsWith(QStringLiteral("The unreadable file cannot be moved aside")),
+        qPrintable(writer->failure()));
+    QVERIFY(!writer->retry());
+    QCOMPARE(store.bytes(), old);
+
+    folder->lift();
+    QVERIFY(writer->retry());
+    const QStringList aside = store.setAside();
+    QCOMPARE(aside.size(), 1);
+    QFile kept(QDir(store.dir.path()).filePath(aside.first()));
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), old);
+    QCOMPARE(texts(*store.open()), QStringList{QStringLiteral("new note")});
 }
 
 void NotesTest::noFileIsTheQuietFirstRun() {

@@ -4,6 +4,7 @@
 #include "features/notes/NotesListModel.h"
 #include "features/notes/NotesManager.h"
 #include "harness/FileSizeLimit.h"
+#include "harness/ReadOnlyFolder.h"
 #include "harness/RowListDriver.h"
 #include "harness/TestEnvironment.h"
 #include "harness/WidgetProbes.h"
@@ -141,6 +142,7 @@ private Q_SLOTS:
     void screenReaderReadsRows();
     void hoverWidgetCountsNotes();
     void unsavedNotesShowAQuietLineUntilTheyReachTheDisk();
+    void unsavedNotesSayTheOldFileWaitsToBeMovedAside();
 };
 
 void NotesViewTest::typingAddsTrimmedNotesAtTheTop() {
@@ -570,6 +572,43 @@ void NotesViewTest::unsavedNotesShowAQuietLineUntilTheyReachTheDisk() {
     for (const NoteItem& item : reopened.items())
         stored.append(item.text);
     QCOMPARE(stored, shown);
+}
+
+// A notes file that cannot be read nor moved aside: the line says why a note
+// typed now is not saved, until the file is moved and the note written.
+void NotesViewTest::unsavedNotesSayTheOldFileWaitsToBeMovedAside() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(NotesManager::fileName);
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("my important note");
+    }
+    auto folder = std::make_unique<ReadOnlyFolder>(dir.path());
+    if (!folder->holds())
+        QSKIP("the folder cannot be made read-only here");
+    NotesManager manager(path, {}, {});
+    NotesExpandedView view(&manager);
+    view.resize(526, 160);
+    view.show();
+    ElidedLabel* status = view.saveStatus();
+    QVERIFY(!status->isVisibleTo(&view));
+
+    QTest::keyClicks(view.findChild<QLineEdit*>(), QStringLiteral("new note"));
+    QTest::keyClick(view.findChild<QLineEdit*>(), Qt::Key_Return);
+    QCOMPARE(texts(view.list()), QStringList{QStringLiteral("new note")});
+    QVERIFY(status->isVisibleTo(&view));
+    QVERIFY2(status->text().startsWith(
+                 QStringLiteral("Not saved: The unreadable file cannot be moved aside")),
+             qPrintable(status->text()));
+
+    folder->lift();
+    QVERIFY(manager.storeWriter()->retry());
+    QVERIFY(!status->isVisibleTo(&view));
+    QCOMPARE(QDir(dir.path())
+                 .entryList({NotesManager::fileName + QStringLiteral(".unreadable-*")})
+                 .size(),
+             1);
 }
 
 TARVELO_TEST_MAIN(NotesViewTest)

@@ -1,11 +1,14 @@
 #include "features/stockticker/StockTickerManager.h"
+#include "harness/ReadOnlyFolder.h"
 #include "harness/WebTestFixture.h"
 #include "support/JsonCodec.h"
+#include "support/StoreWriter.h"
 #include "support/Watchers.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTimeZone>
 #include <QTimer>
 
@@ -70,6 +73,7 @@ private Q_SLOTS:
     void refreshRunsEverySixtySecondsWhileWatched();
     void listFileIsReadOnceAsItStands();
     void unreadableListFileIsMovedAside();
+    void unreadableListFileWaitsUntilMovedAside();
     void offlineWaitsForItsOwnInterval();
     void manySymbolsGoOutAFewAtATime();
     void unknownSymbolIsNotFoundAndLoggedOnce();
@@ -322,6 +326,39 @@ void StockTickerTest::unreadableListFileIsMovedAside() {
     QFile kept(QFileInfo(s.path).absoluteDir().filePath(aside.first()));
     QVERIFY(kept.open(QIODevice::ReadOnly));
     QCOMPARE(kept.readAll(), old);
+}
+
+// The list cannot be moved aside at start (its folder takes no changes): a
+// symbol added meanwhile waits, and is written only after the list is moved.
+void StockTickerTest::unreadableListFileWaitsUntilMovedAside() {
+    Stocks s;
+    QTemporaryDir dir;
+    s.path = dir.filePath(StockTickerManager::fileName);
+    const QByteArray old = R"([{"id":"6F1D2C3B-4A5E-4F60-8A9B-0C1D2E3F4A5B","symbol":"AAPL"}])";
+    s.writeFile(old);
+    auto folder = std::make_unique<ReadOnlyFolder>(dir.path());
+    if (!folder->holds())
+        QSKIP("the folder cannot be made read-only here");
+    StockTickerManager& m = s.make();
+    m.addTicker("IBM");
+    StoreWriter* writer = m.storeWriter();
+    QVERIFY2(
+        writer->failure().startsWith(QStringLiteral("The unreadable file cannot be moved aside")),
+        qPrintable(writer->failure()));
+    QVERIFY(!writer->retry());
+    QCOMPARE(s.file(), old);
+
+    folder->lift();
+    QVERIFY(writer->retry());
+    const QStringList aside =
+        QDir(dir.path())
+            .entryList({StockTickerManager::fileName + QStringLiteral(".unreadable-*")});
+    QCOMPARE(aside.size(), 1);
+    QFile kept(QDir(dir.path()).filePath(aside.first()));
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), old);
+    QVERIFY(s.file().contains("IBM"));
+    QVERIFY(!s.file().contains("AAPL"));
 }
 
 void StockTickerTest::offlineWaitsForItsOwnInterval() {

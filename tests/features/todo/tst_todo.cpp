@@ -1,8 +1,10 @@
 #include "features/todo/TodoManager.h"
 
+#include "harness/ReadOnlyFolder.h"
 #include "harness/TestEnvironment.h"
 #include "support/AppFolder.h"
 #include "support/JsonCodec.h"
+#include "support/StoreWriter.h"
 
 #include <QDir>
 #include <QFile>
@@ -79,6 +81,7 @@ private Q_SLOTS:
     void storedListReadsBack();
     void unreadableFileIsSetAside_data();
     void unreadableFileIsSetAside();
+    void unreadableFileWaitsUntilMovedAside();
     void noFileIsTheQuietFirstRun();
 };
 
@@ -288,6 +291,37 @@ void TodoTest::unreadableFileIsSetAside() {
     QFile kept(QDir(store.dir.path()).filePath(aside.first()));
     QVERIFY(kept.open(QIODevice::ReadOnly));
     QCOMPARE(kept.readAll(), content);
+}
+
+// An unreadable list in a folder that takes no changes at start: changes
+// wait until the folder takes them and the list is moved aside first.
+void TodoTest::unreadableFileWaitsUntilMovedAside() {
+    Store store;
+    const QByteArray old = R"([{"id":"7D44B2A0-1F3E-4C1A-9B0E-52A9D1C0FF01",)"
+                           R"("title":"my important task","isCompleted":0,"createdAt":1}])";
+    store.write(old);
+    auto folder = std::make_unique<ReadOnlyFolder>(store.dir.path());
+    if (!folder->holds())
+        QSKIP("the folder cannot be made read-only here");
+    auto manager = store.open();
+    manager->addItem(QStringLiteral("new task"));
+    manager->toggleItem(manager->items().first());
+    StoreWriter* writer = manager->storeWriter();
+    QVERIFY2(
+        writer->failure().startsWith(QStringLiteral("The unreadable file cannot be moved aside")),
+        qPrintable(writer->failure()));
+    QVERIFY(!writer->retry());
+    QCOMPARE(store.bytes(), old);
+    QVERIFY(store.setAside().isEmpty());
+
+    folder->lift();
+    QVERIFY(writer->retry());
+    const QStringList aside = store.setAside();
+    QCOMPARE(aside.size(), 1);
+    QFile kept(QDir(store.dir.path()).filePath(aside.first()));
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), old);
+    QCOMPARE(marks(*store.open()), QStringList{QStringLiteral("new task+")});
 }
 
 void TodoTest::noFileIsTheQuietFirstRun() {

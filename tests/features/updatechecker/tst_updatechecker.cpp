@@ -40,6 +40,7 @@ private Q_SLOTS:
     void failedCheckKeepsEarlierOutcome();
     void connectionRefusedKeepsEarlierOutcome();
     void endlessManifestIsCutOff();
+    void outcomeSaysHowTheLastCheckEnded();
     void unacceptableSiteIsNotFetched_data();
     void unacceptableSiteIsNotFetched();
     void downloadLinkFromServer_data();
@@ -179,9 +180,11 @@ void UpdateCheckerTest::newerManifestPublishesUpdate() {
                                          R"("url":"/files/t.zip","build":"7","version":"1.0.7"})"));
     QSignalSpy checking(&checker, &UpdateChecker::isCheckingChanged);
     QSignalSpy available(&checker, &UpdateChecker::updateAvailableChanged);
+    QCOMPARE(checker.lastCheckOutcome(), UpdateChecker::CheckOutcome::none);
 
     runCheck(checker);
 
+    QCOMPARE(checker.lastCheckOutcome(), UpdateChecker::CheckOutcome::completed);
     QVERIFY(checker.updateAvailable());
     QCOMPARE(checker.latestVersion(), std::optional<QString>(QStringLiteral("1.0.7")));
     QCOMPARE(checker.releaseNotes(),
@@ -222,6 +225,7 @@ void UpdateCheckerTest::notNewerManifestClearsEarlierUpdate() {
     QVERIFY(!checker->latestVersion());
     QVERIFY(!checker->releaseNotes());
     QVERIFY(!checker->downloadURL());
+    QCOMPARE(checker->lastCheckOutcome(), UpdateChecker::CheckOutcome::completed);
     QCOMPARE(logs.messages(QStringLiteral("UpdateChecker")),
              QStringList{QStringLiteral("App is up to date (v1.0.6)")});
 }
@@ -282,6 +286,7 @@ void UpdateCheckerTest::failedCheckKeepsEarlierOutcome() {
     QCOMPARE(std::make_tuple(checker->updateAvailable(), checker->latestVersion(),
                              checker->releaseNotes(), checker->downloadURL()),
              before);
+    QCOMPARE(checker->lastCheckOutcome(), UpdateChecker::CheckOutcome::failed);
     const QStringList lines = logs.messages(QStringLiteral("UpdateChecker"));
     QCOMPARE(lines.size(), 1);
     // A failed exchange or decode names its cause after the colon.
@@ -305,8 +310,39 @@ void UpdateCheckerTest::connectionRefusedKeepsEarlierOutcome() {
     QVERIFY(checker->updateAvailable());
     QCOMPARE(checker->latestVersion(), std::optional<QString>(QStringLiteral("2.0.0")));
     QVERIFY(checker->downloadURL());
+    QCOMPARE(checker->lastCheckOutcome(), UpdateChecker::CheckOutcome::failed);
     QCOMPARE(logs.messages(QStringLiteral("UpdateChecker")),
              QStringList{QStringLiteral("Update check failed: Connection refused")});
+}
+
+void UpdateCheckerTest::outcomeSaysHowTheLastCheckEnded() {
+    // A failure after a check that found no newer version is not "up to
+    // date" any more, and the outcome is known before the check is over.
+    UpdateChecker checker(m_network.get());
+    checker.setUpdateSite(m_server->baseAddress());
+    m_server->queueResponse(kManifest, LocalHttpServer::Response::json(manifest("1.0.6")));
+    m_server->queueResponse(kManifest, LocalHttpServer::Response::json("{}", 503));
+    m_server->queueResponse(kManifest, LocalHttpServer::Response::json(manifest("1.0.6")));
+    QStringList published;
+    connect(&checker, &UpdateChecker::lastCheckOutcomeChanged, this,
+            [&published](UpdateChecker::CheckOutcome outcome) {
+                published.append(QString::fromLatin1(
+                    QMetaEnum::fromType<UpdateChecker::CheckOutcome>().valueToKey(int(outcome))));
+            });
+    connect(&checker, &UpdateChecker::isCheckingChanged, this, [&published](bool checking) {
+        published.append(checking ? QStringLiteral("checking") : QStringLiteral("done"));
+    });
+
+    runCheck(checker);
+    QCOMPARE(checker.lastCheckOutcome(), UpdateChecker::CheckOutcome::completed);
+    runCheck(checker);
+    QCOMPARE(checker.lastCheckOutcome(), UpdateChecker::CheckOutcome::failed);
+    QVERIFY(!checker.updateAvailable());
+    runCheck(checker);
+    QCOMPARE(checker.lastCheckOutcome(), UpdateChecker::CheckOutcome::completed);
+
+    QCOMPARE(published, (QStringList{"checking", "completed", "done", "checking", "failed", "done",
+                                     "checking", "completed", "done"}));
 }
 
 void UpdateCheckerTest::unacceptableSiteIsNotFetched_data() {
@@ -329,6 +365,7 @@ void UpdateCheckerTest::unacceptableSiteIsNotFetched() {
     QCOMPARE(logs.messages(QStringLiteral("UpdateChecker")),
              QStringList{QStringLiteral("Invalid manifest URL")});
     QVERIFY(!checker.updateAvailable());
+    QCOMPARE(checker.lastCheckOutcome(), UpdateChecker::CheckOutcome::failed);
 }
 
 void UpdateCheckerTest::downloadLinkFromServer_data() {

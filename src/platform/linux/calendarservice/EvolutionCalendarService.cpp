@@ -138,11 +138,11 @@ struct Calendar {
     // Counts the tries: what comes for an older one is dropped.
     quint64 attempt = 0;
     Ref<GCancellable> attemptCancellable;
-    // The next try after a failure, or the end of the wait for a try that
-    // has not come back; and how long the next wait is.
+    // The next try after a failure, or the end of an answer's wait for a
+    // try that has not come back; and how long the next wait after a
+    // failure is.
     GSource* retry = nullptr;
     int retryMs = 0;
-    int waitMs = 0;
     // Missed an answer's deadline, or came back after its client was lost:
     // later answers do not wait for it until it has answered once.
     bool late = false;
@@ -289,6 +289,12 @@ private:
     void unreadable(Calendar& calendar, const GError* error);
     void factoryAppeared();
     void factoryVanished();
+    void registryAppeared();
+    void registryVanished();
+    void outageBegins(const char* what);
+    void outageMayEnd();
+    void startAgain();
+    void refreshWhenOnline(Calendar& calendar);
     void openView(Calendar& calendar);
     void viewOpened(GObject* client, GAsyncResult* result, std::unique_ptr<Call> call);
     void viewComplete(Calendar& calendar);
@@ -313,12 +319,27 @@ private:
     std::map<std::string, std::shared_ptr<Calendar>> m_calendars;
     std::optional<Request> m_request;
     GSource* m_deadline = nullptr;
+    // The ids of the calendars the registry keeps switched off or not
+    // selected.
+    std::set<std::string> m_hidden;
     // The watch on the calendar factory's name, and whether it went away
     // after it had been there: its clients are gone with it, and calendars
     // are opened again once it is back.
     guint m_factoryWatch = 0;
     bool m_factorySeen = false;
     bool m_factoryGone = false;
+    // The same for the registry: once gone, its calendars are dropped, and
+    // it is asked for them anew once it is back.
+    guint m_registryWatch = 0;
+    bool m_registryGone = false;
+    bool m_readySent = false;
+    // While the service is gone: it is started again at once, then a second
+    // later and twice as long after each next try, and what happens is said
+    // once per outage.
+    bool m_outage = false;
+    bool m_toldCannotStart = false;
+    int m_restartMs = 0;
+    GSource* m_restart = nullptr;
 };
 
 Service::Service(const Hooks& hooks, const Timing& timing)
@@ -419,6 +440,10 @@ void Service::run() {
 
     if (m_factoryWatch)
         g_bus_unwatch_name(m_factoryWatch);
+    if (m_registryWatch)
+        g_bus_unwatch_name(m_registryWatch);
+    if (m_restart)
+        g_source_destroy(m_restart);
     if (m_registryDeadline)
         g_source_destroy(m_registryDeadline);
     stopDeadline();
@@ -446,31 +471,57 @@ void Service::registryReady(GAsyncResult* result) {
         const bool cancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
         const QString reason = QString::fromUtf8(error ? error->message : "unknown error");
         g_clear_error(&error);
-        if (!cancelled) // else the connection is closing
+        // Else the connection is closing; a registry that is asked for again
+        // after it went is asked once more when it is back.
+        if (!cancelled && !m_readySent)
             fail(reason);
         return;
     }
+    if (m_registry) {
+        // Asked twice while it came back: the first answer stands.
+        g_object_unref(registry);
+        return;
+    }
     m_registry.reset(registry);
-    m_factoryWatch = g_bus_watch_name(
-        G_BUS_TYPE_SESSION, calendarFactoryService, G_BUS_NAME_WATCHER_FLAGS_NONE,
-        [](GDBusConnection*, const gchar*, const gchar*, gpointer data) {
-            static_cast<Service*>(data)->factoryAppeared();
-        },
-        [](GDBusConnection*, const gchar*, gpointer data) {
-            static_cast<Service*>(data)->factoryVanished();
-        },
-        this, nullptr);
-    postBack([this] {
-        if (m_hooks.ready)
-            m_hooks.ready();
-    });
+    if (!std::exchange(m_readySent, true)) {
+        const auto watch = [this](const char* name, void (Service::*appeared)(),
+                                  void (Service::*vanished)()) {
+            struct Watch {
+                Service* self;
+                void (Service::*appeared)();
+                void (Service::*vanished)();
+            };
+            return g_bus_watch_name(
+                G_BUS_TYPE_SESSION, name, G_BUS_NAME_WATCHER_FLAGS_NONE,
+                [](GDBusConnection*, const gchar*, const gchar*, gpointer data) {
+                    auto* watch = static_cast<Watch*>(data);
+                    (watch->self->*watch->appeared)();
+                },
+                [](GDBusConnection*, const gchar*, gpointer data) {
+                    auto* watch = static_cast<Watch*>(data);
+                    (watch->self->*watch->vanished)();
+                },
+                new Watch{this, appeared, vanished},
+                [](gpointer data) { delete static_cast<Watch*>(data); });
+        };
+        m_factoryWatch =
+            watch(calendarFactoryService, &Service::factoryAppeared, &Service::factoryVanished);
+        m_registryWatch =
+            watch(registryService, &Service::registryAppeared, &Service::registryVanished);
+        postBack([this] {
+            if (m_hooks.ready)
+                m_hooks.ready();
+        });
+    }
     const auto changed = +[](ESourceRegistry*, ESource*, gpointer data) {
         static_cast<Service*>(data)->review(true);
     };
     for (const char* signal :
          {"source-added", "source-removed", "source-changed", "source-enabled", "source-disabled"})
-        g_signal_connect(registry, signal, G_CALLBACK(changed), this);
-    review(false);
+        g_signal_connect(m_registry.get(), signal, G_CALLBACK(changed), this);
+    review(m_registryGone);
+    m_registryGone = false;
+    outageMayEnd();
     tryAnswer();
 }
 
@@ -492,14 +543,17 @@ void Service::review(bool report) {
         std::string color;
     };
     std::map<std::string, Wanted> wanted;
+    std::set<std::string> hidden;
     GList* sources = e_source_registry_list_sources(m_registry.get(), E_SOURCE_EXTENSION_CALENDAR);
     for (GList* item = sources; item; item = item->next) {
         auto* source = static_cast<ESource*>(item->data);
         auto* extension = static_cast<ESourceSelectable*>(
             e_source_get_extension(source, E_SOURCE_EXTENSION_CALENDAR));
         if (!e_source_registry_check_enabled(m_registry.get(), source) ||
-            !e_source_selectable_get_selected(extension))
+            !e_source_selectable_get_selected(extension)) {
+            hidden.insert(e_source_get_uid(source));
             continue;
+        }
         char* title = e_source_dup_display_name(source);
         char* color = e_source_selectable_dup_color(extension);
         wanted[e_source_get_uid(source)] = {source, title ? title : "", color ? color : ""};
@@ -507,7 +561,8 @@ void Service::review(bool report) {
         g_free(color);
     }
 
-    bool differs = false;
+    bool differs = hidden != m_hidden;
+    m_hidden = std::move(hidden);
     for (auto it = m_calendars.begin(); it != m_calendars.end();) {
         if (wanted.count(it->first)) {
             ++it;
@@ -565,8 +620,11 @@ void Service::connectClient(const std::shared_ptr<Calendar>& calendar) {
     calendar->connecting = true;
     calendar->attemptCancellable.reset(g_cancellable_new());
     auto* call = new Call{calendar, calendar->attempt, {}};
+    // (guint32) -1: opened without waiting for the backend to reach its
+    // server, so that a web calendar offline answers from the service's
+    // copy (0 would wait without end for a connection that may never come).
     e_cal_client_connect(
-        calendar->source.get(), E_CAL_CLIENT_SOURCE_TYPE_EVENTS, 0,
+        calendar->source.get(), E_CAL_CLIENT_SOURCE_TYPE_EVENTS, guint32(-1),
         calendar->attemptCancellable.get(),
         [](GObject*, GAsyncResult* result, gpointer data) {
             std::unique_ptr<Call> call(static_cast<Call*>(data));
@@ -577,16 +635,10 @@ void Service::connectClient(const std::shared_ptr<Calendar>& calendar) {
                 g_object_unref(client);
         },
         call);
-    // The service can leave a try unanswered (while it opens a large
-    // calendar, and now and then when one was just added): past the wait,
-    // it is asked again. A new try joins an opening still under way.
-    const int wait = backOff(calendar->waitMs, m_timing.answerDeadlineMs);
-    calendar->retry = timeout(wait, calendar, [](Calendar& calendar) {
-        Service* self = calendar.service;
-        self->slow(calendar);
-        calendar.stopConnecting();
-        self->connectClient(self->m_calendars.at(calendar.id));
-    });
+    // A large calendar, or a service slow at login, can take minutes to
+    // open: past an answer's wait it is said to be slow, and waited for.
+    calendar->retry = timeout(m_timing.answerDeadlineMs, calendar,
+                              [](Calendar& calendar) { calendar.service->slow(calendar); });
 }
 
 void Service::clientConnected(GAsyncResult* result, std::unique_ptr<Call> call) {
@@ -608,7 +660,6 @@ void Service::clientConnected(GAsyncResult* result, std::unique_ptr<Call> call) 
         return;
     }
     calendar->retryMs = 0;
-    calendar->waitMs = 0;
     calendar->client.reset(E_CAL_CLIENT(client));
     // The backend went away (the service stopped, or its part that serves
     // this calendar ended): the client is of no use any more.
@@ -617,8 +668,28 @@ void Service::clientConnected(GAsyncResult* result, std::unique_ptr<Call> call) 
                          calendar->service->lost(*calendar);
                      }),
                      calendar.get());
+    // Opened offline, it answers from the service's copy; once its backend
+    // is online again, it is asked to bring that copy up to date (what
+    // changes reaches the view).
+    g_signal_connect(client, "notify::online", G_CALLBACK(+[](GObject*, GParamSpec*, gpointer data) {
+                         auto* calendar = static_cast<Calendar*>(data);
+                         calendar->service->refreshWhenOnline(*calendar);
+                     }),
+                     calendar.get());
     if (m_request)
         openView(*calendar);
+}
+
+void Service::refreshWhenOnline(Calendar& calendar) {
+    EClient* client = calendar.client ? E_CLIENT(calendar.client.get()) : nullptr;
+    if (!client || !e_client_is_online(client) || !e_client_check_refresh_supported(client))
+        return;
+    e_client_refresh(client, calendar.cancellable.get(),
+                     [](GObject* client, GAsyncResult* result, gpointer) {
+                         // A refresh that fails leaves the copy as it was.
+                         e_client_refresh_finish(E_CLIENT(client), result, nullptr);
+                     },
+                     nullptr);
 }
 
 // The wait `next` says, or `first`; twice as long the next time, up to the
@@ -679,6 +750,8 @@ void Service::lost(Calendar& calendar) {
     calendar.dropClient();
     calendar.late = true;
     connectLater(m_calendars.at(calendar.id));
+    // Its events are no longer the service's to hand over.
+    reportChange();
     tryAnswer();
 }
 
@@ -696,9 +769,9 @@ void Service::factoryAppeared() {
         return;
     for (auto& [id, calendar] : m_calendars) {
         calendar->retryMs = 0;
-        calendar->waitMs = 0;
         connectClient(calendar);
     }
+    outageMayEnd();
 }
 
 void Service::factoryVanished() {
@@ -713,7 +786,109 @@ void Service::factoryVanished() {
             calendar->late = true;
         }
     }
+    outageBegins("the part that opens calendars");
+    reportChange();
     tryAnswer();
+}
+
+void Service::registryAppeared() {
+    if (!m_registryGone || m_registry)
+        return;
+    // Its calendars are asked for anew; they join once it has answered.
+    e_source_registry_new(
+        m_cancellable.get(),
+        [](GObject*, GAsyncResult* result, gpointer data) {
+            static_cast<Service*>(data)->registryReady(result);
+        },
+        this);
+}
+
+void Service::registryVanished() {
+    if (!m_registry)
+        return;
+    m_registryGone = true;
+    g_signal_handlers_disconnect_by_data(m_registry.get(), this);
+    m_registry.reset();
+    // What it said of its calendars no longer holds.
+    m_calendars.clear();
+    m_hidden.clear();
+    outageBegins("its registry of calendars");
+    reportChange();
+    tryAnswer();
+}
+
+void Service::outageBegins(const char* what) {
+    if (std::exchange(m_outage, true))
+        return;
+    tell(QStringLiteral("The desktop's calendar service has stopped (%1 left the session bus); "
+                        "the calendars it keeps in files are read from them meanwhile")
+             .arg(QString::fromUtf8(what)));
+    m_toldCannotStart = false;
+    m_restartMs = 0;
+    if (!m_restart)
+        startAgain();
+}
+
+void Service::outageMayEnd() {
+    if (!m_outage || m_factoryGone || m_registryGone)
+        return;
+    m_outage = false;
+    if (m_restart) {
+        g_source_destroy(m_restart);
+        m_restart = nullptr;
+    }
+    postBack([this] {
+        if (m_hooks.notice)
+            m_hooks.notice(QStringLiteral(
+                "The desktop's calendar service is back: its calendars are read from it again"));
+    });
+}
+
+// Asks the bus to start what is gone of the service, and again later until
+// it is back. What it starts is seen by the watches on its names.
+void Service::startAgain() {
+    m_restart = nullptr;
+    if (!m_outage)
+        return;
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    if (!bus)
+        return;
+    for (const auto& [name, gone] :
+         {std::pair{registryService, m_registryGone}, std::pair{calendarFactoryService, m_factoryGone}}) {
+        if (!gone)
+            continue;
+        g_dbus_connection_call(
+            bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+            "StartServiceByName", g_variant_new("(su)", name, 0u), G_VARIANT_TYPE("(u)"),
+            G_DBUS_CALL_FLAGS_NONE, -1, m_cancellable.get(),
+            [](GObject* bus, GAsyncResult* result, gpointer data) {
+                GError* error = nullptr;
+                GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, &error);
+                if (reply)
+                    g_variant_unref(reply);
+                auto* self = static_cast<Service*>(data);
+                if (error && !g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED) &&
+                    self->m_outage && !std::exchange(self->m_toldCannotStart, true)) {
+                    g_dbus_error_strip_remote_error(error);
+                    self->tell(QStringLiteral("The desktop's calendar service cannot be started "
+                                              "again: %1; trying again")
+                                   .arg(QString::fromUtf8(error->message)));
+                }
+                g_clear_error(&error);
+            },
+            this);
+    }
+    g_object_unref(bus);
+    m_restart = g_timeout_source_new(guint(backOff(m_restartMs, m_timing.firstRetryMs)));
+    g_source_set_callback(
+        m_restart,
+        [](gpointer data) -> gboolean {
+            static_cast<Service*>(data)->startAgain();
+            return G_SOURCE_REMOVE;
+        },
+        this, nullptr);
+    g_source_attach(m_restart, m_context);
+    g_source_unref(m_restart);
 }
 
 void Service::openView(Calendar& calendar) {
@@ -925,7 +1100,9 @@ void Service::lookupDone(Calendar& calendar) {
 }
 
 void Service::tryAnswer() {
-    if (!m_request || m_request->answered || !m_registry)
+    // Before the registry first answers there is nothing to answer with;
+    // while it is gone, there is nothing to wait for.
+    if (!m_request || m_request->answered || (!m_registry && !m_registryGone))
         return;
     for (const auto& [id, calendar] : m_calendars) {
         const bool ready =
@@ -1004,10 +1181,13 @@ void Service::answer() {
     std::stable_sort(calendars.begin(), calendars.end(), [](const auto& a, const auto& b) {
         return a.title != b.title ? a.title < b.title : a.id < b.id;
     });
+    QStringList hidden;
+    for (const std::string& id : m_hidden)
+        hidden.append(QString::fromStdString(id));
     const quint64 request = m_request->id;
-    postBack([this, request, calendars] {
+    postBack([this, request, calendars, hidden] {
         if (m_hooks.fetched)
-            m_hooks.fetched(request, calendars);
+            m_hooks.fetched(request, calendars, hidden);
     });
 }
 
