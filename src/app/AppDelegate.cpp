@@ -155,6 +155,7 @@ AppDelegate::AppDelegate(UserDefaults* defaults, const Platform& platform, QObje
         new HUDManager(m_managers.notchState, platform.audioOutput, platform.backlight, this);
     m_managers.calendarManager =
         new CalendarManager(platform.calendarStore, platform.sleepMonitor, this);
+    m_managers.calendarManager->setAccessProblem(platform.calendarAccessProblem);
     m_managers.batteryManager = new BatteryManager(platform.powerSource, this);
     m_batteryInfo = [battery =
                          m_managers.batteryManager]() -> std::optional<SystemInfoRows::Battery> {

@@ -278,6 +278,12 @@ OnboardingView::OnboardingView(UserDefaults* defaults, LocationProvider* locatio
       m_locationStatusText(locationStatusText(location->authorizationStatus())),
       m_cameraStatusText(cameraStatusText(*camera)) {
     readCalendarStatus();
+    // The store may learn its status only later (a calendar reader that
+    // cannot be loaded): the page follows it.
+    connect(m_calendar, &CalendarStore::authorizationStatusChanged, this, [this] {
+        readCalendarStatus();
+        refreshPages(static_cast<int>(OnboardingStep::calendar));
+    });
     setFixedSize(480, 380);
 
     auto* layout = new QVBoxLayout(this);

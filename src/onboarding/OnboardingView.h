@@ -23,7 +23,8 @@ class Workspace;
 // start-up) is the host's. Closing the window never calls onComplete.
 //
 // Each permission page shows a status read from the platform when the view is
-// made and again whenever a request of that page reports back. Calendar access
+// made and again whenever a request of that page reports back; the calendar
+// status also whenever the store says it changed. Calendar access
 // that is denied or restricted is explained by `calendarAccessProblem` (what
 // keeps the calendars from being read) when it knows; the page then offers no
 // button, as there is nothing to grant. Every object

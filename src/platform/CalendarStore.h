@@ -49,4 +49,10 @@ Q_SIGNALS:
     // Something in the calendars changed: events, calendars, their titles or
     // colours. Posted only while something is connected to it.
     void changed();
+    // The access status may no longer be what authorizationStatus() said:
+    // read it again. A store may only learn its status after some work of
+    // its own (trying what it reads the calendars with), which it begins
+    // once something is connected to this signal; whoever shows the status
+    // connects, so that what it shows follows what the store learns.
+    void authorizationStatusChanged();
 };

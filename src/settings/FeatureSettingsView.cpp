@@ -545,24 +545,28 @@ void FeatureSettingsView::refreshRows() {
 
 void FeatureSettingsView::readPermissions() {
     using Camera = CameraDevice::AuthorizationStatus;
-    using Calendar = CalendarStore::AuthorizationStatus;
     using Location = LocationProvider::AuthorizationStatus;
     const Camera camera =
         m_context.camera ? m_context.camera->authorizationStatus() : Camera::notDetermined;
-    const Calendar calendar = m_context.calendarStore
-                                  ? m_context.calendarStore->authorizationStatus()
-                                  : Calendar::notDetermined;
     const Location location =
         m_context.location ? m_context.location->authorizationStatus() : Location::notDetermined;
     m_cameraMissing = m_context.camera && !m_context.camera->hasCamera();
     m_cameraDenied = !m_cameraMissing && (camera == Camera::denied || camera == Camera::restricted);
+    readCalendarPermission();
+    // No position service (or none that answered): nothing to grant anywhere.
+    m_locationDenied = location == Location::denied;
+    m_locationUnavailable = location == Location::restricted;
+}
+
+void FeatureSettingsView::readCalendarPermission() {
+    using Calendar = CalendarStore::AuthorizationStatus;
+    const Calendar calendar = m_context.calendarStore
+                                  ? m_context.calendarStore->authorizationStatus()
+                                  : Calendar::notDetermined;
     m_calendarDenied = calendar == Calendar::denied || calendar == Calendar::restricted;
     m_calendarProblem = m_calendarDenied && m_context.calendarAccessProblem
                             ? m_context.calendarAccessProblem()
                             : QString();
-    // No position service (or none that answered): nothing to grant anywhere.
-    m_locationDenied = location == Location::denied;
-    m_locationUnavailable = location == Location::restricted;
 }
 
 void FeatureSettingsView::showEvent(QShowEvent* event) {
@@ -571,4 +575,13 @@ void FeatureSettingsView::showEvent(QShowEvent* event) {
         return; // the window came back from being minimised: not a new appearance
     readPermissions();
     refreshRows();
+    // The calendar store may learn its status only later (a calendar reader
+    // that cannot be loaded): from the first appearance on, the row follows it.
+    if (m_context.calendarStore && !m_followsCalendar) {
+        m_followsCalendar = true;
+        connect(m_context.calendarStore, &CalendarStore::authorizationStatusChanged, this, [this] {
+            readCalendarPermission();
+            refreshRows();
+        });
+    }
 }

@@ -19,6 +19,8 @@ class UserDefaults;
 //
 // When the page appears it reads the camera, calendar and location
 // permissions again; until then every permission counts as not determined.
+// From its first appearance on, the calendar row also follows what the
+// calendar store learns later (authorizationStatusChanged).
 // On a machine without a camera the camera notice says "No camera detected"
 // and offers no button. Without a position service (location "restricted")
 // the Weather switch and its options stay, with the line "<key>Unavailable"
@@ -71,6 +73,7 @@ private:
     void keyChanged(const QString& key);
     void refreshRows();
     void readPermissions();
+    void readCalendarPermission();
 
     Managers m_managers;
     SettingsContext m_context;
@@ -80,6 +83,7 @@ private:
     bool m_calendarDenied = false;
     // What keeps the calendars from being read, when known.
     QString m_calendarProblem;
+    bool m_followsCalendar = false;
     bool m_locationDenied = false;
     bool m_locationUnavailable = false;
 };

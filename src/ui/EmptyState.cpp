@@ -34,6 +34,18 @@ EmptyState::EmptyState(const QString& symbol, const QString& text, QWidget* pare
     stack->addWidget(label, 0, Qt::AlignHCenter);
     stack->addStretch(1);
     // One text for assistive tools; the symbol only illustrates it.
-    Accessibility::describe(this,
-                            {.role = QAccessible::StaticText, .name = [text] { return text; }});
+    Accessibility::describe(
+        this, {.role = QAccessible::StaticText, .name = [label] { return label->text(); }});
+}
+
+void EmptyState::setText(const QString& text) {
+    if (m_text->text() == text)
+        return;
+    m_text->setText(text);
+    // The whole width, its lines centred: a long text takes as many lines as
+    // it needs there, not those of a narrower guess.
+    m_text->setWordWrap(true);
+    m_text->setAlignment(Qt::AlignHCenter);
+    layout()->setAlignment(m_text, {});
+    Accessibility::nameChanged(this);
 }

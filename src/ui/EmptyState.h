@@ -17,6 +17,8 @@ public:
     EmptyState(const QString& symbol, const QString& text, QWidget* parent = nullptr);
 
     QLabel* textLabel() const { return m_text; }
+    // Says something else; a long text wraps, each line centred.
+    void setText(const QString& text);
 
 private:
     QLabel* m_text;

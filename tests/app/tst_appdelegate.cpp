@@ -14,6 +14,7 @@
 #include "fakes/FakeSoundPlayer.h"
 #include "fakes/FakeSystemActions.h"
 #include "features/battery/BatteryManager.h"
+#include "features/calendar/CalendarExpandedView.h"
 #include "features/calendar/CalendarManager.h"
 #include "features/clipboard/ClipboardManager.h"
 #include "features/fileshelf/FileShelfManager.h"
@@ -83,6 +84,8 @@ struct Fixture : FakeDesktop {
     FakeBacklight backlight;
     FakePowerSource power;
     FakeSystemActions systemActions;
+    // What keeps the calendars from being read, as the platform says it.
+    QString calendarProblem;
     std::unique_ptr<AppDelegate> delegate;
     std::function<void()> onComplete;
     int alerts = 0;
@@ -100,6 +103,7 @@ struct Fixture : FakeDesktop {
         Platform platform = this->platform();
         calendarStore.setStatus(CalendarStore::AuthorizationStatus::fullAccess);
         platform.calendarStore = &calendarStore;
+        platform.calendarAccessProblem = [this] { return calendarProblem; };
         platform.notifier = &notifier;
         platform.sounds = &sounds;
         platform.location = &location;
@@ -166,6 +170,7 @@ private Q_SLOTS:
     void switchOfWrongTypeReadsAsDefault();
     void featuresStartOnceAndStopAtTermination();
     void calendarStartsWhateverItsSwitchSays();
+    void calendarPanelSaysWhatKeepsTheCalendarsFromBeingRead();
     void weatherSwitchedOffSendsNothing();
     void stockTickerStartsThroughItsSwitchOnly();
     void onlineFeaturesShareOneNetworkManager();
@@ -369,6 +374,20 @@ void AppDelegateTest::calendarStartsWhateverItsSwitchSays() {
     QTRY_COMPARE(offCalendar->events().size(), 1);
     QCOMPARE(offCalendar->nextUpcomingEvent()->title, QStringLiteral("Stand-up"));
     QVERIFY(off.controller()->visibleWidgetIDs().contains("calendar"));
+}
+
+void AppDelegateTest::calendarPanelSaysWhatKeepsTheCalendarsFromBeingRead() {
+    Fixture f(true);
+    launch(*f.delegate);
+    QWidget* page = f.expandOn(ActivePanel::calendar)->expandedPanel()->currentPage();
+    auto* panel = qobject_cast<CalendarExpandedView*>(page);
+    QVERIFY(panel && panel->isVisible());
+    QCOMPARE(panel->noEventsText(), QStringLiteral("No upcoming events"));
+    // The store learns, after the launch, that nothing can be read.
+    f.calendarProblem = QStringLiteral("Calendar files cannot be read.");
+    f.calendarStore.announceStatus(CalendarStore::AuthorizationStatus::denied);
+    QCOMPARE(panel->noEventsText(), f.calendarProblem);
+    QVERIFY(panel->showsNoEventsView());
 }
 
 // Switched off, the weather sends nothing, whatever the user does in the

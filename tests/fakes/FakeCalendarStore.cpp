@@ -11,6 +11,11 @@ void FakeCalendarStore::answer(AuthorizationStatus status) {
     }
 }
 
+void FakeCalendarStore::announceStatus(AuthorizationStatus status) {
+    m_status = status;
+    Q_EMIT authorizationStatusChanged();
+}
+
 void FakeCalendarStore::requestFullAccess(std::function<void()> done) {
     ++m_requests;
     m_pending.append(std::move(done));
@@ -18,6 +23,10 @@ void FakeCalendarStore::requestFullAccess(std::function<void()> done) {
 
 bool FakeCalendarStore::hasObservers() const {
     return isSignalConnected(QMetaMethod::fromSignal(&CalendarStore::changed));
+}
+
+bool FakeCalendarStore::hasStatusFollowers() const {
+    return isSignalConnected(QMetaMethod::fromSignal(&CalendarStore::authorizationStatusChanged));
 }
 
 void FakeCalendarStore::fetchEvents(const QDateTime& start, const QDateTime& end,

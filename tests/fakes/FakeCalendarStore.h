@@ -24,6 +24,9 @@ public:
     void setStatus(AuthorizationStatus status) { m_status = status; }
     // Sets the status, then runs every pending completion in request order.
     void answer(AuthorizationStatus status);
+    // Sets the status and says so (authorizationStatusChanged), as a store
+    // does that learns its status only after some work of its own.
+    void announceStatus(AuthorizationStatus status);
     int requestCount() const { return m_requests; }
     int pendingCount() const { return int(m_pending.size()); }
 
@@ -31,6 +34,8 @@ public:
     // Raises changed(), as the store does when a calendar changes.
     void postChange() { Q_EMIT changed(); }
     bool hasObservers() const;
+    // Whether anything follows the status (authorizationStatusChanged).
+    bool hasStatusFollowers() const;
 
     AuthorizationStatus authorizationStatus() const override { return m_status; }
     void requestFullAccess(std::function<void()> done) override;

@@ -4,8 +4,10 @@
 #include "fakes/FakeLoginItem.h"
 #include "fakes/FakeWorkspace.h"
 #include "harness/AccessibleWalk.h"
+#include "harness/DamagedCalendarReader.h"
 #include "harness/TestEnvironment.h"
 #include "onboarding/OnboardingView.h"
+#include "platform/linux/LocalCalendarStore.h"
 #include "platform/linux/location/QtLocationProvider.h"
 #include "support/Symbols.h"
 #include "support/UserDefaults.h"
@@ -142,6 +144,8 @@ private Q_SLOTS:
     void noCameraSaysSoAndAsksNothing();
     void unreadableCalendarFolderSaysSoAndAsksNothing_data();
     void unreadableCalendarFolderSaysSoAndAsksNothing();
+    void calendarStepFollowsWhatTheStoreLearns_data();
+    void calendarStepFollowsWhatTheStoreLearns();
     void locationServiceThatNeverAnswers();
     void launchAtLoginSwitch_data();
     void launchAtLoginSwitch();
@@ -542,6 +546,61 @@ void OnboardingTest::unreadableCalendarFolderSaysSoAndAsksNothing() {
     f.make();
     f.walkTo(calendar);
     QCOMPARE(f.pageText("statusLabel"), QStringLiteral("Granted"));
+}
+
+void OnboardingTest::calendarStepFollowsWhatTheStoreLearns_data() {
+    QTest::addColumn<bool>("damagedReader");
+    QTest::addColumn<int>("learnt");
+    QTest::addColumn<QString>("problem");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("button");
+    // The calendars' own store with its reader module damaged: nothing told
+    // it so when the view was made.
+    QTest::newRow("a damaged calendar reader")
+        << true << 0 << QString() << CalendarFileReader::failureText << false;
+    QTest::newRow("a folder found unreadable")
+        << false << int(CalendarStore::AuthorizationStatus::denied)
+        << "The calendars folder ~/.local/share/calendars cannot be read."
+        << "The calendars folder ~/.local/share/calendars cannot be read." << false;
+    QTest::newRow("still full access")
+        << false << int(CalendarStore::AuthorizationStatus::fullAccess) << QString() << "Granted"
+        << false;
+}
+
+void OnboardingTest::calendarStepFollowsWhatTheStoreLearns() {
+    QFETCH(bool, damagedReader);
+    QFETCH(int, learnt);
+    QFETCH(QString, problem);
+    QFETCH(QString, shown);
+    QFETCH(bool, button);
+    std::unique_ptr<LocalCalendarStore> files;
+    Fixture f;
+    f.calendarStore.setStatus(CalendarStore::AuthorizationStatus::fullAccess);
+    CalendarStore* store = &f.calendarStore;
+    std::function<QString()> accessProblem = [&f] { return f.calendarProblem; };
+    if (damagedReader) {
+        DamagedCalendarReader::install();
+        files = std::make_unique<LocalCalendarStore>();
+        store = files.get();
+        accessProblem = [] { return LocalCalendarStore::accessProblem(); };
+    }
+    f.view = std::make_unique<OnboardingView>(
+        &f.defaults, &f.location, store, &f.cameraDevice, &f.loginItem, &f.workspace, [] {},
+        accessProblem);
+    f.view->show();
+    f.walkTo(calendar);
+    QVERIFY(f.settle());
+    if (!damagedReader) {
+        QCOMPARE(f.pageText("statusLabel"), QStringLiteral("Granted"));
+        f.calendarProblem = problem;
+        f.calendarStore.announceStatus(CalendarStore::AuthorizationStatus(learnt));
+    }
+    // The page says what the store learnt, with nothing asked of the user.
+    QTRY_COMPARE(f.pageText("statusLabel"), shown);
+    QCOMPARE(f.hasRequestButton(), button);
+    QCOMPARE(f.calendarStore.requestCount(), 0);
+    QLabel* label = f.onPage<QLabel>("statusLabel");
+    QVERIFY(f.view->currentPage()->rect().contains(label->geometry()));
 }
 
 void OnboardingTest::locationServiceThatNeverAnswers() {

@@ -6,6 +6,7 @@
 #include "platform/linux/LocalCalendarStore.h"
 
 #include <QDir>
+#include <QSignalSpy>
 
 // Asking for calendar access, as onboarding's calendar step does before any
 // calendar was read: the answer already knows a calendar reader that cannot
@@ -14,6 +15,7 @@ class CalendarAccessRequestTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void aBrokenReaderIsKnownByTheAnswer();
+    void aBrokenReaderIsToldToWhoeverFollowsTheStatus();
 };
 
 void CalendarAccessRequestTest::aBrokenReaderIsKnownByTheAnswer() {
@@ -36,6 +38,18 @@ void CalendarAccessRequestTest::aBrokenReaderIsKnownByTheAnswer() {
     QTRY_VERIFY_WITH_TIMEOUT(answered, 20000);
     QCOMPARE(store.authorizationStatus(), Status::denied);
     QCOMPARE(LocalCalendarStore::accessProblem(), CalendarFileReader::failureText);
+}
+
+void CalendarAccessRequestTest::aBrokenReaderIsToldToWhoeverFollowsTheStatus() {
+    // The panel and the settings page follow the status, asking for nothing:
+    // the desktop store says what its files' store learns of the reader.
+    CalendarServiceStore::Options service;
+    service.modulePath =
+        QDir(testEnvironment().root()).filePath(QStringLiteral("modules/absent.so"));
+    DesktopCalendarStore store(service);
+    QSignalSpy learnt(&store, &CalendarStore::authorizationStatusChanged);
+    QTRY_COMPARE(learnt.count(), 1);
+    QCOMPARE(store.authorizationStatus(), CalendarStore::AuthorizationStatus::denied);
 }
 
 TARVELO_TEST_MAIN(CalendarAccessRequestTest)

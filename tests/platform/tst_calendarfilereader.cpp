@@ -7,6 +7,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QLibraryInfo>
+#include <QSignalSpy>
 
 #include <thread>
 
@@ -42,6 +43,7 @@ private Q_SLOTS:
     void anUnusableModuleIsLoggedOnceWithItsReason_data();
     void anUnusableModuleIsLoggedOnceWithItsReason();
     void anUnusableModuleDeniesTheCalendarsAndSaysSo();
+    void whoeverFollowsTheStatusIsToldOnce();
 };
 
 void CalendarFileReaderTest::initTestCase() {
@@ -97,6 +99,23 @@ void CalendarFileReaderTest::anUnusableModuleDeniesTheCalendarsAndSaysSo() {
     QCOMPARE(store.authorizationStatus(), Status::denied);
     QCOMPARE(LocalCalendarStore::accessProblem(), CalendarFileReader::failureText);
     QVERIFY(LocalCalendarStore::accessProblem().contains("tarvelo-icalendar"));
+}
+
+void CalendarFileReaderTest::whoeverFollowsTheStatusIsToldOnce() {
+    using Status = CalendarStore::AuthorizationStatus;
+    writeFile(QDir(CalendarStoreTesting::dataHome()).filePath("calendars/home/a.ics"), kCalendar);
+    LocalCalendarStore store;
+    // A view showing the status follows it: the store tries its reader and
+    // says what it learnt, once, however often a read finds it again.
+    QSignalSpy learnt(&store, &CalendarStore::authorizationStatusChanged);
+    QTRY_COMPARE(learnt.count(), 1);
+    QCOMPARE(store.authorizationStatus(), Status::denied);
+    const QDateTime day = CalendarStoreTesting::utc("2024-03-05T00:00:00");
+    QVERIFY(CalendarStoreTesting::fetch(store, day, day.addDays(1)).isEmpty());
+    bool answered = false;
+    store.requestFullAccess([&answered] { answered = true; });
+    QTRY_VERIFY(answered);
+    QCOMPARE(learnt.count(), 1);
 }
 
 TARVELO_TEST_MAIN(CalendarFileReaderTest)

@@ -98,6 +98,7 @@ private Q_SLOTS:
     void calendarStatusFollowsTheFolders_data();
     void calendarStatusFollowsTheFolders();
     void calendarRequestAnswersLater();
+    void calendarStatusFollowedWithAGoodReaderStaysFull();
     void cameraStatusForDevices_data();
     void cameraStatusForDevices();
     void noCameraIsRestricted();
@@ -332,6 +333,18 @@ void PermissionLayersTest::calendarStatusFollowsTheFolders() {
     for (const QString& folder : LocalCalendarStore::localCalendarFolders())
         QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                           QFileDevice::ExeOwner);
+}
+
+void PermissionLayersTest::calendarStatusFollowedWithAGoodReaderStaysFull() {
+    LocalCalendarStore store;
+    QSignalSpy learnt(&store, &CalendarStore::authorizationStatusChanged);
+    // Answered on the store's worker after the reader that following it tried.
+    bool answered = false;
+    store.requestFullAccess([&answered] { answered = true; });
+    QTRY_VERIFY_WITH_TIMEOUT(answered, 20000);
+    QVERIFY(CalendarFileReader::shared().isLoaded());
+    QCOMPARE(learnt.count(), 0);
+    QCOMPARE(store.authorizationStatus(), CalendarStatus::fullAccess);
 }
 
 void PermissionLayersTest::calendarRequestAnswersLater() {

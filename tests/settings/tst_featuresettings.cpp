@@ -15,8 +15,10 @@
 #include "features/weather/CitySearch.h"
 #include "features/weather/WeatherManager.h"
 #include "harness/AccessibleWalk.h"
+#include "harness/DamagedCalendarReader.h"
 #include "harness/SettingsTestFixture.h"
 #include "harness/WebTestFixture.h"
+#include "platform/linux/LocalCalendarStore.h"
 #include "settings/FeatureSettingsView.h"
 #include "settings/SegmentedPicker.h"
 #include "settings/SettingsSlider.h"
@@ -119,6 +121,8 @@ private Q_SLOTS:
     void deniedPermissionReplacesTheSwitch_data();
     void deniedPermissionReplacesTheSwitch();
     void calendarSwitchStartsAndStopsTheCalendar();
+    void calendarNoticeFollowsWhatTheStoreLearns_data();
+    void calendarNoticeFollowsWhatTheStoreLearns();
     void noCameraIsNotADenial();
     void focusTimerAndClockRows();
     void stockTickerSwitchRunsTheQuoteRefresh();
@@ -354,6 +358,66 @@ void FeatureSettingsTest::calendarSwitchStartsAndStopsTheCalendar() {
     QVERIFY(calendar.isObserving());
     QCOMPARE(page.calendarStore.fetches.size(), 1);
 }
+void FeatureSettingsTest::calendarNoticeFollowsWhatTheStoreLearns_data() {
+    QTest::addColumn<bool>("damagedReader");
+    QTest::addColumn<int>("learnt");
+    QTest::addColumn<QString>("problem");
+    QTest::addColumn<QString>("caption"); // empty: the switch stays
+    // The calendars' own store with its reader module damaged, before
+    // anything has read a calendar.
+    QTest::newRow("a damaged calendar reader")
+        << true << 0 << QString() << CalendarFileReader::failureText;
+    const QString folder = "The calendars folder ~/.local/share/calendars cannot be read.";
+    QTest::newRow("a folder found unreadable")
+        << false << int(CalendarStore::AuthorizationStatus::denied) << folder << folder;
+    QTest::newRow("still full access")
+        << false << int(CalendarStore::AuthorizationStatus::fullAccess) << QString() << QString();
+}
+
+void FeatureSettingsTest::calendarNoticeFollowsWhatTheStoreLearns() {
+    QFETCH(bool, damagedReader);
+    QFETCH(int, learnt);
+    QFETCH(QString, problem);
+    QFETCH(QString, caption);
+    std::unique_ptr<LocalCalendarStore> files;
+    Page page;
+    page.calendarStore.setStatus(CalendarStore::AuthorizationStatus::fullAccess);
+    SettingsContext context = page.context();
+    if (damagedReader) {
+        DamagedCalendarReader::install();
+        files = std::make_unique<LocalCalendarStore>();
+        context.calendarStore = files.get();
+        context.calendarAccessProblem = [] { return LocalCalendarStore::accessProblem(); };
+    }
+    CalendarManager calendar(context.calendarStore);
+    Managers managers = page.f.managers();
+    managers.calendarManager = &calendar;
+    page.view = std::make_unique<FeatureSettingsView>(managers, context);
+    page.view->show();
+    QCheckBox* toggle = page.toggle(QStringLiteral("calendarEnabled"));
+    QWidget* denied = page.view->findChild<QWidget*>(QStringLiteral("calendarEnabledDenied"));
+    if (!damagedReader) {
+        QVERIFY(toggle->isVisible());
+        page.calendarProblem = problem;
+        page.calendarStore.announceStatus(CalendarStore::AuthorizationStatus(learnt));
+    }
+    if (caption.isEmpty()) {
+        QVERIFY(toggle->isVisible());
+        QVERIFY(!denied->isVisible());
+        return;
+    }
+    // The notice in place of the switch, saying what is wrong, with no
+    // button: there is nothing to grant.
+    QTRY_VERIFY(denied->isVisible());
+    QVERIFY(!toggle->isVisible());
+    QCOMPARE(denied->findChild<QLabel*>(QStringLiteral("deniedCaption"))->text(), caption);
+    auto* open = denied->findChild<QPushButton*>(QStringLiteral("openSettingsButton"));
+    QVERIFY(!open || !open->isVisible());
+    // The switch and the feature are left as they were.
+    QVERIFY(calendar.isEnabled());
+    QVERIFY(toggle->isChecked());
+}
+
 void FeatureSettingsTest::focusTimerAndClockRows() {
     Page page;
     FakeNotifier notifier;

@@ -42,10 +42,12 @@ CalendarExpandedView::CalendarExpandedView(CalendarManager* manager,
     stack->addWidget(m_scrollArea, 1);
 
     connect(m_manager, &CalendarManager::eventsChanged, this, &CalendarExpandedView::refresh);
+    connect(m_manager, &CalendarManager::authorizationStatusChanged, this,
+            &CalendarExpandedView::refresh);
     refresh();
 }
 
-QWidget* CalendarExpandedView::makeNoEventsView() {
+EmptyState* CalendarExpandedView::makeNoEventsView() {
     auto* notice =
         new EmptyState(QStringLiteral("calendar"), QStringLiteral("No upcoming events"), this);
     notice->setObjectName(QStringLiteral("noEventsView"));
@@ -110,8 +112,23 @@ void CalendarExpandedView::refresh() {
     m_listLayout = column;
 
     const bool empty = inProgress.isEmpty() && upcoming.isEmpty();
+    m_noEventsView->setText(emptyText());
     m_noEventsView->setVisible(empty);
     m_scrollArea->setVisible(!empty);
+}
+
+QString CalendarExpandedView::emptyText() const {
+    using Status = CalendarStore::AuthorizationStatus;
+    const Status status = m_manager->authorizationStatus();
+    if (status != Status::denied && status != Status::restricted)
+        return QStringLiteral("No upcoming events");
+    // Not "no events": nothing could be read.
+    const QString problem = m_manager->accessProblem();
+    return problem.isEmpty() ? QStringLiteral("Calendar access denied") : problem;
+}
+
+QString CalendarExpandedView::noEventsText() const {
+    return m_noEventsView->textLabel()->text();
 }
 
 QList<EventRow*> CalendarExpandedView::rows() const {

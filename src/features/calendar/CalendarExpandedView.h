@@ -7,6 +7,7 @@
 
 class CalendarApplication;
 class CalendarManager;
+class EmptyState;
 class EventRow;
 class QLabel;
 class QScrollArea;
@@ -19,7 +20,10 @@ class QVBoxLayout;
 // few only and a line "+N more" for the rest, so the panel costs the same
 // for any number of events. With nothing to list (no events, or only ended
 // ones) it shows a calendar symbol and "No upcoming events", whose context
-// menu offers "Create New Event...". Nothing here runs on a timer.
+// menu offers "Create New Event...". While calendar access is denied or
+// restricted the notice says instead what keeps the calendars from being
+// read (the manager's accessProblem(), else "Calendar access denied"), as
+// the list is empty for that reason. Nothing here runs on a timer.
 //
 // Child names: "noEventsView" (an EmptyState), "eventsList" (with
 // "sectionHeader" labels, EventRow rows and the "moreInProgress" line).
@@ -38,18 +42,21 @@ public:
     // The section titles shown, top to bottom, as displayed.
     QStringList sectionTitles() const;
     bool showsNoEventsView() const;
+    // What the notice shown without events says.
+    QString noEventsText() const;
     // The notice's context menu last opened and still open.
     QMenu* contextMenu() const { return m_menu; }
 
 private:
-    QWidget* makeNoEventsView();
+    EmptyState* makeNoEventsView();
+    QString emptyText() const;
     QLabel* sectionHeader(const QString& title, QWidget* parent);
     void refresh();
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     CalendarManager* m_manager;
     CalendarApplication* m_calendarApplication;
-    QWidget* m_noEventsView = nullptr;
+    EmptyState* m_noEventsView = nullptr;
     QScrollArea* m_scrollArea = nullptr;
     QWidget* m_list = nullptr;
     QVBoxLayout* m_listLayout = nullptr;

@@ -55,7 +55,20 @@ void CalendarManager::start() {
                 fetchEvents();
         });
     }
-    setAuthorizationStatus(m_store->authorizationStatus());
+    // The store may learn its status later (its reader tried on a worker):
+    // what it learns is published, and a grant while started fetches.
+    if (!m_statusFollower) {
+        m_statusFollower =
+            connect(m_store.data(), &CalendarStore::authorizationStatusChanged, this, [this] {
+                const bool wasFull =
+                    m_authorizationStatus == CalendarStore::AuthorizationStatus::fullAccess;
+                readAuthorization();
+                if (m_observer && !wasFull &&
+                    m_authorizationStatus == CalendarStore::AuthorizationStatus::fullAccess)
+                    fetchEvents();
+            });
+    }
+    readAuthorization();
     if (m_authorizationStatus == CalendarStore::AuthorizationStatus::fullAccess)
         fetchEvents();
 }
@@ -152,10 +165,15 @@ void CalendarManager::publish(const QList<CalendarStore::Event>& events) {
     Q_EMIT eventsChanged();
 }
 
-void CalendarManager::setAuthorizationStatus(CalendarStore::AuthorizationStatus status) {
-    if (m_authorizationStatus == status)
+void CalendarManager::readAuthorization() {
+    using Status = CalendarStore::AuthorizationStatus;
+    const Status status = m_store->authorizationStatus();
+    const bool refused = status == Status::denied || status == Status::restricted;
+    const QString problem = refused && m_problemSource ? m_problemSource() : QString();
+    if (status == m_authorizationStatus && problem == m_accessProblem)
         return;
     m_authorizationStatus = status;
+    m_accessProblem = problem;
     Q_EMIT authorizationStatusChanged(status);
 }
 

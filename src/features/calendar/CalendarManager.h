@@ -23,7 +23,12 @@ class SleepMonitor;
 // is full; switched off (isEnabled false) it does nothing, and the store is
 // asked nothing. stop() stops watching and empties the list: a list nobody
 // keeps up to date would go on naming events deleted since as the next one.
-// The manager never asks for access.
+// The manager never asks for access. From the first start() on, the status
+// follows what the store learns later (a calendar reader found unusable): it
+// is published again, and access that becomes full while started fetches.
+// With access denied or restricted, accessProblem() says what keeps the
+// calendars from being read, as the function given to setAccessProblem()
+// tells it.
 //
 // While started, the window moves with time: a fetch also asks for the day
 // after the window, and one single-shot timer ("refreshTimer") fetches again
@@ -41,6 +46,7 @@ class CalendarManager final : public QObject, public FeatureModule {
     Q_PROPERTY(QList<CalendarEventModel> events READ events NOTIFY eventsChanged)
     Q_PROPERTY(CalendarStore::AuthorizationStatus authorizationStatus READ authorizationStatus
                    NOTIFY authorizationStatusChanged)
+    Q_PROPERTY(QString accessProblem READ accessProblem NOTIFY authorizationStatusChanged)
 
 public:
     using Clock = std::function<QDateTime()>;
@@ -74,6 +80,13 @@ public:
 
     const QList<CalendarEventModel>& events() const { return m_events; }
     CalendarStore::AuthorizationStatus authorizationStatus() const { return m_authorizationStatus; }
+    // What keeps the calendars from being read, for the user, while access is
+    // denied or restricted; empty otherwise, or when it is not known.
+    QString accessProblem() const { return m_accessProblem; }
+    // Where accessProblem() comes from; read with each status published.
+    void setAccessProblem(std::function<QString()> problem) {
+        m_problemSource = std::move(problem);
+    }
     // The first event of the list that is in progress or still to come, at
     // the time of the call.
     std::optional<CalendarEventModel> nextUpcomingEvent() const;
@@ -99,7 +112,9 @@ private:
     void answered(const QDateTime& start, const QList<CalendarStore::Event>& events);
     void publish(const QList<CalendarStore::Event>& events);
     void planRefresh(const QDateTime& start, const QList<CalendarStore::Event>& events);
-    void setAuthorizationStatus(CalendarStore::AuthorizationStatus status);
+    // Reads the store's status (and what keeps it from full access), and
+    // publishes it when either differs.
+    void readAuthorization();
 
     QPointer<CalendarStore> m_store;
     QPointer<SleepMonitor> m_sleep;
@@ -111,6 +126,9 @@ private:
     QList<CalendarEventModel> m_events;
     CalendarStore::AuthorizationStatus m_authorizationStatus =
         CalendarStore::AuthorizationStatus::notDetermined;
+    std::function<QString()> m_problemSource;
+    QString m_accessProblem;
+    QMetaObject::Connection m_statusFollower;
     QMetaObject::Connection m_observer;
     quint64 m_fetches = 0;
 };

@@ -105,6 +105,14 @@ void DesktopCalendarStore::finish(quint64 fetch, const std::shared_ptr<Answer>& 
 }
 
 void DesktopCalendarStore::connectNotify(const QMetaMethod& signal) {
+    // Following the status follows the files' reader, which both stores read with.
+    if (signal == QMetaMethod::fromSignal(&CalendarStore::authorizationStatusChanged) &&
+        !m_forwardingStatus) {
+        m_forwardingStatus = true;
+        connect(m_files.get(), &CalendarStore::authorizationStatusChanged, this,
+                &CalendarStore::authorizationStatusChanged);
+        return;
+    }
     if (signal != QMetaMethod::fromSignal(&CalendarStore::changed) || m_forwarding)
         return;
     m_forwarding = true;

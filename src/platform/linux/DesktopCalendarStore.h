@@ -22,7 +22,8 @@
 //
 // Access is full while the service serves; otherwise it is what the files
 // allow. changed() of either store is posted while something is connected
-// to this one's.
+// to this one's; the files' authorizationStatusChanged() once something has
+// connected to this one's.
 class DesktopCalendarStore final : public CalendarStore {
     Q_OBJECT
 public:
@@ -59,4 +60,5 @@ private:
     std::unique_ptr<CalendarServiceStore> m_service;
     quint64 m_latest = 0;
     bool m_forwarding = false;
+    bool m_forwardingStatus = false;
 };

@@ -63,6 +63,7 @@ struct LocalCalendarStore::Worker : std::enable_shared_from_this<Worker> {
     std::atomic<bool> closing{false};
     std::atomic<quint64> latestFetch{0};
     std::atomic<int> filesRead{0};
+    std::atomic<bool> readerFailureAnnounced{false};
 
     std::mutex jobsMutex;
     std::condition_variable wake;
@@ -123,6 +124,13 @@ struct LocalCalendarStore::Worker : std::enable_shared_from_this<Worker> {
         LocalCalendarStore* target = store;
         QMetaObject::invokeMethod(
             target, [target, call = std::move(call)] { call(*target); }, Qt::QueuedConnection);
+    }
+
+    // Once the reader has been found unusable, tells whoever follows the
+    // store's access status, once.
+    void announceReader() {
+        if (reader->hasFailed() && !readerFailureAnnounced.exchange(true))
+            post([](LocalCalendarStore& store) { Q_EMIT store.authorizationStatusChanged(); });
     }
 
     bool isRead(const QString& path, const LocalCalendarLayout::Stamp& stamp) const {
@@ -283,6 +291,7 @@ void LocalCalendarStore::requestFullAccess(std::function<void()> done) {
     // answer already knows a missing or damaged one.
     m_worker->start([done = std::move(done)](Worker& worker) {
         worker.reader->load();
+        worker.announceReader();
         worker.post([done](LocalCalendarStore&) { done(); });
     });
 }
@@ -306,6 +315,7 @@ void LocalCalendarStore::fetchEvents(const QDateTime& start, const QDateTime& en
         LocalCalendarLayout layout;
         QStringList deferred;
         QList<Event> events = worker.read(start, end, cancelled, layout, deferred);
+        worker.announceReader();
         if (cancelled())
             return;
         worker.post([done, events = std::move(events), layout](LocalCalendarStore& store) {
@@ -348,6 +358,21 @@ int LocalCalendarStore::filesRead() const {
 void LocalCalendarStore::connectNotify(const QMetaMethod& signal) {
     if (signal == QMetaMethod::fromSignal(&CalendarStore::changed) && !m_watcher)
         startWatching();
+    else if (signal == QMetaMethod::fromSignal(&CalendarStore::authorizationStatusChanged))
+        tryReader();
+}
+
+void LocalCalendarStore::tryReader() {
+    if (m_readerTried)
+        return;
+    m_readerTried = true;
+    // Loading maps libical: on the worker, never on the GUI thread.
+    m_worker->start([](Worker& worker) {
+        if (worker.closing)
+            return;
+        worker.reader->load();
+        worker.announceReader();
+    });
 }
 
 void LocalCalendarStore::disconnectNotify(const QMetaMethod& signal) {

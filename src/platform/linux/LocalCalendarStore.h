@@ -27,7 +27,10 @@ class QMetaMethod;
 //
 // A calendar reader that a read found unusable (CalendarFileReader) denies
 // access too: no calendar can be read then. Asking for access changes
-// nothing on disk; it answers the same later.
+// nothing on disk; it answers the same later. Asking about access loads
+// nothing; once something follows the status (is connected to
+// authorizationStatusChanged), the reader is tried on the worker, and a
+// reader found unusable, by that try or any read, is announced there once.
 //
 // Events are read and their repetitions worked out on one worker thread, never
 // on the GUI thread; once a read ends, the memory it freed is given back. Each file is read once
@@ -105,6 +108,8 @@ protected:
 private:
     struct Worker;
 
+    // Tries the calendar reader on the worker, once: its failure is announced.
+    void tryReader();
     void startWatching();
     void stopWatching();
     void changeSeen();
@@ -118,4 +123,5 @@ private:
     quint64 m_scans = 0;
     std::optional<QMap<QString, LocalCalendarLayout::Stamp>> m_knownStamps;
     QSet<QString> m_leftOutEvolutionCalendars;
+    bool m_readerTried = false;
 };

@@ -67,6 +67,9 @@ private Q_SLOTS:
     void nextUpcomingEventAtTheEdges();
     void startObservesOnceAndStopEndsRefreshes();
     void withoutAccessTheListWaitsForAChangeOrALaterStart();
+    void statusFollowsWhatTheStoreLearns_data();
+    void statusFollowsWhatTheStoreLearns();
+    void calendarOffLeavesTheStatusUnfollowed();
     void answersOfOlderFetchesAreDropped();
     void refreshIsPlannedForWhenTheListChanges_data();
     void refreshIsPlannedForWhenTheListChanges();
@@ -207,6 +210,61 @@ void CalendarManagerTest::withoutAccessTheListWaitsForAChangeOrALaterStart() {
     QCOMPARE(status.count(), 1);
     QCOMPARE(f.manager->authorizationStatus(), Status::fullAccess);
     QCOMPARE(f.store.fetches.size(), 2);
+}
+
+void CalendarManagerTest::statusFollowsWhatTheStoreLearns_data() {
+    QTest::addColumn<int>("runs"); // 0 never started, 1 started, 2 started and stopped
+    QTest::addColumn<int>("before");
+    QTest::addColumn<int>("learnt");
+    QTest::addColumn<QString>("problem");
+    QTest::addColumn<bool>("fetches"); // whether what was learnt fetched
+    const QString reader = "The calendar reader is damaged.";
+    QTest::newRow("started: denied")
+        << 1 << int(Status::fullAccess) << int(Status::denied) << reader << false;
+    QTest::newRow("started: full access")
+        << 1 << int(Status::notDetermined) << int(Status::fullAccess) << QString() << true;
+    QTest::newRow("started: still full access")
+        << 1 << int(Status::fullAccess) << int(Status::fullAccess) << QString() << false;
+    QTest::newRow("stopped: full access")
+        << 2 << int(Status::notDetermined) << int(Status::fullAccess) << QString() << false;
+}
+
+void CalendarManagerTest::statusFollowsWhatTheStoreLearns() {
+    QFETCH(int, runs);
+    QFETCH(int, before);
+    QFETCH(int, learnt);
+    QFETCH(QString, problem);
+    QFETCH(bool, fetches);
+    Fixture f{Status(before)};
+    QString shownProblem;
+    f.manager->setAccessProblem([&shownProblem] { return shownProblem; });
+    f.manager->start();
+    if (runs == 2)
+        f.manager->stop();
+    QTRY_COMPARE(f.store.fetches.size(), Status(before) == Status::fullAccess ? 1 : 0);
+    const qsizetype fetched = f.store.fetches.size();
+
+    QSignalSpy published(f.manager.get(), &CalendarManager::authorizationStatusChanged);
+    shownProblem = problem;
+    f.store.announceStatus(Status(learnt));
+    if (runs == 1) {
+        QCOMPARE(f.manager->authorizationStatus(), Status(learnt));
+        QCOMPARE(f.manager->accessProblem(), problem);
+        QCOMPARE(published.count(), before == learnt ? 0 : 1);
+    }
+    QCOMPARE(f.store.fetches.size(), fetched + (fetches ? 1 : 0));
+}
+
+void CalendarManagerTest::calendarOffLeavesTheStatusUnfollowed() {
+    // A calendar switched off never starts: the store is not asked to find
+    // out its status (which may load what it reads the calendars with).
+    Fixture f;
+    f.manager->setIsEnabled(false);
+    f.manager->start();
+    QVERIFY(!f.store.hasStatusFollowers());
+    f.manager->setIsEnabled(true);
+    f.manager->start();
+    QVERIFY(f.store.hasStatusFollowers());
 }
 
 void CalendarManagerTest::answersOfOlderFetchesAreDropped() {

@@ -6,14 +6,17 @@
 #include "features/calendar/CalendarHoverIndicator.h"
 #include "features/calendar/CalendarManager.h"
 #include "features/calendar/EventRow.h"
+#include "harness/DamagedCalendarReader.h"
 #include "harness/TestEnvironment.h"
 #include "models/NotchState.h"
+#include "platform/linux/LocalCalendarStore.h"
 #include "shell/HoverWidgetViews.h"
 #include "shell/HoverWidgetVisibility.h"
 #include "shell/Managers.h"
 #include "shell/NotchCollapsedView.h"
 #include "shell/PanelRoutes.h"
 #include "support/UserDefaults.h"
+#include "ui/Accessibility.h"
 #include "ui/ElidedLabel.h"
 #include "ui/PopupStyle.h"
 
@@ -136,6 +139,8 @@ private Q_SLOTS:
     void emptyPanelOffersANewEvent();
     void rowMenuHandsTheDayOver();
     void panelFollowsTheManager();
+    void panelSaysWhyNothingIsListed_data();
+    void panelSaysWhyNothingIsListed();
     void withoutACalendarApplicationTheMenusSaySo();
     void entriesThatAreOffLookOffAndStayReachable();
     void manyEventsInProgressCostOnlyTheRowsShown_data();
@@ -414,6 +419,88 @@ void CalendarViewsTest::panelFollowsTheManager() {
     c.show({storeEvent("Review", 30, 60)});
     QVERIFY(!view->showsNoEventsView());
     QCOMPARE(rowTitles(*view), QStringList{"Review"});
+}
+
+void CalendarViewsTest::panelSaysWhyNothingIsListed_data() {
+    using Status = CalendarStore::AuthorizationStatus;
+    QTest::addColumn<bool>("damagedReader");
+    QTest::addColumn<int>("learnt");
+    QTest::addColumn<QString>("problem");
+    QTest::addColumn<QString>("shown"); // empty: the event is listed
+    // The calendars' own store with its reader module damaged, and an event
+    // in an hour in a folder calendar.
+    QTest::newRow("a damaged calendar reader")
+        << true << 0 << QString() << CalendarFileReader::failureText;
+    const QString folder = "The calendars folder ~/.local/share/calendars cannot be read.";
+    QTest::newRow("a folder found unreadable") << false << int(Status::denied) << folder << folder;
+    QTest::newRow("restricted for a reason not known")
+        << false << int(Status::restricted) << QString() << "Calendar access denied";
+    QTest::newRow("full access learnt once started")
+        << false << int(Status::fullAccess) << QString() << QString();
+}
+
+void CalendarViewsTest::panelSaysWhyNothingIsListed() {
+    using Status = CalendarStore::AuthorizationStatus;
+    QFETCH(bool, damagedReader);
+    QFETCH(int, learnt);
+    QFETCH(QString, problem);
+    QFETCH(QString, shown);
+    std::unique_ptr<LocalCalendarStore> files;
+    FakeCalendarStore fake;
+    QString fakeProblem;
+    CalendarStore* store = &fake;
+    if (damagedReader) {
+        DamagedCalendarReader::install();
+        files = std::make_unique<LocalCalendarStore>();
+        store = files.get();
+    }
+    CalendarManager manager(store);
+    if (damagedReader) {
+        manager.setAccessProblem([] { return LocalCalendarStore::accessProblem(); });
+    } else {
+        manager.setAccessProblem([&fakeProblem] { return fakeProblem; });
+        manager.setClock([] { return kNow; });
+        if (shown.isEmpty())
+            fake.setEvents({storeEvent("Review", 30, 60)});
+        // Started with nothing known against the calendars, or nothing known yet.
+        fake.setStatus(Status(learnt) == Status::fullAccess ? Status::notDetermined
+                                                            : Status::fullAccess);
+    }
+    manager.start();
+
+    // The calendar tab's page, as the shell builds it when the tab opens.
+    FakeCalendarApplication application;
+    Managers managers;
+    managers.calendarManager = &manager;
+    managers.calendarApplication = &application;
+    QWidget host;
+    host.resize(500, 200);
+    std::unique_ptr<QWidget> page(
+        PanelRoutes::production().makePage(ActivePanel::calendar, managers, &host));
+    auto* view = qobject_cast<CalendarExpandedView*>(page.get());
+    QVERIFY(view);
+    view->resize(host.size());
+    host.show();
+    if (!damagedReader) {
+        QTRY_COMPARE(fake.fetches.size(), Status(learnt) == Status::fullAccess ? 0 : 1);
+        QCOMPARE(view->noEventsText(), QStringLiteral("No upcoming events"));
+        fakeProblem = problem;
+        fake.announceStatus(Status(learnt));
+    }
+    if (shown.isEmpty()) {
+        // Access that comes once started reads the calendars.
+        QTRY_COMPARE(rowTitles(*view), QStringList{"Review"});
+        QVERIFY(!view->showsNoEventsView());
+        return;
+    }
+    // Not "no events": what keeps the calendars from being read, all of it.
+    QTRY_COMPARE(view->noEventsText(), shown);
+    QVERIFY(view->showsNoEventsView());
+    QWidget* notice = view->findChild<QWidget*>("noEventsView");
+    QCOMPARE(Accessibility::nameOf(notice), shown);
+    auto* label = notice->findChild<QLabel*>("emptyText");
+    QTRY_VERIFY(label->isVisible() && label->height() >= label->heightForWidth(label->width()));
+    QVERIFY(view->rect().contains(label->geometry().translated(notice->pos())));
 }
 
 void CalendarViewsTest::collapsedViewShowsTheNextEvent() {
