@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QDateTime>
 #include <QList>
+#include <QMetaMethod>
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -44,6 +45,24 @@ public:
     // this call, and is dropped when the store is destroyed first. Without
     // access, or when nothing can be read, the answer is an empty list.
     virtual void fetchEvents(const QDateTime& start, const QDateTime& end, EventsHandler done) = 0;
+
+protected:
+    // For disconnectNotify(): runs `lastGone` once nothing is connected to
+    // changed() any more. Qt may call disconnectNotify() with its connection
+    // lock held, where asking who still listens would deadlock: this looks
+    // once the disconnection is over.
+    void whenChangedUnobserved(const QMetaMethod& signal, std::function<void()> lastGone) {
+        const QMetaMethod changedSignal = QMetaMethod::fromSignal(&CalendarStore::changed);
+        if (signal.isValid() && signal != changedSignal)
+            return;
+        QMetaObject::invokeMethod(
+            this,
+            [this, changedSignal, lastGone = std::move(lastGone)] {
+                if (!isSignalConnected(changedSignal))
+                    lastGone();
+            },
+            Qt::QueuedConnection);
+    }
 
 Q_SIGNALS:
     // Something in the calendars changed: events, calendars, their titles or

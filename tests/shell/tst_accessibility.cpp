@@ -70,6 +70,20 @@ QStringList unnamedControls(QWidget* root) {
     return unnamed;
 }
 
+// What Tab stops at that a screen reader would announce without a name.
+QStringList unnamedTabStops(QWidget* root) {
+    QStringList unnamed;
+    QList<QWidget*> widgets = root->findChildren<QWidget*>();
+    widgets.prepend(root);
+    for (QWidget* widget : std::as_const(widgets)) {
+        if ((widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && widget->isVisible() &&
+            widget->isEnabled() && nameOf(widget).trimmed().isEmpty())
+            unnamed.append(QString::fromLatin1(widget->metaObject()->className()) + u' ' +
+                           widget->objectName());
+    }
+    return unnamed;
+}
+
 // The reachable node of this role and name, or nullptr.
 QAccessibleInterface* find(QWidget* root, QAccessible::Role role, const QString& name) {
     for (QAccessibleInterface* node : reachable(accessible(root))) {
@@ -334,7 +348,7 @@ void AccessibilityTest::hoverWidgetsReadWhatTheyShow() {
 }
 
 // A screen reader finds a name on every control of the hover bar and of
-// every panel the tab bar offers.
+// every panel the tab bar offers, and on whatever else Tab stops at there.
 void AccessibilityTest::everyControlOfTheNotchHasAName() {
     Program program;
     program.show(NotchExpandedState::hovering);
@@ -362,6 +376,8 @@ void AccessibilityTest::everyControlOfTheNotchHasAName() {
         QCOMPARE(program.state()->activePanel(), tab);
         QVERIFY2(unnamedControls(program.window()).isEmpty(),
                  qPrintable(label + ": " + unnamedControls(program.window()).join(", ")));
+        QVERIFY2(unnamedTabStops(panel->currentPage()).isEmpty(),
+                 qPrintable(label + ": " + unnamedTabStops(panel->currentPage()).join(", ")));
         if (drawn.contains(tab)) {
             QVERIFY2(namesOf(panel->currentPage(), QAccessible::StaticText).contains(drawn[tab]),
                      qPrintable(label));

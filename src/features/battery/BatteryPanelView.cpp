@@ -124,6 +124,7 @@ BatteryPanelView::BatteryPanelView(BatteryManager* manager, SystemActions* actio
     connect(m_manager, &BatteryManager::infoUpdated, this, &BatteryPanelView::refresh);
     // The panel's menu (Lock Screen, ...) is its only control.
     KeyboardFocus::opensMenu(this);
+    setAccessibleName(QStringLiteral("Battery"));
     refresh();
     // The bar starts at the level, without springing to it.
     m_bar->advanceAnimations(10);

@@ -59,6 +59,8 @@ EventRow::EventRow(const CalendarEventModel& event, const QDateTime& now, bool h
       m_calendarApplication(calendarApplication) {
     setObjectName(QStringLiteral("eventRow"));
     KeyboardFocus::opensMenu(this);
+    // A Tab stop: read as what it shows.
+    setAccessibleName(event.title + QStringLiteral(", ") + timeText(event));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(8, 4, 8, 4);
     row->setSpacing(8);

@@ -198,17 +198,7 @@ void CalendarServiceStore::connectNotify(const QMetaMethod& signal) {
 }
 
 void CalendarServiceStore::disconnectNotify(const QMetaMethod& signal) {
-    if (signal.isValid() && signal != QMetaMethod::fromSignal(&CalendarStore::changed))
-        return;
-    // Qt may call this with its connection lock held, where asking who still
-    // listens would deadlock: look once the disconnection is over.
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (!isSignalConnected(QMetaMethod::fromSignal(&CalendarStore::changed)))
-                close();
-        },
-        Qt::QueuedConnection);
+    whenChangedUnobserved(signal, [this] { close(); });
 }
 
 void CalendarServiceStore::close() {

@@ -121,19 +121,11 @@ void DesktopCalendarStore::connectNotify(const QMetaMethod& signal) {
 }
 
 void DesktopCalendarStore::disconnectNotify(const QMetaMethod& signal) {
-    if (signal.isValid() && signal != QMetaMethod::fromSignal(&CalendarStore::changed))
-        return;
-    // Qt may call this with its connection lock held, where asking who still
-    // listens would deadlock: look once the disconnection is over.
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (!m_forwarding ||
-                isSignalConnected(QMetaMethod::fromSignal(&CalendarStore::changed)))
-                return;
-            m_forwarding = false;
-            disconnect(m_files.get(), &CalendarStore::changed, this, &CalendarStore::changed);
-            disconnect(m_service.get(), &CalendarStore::changed, this, &CalendarStore::changed);
-        },
-        Qt::QueuedConnection);
+    whenChangedUnobserved(signal, [this] {
+        if (!m_forwarding)
+            return;
+        m_forwarding = false;
+        disconnect(m_files.get(), &CalendarStore::changed, this, &CalendarStore::changed);
+        disconnect(m_service.get(), &CalendarStore::changed, this, &CalendarStore::changed);
+    });
 }

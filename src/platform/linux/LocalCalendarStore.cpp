@@ -376,17 +376,10 @@ void LocalCalendarStore::tryReader() {
 }
 
 void LocalCalendarStore::disconnectNotify(const QMetaMethod& signal) {
-    if (signal.isValid() && signal != QMetaMethod::fromSignal(&CalendarStore::changed))
-        return;
-    // Qt may call this with its connection lock held, where asking who still
-    // listens would deadlock: look once the disconnection is over.
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (m_watcher && !isSignalConnected(QMetaMethod::fromSignal(&CalendarStore::changed)))
-                stopWatching();
-        },
-        Qt::QueuedConnection);
+    whenChangedUnobserved(signal, [this] {
+        if (m_watcher)
+            stopWatching();
+    });
 }
 
 void LocalCalendarStore::startWatching() {
