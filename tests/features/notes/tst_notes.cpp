@@ -1,7 +1,7 @@
 #include "features/notes/NotesManager.h"
 
 #include "harness/FileSizeLimit.h"
-#include "harness/ReadOnlyFolder.h"
+#include "harness/HeldUntilSetAside.h"
 #include "harness/TestEnvironment.h"
 #include "support/AppFolder.h"
 #include "support/JsonCodec.h"
@@ -275,20 +275,9 @@ void NotesTest::unreadableFileWaitsUntilMovedAside() {
 
     manager->addItem(QStringLiteral("new note"));
     QCOMPARE(texts(*manager), QStringList{QStringLiteral("new note")});
-    StoreWriter* writer = manager->storeWriter();
-    QVERIFY2(
-        writer->failure().startsWith(QStringLiteral("The unreadable file cannot be moved aside")),
-        qPrintable(writer->failure()));
-    QVERIFY(!writer->retry());
-    QCOMPARE(store.bytes(), old);
-
-    folder->lift();
-    QVERIFY(writer->retry());
-    const QStringList aside = store.setAside();
-    QCOMPARE(aside.size(), 1);
-    QFile kept(QDir(store.dir.path()).filePath(aside.first()));
-    QVERIFY(kept.open(QIODevice::ReadOnly));
-    QCOMPARE(kept.readAll(), old);
+    checkHeldUntilSetAside(*manager->storeWriter(), store.path, *folder, old);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(texts(*store.open()), QStringList{QStringLiteral("new note")});
 }
 

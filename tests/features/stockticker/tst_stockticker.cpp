@@ -1,5 +1,5 @@
 #include "features/stockticker/StockTickerManager.h"
-#include "harness/ReadOnlyFolder.h"
+#include "harness/HeldUntilSetAside.h"
 #include "harness/WebTestFixture.h"
 #include "support/JsonCodec.h"
 #include "support/StoreWriter.h"
@@ -342,21 +342,9 @@ void StockTickerTest::unreadableListFileWaitsUntilMovedAside() {
     StockTickerManager& m = s.make();
     m.addTicker("IBM");
     StoreWriter* writer = m.storeWriter();
-    QVERIFY2(
-        writer->failure().startsWith(QStringLiteral("The unreadable file cannot be moved aside")),
-        qPrintable(writer->failure()));
-    QVERIFY(!writer->retry());
-    QCOMPARE(s.file(), old);
-
-    folder->lift();
-    QVERIFY(writer->retry());
-    const QStringList aside =
-        QDir(dir.path())
-            .entryList({StockTickerManager::fileName + QStringLiteral(".unreadable-*")});
-    QCOMPARE(aside.size(), 1);
-    QFile kept(QDir(dir.path()).filePath(aside.first()));
-    QVERIFY(kept.open(QIODevice::ReadOnly));
-    QCOMPARE(kept.readAll(), old);
+    checkHeldUntilSetAside(*writer, s.path, *folder, old);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(s.file().contains("IBM"));
     QVERIFY(!s.file().contains("AAPL"));
 }

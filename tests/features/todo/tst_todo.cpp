@@ -1,6 +1,6 @@
 #include "features/todo/TodoManager.h"
 
-#include "harness/ReadOnlyFolder.h"
+#include "harness/HeldUntilSetAside.h"
 #include "harness/TestEnvironment.h"
 #include "support/AppFolder.h"
 #include "support/JsonCodec.h"
@@ -307,20 +307,9 @@ void TodoTest::unreadableFileWaitsUntilMovedAside() {
     manager->addItem(QStringLiteral("new task"));
     manager->toggleItem(manager->items().first());
     StoreWriter* writer = manager->storeWriter();
-    QVERIFY2(
-        writer->failure().startsWith(QStringLiteral("The unreadable file cannot be moved aside")),
-        qPrintable(writer->failure()));
-    QVERIFY(!writer->retry());
-    QCOMPARE(store.bytes(), old);
-    QVERIFY(store.setAside().isEmpty());
-
-    folder->lift();
-    QVERIFY(writer->retry());
-    const QStringList aside = store.setAside();
-    QCOMPARE(aside.size(), 1);
-    QFile kept(QDir(store.dir.path()).filePath(aside.first()));
-    QVERIFY(kept.open(QIODevice::ReadOnly));
-    QCOMPARE(kept.readAll(), old);
+    checkHeldUntilSetAside(*writer, store.path, *folder, old);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(marks(*store.open()), QStringList{QStringLiteral("new task+")});
 }
 
