@@ -212,10 +212,12 @@ void CalendarServiceStore::close() {
     delete m_appearance;
     m_appearance = nullptr;
     // Closes the service's views and clients, on the module's thread.
+    const bool wasConnected = m_connection != nullptr;
     m_connection.reset();
     const bool wasServing = m_state == State::serving;
     m_state = State::unused;
-    log().info("Calendars are no longer read: the desktop's calendar service is let go");
+    if (wasConnected)
+        log().info("Calendars are no longer read: the desktop's calendar service is let go");
     // Whoever waited for a decision hears there is none to be had.
     for (const std::function<void()>& done : std::exchange(m_waiting, {}))
         QMetaObject::invokeMethod(this, done, Qt::QueuedConnection);
