@@ -299,6 +299,7 @@ private Q_SLOTS:
     void addedRecolouredAndDisabledSourcesShowWithoutRestart();
     void eventsChangedThroughTheServiceShowWithoutRestart();
     void serviceAndFilesMergeWithoutDoubles();
+    void calendarDeletedInTheServiceIsNotReadFromItsFolder();
     void unreachableCalendarHoldsUpNoLaterAnswer();
     void calendarSlowerThanEveryAnswerStillShows();
     void calendarStillOpeningShowsOnceTheServiceHasOpenedIt();
@@ -464,6 +465,51 @@ void CalendarServiceTest::serviceAndFilesMergeWithoutDoubles() {
     QCOMPARE(calendarTitled(events, "Work")->keeper, Keeper::desktopService);
     QCOMPARE(calendarTitled(events, "Home")->keeper, Keeper::files);
     QCOMPARE(eventsOf(events, "Hidden"), QStringList{});
+}
+
+void CalendarServiceTest::calendarDeletedInTheServiceIsNotReadFromItsFolder() {
+    // Two local calendars of the service, each with an event.
+    const QString syncFolder = dataHome() + "/evolution/calendar/sync";
+    writeFile(syncFolder + "/calendar.ics",
+              calendar("BEGIN:VEVENT\nUID:sync1\nSUMMARY:Team Sync\nDTSTART:20240304T120000Z\n"
+                       "DTEND:20240304T130000Z\nEND:VEVENT"));
+    writeFile(dataHome() + "/evolution/calendar/family/calendar.ics",
+              calendar("BEGIN:VEVENT\nUID:family1\nSUMMARY:Piano lesson\n"
+                       "DTSTART:20240304T170000Z\nDTEND:20240304T180000Z\nEND:VEVENT"));
+    QVERIFY(SourceRegistry::create("sync", localSource("Sync", "#aa0000")));
+    QVERIFY(SourceRegistry::create("family", localSource("Family", "#00aa00")));
+    auto tidy = qScopeGuard([&] {
+        SourceRegistry::remove("family");
+        QDir(syncFolder).removeRecursively();
+    });
+
+    DesktopCalendarStore store(serviceOptions());
+    store.service().setChangeDelay(50);
+    QSignalSpy changes(&store, &CalendarStore::changed);
+    QVERIFY(showsAfterChanges(
+        store, changes,
+        [](const QList<Event>& events) {
+            return eventsOf(events, "Sync") == QStringList{"Team Sync@2024-03-04T12:00:00Z"} &&
+                   eventsOf(events, "Family") == QStringList{"Piano lesson@2024-03-04T17:00:00Z"} &&
+                   keepersOf(events, "Sync") == QSet<Keeper>{Keeper::desktopService};
+        },
+        30000, true));
+
+    // Deleted as calendar applications delete it: the service forgets its
+    // description and keeps its folder until it next starts. Its event goes
+    // within a few seconds, under no title, and stays gone.
+    QVERIFY(SourceRegistry::remove("sync"));
+    const auto withoutSync = [](const QList<Event>& events) {
+        for (const Event& event : events) {
+            if (event.title == QStringLiteral("Team Sync"))
+                return false;
+        }
+        return eventsOf(events, "Family") == QStringList{"Piano lesson@2024-03-04T17:00:00Z"};
+    };
+    QVERIFY(showsAfterChanges(store, changes, withoutSync, 5000));
+    QVERIFY(QFile::exists(syncFolder + "/calendar.ics"));
+    QTest::qWait(300);
+    QVERIFY(withoutSync(fetch(store, kFrom, kTo)));
 }
 
 void CalendarServiceTest::unreachableCalendarHoldsUpNoLaterAnswer() {

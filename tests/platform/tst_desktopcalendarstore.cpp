@@ -64,7 +64,7 @@ void DesktopCalendarStoreTest::fileReaderLeavesOutEvolutionFoldersOnRequest() {
 
     // Handed over by the service: no longer read or watched. Leaving a
     // calendar out is no change of the calendars themselves.
-    store.setLeftOutEvolutionCalendars({QStringLiteral("work")});
+    store.setEvolutionCalendars({{QStringLiteral("work")}, std::nullopt});
     events = fetch(store, kFrom, kTo);
     QCOMPARE(eventsOf(events, "Work"), QStringList{});
     QCOMPARE(eventsOf(events, "Home"), QStringList{"Dentist@2024-03-05T09:30:00Z"});
@@ -77,9 +77,21 @@ void DesktopCalendarStoreTest::fileReaderLeavesOutEvolutionFoldersOnRequest() {
     QCOMPARE(changes.count(), 0);
 
     // Taken back, it is read as it is now.
-    store.setLeftOutEvolutionCalendars({});
+    store.setEvolutionCalendars({});
     events = fetch(store, kFrom, kTo);
     QCOMPARE(eventsOf(events, "Work"), QStringList{"Other@2024-03-05T10:00:00Z"});
+    QTRY_VERIFY(watchesWork(store));
+
+    // While the service's registry answers, only the calendars it lists and
+    // has not handed over are read: a folder it no longer lists is not.
+    store.setEvolutionCalendars({{}, QSet<QString>{QStringLiteral("opening")}});
+    events = fetch(store, kFrom, kTo);
+    QCOMPARE(eventsOf(events, "Work"), QStringList{});
+    QCOMPARE(eventsOf(events, "Home"), QStringList{"Dentist@2024-03-05T09:30:00Z"});
+    QTRY_VERIFY(!watchesWork(store));
+    store.setEvolutionCalendars({{}, QSet<QString>{QStringLiteral("work")}});
+    QCOMPARE(eventsOf(fetch(store, kFrom, kTo), "Work"),
+             QStringList{"Other@2024-03-05T10:00:00Z"});
     QTRY_VERIFY(watchesWork(store));
     writeCalendars();
 }

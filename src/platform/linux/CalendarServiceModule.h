@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 // What the program and the module "tarvelo-calendar-service" share. The
 // module reaches the desktop's calendar service (evolution-data-server)
@@ -19,7 +20,7 @@
 namespace CalendarServiceModule {
 
 // Raised whenever what crosses between the two changes.
-inline constexpr int interfaceVersion = 4;
+inline constexpr int interfaceVersion = 5;
 // The module's file, without the suffix QLibrary adds.
 inline constexpr char fileName[] = "tarvelo-calendar-service";
 // `OpenFunction`, exported by the module with C linkage.
@@ -79,9 +80,14 @@ struct Hooks {
     // the ids of the calendars the service keeps but does not show (switched
     // off or not selected). A calendar of neither list (still opening, not
     // open again yet after the service went) is not handed over: whoever
-    // can read it otherwise goes on doing so.
+    // can read it otherwise goes on doing so. While the service's registry
+    // answers, `notHandedOver` holds the ids of those calendars, the only
+    // ones the registry lists that are not handed over: a calendar it does
+    // not list (deleted) is not to be read at all. Without the registry (not
+    // reached yet, or gone) it is not set.
     std::function<void(quint64 request, const QList<Calendar>& calendars,
-                       const QStringList& hidden)>
+                       const QStringList& hidden,
+                       const std::optional<QStringList>& notHandedOver)>
         fetched;
     // Something in the calendars changed: a calendar was added, removed,
     // enabled, disabled, renamed or recoloured, or its events changed.

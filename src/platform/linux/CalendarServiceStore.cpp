@@ -334,7 +334,10 @@ void CalendarServiceStore::loaded() {
     hooks.ready = [this] { decide(State::serving); };
     hooks.fetched = [this](quint64 request,
                            const QList<CalendarServiceModule::Calendar>& calendars,
-                           const QStringList& hidden) { answered(request, calendars, hidden); };
+                           const QStringList& hidden,
+                           const std::optional<QStringList>& notHandedOver) {
+        answered(request, calendars, hidden, notHandedOver);
+    };
     hooks.changed = [this] { m_changeDelay->start(); };
     hooks.failed = [this](const QString& reason) { failed(reason); };
     hooks.problem = [](const QString& message) { log().error("%s", message); };
@@ -368,7 +371,8 @@ void CalendarServiceStore::decide(State state) {
 
 void CalendarServiceStore::answered(quint64 request,
                                     const QList<CalendarServiceModule::Calendar>& calendars,
-                                    const QStringList& hidden) {
+                                    const QStringList& hidden,
+                                    const std::optional<QStringList>& notHandedOver) {
     if (!m_pending || m_pending->request != request || request != m_latest)
         return;
     Pending pending = std::move(*m_pending);
@@ -376,12 +380,16 @@ void CalendarServiceStore::answered(quint64 request,
     QSet<QString> handedOver(hidden.begin(), hidden.end());
     for (const CalendarServiceModule::Calendar& calendar : calendars)
         handedOver.insert(calendar.id);
+    std::optional<QSet<QString>> notYet;
+    if (notHandedOver)
+        notYet.emplace(notHandedOver->begin(), notHandedOver->end());
     const std::shared_ptr<std::atomic<quint64>> wanted = m_wanted;
-    m_pool.start([this, wanted, pending, calendars, handedOver, reader = m_reader] {
+    m_pool.start([this, wanted, pending, calendars, handedOver, notYet, reader = m_reader] {
         const auto cancelled = [&wanted, &pending] { return *wanted != pending.request; };
         if (cancelled())
             return;
-        Answer answer{read(*reader, calendars, pending.start, pending.end, cancelled), handedOver};
+        Answer answer{read(*reader, calendars, pending.start, pending.end, cancelled), handedOver,
+                      notYet};
         if (cancelled())
             return;
         QMetaObject::invokeMethod(

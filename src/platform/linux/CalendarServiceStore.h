@@ -52,7 +52,9 @@
 // An answer also says which calendars the service has handed over: those
 // whose events it holds (opened and read) and those it keeps hidden. A
 // calendar still opening, or not open again since the service went, is not
-// handed over, and whoever can read it otherwise goes on doing so.
+// handed over, and whoever can read it otherwise goes on doing so; while the
+// service's registry answers, the answer names those calendars too, and one
+// the registry does not list (deleted) is nobody's to read.
 //
 // Once nothing is connected to changed() any more (the calendar switched
 // off), the service's clients and views are let go and the store is unused
@@ -72,10 +74,13 @@ public:
     // How long the bus may take to say whether the service is there.
     static constexpr int probeTimeoutMs = 5000;
 
-    // An answer, with the ids of the calendars it hands over.
+    // An answer, with the ids of the calendars it hands over and, while the
+    // service's registry answers, of the calendars it lists but has not
+    // handed over.
     struct Answer {
         QList<Event> events;
         QSet<QString> handedOver;
+        std::optional<QSet<QString>> notHandedOver;
     };
     using AnswerHandler = std::function<void(const Answer& answer)>;
 
@@ -135,7 +140,7 @@ private:
     void loaded();
     void decide(State state);
     void answered(quint64 request, const QList<CalendarServiceModule::Calendar>& calendars,
-                  const QStringList& hidden);
+                  const QStringList& hidden, const std::optional<QStringList>& notHandedOver);
     void failed(const QString& reason);
     void close();
 

@@ -12,6 +12,12 @@ const Log& log() {
     return instance;
 }
 
+QString named(const QSet<QString>& ids) {
+    QStringList sorted(ids.begin(), ids.end());
+    sorted.sort();
+    return sorted.isEmpty() ? QStringLiteral("none") : sorted.join(QStringLiteral(", "));
+}
+
 } // namespace
 
 DesktopCalendarStore::DesktopCalendarStore(QObject* parent)
@@ -23,7 +29,7 @@ DesktopCalendarStore::DesktopCalendarStore(CalendarServiceStore::Options service
     // Not serving, the service hands nothing over.
     connect(m_service.get(), &CalendarServiceStore::servingChanged, this, [this](bool serving) {
         if (!serving)
-            m_files->setLeftOutEvolutionCalendars({});
+            m_files->setEvolutionCalendars({});
     });
 }
 
@@ -76,7 +82,7 @@ void DesktopCalendarStore::fetchEvents(const QDateTime& start, const QDateTime& 
 
 void DesktopCalendarStore::fetchFiles(quint64 fetch, const std::shared_ptr<Answer>& answer) {
     answer->files.reset();
-    answer->filesLeftOut = m_files->leftOutEvolutionCalendars();
+    answer->filesRead = m_files->evolutionCalendars();
     m_files->fetchEvents(answer->start, answer->end,
                          [this, fetch, answer](const QList<Event>& events) {
                              answer->files = events;
@@ -87,17 +93,21 @@ void DesktopCalendarStore::fetchFiles(quint64 fetch, const std::shared_ptr<Answe
 void DesktopCalendarStore::finish(quint64 fetch, const std::shared_ptr<Answer>& answer) {
     if (fetch != m_latest || !answer->files || !answer->service || !answer->done)
         return;
-    // The files were read without what the service had handed over before;
-    // when that differs now, they are read again without what it hands over
-    // in this answer (files read before are not read again, only a calendar
+    // The files were read without what the service had handed over before
+    // (and, while its registry answered, with only what it listed and had
+    // not handed over); when that differs now, they are read again as this
+    // answer says (files read before are not read again, only a calendar
     // the service no longer holds is).
-    const QSet<QString>& handedOver = answer->service->handedOver;
-    if (handedOver != answer->filesLeftOut) {
-        QStringList ids(handedOver.begin(), handedOver.end());
-        ids.sort();
+    const LocalCalendarStore::EvolutionCalendars evolution{answer->service->handedOver,
+                                                           answer->service->notHandedOver};
+    if (evolution != answer->filesRead) {
         log().debug("Calendars the desktop's calendar service holds, not read from files: %s",
-                    ids.isEmpty() ? QStringLiteral("none") : ids.join(QStringLiteral(", ")));
-        m_files->setLeftOutEvolutionCalendars(handedOver);
+                    named(evolution.leftOut));
+        if (evolution.only)
+            log().debug("Calendars the desktop's calendar service lists, read from files until "
+                        "it holds them: %s",
+                        named(*evolution.only));
+        m_files->setEvolutionCalendars(evolution);
         fetchFiles(fetch, answer);
         return;
     }

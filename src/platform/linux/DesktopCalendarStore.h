@@ -17,8 +17,11 @@
 // each is read from its file until the service has handed it over (opened
 // and read, or kept hidden), and again once the service no longer does (it
 // went, or lost the calendar), so that no calendar goes missing while the
-// service is slow or gone, and none shows twice. When the service begins or
-// stops serving, a change is posted.
+// service is slow or gone, and none shows twice. While the service's
+// registry answers, only the calendars it lists are read from their files:
+// one deleted there is read no more, though the service keeps its folder
+// until it next starts. When the service begins or stops serving, a change
+// is posted.
 //
 // Access is full while the service serves; otherwise it is what the files
 // allow. changed() of either store is posted while something is connected
@@ -46,8 +49,8 @@ private:
     struct Answer {
         QDateTime start;
         QDateTime end;
-        // What the files were read without.
-        QSet<QString> filesLeftOut;
+        // Which of Evolution's calendars the files were read with.
+        LocalCalendarStore::EvolutionCalendars filesRead;
         std::optional<QList<Event>> files;
         std::optional<CalendarServiceStore::Answer> service;
         EventsHandler done;

@@ -345,7 +345,7 @@ void scanEvolution(const LocalCalendarLayout::Roots& roots, LocalCalendarLayout&
         const QString name = QFileInfo(folder).fileName();
         const QString source =
             name == QLatin1String("system") ? QStringLiteral("system-calendar") : name;
-        if (roots.leftOutEvolutionSources.contains(source))
+        if (!roots.evolutionRead.reads(source))
             continue;
         layout.folders.append(folder);
         const QString file = QDir(folder).filePath(QStringLiteral("calendar.ics"));

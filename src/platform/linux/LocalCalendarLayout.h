@@ -41,11 +41,21 @@ class QFile;
 // a regular file, so a FIFO or device among them cannot hold it up; an event
 // file that is something else is listed with a stamp saying so.
 struct LocalCalendarLayout {
+    // Which of Evolution's calendars (by source id) are read: every one but
+    // those left out and, when `only` is set, of those only the ones it names.
+    struct EvolutionCalendars {
+        QSet<QString> leftOut;
+        std::optional<QSet<QString>> only;
+        bool reads(const QString& source) const {
+            return !leftOut.contains(source) && (!only || only->contains(source));
+        }
+        bool operator==(const EvolutionCalendars&) const = default;
+    };
+
     struct Roots {
         QString evolutionCalendars;
         QString evolutionSources;
-        // Evolution's calendars (by source id) that are not read.
-        QSet<QString> leftOutEvolutionSources;
+        EvolutionCalendars evolutionRead;
         QString vdirs;
         // The places khal's and vdirsyncer's configuration files may be, in
         // the order they are looked for.

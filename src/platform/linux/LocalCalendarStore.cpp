@@ -331,13 +331,12 @@ void LocalCalendarStore::fetchEvents(const QDateTime& start, const QDateTime& en
     });
 }
 
-void LocalCalendarStore::setLeftOutEvolutionCalendars(const QSet<QString>& sources) {
-    if (sources == m_leftOutEvolutionCalendars)
+void LocalCalendarStore::setEvolutionCalendars(const EvolutionCalendars& calendars) {
+    if (calendars == m_evolutionCalendars)
         return;
-    m_leftOutEvolutionCalendars = sources;
+    m_evolutionCalendars = calendars;
     // Jobs run one after the other: every read asked from now on sees it.
-    m_worker->start(
-        [sources](Worker& worker) { worker.roots.leftOutEvolutionSources = sources; });
+    m_worker->start([calendars](Worker& worker) { worker.roots.evolutionRead = calendars; });
     // What is watched follows; what now differs is not news in itself.
     if (m_watcher) {
         m_knownStamps.reset();

@@ -82,13 +82,16 @@ public:
     void requestFullAccess(std::function<void()> done) override;
     void fetchEvents(const QDateTime& start, const QDateTime& end, EventsHandler done) override;
 
-    // Evolution's local calendars (by their source id, the name of their
-    // folder) that are not read: those evolution-data-server has handed
-    // over itself. None by default. Every fetch asked from now on goes by
-    // it; a calendar left out is no longer watched, and what was read of it
-    // is let go.
-    QSet<QString> leftOutEvolutionCalendars() const { return m_leftOutEvolutionCalendars; }
-    void setLeftOutEvolutionCalendars(const QSet<QString>& sources);
+    // Which of Evolution's local calendars (by their source id, the name of
+    // their folder) are read: not those evolution-data-server has handed
+    // over itself and, while its registry answers, only those it lists but
+    // has not handed over yet. All by default. Every fetch asked from now
+    // on goes by it; a calendar left out is no longer watched, and what was
+    // read of it is let go.
+    using EvolutionCalendars = LocalCalendarLayout::EvolutionCalendars;
+    EvolutionCalendars evolutionCalendars() const { return m_evolutionCalendars; }
+    QSet<QString> leftOutEvolutionCalendars() const { return m_evolutionCalendars.leftOut; }
+    void setEvolutionCalendars(const EvolutionCalendars& calendars);
 
     int changeDelay() const { return m_changeDelay->interval(); }
     void setChangeDelay(int milliseconds) { m_changeDelay->setInterval(milliseconds); }
@@ -122,6 +125,6 @@ private:
     QTimer* m_longestChangeDelay;
     quint64 m_scans = 0;
     std::optional<QMap<QString, LocalCalendarLayout::Stamp>> m_knownStamps;
-    QSet<QString> m_leftOutEvolutionCalendars;
+    EvolutionCalendars m_evolutionCalendars;
     bool m_readerTried = false;
 };

@@ -1184,8 +1184,14 @@ void Service::answer() {
     stopDeadline();
     m_request->answered = true;
     QList<CalendarServiceModule::Calendar> calendars;
+    // Said only while the registry answers for its calendars.
+    std::optional<QStringList> notHandedOver;
+    if (m_registry)
+        notHandedOver.emplace();
     for (const auto& [id, calendar] : m_calendars) {
         if (!calendar->gathered || calendar->request != m_request->id) {
+            if (notHandedOver)
+                notHandedOver->append(QString::fromStdString(id));
             if (calendar->connecting) {
                 slow(*calendar);
             } else if (calendar->client && !calendar->late &&
@@ -1249,9 +1255,9 @@ void Service::answer() {
     for (const std::string& id : m_hidden)
         hidden.append(QString::fromStdString(id));
     const quint64 request = m_request->id;
-    postBack([this, request, calendars, hidden] {
+    postBack([this, request, calendars, hidden, notHandedOver] {
         if (m_hooks.fetched)
-            m_hooks.fetched(request, calendars, hidden);
+            m_hooks.fetched(request, calendars, hidden, notHandedOver);
     });
 }
 
