@@ -198,15 +198,21 @@ AppDelegate::AppDelegate(UserDefaults* defaults, const Platform& platform, QObje
                                                                              : AlertResponse::quit;
     };
     m_terminate = [] { QApplication::quit(); };
+    m_trayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
     m_notchContentFactory = [this](const Managers& managers, NotchPanel* panel) -> QWidget* {
+        // Where no tray shows the status menu (none runs on this desktop, or
+        // none yet), the notch's right-click opens it: "Quit Tarvelo" and the
+        // rest stay within reach.
         return new NotchContentView(
             managers, PanelRoutes::production(), HoverWidgetViews::production(),
-            [this] { openSettings(); }, panel);
+            [this] { openSettings(); },
+            [this]() -> QMenu* { return m_trayAvailable() ? nullptr : m_menu.get(); }, panel);
     };
     m_onboardingFactory = [this](std::function<void()> onComplete) -> QWidget* {
         return new OnboardingView(m_defaults, m_platform.location, m_platform.calendarStore,
                                   m_platform.camera, m_platform.loginItem, m_platform.workspace,
-                                  std::move(onComplete), m_platform.calendarAccessProblem);
+                                  std::move(onComplete), m_platform.calendarAccessProblem,
+                                  [this] { return m_trayAvailable(); });
     };
 }
 

@@ -46,6 +46,11 @@ public:
     void setNoScreenAlert(std::function<AlertResponse()> alert) {
         m_noScreenAlert = std::move(alert);
     }
+    // Whether a tray shows the status menu now; QSystemTrayIcon's answer by
+    // default.
+    void setTrayAvailable(std::function<bool()> trayAvailable) {
+        m_trayAvailable = std::move(trayAvailable);
+    }
     // What "Quit" does; the application's quit by default.
     void setTerminate(std::function<void()> terminate) { m_terminate = std::move(terminate); }
     // Makes the onboarding view for a completion action.
@@ -139,6 +144,7 @@ private:
 
     std::function<AlertResponse()> m_noScreenAlert;
     std::function<void()> m_terminate;
+    std::function<bool()> m_trayAvailable;
     OnboardingFactory m_onboardingFactory;
     std::function<QWidget*(const Managers&, NotchPanel*)> m_notchContentFactory;
 };

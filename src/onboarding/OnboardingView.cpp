@@ -21,6 +21,7 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QSystemTrayIcon>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -270,11 +271,13 @@ private:
 OnboardingView::OnboardingView(UserDefaults* defaults, LocationProvider* location,
                                CalendarStore* calendar, CameraDevice* camera, LoginItem* loginItem,
                                Workspace* workspace, std::function<void()> onComplete,
-                               std::function<QString()> calendarAccessProblem, QWidget* parent)
+                               std::function<QString()> calendarAccessProblem,
+                               std::function<bool()> trayAvailable, QWidget* parent)
     : QWidget(parent), m_defaults(defaults), m_location(location), m_calendar(calendar),
       m_camera(camera), m_loginItem(loginItem), m_workspace(workspace),
       m_onComplete(std::move(onComplete)),
       m_calendarAccessProblem(std::move(calendarAccessProblem)),
+      m_trayAvailable(std::move(trayAvailable)),
       m_locationStatusText(locationStatusText(location->authorizationStatus())),
       m_cameraStatusText(cameraStatusText(*camera)) {
     readCalendarStatus();
@@ -655,13 +658,18 @@ QWidget* OnboardingView::buildDonePage() {
     auto* tipsLayout = new QVBoxLayout(tips);
     tipsLayout->setContentsMargins(0, 8, 0, 0);
     tipsLayout->setSpacing(8);
+    // The status menu is in the tray, or, on a desktop without one, on the
+    // notch's right-click.
+    const bool tray =
+        m_trayAvailable ? m_trayAvailable() : QSystemTrayIcon::isSystemTrayAvailable();
     const struct {
         const char* icon;
         const char* text;
     } rows[] = {
         {"hand.point.up.fill", "Hover the notch to see quick widgets"},
         {"hand.draw.fill", "Swipe down to expand the full panel"},
-        {"gearshape.fill", "Right-click the tray icon for settings"},
+        {"gearshape.fill", tray ? "Right-click the tray icon for settings"
+                                : "Right-click the notch for settings and to quit"},
     };
     for (const auto& row : rows) {
         auto* tip = new QHBoxLayout;

@@ -18,9 +18,12 @@ class Workspace;
 // The first-run flow: seven pages walked through with Back, Skip and the main
 // button. It introduces the notch, asks for the location, calendar and camera
 // permissions, points to the automation settings, offers launch at login and
-// ends with a few tips. "Finish Setup" calls onComplete and does nothing else;
-// what finishing means (the completion flag, closing the window, the rest of
-// start-up) is the host's. Closing the window never calls onComplete.
+// ends with a few tips; the last names where the status menu is, the tray
+// icon or, where no tray is available (`trayAvailable`, QSystemTrayIcon's
+// answer by default, asked as the last page is made), the notch. "Finish
+// Setup" calls onComplete and does nothing else; what finishing means (the
+// completion flag, closing the window, the rest of start-up) is the host's.
+// Closing the window never calls onComplete.
 //
 // Each permission page shows a status read from the platform when the view is
 // made and again whenever a request of that page reports back; the calendar
@@ -45,7 +48,8 @@ public:
     OnboardingView(UserDefaults* defaults, LocationProvider* location, CalendarStore* calendar,
                    CameraDevice* camera, LoginItem* loginItem, Workspace* workspace,
                    std::function<void()> onComplete,
-                   std::function<QString()> calendarAccessProblem = {}, QWidget* parent = nullptr);
+                   std::function<QString()> calendarAccessProblem = {},
+                   std::function<bool()> trayAvailable = {}, QWidget* parent = nullptr);
     ~OnboardingView() override;
 
     // The index of the page shown: 0 (welcome) to stepCount - 1 (done).
@@ -94,6 +98,7 @@ private:
     Workspace* m_workspace;
     std::function<void()> m_onComplete;
     std::function<QString()> m_calendarAccessProblem;
+    std::function<bool()> m_trayAvailable;
 
     int m_currentStep = 0;
     QString m_locationStatusText;

@@ -4,22 +4,19 @@
 #include "models/NotchState.h"
 #include "platform/LoginItem.h"
 #include "platform/Workspace.h"
+#include "settings/BusyButton.h"
 #include "settings/SettingsSlider.h"
 #include "settings/SettingsStyle.h"
 #include "support/BuildConfig.h"
 #include "support/UserDefaults.h"
-#include "ui/Accessibility.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalBlocker>
-#include <QStyleOptionButton>
-#include <QStylePainter>
 #include <QVBoxLayout>
 
 namespace {
@@ -70,80 +67,6 @@ QPushButton* wideButton(const QString& title, const QString& objectName, QWidget
     button->setAutoDefault(false);
     return button;
 }
-
-// A push button that keeps the keyboard focus while the work it started runs:
-// it looks and reads as unavailable and takes no press, where a disabled
-// button would hand the focus on to the next control.
-class BusyButton final : public QPushButton {
-public:
-    BusyButton(const QString& title, QWidget* parent) : QPushButton(title, parent) {
-        Accessibility::describe(this, {.role = QAccessible::Button,
-                                       .name = [this] { return text(); },
-                                       .state =
-                                           [this](QAccessible::State& state) {
-                                               if (m_busy) {
-                                                   state.disabled = true;
-                                                   state.busy = true;
-                                               }
-                                           },
-                                       .press =
-                                           [this] {
-                                               if (!m_busy)
-                                                   click();
-                                           }});
-    }
-
-    void setBusy(bool busy) {
-        if (m_busy == busy)
-            return;
-        m_busy = busy;
-        if (busy)
-            setDown(false);
-        update();
-        QAccessible::State changed;
-        changed.disabled = true;
-        changed.busy = true;
-        Accessibility::stateChanged(this, changed);
-    }
-
-protected:
-    bool hitButton(const QPoint& pos) const override {
-        return !m_busy && QPushButton::hitButton(pos);
-    }
-    void keyPressEvent(QKeyEvent* event) override {
-        if (m_busy && isPressKey(event)) {
-            event->accept();
-            return;
-        }
-        QPushButton::keyPressEvent(event);
-    }
-    void keyReleaseEvent(QKeyEvent* event) override {
-        if (m_busy && isPressKey(event)) {
-            event->accept();
-            return;
-        }
-        QPushButton::keyReleaseEvent(event);
-    }
-    void paintEvent(QPaintEvent* event) override {
-        if (!m_busy) {
-            QPushButton::paintEvent(event);
-            return;
-        }
-        QStylePainter painter(this);
-        QStyleOptionButton option;
-        initStyleOption(&option);
-        option.state &= ~(QStyle::State_Enabled | QStyle::State_Sunken | QStyle::State_MouseOver);
-        option.palette.setCurrentColorGroup(QPalette::Disabled);
-        painter.drawControl(QStyle::CE_PushButton, option);
-    }
-
-private:
-    static bool isPressKey(const QKeyEvent* event) {
-        return event->key() == Qt::Key_Space || event->key() == Qt::Key_Select;
-    }
-
-    bool m_busy = false;
-};
 
 } // namespace
 

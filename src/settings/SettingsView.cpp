@@ -19,8 +19,10 @@
 #include <QStackedWidget>
 #include <QStyle>
 #include <QStyleOptionTabWidgetFrame>
+#include <QTabBar>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -100,6 +102,21 @@ SettingsView::SettingsView(const Managers& managers, const SettingsContext& cont
     auto* close = new QShortcut(QKeySequence::Cancel, this);
     close->setContext(Qt::WindowShortcut);
     connect(close, &QShortcut::activated, this, [this] { window()->close(); });
+    // Ctrl+Tab and Ctrl+Shift+Tab turn the page from any control. The tab
+    // view hears them only as keys the control holding the keyboard leaves
+    // unused, and a drop-down keeps every key that carries text (Ctrl+Tab
+    // carries a tab) to look for an item: as shortcuts of the window they
+    // come here first. An open list is a window of its own and keeps them.
+    const std::pair<QKeySequence, int> turns[] = {
+        {QKeySequence(Qt::CTRL | Qt::Key_Tab), 1},
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), -1},
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), -1},
+    };
+    for (const auto& [keys, step] : turns) {
+        auto* turn = new QShortcut(keys, this);
+        turn->setContext(Qt::WindowShortcut);
+        connect(turn, &QShortcut::activated, this, [this, step = step] { turnPage(step); });
+    }
 
     if (managers.defaults) {
         m_saveStatus = new ElidedLabel(this);
@@ -111,6 +128,24 @@ SettingsView::SettingsView(const Managers& managers, const SettingsContext& cont
         connect(writer, &StoreWriter::failureChanged, this, &SettingsView::placeSaveStatus);
         placeSaveStatus();
     }
+}
+
+void SettingsView::turnPage(int step) {
+    if (count() < 2)
+        return;
+    // As the tab view does it: to the next page that is enabled, round the
+    // end, the keyboard going along to the page (to the tab bar if it lands
+    // nowhere).
+    int page = currentIndex();
+    for (int pass = 0; pass < count(); ++pass) {
+        page = (page + step + count()) % count();
+        if (isTabEnabled(page)) {
+            setCurrentIndex(page);
+            break;
+        }
+    }
+    if (!QApplication::focusWidget())
+        tabBar()->setFocus();
 }
 
 void SettingsView::placeSaveStatus() {

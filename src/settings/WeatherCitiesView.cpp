@@ -2,6 +2,7 @@
 
 #include "features/weather/CitySearch.h"
 #include "features/weather/WeatherManager.h"
+#include "settings/BusyButton.h"
 #include "settings/SettingsStyle.h"
 #include "support/BoundedText.h"
 #include "support/Symbols.h"
@@ -114,7 +115,9 @@ WeatherCitiesView::WeatherCitiesView(WeatherManager* manager, WebServices* servi
     m_field->setAccessibleName(QStringLiteral("City"));
     m_field->setClearButtonEnabled(false);
     searchRow->addWidget(m_field, 1);
-    m_searchButton = new QPushButton(QStringLiteral("Search"), this);
+    // Not disabled while it searches, which would send the keyboard on to
+    // the next control: busy, it keeps it and takes no press.
+    m_searchButton = new BusyButton(QStringLiteral("Search"), this);
     m_searchButton->setObjectName(QStringLiteral("citySearchButton"));
     m_searchButton->setAutoDefault(false);
     searchRow->addWidget(m_searchButton);
@@ -151,8 +154,8 @@ void WeatherCitiesView::searchLocation() {
 }
 
 void WeatherCitiesView::updateSearchButton() {
-    m_searchButton->setEnabled(!TextTrim::spacesAndTabs(m_field->text()).isEmpty() &&
-                               !m_search->isSearching());
+    m_searchButton->setEnabled(!TextTrim::spacesAndTabs(m_field->text()).isEmpty());
+    m_searchButton->setBusy(m_search->isSearching());
 }
 
 void WeatherCitiesView::rebuildSavedRows() {

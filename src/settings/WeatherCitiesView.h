@@ -1,10 +1,11 @@
 #pragma once
 
+#include "settings/BusyButton.h"
+
 #include <QWidget>
 
 class CitySearch;
 class QLineEdit;
-class QPushButton;
 class QVBoxLayout;
 class WeatherManager;
 class WebServices;
@@ -12,8 +13,9 @@ class WebServices;
 // The cities of the weather settings: one row per saved city (its name and
 // a delete button), the search row ("Add city..." and "Search"), and, after a
 // search, one row per match. Return in the field or the button searches; the
-// button is disabled while the field holds only spaces and while a search
-// runs; changing the text gives up the search under way. A click on a match
+// button is disabled while the field holds only spaces, and busy while a
+// search runs (it keeps the keyboard and takes no press); changing the text
+// gives up the search under way. A click on a match
 // appends it to the saved cities, stores them, and empties the field and the
 // matches.
 //
@@ -46,7 +48,7 @@ private:
     QWidget* m_savedList;
     QVBoxLayout* m_savedRows;
     QLineEdit* m_field;
-    QPushButton* m_searchButton;
+    BusyButton* m_searchButton;
     QWidget* m_resultList;
     QVBoxLayout* m_resultRows;
 };

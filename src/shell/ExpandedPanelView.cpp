@@ -177,9 +177,11 @@ double pageOpacity(const QWidget* page) {
 } // namespace
 
 ExpandedPanelView::ExpandedPanelView(const Managers& managers, PanelRoutes routes,
-                                     std::function<void()> openSettings, QWidget* parent)
+                                     std::function<void()> openSettings,
+                                     std::function<QMenu*()> statusMenu, QWidget* parent)
     : QWidget(parent), m_managers(managers), m_routes(std::move(routes)),
-      m_openSettings(std::move(openSettings)), m_slide(SpringAnimator::Vector{1.0}, this) {
+      m_openSettings(std::move(openSettings)), m_statusMenu(std::move(statusMenu)),
+      m_slide(SpringAnimator::Vector{1.0}, this) {
     setObjectName(QStringLiteral("ExpandedPanelView"));
 
     auto* column = new QVBoxLayout(this);
@@ -325,7 +327,7 @@ void ExpandedPanelView::advanceAnimations(double seconds) {
 }
 
 void ExpandedPanelView::contextMenuEvent(QContextMenuEvent* event) {
-    NotchMenu::popup(this, event->globalPos(), m_openSettings);
+    NotchMenu::popup(this, event->globalPos(), m_openSettings, m_statusMenu);
     event->accept();
 }
 

@@ -14,6 +14,7 @@
 
 class QAbstractButton;
 class QHBoxLayout;
+class QMenu;
 
 // The expanded panel: a row of tabs (the visible panels of the panel order
 // that have a route), a divider, and the page of the active panel, which
@@ -45,8 +46,10 @@ public:
     static constexpr double dividerOpacity = 0.1;
     static constexpr double panelPadding = 12;
 
+    // `openSettings` and `statusMenu` serve the notch's menu (NotchMenu).
     ExpandedPanelView(const Managers& managers, PanelRoutes routes,
-                      std::function<void()> openSettings, QWidget* parent = nullptr);
+                      std::function<void()> openSettings, std::function<QMenu*()> statusMenu = {},
+                      QWidget* parent = nullptr);
 
     // A centred symbol (24 pt, tertiary) over a title (13 pt, secondary).
     static QWidget* filePlaceholder(const QString& title, const QString& icon,
@@ -91,6 +94,7 @@ private:
     Managers m_managers;
     PanelRoutes m_routes;
     std::function<void()> m_openSettings;
+    std::function<QMenu*()> m_statusMenu;
 
     QWidget* m_tabBar;
     QHBoxLayout* m_tabLayout;

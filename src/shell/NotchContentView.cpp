@@ -57,9 +57,10 @@ private:
 
 NotchContentView::NotchContentView(const Managers& managers, PanelRoutes routes,
                                    HoverWidgetViews widgets, std::function<void()> openSettings,
-                                   QWidget* parent)
+                                   std::function<QMenu*()> statusMenu, QWidget* parent)
     : QWidget(parent), m_managers(managers), m_routes(std::move(routes)),
-      m_openSettings(std::move(openSettings)), m_surface(SpringAnimator::Vector{0, 0, 0, 0}, this) {
+      m_openSettings(std::move(openSettings)), m_statusMenu(std::move(statusMenu)),
+      m_surface(SpringAnimator::Vector{0, 0, 0, 0}, this) {
     setObjectName(QStringLiteral("NotchContentView"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 
@@ -133,7 +134,7 @@ NotchContentView::~NotchContentView() = default;
 
 void NotchContentView::contextMenuEvent(QContextMenuEvent* event) {
     event->accept();
-    NotchMenu::popup(this, event->globalPos(), m_openSettings);
+    NotchMenu::popup(this, event->globalPos(), m_openSettings, m_statusMenu);
 }
 
 Spring NotchContentView::sizeSpring(const QString& animationSpeed) {
@@ -280,7 +281,8 @@ void NotchContentView::stateChanged() {
 void NotchContentView::switchLayers(bool animated) {
     const bool expanded = isExpandedState(m_managers.notchState->expandedState());
     if (expanded && !m_expandedPanel) {
-        m_expandedPanel = new ExpandedPanelView(m_managers, m_routes, m_openSettings, m_clip);
+        m_expandedPanel =
+            new ExpandedPanelView(m_managers, m_routes, m_openSettings, m_statusMenu, m_clip);
         m_expandedPanel->setGeometry(pixelRect(targetRect()));
         if (animated) {
             OpacityTransition::of(m_expandedPanel)->setImmediately(0);

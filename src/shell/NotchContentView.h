@@ -21,6 +21,7 @@
 class ExpandedPanelView;
 class HudOverlayView;
 class NotchCollapsedView;
+class QMenu;
 
 // The root view of the notch panel: the black notch surface, cut to the notch
 // outline and hanging from the top edge of the window, centred. Inside it the
@@ -43,11 +44,13 @@ public:
     static constexpr double expandHandOver = 0.5;
 
     // `openSettings` runs for the "Settings..." item of the notch's menu,
-    // which a right-click opens in every state.
+    // which a right-click opens in every state; where `statusMenu` gives a
+    // menu, that one opens instead (NotchMenu).
     explicit NotchContentView(const Managers& managers,
                               PanelRoutes routes = PanelRoutes::production(),
                               HoverWidgetViews widgets = HoverWidgetViews::production(),
-                              std::function<void()> openSettings = {}, QWidget* parent = nullptr);
+                              std::function<void()> openSettings = {},
+                              std::function<QMenu*()> statusMenu = {}, QWidget* parent = nullptr);
     ~NotchContentView() override;
 
     // The spring of state changes, from "animationSpeed": "slow" 0.4 s,
@@ -124,6 +127,7 @@ private:
     Managers m_managers;
     PanelRoutes m_routes;
     std::function<void()> m_openSettings;
+    std::function<QMenu*()> m_statusMenu;
 
     SpringAnimator m_surface;
     // Where the surface was when the current change of state began.

@@ -5,7 +5,12 @@
 
 namespace NotchMenu {
 
-QMenu* popup(QWidget* owner, const QPoint& globalPosition, std::function<void()> openSettings) {
+QMenu* popup(QWidget* owner, const QPoint& globalPosition, std::function<void()> openSettings,
+             const std::function<QMenu*()>& statusMenu) {
+    if (QMenu* status = statusMenu ? statusMenu() : nullptr) {
+        status->popup(globalPosition);
+        return status;
+    }
     auto* menu = new QMenu(owner);
     menu->setObjectName(QLatin1String(objectName));
     menu->setAttribute(Qt::WA_DeleteOnClose);

@@ -32,6 +32,7 @@
 #include "harness/LocalHttpServer.h"
 #include "harness/TestEnvironment.h"
 #include "harness/WheelInput.h"
+#include "harness/WidgetProbes.h"
 #include "models/NotchState.h"
 #include "shell/ExpandedPanelView.h"
 #include "shell/GestureManager.h"
@@ -55,6 +56,7 @@
 #include <QNetworkAccessManager>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSystemTrayIcon>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -187,6 +189,8 @@ private Q_SLOTS:
     void everyHoverWidgetKeepsItsTextReadable();
     void settingsOpensBelowTheCollapsedNotch_data();
     void settingsOpensBelowTheCollapsedNotch();
+    void notchRightClickOffersTheStatusMenuWithoutATray_data();
+    void notchRightClickOffersTheStatusMenuWithoutATray();
     void fileDragOverTheNotchOpensTheShelf();
     void clocksAndFocusTimerJoinTheLaunch();
     void systemMonitorJoinsTheLaunchAndTheMenu();
@@ -868,6 +872,8 @@ void AppDelegateTest::settingsOpensBelowTheCollapsedNotch() {
     Fixture f(true);
     f.screens.setScreens(
         {FakeScreenProvider::screen("eDP-1", QRectF(QPointF(0, 0), QSizeF(screen)), 25)});
+    // A desktop with a tray: the panel's menu is the notch's own.
+    f.delegate->setTrayAvailable([] { return true; });
     launch(*f.delegate);
     NotchState* state = f.delegate->managers().notchState;
     state->setExpandedState(NotchExpandedState::fullExpanded);
@@ -895,6 +901,81 @@ void AppDelegateTest::settingsOpensBelowTheCollapsedNotch() {
     QVERIFY(frame.right() < available.right());
     // Centred across, to the window manager's side borders.
     QVERIFY(std::abs(frame.center().x() - available.center().x()) <= 4);
+}
+
+void AppDelegateTest::notchRightClickOffersTheStatusMenuWithoutATray_data() {
+    QTest::addColumn<bool>("tray");
+    QTest::addColumn<NotchExpandedState>("state");
+    QTest::newRow("no tray, closed notch") << false << NotchExpandedState::collapsed;
+    QTest::newRow("no tray, hover bar") << false << NotchExpandedState::hovering;
+    QTest::newRow("no tray, expanded panel") << false << NotchExpandedState::expanded;
+    QTest::newRow("tray, closed notch") << true << NotchExpandedState::collapsed;
+    QTest::newRow("tray, expanded panel") << true << NotchExpandedState::expanded;
+}
+
+// Where no tray shows the status menu, the notch's right-click opens it, so
+// that "Quit Tarvelo" and the rest stay within reach; where a tray shows it,
+// the notch offers "Settings..." alone.
+void AppDelegateTest::notchRightClickOffersTheStatusMenuWithoutATray() {
+    QFETCH(bool, tray);
+    QFETCH(NotchExpandedState, state);
+    Fixture f(true);
+    f.delegate->setTrayAvailable([tray] { return tray; });
+    launch(*f.delegate);
+    NotchState* notch = f.delegate->managers().notchState;
+    NotchPanel* window = f.controller()->window();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    notch->setExpandedState(state);
+    auto* content = window->findChild<NotchContentView*>();
+    content->advanceAnimations(10);
+    if (ExpandedPanelView* panel = content->expandedPanel())
+        panel->advanceAnimations(10);
+    content->collapsedView()->advanceAnimations(10);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // In the middle of the closed notch or the hover bar; on the expanded
+    // panel, above its page.
+    const QPoint at =
+        content->expandedPanel()
+            ? content->expandedPanel()->panelArea()->mapTo(window, QPoint(20, 4))
+            : content->mapTo(window, content->surfaceRect().center().toPoint());
+    const auto rightClick = [&] {
+        QTest::mouseClick(window->windowHandle(), Qt::RightButton, {}, at);
+        return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    };
+
+    QPointer<QMenu> menu = rightClick();
+    QVERIFY(menu);
+    if (tray) {
+        QCOMPARE(WidgetProbes::menuTexts(menu), QStringList{"Settings..."});
+        menu->close();
+        return;
+    }
+    QMenu* statusMenu = f.delegate->statusBarItem()->contextMenu();
+    QCOMPARE(menu.data(), statusMenu);
+    const QStringList items{"Show Tarvelo",
+                            "-",
+                            "System Info",
+                            "-",
+                            "Settings...",
+                            "Run Setup Wizard...",
+                            "Report a Bug...",
+                            "Check for Updates...",
+                            "-",
+                            "Quit Tarvelo"};
+    QCOMPARE(WidgetProbes::menuTexts(menu), items);
+    QCOMPARE(f.terminations, 0);
+    QTest::keyClick(menu, Qt::Key_Up);
+    QCOMPARE(menu->activeAction()->text(), QStringLiteral("Quit Tarvelo"));
+    QTest::keyClick(menu, Qt::Key_Return);
+    QCOMPARE(f.terminations, 1);
+    QTRY_VERIFY(!menu->isVisible());
+
+    // The menu stays the tray's: the next right-click opens it again.
+    QCOMPARE(f.delegate->statusBarItem()->contextMenu(), statusMenu);
+    QCOMPARE(rightClick(), statusMenu);
+    QTest::keyClick(statusMenu, Qt::Key_Escape);
+    QTRY_VERIFY(!statusMenu->isVisible());
+    QCOMPARE(f.terminations, 1);
 }
 
 void AppDelegateTest::fileDragOverTheNotchOpensTheShelf() {

@@ -42,13 +42,15 @@ struct Fixture {
     FakeWorkspace workspace;
     // What keeps the calendars from being read, as the platform says it.
     QString calendarProblem;
+    // Whether the desktop has a tray to show the status menu.
+    bool tray = false;
     int completions = 0;
     std::unique_ptr<OnboardingView> view;
 
     OnboardingView& make() {
         view = std::make_unique<OnboardingView>(
             &defaults, &location, &calendarStore, &cameraDevice, &loginItem, &workspace,
-            [this] { ++completions; }, [this] { return calendarProblem; });
+            [this] { ++completions; }, [this] { return calendarProblem; }, [this] { return tray; });
         view->show();
         return *view;
     }
@@ -132,6 +134,8 @@ private Q_SLOTS:
     void initTestCase();
     void walkThroughThePages();
     void finishSetupOnlyCompletes();
+    void lastTipNamesWhereTheStatusMenuIs_data();
+    void lastTipNamesWhereTheStatusMenuIs();
     void closingDoesNotComplete();
     void lastPageSkipIsHiddenAndInert();
     void pagesEnterFromTheTrailingEdge();
@@ -226,11 +230,6 @@ void OnboardingTest::finishSetupOnlyCompletes() {
     Fixture f;
     OnboardingView& view = f.make();
     f.walkTo(done);
-    // The tips name the tray icon, where the settings are on Linux.
-    QStringList tips;
-    for (const QLabel* label : view.findChild<QWidget*>("tips")->findChildren<QLabel*>())
-        tips << label->text();
-    QVERIFY2(tips.contains("Right-click the tray icon for settings"), qPrintable(tips.join("|")));
     f.click("mainButton");
     QCOMPARE(f.completions, 1);
     QCOMPARE(view.currentStep(), int(done));
@@ -240,6 +239,29 @@ void OnboardingTest::finishSetupOnlyCompletes() {
     QVERIFY(f.loginItem.calls().isEmpty());
     f.click("mainButton");
     QCOMPARE(f.completions, 2); // each press is one completion, nothing more
+}
+
+void OnboardingTest::lastTipNamesWhereTheStatusMenuIs_data() {
+    QTest::addColumn<bool>("tray");
+    QTest::addColumn<QString>("tip");
+    QTest::newRow("a tray") << true << "Right-click the tray icon for settings";
+    // No tray: the notch's right-click opens the status menu.
+    QTest::newRow("no tray") << false << "Right-click the notch for settings and to quit";
+}
+
+void OnboardingTest::lastTipNamesWhereTheStatusMenuIs() {
+    QFETCH(bool, tray);
+    QFETCH(QString, tip);
+    Fixture f;
+    f.tray = tray;
+    OnboardingView& view = f.make();
+    f.walkTo(done);
+    QStringList tips;
+    for (const QLabel* label : view.findChild<QWidget*>("tips")->findChildren<QLabel*>(
+             QStringLiteral("tipText")))
+        tips << label->text();
+    QCOMPARE(tips, (QStringList{"Hover the notch to see quick widgets",
+                                "Swipe down to expand the full panel", tip}));
 }
 
 void OnboardingTest::closingDoesNotComplete() {

@@ -107,6 +107,12 @@ FeatureSettingsRow labelOption(const QString& section, const QString& switchKey,
                                       });
 }
 
+// Whether a screen reader hears the widget as unavailable.
+bool reportsUnavailable(QWidget* widget) {
+    QAccessibleInterface* interface = QAccessible::queryAccessibleInterface(widget);
+    return interface && interface->state().disabled;
+}
+
 } // namespace
 
 class FeatureSettingsTest : public QObject {
@@ -135,6 +141,8 @@ private Q_SLOTS:
     void citySearchAddsAMatch();
     void cityAddedByKeyboardKeepsTheField();
     void searchReplyForTextNoLongerInTheFieldIsDropped();
+    void searchKeepsTheKeyboardWhileItRuns_data();
+    void searchKeepsTheKeyboardWhileItRuns();
     void batterySwitchStartsAndStopsThePoll();
     void systemMonitorSwitchSamplesAfresh();
 };
@@ -788,7 +796,7 @@ void FeatureSettingsTest::citySearch() {
     }
     // While it runs the button is off.
     QVERIFY(p.cities()->search()->isSearching());
-    QVERIFY(!p.cities()->searchButton()->isEnabled());
+    QVERIFY(reportsUnavailable(p.cities()->searchButton()));
     QTRY_VERIFY(!p.cities()->search()->isSearching());
     QCOMPARE(p.web.server.requests().size(), 1);
     QCOMPARE(p.web.server.requests().first().target,
@@ -901,6 +909,55 @@ void FeatureSettingsTest::searchReplyForTextNoLongerInTheFieldIsDropped() {
     p.search("Paris");
     QTest::keyClick(field, Qt::Key_Space);
     QTRY_COMPARE(p.cities()->resultRows().size(), 3);
+}
+
+void FeatureSettingsTest::searchKeepsTheKeyboardWhileItRuns_data() {
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("a slow reply with matches") << matches(2) << 200 << 2;
+    // Failed: the matches stay empty, with nothing said.
+    QTest::newRow("a slow failure") << QByteArray("oops") << 500 << 0;
+}
+
+// "Search" pressed from the keyboard keeps it while the search runs and
+// after: busy, it takes no second press and reads as unavailable.
+void FeatureSettingsTest::searchKeepsTheKeyboardWhileItRuns() {
+    QFETCH(QByteArray, reply);
+    QFETCH(int, status);
+    QFETCH(int, rows);
+    OnlinePage p;
+    QVERIFY(p.web.listening);
+    p.page.f.defaults.setBool("weatherEnabled", true);
+    p.web.server.setResponse("/v1/search", LocalHttpServer::Response::json(reply, status, 200));
+    p.make();
+    p.page.view->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(p.page.view.get()));
+    QPushButton* search = p.cities()->searchButton();
+    p.cities()->searchField()->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(QApplication::focusWidget(), "Lisbon");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), search);
+    QVERIFY(!reportsUnavailable(search));
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QVERIFY(p.cities()->search()->isSearching());
+    QCOMPARE(QApplication::focusWidget(), search);
+    QVERIFY(reportsUnavailable(search));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QTest::mouseClick(search, Qt::LeftButton);
+
+    QTRY_VERIFY(!p.cities()->search()->isSearching());
+    QCOMPARE(QApplication::focusWidget(), search);
+    QVERIFY(!reportsUnavailable(search));
+    QCOMPARE(p.cities()->resultRows().size(), rows);
+    QCOMPARE(p.web.requestsFor("/v1/search").size(), 1);
+    // And it searches again.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QVERIFY(p.cities()->search()->isSearching());
+    QTRY_VERIFY(!p.cities()->search()->isSearching());
+    QCOMPARE(p.web.requestsFor("/v1/search").size(), 2);
+    QCOMPARE(QApplication::focusWidget(), search);
 }
 
 void FeatureSettingsTest::batterySwitchStartsAndStopsThePoll() {

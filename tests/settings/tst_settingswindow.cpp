@@ -10,7 +10,9 @@
 #include "settings/SegmentedPicker.h"
 #include "settings/SettingsSlider.h"
 #include "settings/SettingsView.h"
+#include "ui/Accessibility.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
@@ -80,6 +82,9 @@ private Q_SLOTS:
     void tabAndReaderFollowMovedRows_data();
     void tabAndReaderFollowMovedRows();
     void hoverBarPageCutsNothing();
+    void ctrlTabTurnsThePageFromAnyControl_data();
+    void ctrlTabTurnsThePageFromAnyControl();
+    void openListKeepsItsKeys();
 };
 
 // Each page as a screen reader walks it: every control has a name, a slider
@@ -446,6 +451,90 @@ void SettingsWindowTest::hoverBarPageCutsNothing() {
         const QRect inPage(widget->mapTo(page, QPoint(0, 0)), widget->size());
         QVERIFY2(page->rect().contains(inPage), qPrintable(widget->objectName()));
     }
+}
+
+void SettingsWindowTest::ctrlTabTurnsThePageFromAnyControl_data() {
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QString>("control"); // the control Tab is walked to, as it reads
+    QTest::addColumn<bool>("back");       // Ctrl+Shift+Tab, else Ctrl+Tab
+    QTest::addColumn<int>("shown");
+    QTest::newRow("Hover Bar, Media zone, Ctrl+Tab") << 3 << "Media zone" << false << 4;
+    QTest::newRow("Hover Bar, Media zone, Ctrl+Shift+Tab") << 3 << "Media zone" << true << 2;
+    QTest::newRow("Hover Bar, Clock zone, Ctrl+Tab") << 3 << "Clock zone" << false << 4;
+    QTest::newRow("General, a switch, Ctrl+Tab") << 0 << "Launch at Login" << false << 1;
+    QTest::newRow("Features, the city field, Ctrl+Tab") << 2 << "City" << false << 3;
+    QTest::newRow("Panels, last page, Ctrl+Tab") << 4 << "Reset to Defaults" << false << 0;
+}
+
+// Ctrl+Tab and Ctrl+Shift+Tab turn the page from whichever control holds
+// the keyboard, a closed drop-down too; the keyboard goes to the new page.
+void SettingsWindowTest::ctrlTabTurnsThePageFromAnyControl() {
+    QFETCH(int, tab);
+    QFETCH(QString, control);
+    QFETCH(bool, back);
+    QFETCH(int, shown);
+    OpenSettings program;
+    QVERIFY(QTest::qWaitForWindowActive(program.window));
+    program.page(tab);
+    program.view()->tabBar()->setFocus(Qt::TabFocusReason);
+    const auto readName = [](QWidget* w) {
+        return w ? Accessibility::nameOf(w) : QStringLiteral("(none)");
+    };
+    QStringList met;
+    for (int i = 0; i < 80 && readName(QApplication::focusWidget()) != control; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        met.append(readName(QApplication::focusWidget()));
+    }
+    QVERIFY2(readName(QApplication::focusWidget()) == control, qPrintable(met.join(" | ")));
+    QWidget* holder = QApplication::focusWidget();
+    QCOMPARE(program.view()->currentIndex(), tab);
+
+    if (back)
+        QTest::keyClick(holder, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    else
+        QTest::keyClick(holder, Qt::Key_Tab, Qt::ControlModifier);
+    QCOMPARE(program.view()->currentIndex(), shown);
+    QWidget* now = QApplication::focusWidget();
+    QVERIFY(now && program.view()->currentWidget()->isAncestorOf(now));
+    QVERIFY(!QApplication::activePopupWidget());
+    if (auto* picker = qobject_cast<QComboBox*>(holder))
+        QVERIFY(!picker->view()->isVisible());
+}
+
+// With its list open, a drop-down keeps the keys: Ctrl+Tab turns no page,
+// Down and Return choose in the list.
+void SettingsWindowTest::openListKeepsItsKeys() {
+    OpenSettings program;
+    QVERIFY(QTest::qWaitForWindowActive(program.window));
+    QWidget* page = program.page(3);
+    HoverLayoutManager* layout = program.managers().hoverLayoutManager;
+    const auto zoneOfMedia = [layout] {
+        for (const HoverWidgetPlacement& placement : layout->placements()) {
+            if (placement.id == QLatin1String("media"))
+                return int(HoverWidgetPositions::allCases().indexOf(placement.zone));
+        }
+        return -1;
+    };
+    auto* picker = page->findChild<QWidget*>(QStringLiteral("media"))
+                       ->findChild<QComboBox*>(QStringLiteral("zonePicker"));
+    QVERIFY(picker);
+    const int zone = zoneOfMedia();
+    QCOMPARE(picker->currentIndex(), zone);
+    QVERIFY(zone + 1 < picker->count());
+    picker->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(picker, Qt::Key_Space);
+    QTRY_VERIFY(QApplication::activePopupWidget());
+    QPointer<QWidget> list = QApplication::activePopupWidget();
+    QWidget* keys = list->focusWidget() ? list->focusWidget() : list.data();
+
+    QTest::keyClick(keys, Qt::Key_Tab, Qt::ControlModifier);
+    QCOMPARE(program.view()->currentIndex(), 3);
+    QCOMPARE(QApplication::activePopupWidget(), list.data());
+    QTest::keyClick(keys, Qt::Key_Down);
+    QTest::keyClick(keys, Qt::Key_Return);
+    QTRY_VERIFY(!QApplication::activePopupWidget());
+    QCOMPARE(zoneOfMedia(), zone + 1);
+    QCOMPARE(program.view()->currentIndex(), 3);
 }
 
 TARVELO_TEST_MAIN(SettingsWindowTest)

@@ -75,7 +75,7 @@ struct Fixture {
         m.fileShelfManager = &shelf;
         auto content = [](const Managers& managers, NotchPanel* panel) -> QWidget* {
             return new NotchContentView(managers, PanelRoutes::production(), HoverWidgetViews(), {},
-                                        panel);
+                                        {}, panel);
         };
         controller = std::make_unique<NotchWindowController>(m, &screens, &input, content);
         controller->gestureManager()->setClock([this] { return now; });
