@@ -95,12 +95,13 @@ int StoreWriter::removeLeftovers(const QString& path, const Log& log) {
     const QDir folder = store.absoluteDir();
     if (!folder.exists())
         return 0;
-    // Only a name of this program's own: a file the user keeps beside the
-    // store ("settings.json.backup") is never taken for a leftover.
-    const QRegularExpression temporary(
-        QStringLiteral("^%1%2[A-Za-z0-9]{6}$")
+    // Only a name of this program's own, whole: a file the user keeps beside
+    // the store ("settings.json.backup", a name with a newline after the six
+    // letters) is never taken for a leftover.
+    const QRegularExpression temporary(QRegularExpression::anchoredPattern(
+        QStringLiteral("%1%2[A-Za-z0-9]{6}")
             .arg(QRegularExpression::escape(store.fileName()),
-                 QRegularExpression::escape(QLatin1String(JsonCodec::temporaryCopyMark))));
+                 QRegularExpression::escape(QLatin1String(JsonCodec::temporaryCopyMark)))));
     int removed = 0;
     const QFileInfoList entries =
         folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);

@@ -722,6 +722,8 @@ void SupportLayerTest::interruptedSaveLeftoversGoAtStart_data() {
                                       << "file" << false;
     QTest::newRow("not a letter or digit") << "store.json.tarvelo-save-abc-de"
                                            << "file" << false;
+    QTest::newRow("a newline after it") << "store.json.tarvelo-save-abc124\n"
+                                        << "file" << false;
     QTest::newRow("another file's copy") << "other.json.tarvelo-save-a1B2c3"
                                          << "file" << false;
     QTest::newRow("no dot before it") << "store.jsontarvelo-save-a1B2c3"
