@@ -193,14 +193,24 @@ QVariant valueOf(const QByteArray& text) {
     return QVariant::fromValue(KeptValue{text});
 }
 
-bool readJson(const QByteArray& bytes, QMap<QString, QVariant>& map) {
-    if (bytes.trimmed().isEmpty())
+// The file without the byte-order mark that editors on Windows begin it with.
+QByteArray withoutByteOrderMark(const QByteArray& bytes) {
+    return bytes.startsWith("\xEF\xBB\xBF") ? bytes.sliced(3) : bytes;
+}
+
+// Reads each member's value into `map` and the text it stands in into `texts`.
+bool readJson(const QByteArray& bytes, QMap<QString, QVariant>& map,
+              QMap<QString, QByteArray>& texts) {
+    const QByteArray json = withoutByteOrderMark(bytes);
+    if (json.trimmed().isEmpty())
         return true;
     QList<std::pair<QString, QByteArray>> members;
-    if (!MemberScanner(bytes).scan(members))
+    if (!MemberScanner(json).scan(members))
         return false;
-    for (const auto& [key, text] : std::as_const(members))
+    for (const auto& [key, text] : std::as_const(members)) {
         map.insert(key, valueOf(text));
+        texts.insert(key, text);
+    }
     return true;
 }
 
@@ -232,11 +242,13 @@ std::optional<QByteArray> encode(const QVariant& value) {
     }
 }
 
-QByteArray writeJson(const QMap<QString, QVariant>& map) {
+// A value with a text in `texts` is written as that text.
+QByteArray writeJson(const QMap<QString, QVariant>& map, const QMap<QString, QByteArray>& texts) {
     QByteArray out = "{";
     bool first = true;
     for (auto it = map.begin(); it != map.end(); ++it) {
-        const auto text = encode(it.value());
+        const auto kept = texts.constFind(it.key());
+        const auto text = kept != texts.cend() ? std::optional(*kept) : encode(it.value());
         if (!text)
             continue;
         out += first ? "\n    " : ",\n    ";
@@ -256,10 +268,11 @@ UserDefaults::UserDefaults(const QString& filePath, QObject* parent)
     if (file.status == JsonCodec::ReadStatus::Read)
         m_diskBytes = file.bytes;
     if (file.status != JsonCodec::ReadStatus::Missing &&
-        (file.status != JsonCodec::ReadStatus::Read || !readJson(file.bytes, m_values))) {
+        (file.status != JsonCodec::ReadStatus::Read || !readJson(file.bytes, m_values, m_texts))) {
         // Keep what the user had: move the unreadable file aside before anything
         // writes a new one in its place.
         m_values.clear();
+        m_texts.clear();
         m_writer->setAside();
     }
     connect(m_writer, &StoreWriter::saved, this, [this] {
@@ -378,6 +391,7 @@ void UserDefaults::setData(const QString& key, const QByteArray& value) {
 }
 
 void UserDefaults::remove(const QString& key) {
+    m_texts.remove(key);
     if (m_values.remove(key) > 0)
         writeSoon(key);
     Q_EMIT changed(key);
@@ -392,6 +406,8 @@ QString UserDefaults::moveAside(const QString& key) {
     for (int n = 2; m_values.contains(target); ++n)
         target = key + QStringLiteral(".unreadable-") + stamp + u'-' + QString::number(n);
     m_values.insert(target, m_values.take(key));
+    if (m_texts.contains(key))
+        m_texts.insert(target, m_texts.take(key));
     writeSoon(target);
     writeSoon(key);
     logger().error("Moved unreadable setting %{public}s aside to %{public}s", key, target);
@@ -415,17 +431,19 @@ QByteArray UserDefaults::composeFile() {
     // values here are written whole.
     if (disk.status == JsonCodec::ReadStatus::Read && disk.bytes != m_diskBytes) {
         QMap<QString, QVariant> theirs;
-        if (readJson(disk.bytes, theirs))
-            takeIn(theirs);
+        QMap<QString, QByteArray> theirTexts;
+        if (readJson(disk.bytes, theirs, theirTexts))
+            takeIn(theirs, theirTexts);
         else
             m_writer->setAside();
         m_diskBytes = disk.bytes;
     }
-    m_written = writeJson(m_values);
+    m_written = writeJson(m_values, m_texts);
     return m_written;
 }
 
-void UserDefaults::takeIn(const QMap<QString, QVariant>& theirs) {
+void UserDefaults::takeIn(const QMap<QString, QVariant>& theirs,
+                          const QMap<QString, QByteArray>& theirTexts) {
     // Keys changed here since the file was last read or written keep their
     // values here; every other key takes the file's, and goes when it went there.
     QStringList changedKeys;
@@ -438,12 +456,15 @@ void UserDefaults::takeIn(const QMap<QString, QVariant>& theirs) {
         const auto found = theirs.constFind(key);
         if (found == theirs.cend()) {
             m_values.remove(key);
-        } else if (mine == m_values.cend() || *mine != *found ||
-                   mine->typeId() != found->typeId()) {
-            m_values.insert(key, *found);
-        } else {
+            m_texts.remove(key);
+            changedKeys.append(key);
             continue;
         }
+        // Their text goes back to the file, even for a value that reads the same.
+        m_texts.insert(key, theirTexts.value(key));
+        if (mine != m_values.cend() && *mine == *found && mine->typeId() == found->typeId())
+            continue;
+        m_values.insert(key, *found);
         changedKeys.append(key);
     }
     if (changedKeys.isEmpty())
@@ -474,6 +495,7 @@ void UserDefaults::store(const QString& key, const QVariant& value) {
     const auto found = m_values.constFind(key);
     if (found == m_values.cend() || *found != value || found->typeId() != value.typeId()) {
         m_values.insert(key, value);
+        m_texts.remove(key);
         writeSoon(key);
     }
     Q_EMIT changed(key);

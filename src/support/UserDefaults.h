@@ -19,9 +19,11 @@ class StoreWriter;
 // A value in the file that this program does not read (an array, an object,
 // null, a number out of range, a malformed data value) reads as absent for
 // the typed readers and is written back exactly as it stood, like every key
-// the program does not know; one such value never costs the rest of the file.
-// Only a file whose outer structure is broken (or that cannot be read) is
-// moved aside.
+// the program does not know, and so is every value nothing here changed (a
+// number keeps the digits it was written with); one such value never costs
+// the rest of the file. A file that begins with a byte-order mark reads as
+// one without. Only a file whose outer structure is broken (or that cannot
+// be read) is moved aside.
 //
 // The changes of one turn of the event loop are written together,
 // atomically, soon after they are made. A write that fails (a full disk) is
@@ -84,9 +86,14 @@ private:
     void writeSoon(const QString& key);
     // The file's next content, with another writer's changes taken in.
     QByteArray composeFile();
-    void takeIn(const QMap<QString, QVariant>& theirs);
+    void takeIn(const QMap<QString, QVariant>& theirs, const QMap<QString, QByteArray>& theirTexts);
 
     QMap<QString, QVariant> m_values;
+    // The text each value stands in in the file, for the values read from it
+    // that nothing here changed since: written back as it stood, so that a
+    // number with more digits than a double holds ("1234567890123456789")
+    // stays as it was.
+    QMap<QString, QByteArray> m_texts;
     StoreWriter* m_writer = nullptr;
     bool m_changed = false;
     // The file as it was last read or written here, and the keys changed here since.

@@ -39,6 +39,9 @@ private Q_SLOTS:
     void anotherWritersSettingsAreTakenIn_data();
     void anotherWritersSettingsAreTakenIn();
     void anotherWritersSettingsSurviveARetry();
+    void settingsWithAByteOrderMarkAreRead();
+    void settingsKeepTheTextOfValuesLeftAlone_data();
+    void settingsKeepTheTextOfValuesLeftAlone();
     void ownFilesAndFoldersArePrivate_data();
     void ownFilesAndFoldersArePrivate();
     void settingsKeepWhatTheyCannotRead_data();
@@ -261,6 +264,10 @@ void SupportLayerTest::anotherWritersSettingsAreTakenIn_data() {
     QTest::newRow("a broken file there")
         << QByteArray(R"({"mine": "a", "shared": )")
         << QByteArray(R"({"mine": "b", "shared": 1, "theirs": "x"})") << QStringList{} << true;
+    QTest::newRow("a byte-order mark there")
+        << QByteArray("\xEF\xBB\xBF" R"({"mine": "a", "shared": 2, "theirs": "x"})")
+        << QByteArray(R"({"mine": "b", "shared": 2, "theirs": "x"})") << QStringList{"shared"}
+        << false;
 }
 
 // Two runs of the program on one home (or a hand edit while it runs): what
@@ -323,6 +330,52 @@ void SupportLayerTest::anotherWritersSettingsSurviveARetry() {
     QCOMPARE(QJsonDocument::fromJson(contentOf(path)).object().keys(),
              (QStringList{"cities", "onboarded", "themeMode"}));
     QCOMPARE(here.stringValue("themeMode"), std::optional<QString>("dark"));
+}
+
+// Editors on Windows begin a file with a byte-order mark.
+void SupportLayerTest::settingsWithAByteOrderMarkAreRead() {
+    const QString path = testEnvironment().freshSettingsPath();
+    writeFile(path, "\xEF\xBB\xBF{\"hasCompletedOnboarding\": true}\n");
+    UserDefaults d(path);
+    QCOMPARE(d.boolValue("hasCompletedOnboarding"), std::optional<bool>(true));
+    d.setBool("calendarEnabled", false);
+    d.sync();
+    QVERIFY(::setAside(path).isEmpty());
+    QCOMPARE(QJsonDocument::fromJson(contentOf(path)).object(),
+             (QJsonObject{{"calendarEnabled", false}, {"hasCompletedOnboarding", true}}));
+}
+
+void SupportLayerTest::settingsKeepTheTextOfValuesLeftAlone_data() {
+    QTest::addColumn<QByteArray>("stored"); // the value's text in the file
+    QTest::addColumn<QByteArray>("theirs"); // its text once another writer changed it
+    QTest::newRow("integer beyond a double's digits")
+        << QByteArray("1234567890123456789") << QByteArray("1234567890123456788");
+    QTest::newRow("trailing zero") << QByteArray("1.50") << QByteArray("1.5000");
+    QTest::newRow("exponent") << QByteArray("1e2") << QByteArray("100.0");
+    QTest::newRow("escaped text") << QByteArray(R"("caf\u00e9 \/ bar")")
+                                  << QByteArray("\"caf\xC3\xA9 / bar\"");
+}
+
+// A value that nothing here changes goes back to the file as it was written,
+// not as this program would write its value.
+void SupportLayerTest::settingsKeepTheTextOfValuesLeftAlone() {
+    QFETCH(QByteArray, stored);
+    QFETCH(QByteArray, theirs);
+    const QString path = testEnvironment().freshSettingsPath();
+    writeFile(path, "{\"syncAccountId\": " + stored + ", \"calendarEnabled\": true}");
+    UserDefaults d(path);
+    d.setBool("calendarEnabled", false);
+    d.sync();
+    QVERIFY2(contentOf(path).contains("\"syncAccountId\": " + stored), contentOf(path).constData());
+    // Taken in from another writer: written from the other writer's text.
+    writeFile(path, "{\"syncAccountId\": " + theirs + ", \"calendarEnabled\": false}");
+    d.setBool("weatherEnabled", true);
+    d.sync();
+    QVERIFY2(contentOf(path).contains("\"syncAccountId\": " + theirs), contentOf(path).constData());
+    // Changed here: written from its new value.
+    d.setString("syncAccountId", "x");
+    d.sync();
+    QVERIFY2(contentOf(path).contains("\"syncAccountId\": \"x\""), contentOf(path).constData());
 }
 
 void SupportLayerTest::ownFilesAndFoldersArePrivate_data() {
