@@ -24,7 +24,7 @@ StoreWriter::~StoreWriter() {
 }
 
 bool StoreWriter::save(const QByteArray& bytes) {
-    return save([bytes] { return bytes; });
+    return save([bytes] { return std::optional(bytes); });
 }
 
 bool StoreWriter::save(Compose compose) {
@@ -53,7 +53,10 @@ void StoreWriter::logLoadFailure(const char* what, bool opened) {
 
 bool StoreWriter::write() {
     // Made first: making them may find the file unreadable and set it aside.
-    const QByteArray bytes = m_compose();
+    const std::optional<QByteArray> bytes = m_compose();
+    // Held back by the owner, who tries again when the file is to be written.
+    if (!bytes)
+        return false;
     QString failure;
     if (m_unreadable) {
         // What could not be read is kept: nothing goes in its place before it is moved.
@@ -65,7 +68,7 @@ bool StoreWriter::write() {
             m_unreadable = false;
         }
     }
-    if (failure.isEmpty() && JsonCodec::writeFile(m_path, bytes, m_log, &failure)) {
+    if (failure.isEmpty() && JsonCodec::writeFile(m_path, *bytes, m_log, &failure)) {
         m_pending = false;
         m_compose = {};
         m_timer.stop();

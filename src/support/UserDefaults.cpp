@@ -16,7 +16,9 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -198,6 +200,11 @@ QByteArray withoutByteOrderMark(const QByteArray& bytes) {
     return bytes.startsWith("\xEF\xBB\xBF") ? bytes.sliced(3) : bytes;
 }
 
+// Nothing but white space: what a writer that truncated the file left so far.
+bool isBlank(const QByteArray& bytes) {
+    return withoutByteOrderMark(bytes).trimmed().isEmpty();
+}
+
 // Reads each member's value into `map` and the text it stands in into `texts`.
 bool readJson(const QByteArray& bytes, QMap<QString, QVariant>& map,
               QMap<QString, QByteArray>& texts) {
@@ -275,6 +282,8 @@ UserDefaults::UserDefaults(const QString& filePath, QObject* parent)
         m_texts.clear();
         m_writer->setAside();
     }
+    m_readAgain.setSingleShot(true);
+    connect(&m_readAgain, &QTimer::timeout, this, &UserDefaults::readAgain);
     connect(m_writer, &StoreWriter::saved, this, [this] {
         m_diskBytes = m_written;
         m_written.clear();
@@ -287,7 +296,9 @@ UserDefaults::UserDefaults(const QString& filePath, QObject* parent)
 
 UserDefaults::~UserDefaults() {
     // Changes not written yet go now; what fails the writer tries once more
-    // as it goes, here, while what it writes is still at hand.
+    // as it goes, here, while what it writes is still at hand. Neither waits
+    // for a writer at work on the file.
+    m_decideNow = true;
     sync();
     delete m_writer;
 }
@@ -417,6 +428,20 @@ QString UserDefaults::moveAside(const QString& key) {
 }
 
 void UserDefaults::sync() {
+    const bool decideNow = std::exchange(m_decideNow, true);
+    if (m_changed)
+        writeChanges();
+    else if (m_waiting)
+        m_writer->retry();
+    m_decideNow = decideNow;
+}
+
+void UserDefaults::setWriterAtWorkWait(int durationMs, int pauseMs) {
+    m_waitMs = std::max(durationMs, 0);
+    m_pauseMs = std::max(pauseMs, 1);
+}
+
+void UserDefaults::writeChanges() {
     if (!m_changed)
         return;
     m_changed = false;
@@ -425,21 +450,59 @@ void UserDefaults::sync() {
     m_writer->save([this] { return composeFile(); });
 }
 
-QByteArray UserDefaults::composeFile() {
+std::optional<QByteArray> UserDefaults::composeFile() {
     const JsonCodec::FileRead disk = JsonCodec::readFile(m_writer->path());
     // A file gone or closed to reading since holds nothing to take in: the
     // values here are written whole.
     if (disk.status == JsonCodec::ReadStatus::Read && disk.bytes != m_diskBytes) {
         QMap<QString, QVariant> theirs;
         QMap<QString, QByteArray> theirTexts;
-        if (readJson(disk.bytes, theirs, theirTexts))
+        const bool blank = isBlank(disk.bytes);
+        const bool read = !blank && readJson(disk.bytes, theirs, theirTexts);
+        // Empty or broken, it may be a writer's work in progress.
+        if (!read && waitForWriterAtWork())
+            return std::nullopt;
+        // Empty, it holds nothing to take in either (it never removes every key).
+        if (read)
             takeIn(theirs, theirTexts);
-        else
+        else if (!blank)
             m_writer->setAside();
         m_diskBytes = disk.bytes;
     }
+    stopWaiting();
     m_written = writeJson(m_values, m_texts);
     return m_written;
+}
+
+bool UserDefaults::waitForWriterAtWork() {
+    if (m_decideNow)
+        return false;
+    if (!m_waiting) {
+        m_waiting = true;
+        m_readsLeft = std::max(1, m_waitMs / m_pauseMs);
+        m_readAgain.start(m_pauseMs);
+        logger().info("%{public}s is empty or incomplete, as while another program writes it: "
+                      "reading it again before writing",
+                      m_writer->path());
+        return true;
+    }
+    return m_readsLeft > 0;
+}
+
+void UserDefaults::readAgain() {
+    if (!m_waiting)
+        return;
+    --m_readsLeft;
+    // Takes the file in, decides on it once the wait is over, or waits on.
+    if (!m_writer->retry() && m_waiting)
+        m_readAgain.start(m_pauseMs);
+    else
+        stopWaiting();
+}
+
+void UserDefaults::stopWaiting() {
+    m_waiting = false;
+    m_readAgain.stop();
 }
 
 void UserDefaults::takeIn(const QMap<QString, QVariant>& theirs,
@@ -488,7 +551,7 @@ void UserDefaults::writeSoon(const QString& key) {
         return;
     m_changed = true;
     // The changes of one turn of the event loop go to the disk together.
-    QTimer::singleShot(0, this, &UserDefaults::sync);
+    QTimer::singleShot(0, this, &UserDefaults::writeChanges);
 }
 
 void UserDefaults::store(const QString& key, const QVariant& value) {

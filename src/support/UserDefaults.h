@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QTimer>
 #include <QVariant>
 
 #include <optional>
@@ -34,6 +35,14 @@ class StoreWriter;
 // written is read again, every key not changed here since then takes the
 // file's value (or goes, when it went from the file), and changed(key) tells
 // of each key that changed so. Keys changed here keep their values.
+//
+// A file changed since it was read that is empty or does not parse is taken
+// for a writer at work (an editor or a script writing it in place: truncate,
+// then write): it is read again after short pauses, for a few seconds, while
+// nothing is written and changes made meanwhile join the write. Once it
+// parses it is taken in. Still empty when the wait is over, it counts as no
+// file at all: the values here are written whole; still unparseable, it is
+// moved aside. sync() (at quit too) waits no longer and decides at once.
 class UserDefaults final : public QObject {
     Q_OBJECT
 public:
@@ -71,8 +80,12 @@ public:
     // the new key (empty when the key held nothing).
     QString moveAside(const QString& key);
 
-    // Writes pending changes to the file now.
+    // Writes pending changes to the file now, a writer at work on the file
+    // waited for no longer.
     void sync();
+    // How long a writer at work on the file is waited for, and the pause
+    // between two reads of it (by default 5 s in pauses of 200 ms).
+    void setWriterAtWorkWait(int durationMs, int pauseMs);
     // Writes the file; its failure() says why the latest changes are not on
     // the disk yet.
     StoreWriter* writer() const;
@@ -84,8 +97,15 @@ private:
     void store(const QString& key, const QVariant& value);
     // Writes soon; `key` changed here.
     void writeSoon(const QString& key);
-    // The file's next content, with another writer's changes taken in.
-    QByteArray composeFile();
+    // Hands the changes to the writer.
+    void writeChanges();
+    // The file's next content, with another writer's changes taken in; none
+    // while a writer at work on the file is waited for.
+    std::optional<QByteArray> composeFile();
+    // Whether to wait on for a writer at work on the file (see composeFile()).
+    bool waitForWriterAtWork();
+    void readAgain();
+    void stopWaiting();
     void takeIn(const QMap<QString, QVariant>& theirs, const QMap<QString, QByteArray>& theirTexts);
 
     QMap<QString, QVariant> m_values;
@@ -101,4 +121,13 @@ private:
     QSet<QString> m_touched;
     // What the write being tried puts on the disk.
     QByteArray m_written;
+    // The wait for a writer at work on the file: the pause before the next
+    // read, and how many reads are left before deciding.
+    QTimer m_readAgain;
+    int m_waitMs = 5000;
+    int m_pauseMs = 200;
+    bool m_waiting = false;
+    int m_readsLeft = 0;
+    // Set while nothing may wait (sync(), the end).
+    bool m_decideNow = false;
 };
