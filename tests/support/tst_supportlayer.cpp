@@ -267,7 +267,8 @@ void SupportLayerTest::anotherWritersSettingsAreTakenIn_data() {
         << QByteArray(R"({"mine": "a", "shared": )")
         << QByteArray(R"({"mine": "b", "shared": 1, "theirs": "x"})") << QStringList{} << true;
     QTest::newRow("a byte-order mark there")
-        << QByteArray("\xEF\xBB\xBF" R"({"mine": "a", "shared": 2, "theirs": "x"})")
+        << QByteArray("\xEF\xBB\xBF"
+                      R"({"mine": "a", "shared": 2, "theirs": "x"})")
         << QByteArray(R"({"mine": "b", "shared": 2, "theirs": "x"})") << QStringList{"shared"}
         << false;
 }
@@ -354,7 +355,8 @@ void SupportLayerTest::settingsWaitForAWriterAtWork_data() {
     QTest::newRow("written whole just before a quit")
         << QByteArray("") << theirs << true << merged << false;
     QTest::newRow("left empty") << QByteArray("") << QByteArray() << false << mine << false;
-    QTest::newRow("left empty at a quit") << QByteArray("") << QByteArray() << true << mine << false;
+    QTest::newRow("left empty at a quit")
+        << QByteArray("") << QByteArray() << true << mine << false;
     QTest::newRow("left half written") << half << QByteArray() << false << mine << true;
     QTest::newRow("left half written at a quit") << half << QByteArray() << true << mine << true;
 }
