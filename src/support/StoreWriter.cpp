@@ -24,7 +24,7 @@ StoreWriter::~StoreWriter() {
 }
 
 bool StoreWriter::save(const QByteArray& bytes) {
-    return save([bytes] { return bytes; });
+    return save([bytes] { return std::optional(bytes); });
 }
 
 bool StoreWriter::save(Compose compose) {
@@ -53,7 +53,10 @@ void StoreWriter::logLoadFailure(const char* what, bool opened) {
 
 bool StoreWriter::write() {
     // Made first: making them may find the file unreadable and set it aside.
-    const QByteArray bytes = m_compose();
+    const std::optional<QByteArray> bytes = m_compose();
+    // Held back by the owner, who tries again when the file is to be written.
+    if (!bytes)
+        return false;
     QString failure;
     if (m_unreadable) {
         // What could not be read is kept: nothing goes in its place before it is moved.
@@ -65,7 +68,7 @@ bool StoreWriter::write() {
             m_unreadable = false;
         }
     }
-    if (failure.isEmpty() && JsonCodec::writeFile(m_path, bytes, m_log, &failure)) {
+    if (failure.isEmpty() && JsonCodec::writeFile(m_path, *bytes, m_log, &failure)) {
         m_pending = false;
         m_compose = {};
         m_timer.stop();
@@ -95,12 +98,13 @@ int StoreWriter::removeLeftovers(const QString& path, const Log& log) {
     const QDir folder = store.absoluteDir();
     if (!folder.exists())
         return 0;
-    // Only a name of this program's own: a file the user keeps beside the
-    // store ("settings.json.backup") is never taken for a leftover.
-    const QRegularExpression temporary(
-        QStringLiteral("^%1%2[A-Za-z0-9]{6}$")
+    // Only a name of this program's own, whole: a file the user keeps beside
+    // the store ("settings.json.backup", a name with a newline after the six
+    // letters) is never taken for a leftover.
+    const QRegularExpression temporary(QRegularExpression::anchoredPattern(
+        QStringLiteral("%1%2[A-Za-z0-9]{6}")
             .arg(QRegularExpression::escape(store.fileName()),
-                 QRegularExpression::escape(QLatin1String(JsonCodec::temporaryCopyMark))));
+                 QRegularExpression::escape(QLatin1String(JsonCodec::temporaryCopyMark)))));
     int removed = 0;
     const QFileInfoList entries =
         folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);

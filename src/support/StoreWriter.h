@@ -23,6 +23,10 @@
 // the last write failed until one succeeds; the failure is logged once,
 // however often the retries fail.
 //
+// The owner's compose may hold a write back (the file is not to be written
+// yet): the write then waits, failing nothing and setting no retry of its
+// own, until the owner calls retry().
+//
 // A file that its owner could not read is set aside (setAside()) before
 // anything is written in its place; while it cannot be moved (a read-only
 // folder), writes are held with that reason and each retry tries the move
@@ -36,8 +40,9 @@ class StoreWriter final : public QObject {
 public:
     static constexpr int firstRetryMs = 1000;
     static constexpr int maxRetryMs = 60 * 1000;
-    // Makes the bytes of a write at the moment it is tried.
-    using Compose = std::function<QByteArray()>;
+    // Makes the bytes of a write at the moment it is tried; none when the
+    // file is not to be written yet.
+    using Compose = std::function<std::optional<QByteArray>()>;
 
     StoreWriter(const QString& path, const Log& log, QObject* parent = nullptr);
     ~StoreWriter() override;
@@ -45,7 +50,7 @@ public:
     QString path() const { return m_path; }
 
     // Writes `bytes` now; false when they could not be written (they are then
-    // held and retried).
+    // held and retried) or were held back.
     bool save(const QByteArray& bytes);
     // As save(bytes), with the bytes made by `compose` for this write and
     // again for each retry, so that a retry writes what holds by then.

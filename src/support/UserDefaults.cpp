@@ -16,7 +16,9 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -193,14 +195,29 @@ QVariant valueOf(const QByteArray& text) {
     return QVariant::fromValue(KeptValue{text});
 }
 
-bool readJson(const QByteArray& bytes, QMap<QString, QVariant>& map) {
-    if (bytes.trimmed().isEmpty())
+// The file without the byte-order mark that editors on Windows begin it with.
+QByteArray withoutByteOrderMark(const QByteArray& bytes) {
+    return bytes.startsWith("\xEF\xBB\xBF") ? bytes.sliced(3) : bytes;
+}
+
+// Nothing but white space: what a writer that truncated the file left so far.
+bool isBlank(const QByteArray& bytes) {
+    return withoutByteOrderMark(bytes).trimmed().isEmpty();
+}
+
+// Reads each member's value into `map` and the text it stands in into `texts`.
+bool readJson(const QByteArray& bytes, QMap<QString, QVariant>& map,
+              QMap<QString, QByteArray>& texts) {
+    const QByteArray json = withoutByteOrderMark(bytes);
+    if (json.trimmed().isEmpty())
         return true;
     QList<std::pair<QString, QByteArray>> members;
-    if (!MemberScanner(bytes).scan(members))
+    if (!MemberScanner(json).scan(members))
         return false;
-    for (const auto& [key, text] : std::as_const(members))
+    for (const auto& [key, text] : std::as_const(members)) {
         map.insert(key, valueOf(text));
+        texts.insert(key, text);
+    }
     return true;
 }
 
@@ -232,11 +249,13 @@ std::optional<QByteArray> encode(const QVariant& value) {
     }
 }
 
-QByteArray writeJson(const QMap<QString, QVariant>& map) {
+// A value with a text in `texts` is written as that text.
+QByteArray writeJson(const QMap<QString, QVariant>& map, const QMap<QString, QByteArray>& texts) {
     QByteArray out = "{";
     bool first = true;
     for (auto it = map.begin(); it != map.end(); ++it) {
-        const auto text = encode(it.value());
+        const auto kept = texts.constFind(it.key());
+        const auto text = kept != texts.cend() ? std::optional(*kept) : encode(it.value());
         if (!text)
             continue;
         out += first ? "\n    " : ",\n    ";
@@ -256,12 +275,15 @@ UserDefaults::UserDefaults(const QString& filePath, QObject* parent)
     if (file.status == JsonCodec::ReadStatus::Read)
         m_diskBytes = file.bytes;
     if (file.status != JsonCodec::ReadStatus::Missing &&
-        (file.status != JsonCodec::ReadStatus::Read || !readJson(file.bytes, m_values))) {
+        (file.status != JsonCodec::ReadStatus::Read || !readJson(file.bytes, m_values, m_texts))) {
         // Keep what the user had: move the unreadable file aside before anything
         // writes a new one in its place.
         m_values.clear();
+        m_texts.clear();
         m_writer->setAside();
     }
+    m_readAgain.setSingleShot(true);
+    connect(&m_readAgain, &QTimer::timeout, this, &UserDefaults::readAgain);
     connect(m_writer, &StoreWriter::saved, this, [this] {
         m_diskBytes = m_written;
         m_written.clear();
@@ -274,7 +296,9 @@ UserDefaults::UserDefaults(const QString& filePath, QObject* parent)
 
 UserDefaults::~UserDefaults() {
     // Changes not written yet go now; what fails the writer tries once more
-    // as it goes, here, while what it writes is still at hand.
+    // as it goes, here, while what it writes is still at hand. Neither waits
+    // for a writer at work on the file.
+    m_decideNow = true;
     sync();
     delete m_writer;
 }
@@ -378,6 +402,7 @@ void UserDefaults::setData(const QString& key, const QByteArray& value) {
 }
 
 void UserDefaults::remove(const QString& key) {
+    m_texts.remove(key);
     if (m_values.remove(key) > 0)
         writeSoon(key);
     Q_EMIT changed(key);
@@ -392,6 +417,8 @@ QString UserDefaults::moveAside(const QString& key) {
     for (int n = 2; m_values.contains(target); ++n)
         target = key + QStringLiteral(".unreadable-") + stamp + u'-' + QString::number(n);
     m_values.insert(target, m_values.take(key));
+    if (m_texts.contains(key))
+        m_texts.insert(target, m_texts.take(key));
     writeSoon(target);
     writeSoon(key);
     logger().error("Moved unreadable setting %{public}s aside to %{public}s", key, target);
@@ -401,6 +428,20 @@ QString UserDefaults::moveAside(const QString& key) {
 }
 
 void UserDefaults::sync() {
+    const bool decideNow = std::exchange(m_decideNow, true);
+    if (m_changed)
+        writeChanges();
+    else if (m_waiting)
+        m_writer->retry();
+    m_decideNow = decideNow;
+}
+
+void UserDefaults::setWriterAtWorkWait(int durationMs, int pauseMs) {
+    m_waitMs = std::max(durationMs, 0);
+    m_pauseMs = std::max(pauseMs, 1);
+}
+
+void UserDefaults::writeChanges() {
     if (!m_changed)
         return;
     m_changed = false;
@@ -409,23 +450,63 @@ void UserDefaults::sync() {
     m_writer->save([this] { return composeFile(); });
 }
 
-QByteArray UserDefaults::composeFile() {
+std::optional<QByteArray> UserDefaults::composeFile() {
     const JsonCodec::FileRead disk = JsonCodec::readFile(m_writer->path());
     // A file gone or closed to reading since holds nothing to take in: the
     // values here are written whole.
     if (disk.status == JsonCodec::ReadStatus::Read && disk.bytes != m_diskBytes) {
         QMap<QString, QVariant> theirs;
-        if (readJson(disk.bytes, theirs))
-            takeIn(theirs);
-        else
+        QMap<QString, QByteArray> theirTexts;
+        const bool blank = isBlank(disk.bytes);
+        const bool read = !blank && readJson(disk.bytes, theirs, theirTexts);
+        // Empty or broken, it may be a writer's work in progress.
+        if (!read && waitForWriterAtWork())
+            return std::nullopt;
+        // Empty, it holds nothing to take in either (it never removes every key).
+        if (read)
+            takeIn(theirs, theirTexts);
+        else if (!blank)
             m_writer->setAside();
         m_diskBytes = disk.bytes;
     }
-    m_written = writeJson(m_values);
+    stopWaiting();
+    m_written = writeJson(m_values, m_texts);
     return m_written;
 }
 
-void UserDefaults::takeIn(const QMap<QString, QVariant>& theirs) {
+bool UserDefaults::waitForWriterAtWork() {
+    if (m_decideNow)
+        return false;
+    if (!m_waiting) {
+        m_waiting = true;
+        m_readsLeft = std::max(1, m_waitMs / m_pauseMs);
+        m_readAgain.start(m_pauseMs);
+        logger().info("%{public}s is empty or incomplete, as while another program writes it: "
+                      "reading it again before writing",
+                      m_writer->path());
+        return true;
+    }
+    return m_readsLeft > 0;
+}
+
+void UserDefaults::readAgain() {
+    if (!m_waiting)
+        return;
+    --m_readsLeft;
+    // Takes the file in, decides on it once the wait is over, or waits on.
+    if (!m_writer->retry() && m_waiting)
+        m_readAgain.start(m_pauseMs);
+    else
+        stopWaiting();
+}
+
+void UserDefaults::stopWaiting() {
+    m_waiting = false;
+    m_readAgain.stop();
+}
+
+void UserDefaults::takeIn(const QMap<QString, QVariant>& theirs,
+                          const QMap<QString, QByteArray>& theirTexts) {
     // Keys changed here since the file was last read or written keep their
     // values here; every other key takes the file's, and goes when it went there.
     QStringList changedKeys;
@@ -438,12 +519,15 @@ void UserDefaults::takeIn(const QMap<QString, QVariant>& theirs) {
         const auto found = theirs.constFind(key);
         if (found == theirs.cend()) {
             m_values.remove(key);
-        } else if (mine == m_values.cend() || *mine != *found ||
-                   mine->typeId() != found->typeId()) {
-            m_values.insert(key, *found);
-        } else {
+            m_texts.remove(key);
+            changedKeys.append(key);
             continue;
         }
+        // Their text goes back to the file, even for a value that reads the same.
+        m_texts.insert(key, theirTexts.value(key));
+        if (mine != m_values.cend() && *mine == *found && mine->typeId() == found->typeId())
+            continue;
+        m_values.insert(key, *found);
         changedKeys.append(key);
     }
     if (changedKeys.isEmpty())
@@ -467,13 +551,14 @@ void UserDefaults::writeSoon(const QString& key) {
         return;
     m_changed = true;
     // The changes of one turn of the event loop go to the disk together.
-    QTimer::singleShot(0, this, &UserDefaults::sync);
+    QTimer::singleShot(0, this, &UserDefaults::writeChanges);
 }
 
 void UserDefaults::store(const QString& key, const QVariant& value) {
     const auto found = m_values.constFind(key);
     if (found == m_values.cend() || *found != value || found->typeId() != value.typeId()) {
         m_values.insert(key, value);
+        m_texts.remove(key);
         writeSoon(key);
     }
     Q_EMIT changed(key);

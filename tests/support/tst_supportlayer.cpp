@@ -39,6 +39,11 @@ private Q_SLOTS:
     void anotherWritersSettingsAreTakenIn_data();
     void anotherWritersSettingsAreTakenIn();
     void anotherWritersSettingsSurviveARetry();
+    void settingsWaitForAWriterAtWork_data();
+    void settingsWaitForAWriterAtWork();
+    void settingsWithAByteOrderMarkAreRead();
+    void settingsKeepTheTextOfValuesLeftAlone_data();
+    void settingsKeepTheTextOfValuesLeftAlone();
     void ownFilesAndFoldersArePrivate_data();
     void ownFilesAndFoldersArePrivate();
     void settingsKeepWhatTheyCannotRead_data();
@@ -261,6 +266,11 @@ void SupportLayerTest::anotherWritersSettingsAreTakenIn_data() {
     QTest::newRow("a broken file there")
         << QByteArray(R"({"mine": "a", "shared": )")
         << QByteArray(R"({"mine": "b", "shared": 1, "theirs": "x"})") << QStringList{} << true;
+    QTest::newRow("a byte-order mark there")
+        << QByteArray("\xEF\xBB\xBF"
+                      R"({"mine": "a", "shared": 2, "theirs": "x"})")
+        << QByteArray(R"({"mine": "b", "shared": 2, "theirs": "x"})") << QStringList{"shared"}
+        << false;
 }
 
 // Two runs of the program on one home (or a hand edit while it runs): what
@@ -323,6 +333,123 @@ void SupportLayerTest::anotherWritersSettingsSurviveARetry() {
     QCOMPARE(QJsonDocument::fromJson(contentOf(path)).object().keys(),
              (QStringList{"cities", "onboarded", "themeMode"}));
     QCOMPARE(here.stringValue("themeMode"), std::optional<QString>("dark"));
+}
+
+void SupportLayerTest::settingsWaitForAWriterAtWork_data() {
+    QTest::addColumn<QByteArray>("during"); // the file while the other writer is at it
+    QTest::addColumn<QByteArray>("after");  // what it writes in the end; null: it never ends
+    QTest::addColumn<bool>("quit");         // the program quits while it waits
+    QTest::addColumn<QByteArray>("expected");
+    QTest::addColumn<bool>("setAside");
+    const QByteArray half = R"({"calendarEnabled": true, "hasCompl)";
+    const QByteArray theirs =
+        R"({"added": 1, "calendarEnabled": true, "hasCompletedOnboarding": true, "themeMode": "light"})";
+    // The two changes made here, with the other writer's edit, or without it.
+    const QByteArray merged =
+        R"({"added": 1, "calendarEnabled": false, "hasCompletedOnboarding": true, "scrollSensitivity": 7, "themeMode": "light"})";
+    const QByteArray mine =
+        R"({"calendarEnabled": false, "hasCompletedOnboarding": true, "scrollSensitivity": 7, "themeMode": "dark"})";
+    QTest::newRow("truncated, then written whole")
+        << QByteArray("") << theirs << false << merged << false;
+    QTest::newRow("half written, then written whole") << half << theirs << false << merged << false;
+    QTest::newRow("written whole just before a quit")
+        << QByteArray("") << theirs << true << merged << false;
+    QTest::newRow("left empty") << QByteArray("") << QByteArray() << false << mine << false;
+    QTest::newRow("left empty at a quit")
+        << QByteArray("") << QByteArray() << true << mine << false;
+    QTest::newRow("left half written") << half << QByteArray() << false << mine << true;
+    QTest::newRow("left half written at a quit") << half << QByteArray() << true << mine << true;
+}
+
+// An editor or a script writing the file in place (truncate, then write)
+// while a change here is saved: the file, empty or half written for a moment,
+// is waited for; nothing is written over it, set aside or taken in meanwhile.
+void SupportLayerTest::settingsWaitForAWriterAtWork() {
+    QFETCH(QByteArray, during);
+    QFETCH(QByteArray, after);
+    QFETCH(bool, quit);
+    QFETCH(QByteArray, expected);
+    QFETCH(bool, setAside);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("settings.json");
+    writeFile(path,
+              R"({"calendarEnabled": true, "hasCompletedOnboarding": true, "themeMode": "dark"})");
+    auto d = std::make_unique<UserDefaults>(path);
+    // A wait that only a writer that ends (or a quit) cuts short, or a brief one.
+    d->setWriterAtWorkWait(after.isNull() && !quit ? 100 : 60 * 1000, 10);
+
+    writeFile(path, during);
+    d->setBool("calendarEnabled", false);
+    QTRY_VERIFY(d->writer()->isPending());
+    QCOMPARE(contentOf(path), during);
+    QVERIFY(::setAside(path).isEmpty());
+    QCOMPARE(d->writer()->failure(), QString());
+    QCOMPARE(d->boolValue("hasCompletedOnboarding"), std::optional<bool>(true));
+    // A change made meanwhile joins the write.
+    d->setDouble("scrollSensitivity", 7);
+    if (!after.isNull())
+        writeFile(path, after);
+    if (quit)
+        d.reset();
+    else
+        QTRY_VERIFY(!d->writer()->isPending());
+
+    QCOMPARE(QJsonDocument::fromJson(contentOf(path)).object(),
+             QJsonDocument::fromJson(expected).object());
+    QCOMPARE(::setAside(path).size(), setAside ? 1 : 0);
+    if (setAside)
+        QCOMPARE(contentOf(dir.filePath(::setAside(path).first())), during);
+    if (d) {
+        QCOMPARE(d->boolValue("hasCompletedOnboarding"), std::optional<bool>(true));
+        QCOMPARE(d->stringValue("themeMode"),
+                 std::optional<QString>(after.isNull() ? "dark" : "light"));
+    }
+}
+
+// Editors on Windows begin a file with a byte-order mark.
+void SupportLayerTest::settingsWithAByteOrderMarkAreRead() {
+    const QString path = testEnvironment().freshSettingsPath();
+    writeFile(path, "\xEF\xBB\xBF{\"hasCompletedOnboarding\": true}\n");
+    UserDefaults d(path);
+    QCOMPARE(d.boolValue("hasCompletedOnboarding"), std::optional<bool>(true));
+    d.setBool("calendarEnabled", false);
+    d.sync();
+    QVERIFY(::setAside(path).isEmpty());
+    QCOMPARE(QJsonDocument::fromJson(contentOf(path)).object(),
+             (QJsonObject{{"calendarEnabled", false}, {"hasCompletedOnboarding", true}}));
+}
+
+void SupportLayerTest::settingsKeepTheTextOfValuesLeftAlone_data() {
+    QTest::addColumn<QByteArray>("stored"); // the value's text in the file
+    QTest::addColumn<QByteArray>("theirs"); // its text once another writer changed it
+    QTest::newRow("integer beyond a double's digits")
+        << QByteArray("1234567890123456789") << QByteArray("1234567890123456788");
+    QTest::newRow("trailing zero") << QByteArray("1.50") << QByteArray("1.5000");
+    QTest::newRow("exponent") << QByteArray("1e2") << QByteArray("100.0");
+    QTest::newRow("escaped text") << QByteArray(R"("caf\u00e9 \/ bar")")
+                                  << QByteArray("\"caf\xC3\xA9 / bar\"");
+}
+
+// A value that nothing here changes goes back to the file as it was written,
+// not as this program would write its value.
+void SupportLayerTest::settingsKeepTheTextOfValuesLeftAlone() {
+    QFETCH(QByteArray, stored);
+    QFETCH(QByteArray, theirs);
+    const QString path = testEnvironment().freshSettingsPath();
+    writeFile(path, "{\"syncAccountId\": " + stored + ", \"calendarEnabled\": true}");
+    UserDefaults d(path);
+    d.setBool("calendarEnabled", false);
+    d.sync();
+    QVERIFY2(contentOf(path).contains("\"syncAccountId\": " + stored), contentOf(path).constData());
+    // Taken in from another writer: written from the other writer's text.
+    writeFile(path, "{\"syncAccountId\": " + theirs + ", \"calendarEnabled\": false}");
+    d.setBool("weatherEnabled", true);
+    d.sync();
+    QVERIFY2(contentOf(path).contains("\"syncAccountId\": " + theirs), contentOf(path).constData());
+    // Changed here: written from its new value.
+    d.setString("syncAccountId", "x");
+    d.sync();
+    QVERIFY2(contentOf(path).contains("\"syncAccountId\": \"x\""), contentOf(path).constData());
 }
 
 void SupportLayerTest::ownFilesAndFoldersArePrivate_data() {
@@ -722,6 +849,8 @@ void SupportLayerTest::interruptedSaveLeftoversGoAtStart_data() {
                                       << "file" << false;
     QTest::newRow("not a letter or digit") << "store.json.tarvelo-save-abc-de"
                                            << "file" << false;
+    QTest::newRow("a newline after it") << "store.json.tarvelo-save-abc124\n"
+                                        << "file" << false;
     QTest::newRow("another file's copy") << "other.json.tarvelo-save-a1B2c3"
                                          << "file" << false;
     QTest::newRow("no dot before it") << "store.jsontarvelo-save-a1B2c3"
