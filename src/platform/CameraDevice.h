@@ -41,6 +41,13 @@ public:
     // Ends the capture and releases the camera. Frames still on their way are
     // dropped. Does nothing while no capture runs.
     virtual void stopCapture() = 0;
+    // Ends a capture that is given up as stuck (it sent no picture in time):
+    // stops it as stopCapture() does and also lets go of whatever serves it
+    // (a helper process, an open device), so that the next startCapture()
+    // begins afresh instead of with what got stuck. Frames still on their way
+    // are dropped. Does nothing while no capture runs. By default the same as
+    // stopCapture().
+    virtual void abandonCapture() { stopCapture(); }
     virtual bool isCapturing() const = 0;
 
 Q_SIGNALS:

@@ -29,6 +29,13 @@ void FakeCameraDevice::stopCapture() {
     m_capturing = false;
 }
 
+void FakeCameraDevice::abandonCapture() {
+    if (!m_capturing)
+        return;
+    ++m_captureAbandons;
+    m_capturing = false;
+}
+
 void FakeCameraDevice::fail(const QString& message) {
     m_capturing = false;
     Q_EMIT captureFailed(message);

@@ -26,6 +26,8 @@ public:
     void setCaptureAvailable(bool available) { m_captureAvailable = available; }
     int captureStartCount() const { return m_captureStarts; }
     int captureStopCount() const { return m_captureStops; }
+    // Captures given up through abandonCapture(), not counted as stops.
+    int captureAbandonCount() const { return m_captureAbandons; }
     // Emits a frame as the camera would, whether or not a capture runs.
     void deliverFrame(const QImage& frame) { Q_EMIT frameCaptured(frame); }
     // Ends the running capture as a failing camera would.
@@ -37,6 +39,7 @@ public:
 
     bool startCapture() override;
     void stopCapture() override;
+    void abandonCapture() override;
     bool isCapturing() const override { return m_capturing; }
 
 private:
@@ -48,4 +51,5 @@ private:
     bool m_capturing = false;
     int m_captureStarts = 0;
     int m_captureStops = 0;
+    int m_captureAbandons = 0;
 };

@@ -32,6 +32,7 @@ struct FakeHelper {
         : journalPath(testEnvironment().root() + QStringLiteral("/camera-journal-") + behaviour),
           camera(QStringLiteral(TARVELO_FAKE_CAMERA_HELPER), {behaviour, journalPath}, idleTime) {
         QFile::remove(journalPath);
+        QFile::remove(journalPath + QStringLiteral(".stuck"));
     }
 
     QStringList journal() const {
@@ -76,6 +77,7 @@ private Q_SLOTS:
     void onlyTheNewestFrameOfABatchIsDelivered();
     void stoppingReleasesTheCameraAndIdleEndsTheHelper();
     void repliesOfAStoppedCaptureAreDropped();
+    void aCaptureGivenUpEndsItsHelper();
     void aHelperThatCannotBeTrustedEndsTheCapture_data();
     void aHelperThatCannotBeTrustedEndsTheCapture();
     void withoutAnAnswerThereIsNoCamera_data();
@@ -180,6 +182,39 @@ void HelperCameraTest::repliesOfAStoppedCaptureAreDropped() {
     QCOMPARE(frames.size(), stopped);
     QCOMPARE(helper.failures.size(), 0);
     QVERIFY(camera.isHelperRunning());
+}
+
+void HelperCameraTest::aCaptureGivenUpEndsItsHelper() {
+    // The first helper takes the start and never sends a picture; a later
+    // one does.
+    FakeHelper helper(QStringLiteral("stuck-once"));
+    HelperCameraDevice& camera = helper.camera;
+    QSignalSpy& frames = helper.frames;
+    QCOMPARE(helper.access(), std::optional<bool>(true));
+    QVERIFY(camera.startCapture());
+    QTRY_COMPARE(helper.journal(), QStringList{"start 1"});
+    const auto* stuck = camera.findChild<QProcess*>();
+    QVERIFY(stuck);
+    const qint64 pid = stuck->processId();
+    QVERIFY(pid > 0);
+
+    // Given up: the capture ends, and so does the helper that holds it, at
+    // once, without a failure of its own.
+    camera.abandonCapture();
+    QVERIFY(!camera.isCapturing());
+    QVERIFY(!camera.isHelperRunning());
+    QTRY_COMPARE(::kill(pid_t(pid), 0), -1);
+    QCOMPARE(helper.failures.size(), 0);
+    camera.abandonCapture(); // nothing runs any more
+
+    // Tried again: a fresh helper, and its picture.
+    QCOMPARE(camera.authorizationStatus(), Status::notDetermined);
+    QVERIFY(helper.capturing());
+    QCOMPARE(colourOf(frames.last()).red(), 2);
+    // (The stuck one may have read the end of its input before it was killed.)
+    QCOMPARE(helper.journal().filter(QStringLiteral("start ")),
+             (QStringList{"start 1", "start 2"}));
+    QCOMPARE(helper.failures.size(), 0);
 }
 
 void HelperCameraTest::aHelperThatCannotBeTrustedEndsTheCapture_data() {

@@ -49,7 +49,7 @@ QByteArray manifest(const QByteArray& version, const QByteArray& url, const QByt
 }
 
 // How a check of the update site goes wrong.
-enum class Failure { serverError, notAManifest, noConnection };
+enum class Failure { serverError, notAManifest, notAVersion, noConnection };
 
 // The address of a site that refuses every connection, as one does offline.
 QString refusingSite() {
@@ -70,6 +70,10 @@ void failNextCheck(Page& page, LocalHttpServer& server, Failure failure) {
     case Failure::notAManifest:
         server.queueResponse(kManifestPath,
                              LocalHttpServer::Response::json("<html>offline</html>", 200, 100));
+        break;
+    case Failure::notAVersion:
+        server.queueResponse(kManifestPath, LocalHttpServer::Response::json(
+                                                manifest("", "/f.tar.gz", "n"), 200, 100));
         break;
     case Failure::noConnection:
         page.f.updateChecker.setUpdateSite(refusingSite());
@@ -374,6 +378,9 @@ void GeneralSettingsTest::updateRowFollowsTheChecker_data() {
     QTest::newRow("update with empty notes")
         << manifest("2.0.0", "files/tarvelo.tar.gz", "") << "Update available: v2.0.0"
         << "" << true;
+    QTest::newRow("update with a leading v")
+        << manifest("v2.0.0", "files/tarvelo.tar.gz", "Fixes") << "Update available: v2.0.0"
+        << "Fixes" << true;
     QTest::newRow("same version") << manifest("1.0.6", "files/tarvelo.tar.gz", "Fixes")
                                   << "Up to date"
                                   << "" << false;
@@ -428,6 +435,7 @@ void GeneralSettingsTest::updateRowSaysHowTheLastCheckEnded_data() {
     QTest::addColumn<Failure>("failure");
     QTest::newRow("server error") << Failure::serverError;
     QTest::newRow("not a manifest") << Failure::notAManifest;
+    QTest::newRow("no version") << Failure::notAVersion;
     QTest::newRow("offline") << Failure::noConnection;
 }
 

@@ -146,11 +146,12 @@ void MirrorManager::firstFrameOverdue() {
         return;
     log().error("The camera sent no picture within %lld ms of its start; the capture is stopped",
                 qlonglong(m_firstFrameTimer->interval()));
-    // Stopped at the device too, so that whatever this start still sends is
-    // dropped there, and the camera is free for the next attempt.
+    // Given up at the device too, with whatever serves the capture: what this
+    // start still sends is dropped there, and the next attempt ("Try Again")
+    // does not go to what got stuck.
     m_isSessionRunning = false;
     if (m_camera)
-        m_camera->stopCapture();
+        m_camera->abandonCapture();
     setHasCaptureFailed(true);
 }
 

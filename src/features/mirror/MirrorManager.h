@@ -25,9 +25,10 @@ class CameraDevice;
 //   running  the capture runs and each frame becomes latestFrame.
 //            stopSession() ends it and clears the picture; frames that still
 //            come after that are dropped. A capture that has sent no picture
-//            firstFrameTimeout() after its start is given up: stopped, and
-//            failed as below (a camera that opens but never delivers must not
-//            leave the panel waiting for good).
+//            firstFrameTimeout() after its start is given up at the device
+//            (CameraDevice::abandonCapture(), which lets go of what serves it
+//            too), and failed as below (a camera that opens but never
+//            delivers must not leave the panel waiting for good).
 //
 // A machine without a camera leaves the manager idle with hasCamera false
 // (learnt by startSession(), which asks again each time, and with each access

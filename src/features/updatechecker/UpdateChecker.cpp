@@ -113,6 +113,24 @@ QList<std::int64_t> versionNumbers(const QString& version) {
     return numbers;
 }
 
+// The manifest's version as it is published and compared: a leading "v" or
+// "V" is not part of it. None, with the reason in `error`, when no number can
+// be read from it at all: such a version tells nothing about being newer.
+std::optional<QString> readableVersion(const QString& version, QString& error) {
+    QString read = version;
+    if (read.startsWith(u'v') || read.startsWith(u'V'))
+        read.remove(0, 1);
+    if (!versionNumbers(read).isEmpty())
+        return read;
+    // Shown shortened: the site decides how long it is.
+    constexpr qsizetype shownLength = 64;
+    QString shown = version.left(shownLength);
+    if (version.size() > shownLength)
+        shown += QStringLiteral("...");
+    error = QStringLiteral("The manifest version \"%1\" is not a version number").arg(shown);
+    return std::nullopt;
+}
+
 int defaultPort(const QString& scheme) {
     if (scheme.compare(QLatin1String("https"), Qt::CaseInsensitive) == 0)
         return 443;
@@ -249,12 +267,19 @@ bool UpdateChecker::handleReply(const BoundedFetch::Reply& reply, const QString&
         return false;
     }
 
-    if (isNewerVersion(manifest->version, currentVersion())) {
-        setLatestVersion(manifest->version);
+    QString versionError;
+    const auto version = readableVersion(manifest->version, versionError);
+    if (!version) {
+        log().error("Update check failed: %s", versionError);
+        return false;
+    }
+
+    if (isNewerVersion(*version, currentVersion())) {
+        setLatestVersion(*version);
         setReleaseNotes(manifest->notes);
         setDownloadURL(resolveDownloadURL(manifest->url, site));
         setUpdateAvailable(true);
-        log().info("Update available: v%s", manifest->version);
+        log().info("Update available: v%s", *version);
     } else {
         setUpdateAvailable(false);
         setLatestVersion(std::nullopt);

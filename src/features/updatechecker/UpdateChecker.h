@@ -16,11 +16,12 @@ class QTimer;
 
 // Finds out whether a newer version of the program is published: fetches the
 // manifest "/tarvelo.json" from the update site, compares its version with the
-// program's own and publishes the outcome. A failed check keeps the outcome
-// of the last check that read a manifest, logs why and says that it failed
-// (lastCheckOutcome), so nobody takes it for "up to date". Checks may
-// overlap; `isChecking` is a flag, and the check that ends last decides the
-// outcome.
+// program's own and publishes the outcome. A leading "v" of the manifest's
+// version is not part of it; a version with no number in it at all makes the
+// check a failed one. A failed check keeps the outcome of the last check that
+// read a manifest, logs why and says that it failed (lastCheckOutcome), so
+// nobody takes it for "up to date". Checks may overlap; `isChecking` is a
+// flag, and the check that ends last decides the outcome.
 //
 // The download link is published only when it points at the update site
 // itself (same scheme, host and port); the built-in site is https, and a plain
@@ -39,7 +40,8 @@ public:
     enum class CheckOutcome {
         none,      // no check has ended yet
         completed, // the manifest was read and compared with this version
-        failed,    // no manifest could be read: the published values are older
+        failed,    // no manifest (or no version in it) could be read: the
+                   // published values are older
     };
     Q_ENUM(CheckOutcome)
 

@@ -154,6 +154,14 @@ void HelperCameraDevice::stopCapture() {
     logger().debug("Camera capture stopped");
 }
 
+void HelperCameraDevice::abandonCapture() {
+    if (m_run == 0)
+        return;
+    m_run = 0;
+    logger().debug("Camera capture given up");
+    endHelper(Ending::now);
+}
+
 void HelperCameraDevice::readOutput() {
     QProcess* const process = m_process;
     if (!process)
@@ -300,12 +308,12 @@ void HelperCameraDevice::idle() {
     if (m_run != 0)
         return;
     if (m_known)
-        endHelper();
+        endHelper(Ending::whenInputCloses);
     else
         helperEnded(QStringLiteral("The camera helper did not answer"));
 }
 
-void HelperCameraDevice::endHelper() {
+void HelperCameraDevice::endHelper(Ending ending) {
     QProcess* const process = std::exchange(m_process, nullptr);
     if (!process)
         return;
@@ -315,10 +323,15 @@ void HelperCameraDevice::endHelper() {
     m_pixels = QImage();
     m_pixelsMissing = 0;
     answerWaiting();
-    // The helper ends when its input closes; one that does not is killed.
     connect(process, &QProcess::finished, process, &QObject::deleteLater);
     process->closeReadChannel(QProcess::StandardOutput);
     process->closeWriteChannel();
+    if (ending == Ending::now) {
+        process->kill();
+        logger().debug("Camera helper ended: its capture was given up");
+        return;
+    }
+    // The helper ends when its input closes; one that does not is killed.
     QTimer::singleShot(kEndGrace, process, [process] { process->kill(); });
     logger().debug("Camera helper ended: no capture for a while");
 }

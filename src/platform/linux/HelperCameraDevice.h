@@ -29,6 +29,9 @@
 // captureFailed. stopCapture() has the helper release the camera at once; the helper
 // itself is ended once no capture has run for the idle time, and started
 // again when the camera is next needed. What it said is forgotten with it.
+// abandonCapture() ends the helper at once with the capture (it is killed:
+// one that holds a stuck camera may not heed its closed input), so that the
+// next start has a fresh helper instead of the stuck one.
 //
 // Everything the helper sends is checked: a line that cannot be read, a
 // frame larger than CameraHelper::maxFrameSide or whose byte count does not
@@ -57,6 +60,7 @@ public:
 
     bool startCapture() override;
     void stopCapture() override;
+    void abandonCapture() override;
     bool isCapturing() const override { return m_run != 0; }
 
 private:
@@ -72,7 +76,8 @@ private:
     void protocolFault(const QString& what);
     void answerWaiting();
     void idle();
-    void endHelper();
+    enum class Ending { whenInputCloses, now };
+    void endHelper(Ending ending);
 
     QString m_program;
     QStringList m_arguments;

@@ -9,6 +9,8 @@
 //               20 ms, coloured rgb(run, index, 0); nothing after stop
 //   no-camera   no camera (status 0 1); every start fails
 //   frameless   a camera whose start is taken and then nothing ever comes
+//   stuck-once  frameless in the first helper, which leaves the file
+//               "<journal file>.stuck" behind; camera in every later one
 //   burst       a camera whose start sends five 2 x 2 frames in one write,
 //               coloured rgb(run, 1..5, 0)
 //   late        a camera whose stop is followed by a frame and a failure of
@@ -123,6 +125,15 @@ int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     behaviour = argc > 1 ? QByteArray(argv[1]) : QByteArray("camera");
     journalPath = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+    if (behaviour == "stuck-once") {
+        QFile marker(journalPath + QStringLiteral(".stuck"));
+        if (marker.exists()) {
+            behaviour = "camera";
+        } else {
+            marker.open(QIODevice::WriteOnly);
+            behaviour = "frameless";
+        }
+    }
 
     QTimer frames;
     frames.setInterval(20);

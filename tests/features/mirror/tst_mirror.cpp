@@ -277,9 +277,11 @@ void MirrorManagerTest::aCaptureThatSendsNoPictureIsGivenUp() {
 
     QTRY_VERIFY(manager.hasCaptureFailed());
     QVERIFY(!manager.isSessionRunning());
-    // The camera is released, and the access is still known.
+    // The capture is given up with whatever serves it (a stuck helper must
+    // not take the next start), and the access is still known.
     QVERIFY(!camera.isCapturing());
-    QCOMPARE(camera.captureStopCount(), 1);
+    QCOMPARE(camera.captureAbandonCount(), 1);
+    QCOMPARE(camera.captureStopCount(), 0);
     QVERIFY(manager.hasPermission());
     QCOMPARE(logs.messages(QStringLiteral("MirrorManager")).size(), 1);
 
@@ -295,12 +297,13 @@ void MirrorManagerTest::aCaptureThatSendsNoPictureIsGivenUp() {
     QVERIFY(!manager.hasCaptureFailed());
     QCOMPARE(camera.captureStartCount(), 2);
     QTRY_VERIFY(manager.hasCaptureFailed());
-    QCOMPARE(camera.captureStopCount(), 2);
+    QCOMPARE(camera.captureAbandonCount(), 2);
 
     // The panel goes: the failure with it; a stop now stops nothing more.
     manager.stopSession();
     QVERIFY(!manager.hasCaptureFailed());
-    QCOMPARE(camera.captureStopCount(), 2);
+    QCOMPARE(camera.captureStopCount(), 0);
+    QCOMPARE(camera.captureAbandonCount(), 2);
 }
 
 void MirrorManagerTest::theWaitForTheFirstPictureEnds_data() {
@@ -341,6 +344,7 @@ void MirrorManagerTest::theWaitForTheFirstPictureEnds() {
     QCOMPARE(manager.hasCaptureFailed(), failed);
     QCOMPARE(manager.latestFrame().isNull(), !running);
     QCOMPARE(camera.captureStopCount(), by == QLatin1String("stop") ? 1 : 0);
+    QCOMPARE(camera.captureAbandonCount(), 0);
 }
 
 void MirrorManagerTest::anAnswerAfterTheManagerIsGoneIsDropped() {

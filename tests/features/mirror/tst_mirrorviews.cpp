@@ -11,8 +11,10 @@
 #include <QAbstractButton>
 #include <QFile>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 
+#include <csignal>
 #include <memory>
 
 namespace {
@@ -427,13 +429,17 @@ void MirrorViewsTest::aCameraThatSendsNoPictureShowsTheFailure() {
     QCOMPARE(f.view->grab().toImage().pixelColor(40, 50), QColor(Qt::blue));
 }
 
-// The same with the camera helper: it takes the start and never sends a frame.
+// The same with the camera helper: its first process takes the start and
+// never sends a frame. The panel gives it up with its helper, so "Try Again"
+// starts a fresh helper, whose picture shows.
 void MirrorViewsTest::aHelperThatSendsNoPictureIsGivenUpAndTriedAgain() {
     const QString journalPath =
-        testEnvironment().root() + QStringLiteral("/mirror-views-frameless-journal");
+        testEnvironment().root() + QStringLiteral("/mirror-views-stuck-journal");
     QFile::remove(journalPath);
+    QFile::remove(journalPath + QStringLiteral(".stuck"));
     HelperCameraDevice camera(QStringLiteral(TARVELO_FAKE_CAMERA_HELPER),
-                              {QStringLiteral("frameless"), journalPath}, std::chrono::seconds(30));
+                              {QStringLiteral("stuck-once"), journalPath},
+                              std::chrono::seconds(30));
     const auto commands = [&journalPath] {
         QFile file(journalPath);
         if (!file.open(QIODevice::ReadOnly))
@@ -450,19 +456,25 @@ void MirrorViewsTest::aHelperThatSendsNoPictureIsGivenUpAndTriedAgain() {
     auto* retry = view.findChild<QPushButton*>(QStringLiteral("retryButton"));
     QTRY_VERIFY_WITH_TIMEOUT(camera.isCapturing(), 20000);
     QVERIFY(shownTexts(view).contains(QStringLiteral("Starting camera...")));
+    const qint64 stuck = camera.findChild<QProcess*>()->processId();
 
     QTRY_VERIFY_WITH_TIMEOUT(retry->isVisibleTo(&view), 20000);
     QVERIFY(shownTexts(view).contains(QStringLiteral("Camera Unavailable")));
     QVERIFY(!shownTexts(view).contains(QStringLiteral("Starting camera...")));
-    // The helper was told to let the camera go.
-    QTRY_COMPARE(commands(), (QStringList{QStringLiteral("start 1"), QStringLiteral("stop")}));
+    // The stuck helper is gone with the capture.
+    QVERIFY(!camera.isHelperRunning());
+    QTRY_COMPARE(::kill(pid_t(stuck), 0), -1);
 
+    // "Try Again" at once: a fresh helper, and the picture.
     QTest::mouseClick(retry, Qt::LeftButton);
     QVERIFY(!retry->isVisibleTo(&view));
     QVERIFY(shownTexts(view).contains(QStringLiteral("Starting camera...")));
-    QTRY_VERIFY_WITH_TIMEOUT(retry->isVisibleTo(&view), 20000);
-    QTRY_COMPARE(commands(), (QStringList{QStringLiteral("start 1"), QStringLiteral("stop"),
-                                          QStringLiteral("start 2"), QStringLiteral("stop")}));
+    QTRY_VERIFY_WITH_TIMEOUT(!manager.latestFrame().isNull(), 20000);
+    QVERIFY(!retry->isVisibleTo(&view));
+    QVERIFY(!shownTexts(view).contains(QStringLiteral("Starting camera...")));
+    QVERIFY(!shownTexts(view).contains(QStringLiteral("Camera Unavailable")));
+    QCOMPARE(commands().filter(QStringLiteral("start ")),
+             (QStringList{QStringLiteral("start 1"), QStringLiteral("start 2")}));
 }
 
 void MirrorViewsTest::theHoverWidgetShowsTheSymbolOnly() {

@@ -34,6 +34,8 @@ private Q_SLOTS:
     void resolveDownloadURL();
 
     void newerManifestPublishesUpdate();
+    void newerVersionIsPublishedAsItReads_data();
+    void newerVersionIsPublishedAsItReads();
     void notNewerManifestClearsEarlierUpdate_data();
     void notNewerManifestClearsEarlierUpdate();
     void failedCheckKeepsEarlierOutcome_data();
@@ -205,10 +207,38 @@ void UpdateCheckerTest::newerManifestPublishesUpdate() {
     QCOMPARE(request.header("Cache-Control"), QByteArray("no-cache"));
 }
 
+void UpdateCheckerTest::newerVersionIsPublishedAsItReads_data() {
+    QTest::addColumn<QByteArray>("version");
+    QTest::addColumn<QString>("published");
+    QTest::newRow("three pieces") << QByteArray("99.0.0") << "99.0.0";
+    QTest::newRow("leading v") << QByteArray("v99.0") << "99.0";
+    QTest::newRow("leading V") << QByteArray("V2.1") << "2.1";
+}
+
+void UpdateCheckerTest::newerVersionIsPublishedAsItReads() {
+    QFETCH(QByteArray, version);
+    QFETCH(QString, published);
+    LogCapture logs;
+    UpdateChecker checker(m_network.get());
+    checker.setUpdateSite(m_server->baseAddress());
+    m_server->setResponse(kManifest, LocalHttpServer::Response::json(manifest(version)));
+
+    runCheck(checker);
+
+    QCOMPARE(checker.lastCheckOutcome(), UpdateChecker::CheckOutcome::completed);
+    QVERIFY(checker.updateAvailable());
+    QCOMPARE(checker.latestVersion(), std::optional<QString>(published));
+    QCOMPARE(logs.messages(QStringLiteral("UpdateChecker")),
+             QStringList{QStringLiteral("Update available: v") + published});
+}
+
 void UpdateCheckerTest::notNewerManifestClearsEarlierUpdate_data() {
     QTest::addColumn<QByteArray>("version");
     QTest::newRow("same") << QByteArray("1.0.6");
     QTest::newRow("older") << QByteArray("1.0.5");
+    QTest::newRow("same, leading v") << QByteArray("v1.0.6");
+    // "6-beta" is no number: read as 1.0.
+    QTest::newRow("suffix") << QByteArray("1.0.6-beta");
 }
 
 void UpdateCheckerTest::notNewerManifestClearsEarlierUpdate() {
@@ -248,6 +278,17 @@ void UpdateCheckerTest::failedCheckKeepsEarlierOutcome_data() {
     QTest::newRow("array") << 200 << QByteArray("[" + manifest("9.0.0") + "]") << failed;
     QTest::newRow("not JSON") << 200 << QByteArray("<html>moved</html>") << failed;
     QTest::newRow("empty body") << 200 << QByteArray() << failed;
+    // A version with no number in it says nothing about being newer.
+    QTest::newRow("empty version")
+        << 200 << manifest("") << failed + "The manifest version \"\" is not a version number";
+    QTest::newRow("version v") << 200 << manifest("v")
+                               << failed + "The manifest version \"v\" is not a version number";
+    QTest::newRow("version beta") << 200 << manifest("beta")
+                                  << failed +
+                                         "The manifest version \"beta\" is not a version number";
+    QTest::newRow("long version") << 200 << manifest(QByteArray(500, 'x'))
+                                  << failed + "The manifest version \"" + QString(64, u'x') +
+                                         "...\" is not a version number";
 }
 
 void UpdateCheckerTest::endlessManifestIsCutOff() {
