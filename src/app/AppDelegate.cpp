@@ -200,19 +200,19 @@ AppDelegate::AppDelegate(UserDefaults* defaults, const Platform& platform, QObje
     m_terminate = [] { QApplication::quit(); };
     m_trayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
     m_notchContentFactory = [this](const Managers& managers, NotchPanel* panel) -> QWidget* {
-        // Where no tray shows the status menu (none runs on this desktop, or
-        // none yet), the notch's right-click opens it: "Quit Tarvelo" and the
-        // rest stay within reach.
+        // Where no tray shows the status menu (none runs on this desktop, none
+        // yet, or the icon is switched off), the notch's right-click opens it:
+        // "Quit Tarvelo" and the rest stay within reach.
         return new NotchContentView(
             managers, PanelRoutes::production(), HoverWidgetViews::production(),
             [this] { openSettings(); },
-            [this]() -> QMenu* { return m_trayAvailable() ? nullptr : m_menu.get(); }, panel);
+            [this]() -> QMenu* { return trayShowsStatusMenu() ? nullptr : m_menu.get(); }, panel);
     };
     m_onboardingFactory = [this](std::function<void()> onComplete) -> QWidget* {
         return new OnboardingView(m_defaults, m_platform.location, m_platform.calendarStore,
                                   m_platform.camera, m_platform.loginItem, m_platform.workspace,
                                   std::move(onComplete), m_platform.calendarAccessProblem,
-                                  [this] { return m_trayAvailable(); });
+                                  [this] { return trayShowsStatusMenu(); });
     };
 }
 
@@ -507,6 +507,11 @@ void AppDelegate::applyTrayIconSetting() {
         logger().info("Tray icon set");
     else
         logger().error("No system tray available — tray icon will be invisible");
+}
+
+bool AppDelegate::trayShowsStatusMenu() const {
+    return m_trayAvailable() &&
+           m_defaults->boolValue(GeneralSettingsView::showInMenuBarKey).value_or(true);
 }
 
 void AppDelegate::updateSystemInfoMenu(const SystemMetrics& metrics) {

@@ -46,8 +46,7 @@ public:
     void setNoScreenAlert(std::function<AlertResponse()> alert) {
         m_noScreenAlert = std::move(alert);
     }
-    // Whether a tray shows the status menu now; QSystemTrayIcon's answer by
-    // default.
+    // Whether a tray runs now; QSystemTrayIcon's answer by default.
     void setTrayAvailable(std::function<bool()> trayAvailable) {
         m_trayAvailable = std::move(trayAvailable);
     }
@@ -112,6 +111,9 @@ Q_SIGNALS:
     void windowClosed(QWidget* window);
 
 private:
+    // Whether a tray shows the status menu now: one runs and "Show Tray Icon"
+    // is on. Elsewhere the notch's right-click is the status menu.
+    bool trayShowsStatusMenu() const;
     void windowWillClose(QWidget* window);
     // Collapses the notch and places a window opened from it below it.
     void clearTheNotch(HostWindow* window);

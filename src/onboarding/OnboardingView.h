@@ -19,7 +19,7 @@ class Workspace;
 // button. It introduces the notch, asks for the location, calendar and camera
 // permissions, points to the automation settings, offers launch at login and
 // ends with a few tips; the last names where the status menu is, the tray
-// icon or, where no tray is available (`trayAvailable`, QSystemTrayIcon's
+// icon or, where no tray shows it (`trayAvailable`, QSystemTrayIcon's
 // answer by default, asked as the last page is made), the notch. "Finish
 // Setup" calls onComplete and does nothing else; what finishing means (the
 // completion flag, closing the window, the rest of start-up) is the host's.

@@ -3,10 +3,12 @@
 #include "fakes/FakeAudioOutput.h"
 #include "fakes/FakeBacklight.h"
 #include "fakes/FakeCalendarStore.h"
+#include "fakes/FakeCameraDevice.h"
 #include "fakes/FakeFileTypes.h"
 #include "fakes/FakeGeocoder.h"
 #include "fakes/FakeHostStatistics.h"
 #include "fakes/FakeLocationProvider.h"
+#include "fakes/FakeLoginItem.h"
 #include "fakes/FakeNotifier.h"
 #include "fakes/FakeNowPlayingService.h"
 #include "fakes/FakePowerSource.h"
@@ -34,6 +36,7 @@
 #include "harness/WheelInput.h"
 #include "harness/WidgetProbes.h"
 #include "models/NotchState.h"
+#include "onboarding/OnboardingView.h"
 #include "shell/ExpandedPanelView.h"
 #include "shell/GestureManager.h"
 #include "shell/HoverWidgetVisibility.h"
@@ -88,6 +91,8 @@ struct Fixture : FakeDesktop {
     FakeSystemActions systemActions;
     // What keeps the calendars from being read, as the platform says it.
     QString calendarProblem;
+    // What the delegate was given.
+    Platform wired;
     std::unique_ptr<AppDelegate> delegate;
     std::function<void()> onComplete;
     int alerts = 0;
@@ -121,6 +126,7 @@ struct Fixture : FakeDesktop {
         platform.backlight = &backlight;
         platform.powerSource = &power;
         platform.systemActions = &systemActions;
+        wired = platform;
         delegate = std::make_unique<AppDelegate>(&defaults, platform);
         // No request leaves the machine: the update site is a closed local port.
         delegate->managers().updateChecker->setUpdateSite("http://127.0.0.1:9");
@@ -191,6 +197,8 @@ private Q_SLOTS:
     void settingsOpensBelowTheCollapsedNotch();
     void notchRightClickOffersTheStatusMenuWithoutATray_data();
     void notchRightClickOffersTheStatusMenuWithoutATray();
+    void onboardingNamesWhereTheStatusMenuIs_data();
+    void onboardingNamesWhereTheStatusMenuIs();
     void fileDragOverTheNotchOpensTheShelf();
     void clocksAndFocusTimerJoinTheLaunch();
     void systemMonitorJoinsTheLaunchAndTheMenu();
@@ -905,21 +913,29 @@ void AppDelegateTest::settingsOpensBelowTheCollapsedNotch() {
 
 void AppDelegateTest::notchRightClickOffersTheStatusMenuWithoutATray_data() {
     QTest::addColumn<bool>("tray");
+    QTest::addColumn<bool>("iconShown");
     QTest::addColumn<NotchExpandedState>("state");
-    QTest::newRow("no tray, closed notch") << false << NotchExpandedState::collapsed;
-    QTest::newRow("no tray, hover bar") << false << NotchExpandedState::hovering;
-    QTest::newRow("no tray, expanded panel") << false << NotchExpandedState::expanded;
-    QTest::newRow("tray, closed notch") << true << NotchExpandedState::collapsed;
-    QTest::newRow("tray, expanded panel") << true << NotchExpandedState::expanded;
+    QTest::newRow("no tray, closed notch") << false << true << NotchExpandedState::collapsed;
+    QTest::newRow("no tray, hover bar") << false << true << NotchExpandedState::hovering;
+    QTest::newRow("no tray, expanded panel") << false << true << NotchExpandedState::expanded;
+    QTest::newRow("tray, closed notch") << true << true << NotchExpandedState::collapsed;
+    QTest::newRow("tray, expanded panel") << true << true << NotchExpandedState::expanded;
+    // "Show Tray Icon" off: the tray runs, but shows nothing of Tarvelo.
+    QTest::newRow("tray, icon off, closed notch") << true << false << NotchExpandedState::collapsed;
+    QTest::newRow("tray, icon off, expanded panel")
+        << true << false << NotchExpandedState::expanded;
 }
 
-// Where no tray shows the status menu, the notch's right-click opens it, so
-// that "Quit Tarvelo" and the rest stay within reach; where a tray shows it,
-// the notch offers "Settings..." alone.
+// Where no tray shows the status menu (none runs, or the icon is switched
+// off), the notch's right-click opens it, so that "Quit Tarvelo" and the rest
+// stay within reach; where a tray shows it, the notch offers "Settings..."
+// alone.
 void AppDelegateTest::notchRightClickOffersTheStatusMenuWithoutATray() {
     QFETCH(bool, tray);
+    QFETCH(bool, iconShown);
     QFETCH(NotchExpandedState, state);
     Fixture f(true);
+    f.defaults.setBool("showInMenuBar", iconShown);
     f.delegate->setTrayAvailable([tray] { return tray; });
     launch(*f.delegate);
     NotchState* notch = f.delegate->managers().notchState;
@@ -945,7 +961,7 @@ void AppDelegateTest::notchRightClickOffersTheStatusMenuWithoutATray() {
 
     QPointer<QMenu> menu = rightClick();
     QVERIFY(menu);
-    if (tray) {
+    if (tray && iconShown) {
         QCOMPARE(WidgetProbes::menuTexts(menu), QStringList{"Settings..."});
         menu->close();
         return;
@@ -976,6 +992,45 @@ void AppDelegateTest::notchRightClickOffersTheStatusMenuWithoutATray() {
     QTest::keyClick(statusMenu, Qt::Key_Escape);
     QTRY_VERIFY(!statusMenu->isVisible());
     QCOMPARE(f.terminations, 1);
+}
+
+void AppDelegateTest::onboardingNamesWhereTheStatusMenuIs_data() {
+    QTest::addColumn<bool>("tray");
+    QTest::addColumn<bool>("iconShown");
+    QTest::addColumn<QString>("tip");
+    QTest::newRow("tray, icon shown") << true << true << "Right-click the tray icon for settings";
+    QTest::newRow("tray, icon off") << true << false
+                                    << "Right-click the notch for settings and to quit";
+    QTest::newRow("no tray") << false << true << "Right-click the notch for settings and to quit";
+}
+
+// The last page of the first run names the place of the status menu as it is.
+void AppDelegateTest::onboardingNamesWhereTheStatusMenuIs() {
+    QFETCH(bool, tray);
+    QFETCH(bool, iconShown);
+    QFETCH(QString, tip);
+    Fixture f(false);
+    f.defaults.setBool("showInMenuBar", iconShown);
+    // The onboarding the program shows, not the fixture's stand-in.
+    FakeCameraDevice camera;
+    FakeLoginItem loginItem;
+    Platform platform = f.wired;
+    platform.camera = &camera;
+    platform.loginItem = &loginItem;
+    AppDelegate delegate(&f.defaults, platform);
+    delegate.setTrayAvailable([tray] { return tray; });
+    delegate.setTerminate([] {});
+    launch(delegate);
+    auto* view = delegate.onboardingWindow()->findChild<OnboardingView*>();
+    QVERIFY(view);
+    auto* next = view->findChild<QPushButton*>(QStringLiteral("mainButton"));
+    while (view->currentStep() < OnboardingView::stepCount - 1)
+        QTest::mouseClick(next, Qt::LeftButton);
+    QStringList tips;
+    for (const QLabel* label : view->findChild<QWidget*>("tips")->findChildren<QLabel*>(
+             QStringLiteral("tipText")))
+        tips << label->text();
+    QCOMPARE(tips.value(2), tip);
 }
 
 void AppDelegateTest::fileDragOverTheNotchOpensTheShelf() {
