@@ -453,19 +453,31 @@ void AppDelegate::setupStatusBar() {
     // current sample and the battery as it stands, and follow the samples and
     // the battery's readings while it is open. Nothing titles them before:
     // the locale's number formats are not read at launch for a menu that may
-    // never open.
+    // never open. A row keeps its placeholder until a sample measured
+    // something: with System Monitor off, the menu's own monitor reads the
+    // machine while the submenu is open (and only then).
     m_sysInfoMenu = info;
-    connect(info, &QMenu::aboutToShow, this,
-            [this] { updateSystemInfoMenu(m_managers.systemMonitorManager->metrics()); });
-    connect(m_managers.systemMonitorManager, &SystemMonitorManager::metricsChanged, this,
-            [this](const SystemMetrics& metrics) {
-                if (m_sysInfoMenu && m_sysInfoMenu->isVisible())
-                    updateSystemInfoMenu(metrics);
-            });
+    m_sysInfoMonitor =
+        new SystemMonitorManager(m_platform.hostStatistics, m_platform.smc, {}, {}, this);
+    connect(info, &QMenu::aboutToShow, this, [this] {
+        SystemMonitorManager* monitor = sysInfoSource();
+        if (monitor == m_sysInfoMonitor)
+            m_sysInfoMonitor->start();
+        else
+            m_sysInfoMonitor->stop();
+        titleSystemInfoRows(*monitor);
+    });
+    for (SystemMonitorManager* monitor : {m_managers.systemMonitorManager, m_sysInfoMonitor}) {
+        connect(monitor, &SystemMonitorManager::metricsChanged, this, [this, monitor] {
+            if (m_sysInfoMenu && m_sysInfoMenu->isVisible() && monitor == sysInfoSource())
+                titleSystemInfoRows(*monitor);
+        });
+        // While the submenu is open, the monitor samples (when started).
+        ShownWatch::attach(info, monitor->watchers());
+    }
     connect(m_managers.batteryManager, &BatteryManager::infoUpdated, this,
             &AppDelegate::batteryInfoUpdated, Qt::UniqueConnection);
-    // While the submenu is open, the monitor samples and the battery is read.
-    ShownWatch::attach(info, m_managers.systemMonitorManager->watchers());
+    // While the submenu is open, the battery is read.
     ShownWatch::attach(info, m_managers.batteryManager->watchers());
     m_menu->addSeparator();
 
@@ -523,6 +535,18 @@ void AppDelegate::updateSystemInfoMenu(const SystemMetrics& metrics) {
     m_sysInfoNetDownItem->setText(SystemInfoRows::download(metrics));
     m_sysInfoTempItem->setText(SystemInfoRows::temperature(metrics));
     updateBatteryInfoRow();
+}
+
+SystemMonitorManager* AppDelegate::sysInfoSource() const {
+    SystemMonitorManager* feature = m_managers.systemMonitorManager;
+    return feature->isStarted() ? feature : m_sysInfoMonitor;
+}
+
+void AppDelegate::titleSystemInfoRows(const SystemMonitorManager& monitor) {
+    if (monitor.isMeasured())
+        updateSystemInfoMenu(monitor.metrics());
+    else
+        updateBatteryInfoRow();
 }
 
 void AppDelegate::batteryInfoUpdated() {

@@ -18,6 +18,7 @@ class NotchWindowController;
 class QAction;
 class QMenu;
 class QSystemTrayIcon;
+class SystemMonitorManager;
 struct SystemMetrics;
 
 // Creates the shared state and every manager once for the whole run, runs
@@ -41,6 +42,9 @@ public:
     QSystemTrayIcon* statusBarItem() const { return m_statusBarItem; }
     QAction* updateMenuItem() const { return m_updateMenuItem; }
     QAction* sysInfoBatteryItem() const { return m_sysInfoBatteryItem; }
+    // What samples the machine for the "System Info" rows while System
+    // Monitor is off; made with the status menu.
+    SystemMonitorManager* sysInfoMonitor() const { return m_sysInfoMonitor; }
 
     // The start-up alert; tests answer it without a modal loop.
     void setNoScreenAlert(std::function<AlertResponse()> alert) {
@@ -119,6 +123,12 @@ private:
     void clearTheNotch(HostWindow* window);
     void finishOnboarding(bool setupNeeded);
     void requireRealNotchChanged();
+    // The monitor the "System Info" rows follow: System Monitor's while it
+    // runs, else the menu's own.
+    SystemMonitorManager* sysInfoSource() const;
+    // Titles the rows from the monitor's sample when it measured something;
+    // the battery row in any case.
+    void titleSystemInfoRows(const SystemMonitorManager& monitor);
     void updateBatteryInfoRow();
     void batteryInfoUpdated();
     HostWindow* makeHostWindow(const QString& title, const QSize& size, QWidget* content);
@@ -138,6 +148,7 @@ private:
     QAction* m_sysInfoTempItem = nullptr;
     QAction* m_sysInfoBatteryItem = nullptr;
     QPointer<QMenu> m_sysInfoMenu;
+    SystemMonitorManager* m_sysInfoMonitor = nullptr;
     BatteryInfo m_batteryInfo;
     QPointer<QWidget> m_settingsWindow;
     QPointer<QWidget> m_onboardingWindow;

@@ -709,16 +709,28 @@ void AppDelegateTest::statusMenuHasItsItems() {
                      "Report a Bug...", "Check for Updates...", "-", "Quit Tarvelo"}));
     QMenu* info = menu->actions().at(2)->menu();
     QVERIFY(info);
-    // Placeholders until the submenu opens; then titled from the system
-    // monitor's sample, all zero until it runs.
-    QCOMPARE(f.menuTitles(info),
-             (QStringList{"CPU: --", "Memory: --", "-", "Upload: --", "Download: --", "-",
-                          "CPU Temp: --", "-", "Battery: --"}));
+    const QStringList placeholders{"CPU: --", "Memory: --",   "-", "Upload: --", "Download: --",
+                                   "-",       "CPU Temp: --", "-", "Battery: --"};
+    QCOMPARE(f.menuTitles(info), placeholders);
+    // System Monitor is off: while the submenu is open the menu reads the
+    // machine itself. Its first reading measures no interval yet, so no row
+    // shows a 0 nobody measured; the next one titles them.
+    f.hostStatistics.ticks = HostStatistics::ProcessorTicks{100, 100, 800, 0};
+    f.hostStatistics.totalMemory = 8ull << 30;
+    f.hostStatistics.usedMemory = 2ull << 30;
+    f.hostStatistics.interfaces = QList<HostStatistics::InterfaceBytes>{{"eth0", 0, 0}};
     info->popup(QPoint(10, 10));
-    QCOMPARE(f.menuTitles(info), (QStringList{"CPU: 0.0%", "Memory: 0.0% (0 bytes / 0 bytes)", "-",
+    QCOMPARE(f.menuTitles(info), placeholders);
+    QVERIFY(f.delegate->sysInfoMonitor()->isSampling());
+    f.hostStatistics.ticks = HostStatistics::ProcessorTicks{150, 150, 900, 0};
+    QTest::qWait(600); // the interval must be long enough to measure
+    f.delegate->sysInfoMonitor()->updateMetrics();
+    QCOMPARE(f.menuTitles(info), (QStringList{"CPU: 50.0%", "Memory: 25.0% (2.0 GB / 8.0 GB)", "-",
                                               "Upload: 0 bytes/s", "Download: 0 bytes/s", "-",
                                               "CPU Temp: unavailable", "-", "Battery: --"}));
     info->hide();
+    QVERIFY(!f.delegate->sysInfoMonitor()->isSampling());
+    QVERIFY(!f.delegate->managers().systemMonitorManager->isSampling());
     menu->actions().last()->trigger();
     QCOMPARE(f.terminations, 1);
 }
@@ -999,8 +1011,8 @@ void AppDelegateTest::onboardingNamesWhereTheStatusMenuIs_data() {
     QTest::addColumn<bool>("iconShown");
     QTest::addColumn<QString>("tip");
     QTest::newRow("tray, icon shown") << true << true << "Right-click the tray icon for settings";
-    QTest::newRow("tray, icon off") << true << false
-                                    << "Right-click the notch for settings and to quit";
+    QTest::newRow("tray, icon off")
+        << true << false << "Right-click the notch for settings and to quit";
     QTest::newRow("no tray") << false << true << "Right-click the notch for settings and to quit";
 }
 
@@ -1027,8 +1039,8 @@ void AppDelegateTest::onboardingNamesWhereTheStatusMenuIs() {
     while (view->currentStep() < OnboardingView::stepCount - 1)
         QTest::mouseClick(next, Qt::LeftButton);
     QStringList tips;
-    for (const QLabel* label : view->findChild<QWidget*>("tips")->findChildren<QLabel*>(
-             QStringLiteral("tipText")))
+    for (const QLabel* label :
+         view->findChild<QWidget*>("tips")->findChildren<QLabel*>(QStringLiteral("tipText")))
         tips << label->text();
     QCOMPARE(tips.value(2), tip);
 }

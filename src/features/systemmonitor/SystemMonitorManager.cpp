@@ -74,19 +74,21 @@ Watchers* SystemMonitorManager::watchers() const {
 
 void SystemMonitorManager::updateMetrics() {
     SystemMetrics sample;
-    sample.cpuUsage = calculateCPUUsage();
+    const std::optional<double> load = calculateCPUUsage();
+    sample.cpuUsage = load.value_or(0);
     const MemoryReading memory = calculateMemoryUsage();
     sample.memoryUsage = memory.percent;
     sample.memoryUsed = memory.used;
     sample.memoryTotal = memory.total;
-    const NetworkBytes speed = calculateNetworkSpeed();
-    sample.networkUpload = speed.upload;
-    sample.networkDownload = speed.download;
+    const std::optional<NetworkBytes> speed = calculateNetworkSpeed();
+    sample.networkUpload = speed ? speed->upload : 0;
+    sample.networkDownload = speed ? speed->download : 0;
     sample.cpuTemperature = SMCTemperature::readCPUTemperature(m_smc);
     sample.diskUsage = 0;
     sample.lastUpdated = now();
     m_lastSampleTime = steadyNow();
     m_metrics = sample;
+    m_isMeasured = load && speed;
     Q_EMIT metricsChanged(m_metrics);
 }
 
@@ -94,17 +96,17 @@ std::optional<HostStatistics::ProcessorTicks> SystemMonitorManager::readCPUTicks
     return m_host ? m_host->processorTicks() : std::nullopt;
 }
 
-double SystemMonitorManager::calculateCPUUsage() {
+std::optional<double> SystemMonitorManager::calculateCPUUsage() {
     const auto current = readCPUTicks();
     const double time = steadyNow();
     if (!current || !m_previousCPUInfo) {
         m_previousCPUInfo = current;
         m_previousCPUTimestamp = time;
-        return 0;
+        return std::nullopt;
     }
     const double elapsed = time - m_previousCPUTimestamp;
     if (elapsed >= 0 && elapsed < minimumIntervalSeconds)
-        return 0;
+        return std::nullopt;
     const HostStatistics::ProcessorTicks& previous = *m_previousCPUInfo;
     const bool wentBack = current->user < previous.user || current->system < previous.system ||
                           current->idle < previous.idle || current->nice < previous.nice;
@@ -112,7 +114,7 @@ double SystemMonitorManager::calculateCPUUsage() {
         // Nothing to measure across a reset: this interval starts the next.
         m_previousCPUInfo = current;
         m_previousCPUTimestamp = time;
-        return 0;
+        return std::nullopt;
     }
     const double busy =
         double(current->user - previous.user) + double(current->system - previous.system);
@@ -147,18 +149,18 @@ SystemMonitorManager::InterfaceTable SystemMonitorManager::readNetworkBytes() co
     return table;
 }
 
-SystemMonitorManager::NetworkBytes SystemMonitorManager::calculateNetworkSpeed() {
+std::optional<SystemMonitorManager::NetworkBytes> SystemMonitorManager::calculateNetworkSpeed() {
     const InterfaceTable current = readNetworkBytes();
     const double time = steadyNow();
     if (!m_previousNetworkBytes || !m_previousNetworkTimestamp ||
         time - *m_previousNetworkTimestamp <= 0) {
         m_previousNetworkBytes = current;
         m_previousNetworkTimestamp = time;
-        return {};
+        return std::nullopt;
     }
     const double elapsed = time - *m_previousNetworkTimestamp;
     if (elapsed < minimumIntervalSeconds)
-        return {};
+        return std::nullopt;
     double upload = 0;
     double download = 0;
     for (auto it = current.cbegin(); it != current.cend(); ++it) {
@@ -172,6 +174,6 @@ SystemMonitorManager::NetworkBytes SystemMonitorManager::calculateNetworkSpeed()
     }
     m_previousNetworkBytes = current;
     m_previousNetworkTimestamp = time;
-    return {SafeNumber::toInteger<std::uint64_t>(upload / elapsed).value_or(0),
-            SafeNumber::toInteger<std::uint64_t>(download / elapsed).value_or(0)};
+    return NetworkBytes{SafeNumber::toInteger<std::uint64_t>(upload / elapsed).value_or(0),
+                        SafeNumber::toInteger<std::uint64_t>(download / elapsed).value_or(0)};
 }

@@ -74,6 +74,12 @@ public:
     Watchers* watchers() const;
 
     const SystemMetrics& metrics() const { return m_metrics; }
+    // Whether `metrics` holds a load and rates measured over an interval:
+    // false for the empty sample published first and for a sample whose
+    // load or rates read 0 without measuring anything (the first after
+    // fresh baselines, one across a counter reset, one after too short an
+    // interval).
+    bool isMeasured() const { return m_isMeasured; }
 
 public Q_SLOTS:
     // Takes one sample and publishes it (the timer's tick).
@@ -98,10 +104,11 @@ private:
     QDateTime now() const;
     double steadyNow() const;
     std::optional<HostStatistics::ProcessorTicks> readCPUTicks() const;
-    double calculateCPUUsage();
+    // None where the interval measures nothing (the sample then reads 0).
+    std::optional<double> calculateCPUUsage();
     MemoryReading calculateMemoryUsage() const;
     InterfaceTable readNetworkBytes() const;
-    NetworkBytes calculateNetworkSpeed();
+    std::optional<NetworkBytes> calculateNetworkSpeed();
 
     HostStatistics* m_host;
     SmcConnection* m_smc;
@@ -109,6 +116,7 @@ private:
     SteadyClock m_steadyClock;
     bool m_isEnabled = true;
     SystemMetrics m_metrics;
+    bool m_isMeasured = false;
     WatchedTimer* m_sampling;
 
     std::optional<HostStatistics::ProcessorTicks> m_previousCPUInfo;

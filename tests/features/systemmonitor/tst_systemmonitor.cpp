@@ -233,38 +233,40 @@ void SystemMonitorTest::intervalsGiveSaneNumbers_data() {
     QTest::addColumn<double>("cpu");
     QTest::addColumn<quint64>("upload");
     QTest::addColumn<quint64>("download");
+    // Whether the load and rates were measured, or read 0 for want of an interval.
+    QTest::addColumn<bool>("measured");
 
     const Ticks base{100, 50, 800, 50};
     const Interfaces net = eth0(1000, 5000);
     QTest::newRow("a normal interval")
         << base << Ticks{160, 90, 1050, 100} << net << Interfaces(eth0(5000, 25000)) << 2.0 << 25.0
-        << quint64(2000) << quint64(10000);
+        << quint64(2000) << quint64(10000) << true;
     QTest::newRow("no tick moved")
-        << base << base << net << net << 2.0 << 0.0 << quint64(0) << quint64(0);
+        << base << base << net << net << 2.0 << 0.0 << quint64(0) << quint64(0) << true;
     QTest::newRow("counters went back")
         << base << Ticks{10, 5, 900, 5} << net << Interfaces(eth0(500, 9000)) << 2.0 << 0.0
-        << quint64(0) << quint64(2000);
+        << quint64(0) << quint64(2000) << false;
     QTest::newRow("an interface appears")
         << base << base << net
         << Interfaces(QList<HostStatistics::InterfaceBytes>{{"eth0", 3000, 5000},
                                                             {"tun0", 1ull << 50, 1ull << 50}})
-        << 2.0 << 0.0 << quint64(1000) << quint64(0);
+        << 2.0 << 0.0 << quint64(1000) << quint64(0) << true;
     QTest::newRow("an interface goes away")
         << base << base
         << Interfaces(QList<HostStatistics::InterfaceBytes>{{"eth0", 1000, 5000},
                                                             {"wlan0", 1ull << 40, 1ull << 40}})
-        << Interfaces(eth0(5000, 5000)) << 2.0 << 0.0 << quint64(2000) << quint64(0);
+        << Interfaces(eth0(5000, 5000)) << 2.0 << 0.0 << quint64(2000) << quint64(0) << true;
     QTest::newRow("the list cannot be read")
-        << base << base << net << Interfaces() << 2.0 << 0.0 << quint64(0) << quint64(0);
+        << base << base << net << Interfaces() << 2.0 << 0.0 << quint64(0) << quint64(0) << true;
     QTest::newRow("too short an interval")
         << base << Ticks{200, 50, 800, 50} << net << Interfaces(eth0(900000, 5000)) << 0.01 << 0.0
-        << quint64(0) << quint64(0);
+        << quint64(0) << quint64(0) << false;
     QTest::newRow("the steady clock went back")
         << base << Ticks{200, 50, 800, 50} << net << Interfaces(eth0(9000, 5000)) << -3.0 << 0.0
-        << quint64(0) << quint64(0);
+        << quint64(0) << quint64(0) << false;
     QTest::newRow("a counter near its end")
         << Ticks{~0ull - 10, 0, 0, 0} << Ticks{~0ull, 0, 10, 0} << Interfaces(eth0(~0ull - 4000, 0))
-        << Interfaces(eth0(~0ull, 0)) << 2.0 << 50.0 << quint64(2000) << quint64(0);
+        << Interfaces(eth0(~0ull, 0)) << 2.0 << 50.0 << quint64(2000) << quint64(0) << true;
 }
 
 void SystemMonitorTest::intervalsGiveSaneNumbers() {
@@ -276,17 +278,21 @@ void SystemMonitorTest::intervalsGiveSaneNumbers() {
     QFETCH(double, cpu);
     QFETCH(quint64, upload);
     QFETCH(quint64, download);
+    QFETCH(bool, measured);
     Monitor m;
+    QVERIFY(!m.manager.isMeasured());
     m.host.ticks = ticksBefore;
     m.host.interfaces = before;
     m.manager.start(); // the baselines
     QCOMPARE(m.manager.metrics().cpuUsage, 0.0);
+    QVERIFY(!m.manager.isMeasured());
     m.host.ticks = ticksAfter;
     m.host.interfaces = after;
     const SystemMetrics& sample = m.tick(seconds);
     QCOMPARE(sample.cpuUsage, cpu);
     QCOMPARE(sample.networkUpload, upload);
     QCOMPARE(sample.networkDownload, download);
+    QCOMPARE(m.manager.isMeasured(), measured);
 }
 
 void SystemMonitorTest::aResetStartsTheNextInterval() {
