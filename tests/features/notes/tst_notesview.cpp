@@ -11,6 +11,7 @@
 #include "support/StoreWriter.h"
 #include "support/Symbols.h"
 #include "ui/ElidedLabel.h"
+#include "ui/KeyboardFocus.h"
 #include "ui/SwipeListView.h"
 #include "ui/SymbolButton.h"
 
@@ -22,6 +23,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QPushButton>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -78,15 +80,33 @@ void writeNotes(const QString& path, int count) {
     file.write(json);
 }
 
+// What the page sits in on the notch: the panel's keyboard scope, in which
+// Return presses the button holding the keyboard, and its Esc, which closes
+// the panel (counted here).
+class PanelHost final : public QWidget {
+public:
+    PanelHost() {
+        KeyboardFocus::install(this);
+        resize(526, 160);
+    }
+    int escapes = 0;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        escapes += event->key() == Qt::Key_Escape;
+        QWidget::keyPressEvent(event);
+    }
+};
+
 struct Panel {
     QTemporaryDir dir;
     NotesManager manager{dir.filePath(NotesManager::fileName), {}, {}};
     std::unique_ptr<NotesExpandedView> view;
 
-    Panel() {
-        view = std::make_unique<NotesExpandedView>(&manager);
+    explicit Panel(QWidget* host = nullptr) {
+        view = std::make_unique<NotesExpandedView>(&manager, host);
         view->resize(526, 160);
-        view->show();
+        (host ? host : view.get())->show();
     }
     QLineEdit* field() const { return view->findChild<QLineEdit*>(); }
     SymbolButton* addButton() const {
@@ -129,7 +149,8 @@ private Q_SLOTS:
     void addButtonFollowsTheTrimmedText_data();
     void addButtonFollowsTheTrimmedText();
     void emptyStateTakesTheListsPlace();
-    void contextMenuClearsAllNotes();
+    void clearAllNotesAsksFirst_data();
+    void clearAllNotesAsksFirst();
     void copyReplacesTheClipboard_data();
     void copyReplacesTheClipboard();
     void swipeLeftDeletes_data();
@@ -204,22 +225,87 @@ void NotesViewTest::emptyStateTakesTheListsPlace() {
     QVERIFY(panel.list()->isVisible());
 }
 
-void NotesViewTest::contextMenuClearsAllNotes() {
-    Panel panel;
-    panel.type(QStringLiteral("only note"));
+void NotesViewTest::clearAllNotesAsksFirst_data() {
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("cleared");
+    QTest::newRow("Esc") << QStringLiteral("esc") << false;
+    QTest::newRow("click on Cancel") << QStringLiteral("cancel") << false;
+    QTest::newRow("Return at once") << QStringLiteral("return") << false;
+    QTest::newRow("Tab to Clear All, Return") << QStringLiteral("tab") << true;
+    QTest::newRow("click on Clear All") << QStringLiteral("clear") << true;
+    QTest::newRow("page goes while asking") << QStringLiteral("gone") << false;
+}
 
-    // A right click on a row: its own actions, then the list's.
-    QMenu* menu = panel.openMenuOnRow(0);
+// The list's menu offers "Clear All Notes", which asks first over the page:
+// only "Clear All" clears. A user after the notch's status menu presses Up
+// and Return there and meets the question, not an empty list.
+void NotesViewTest::clearAllNotesAsksFirst() {
+    QFETCH(QString, answer);
+    QFETCH(bool, cleared);
+    PanelHost host;
+    Panel panel(&host);
+    panel.type(QStringLiteral("first"));
+    panel.type(QStringLiteral("second"));
+    QVERIFY(QTest::qWaitForWindowActive(&host));
+    QTRY_VERIFY(panel.field()->hasFocus());
+    QWindow* window = host.windowHandle();
+
+    // A right-click on a row, through the window: its own actions, then the list's.
+    const QPoint at = panel.list()->viewport()->mapTo(&host, rowRect(panel.list(), 0).center());
+    QTest::mouseClick(window, Qt::RightButton, {}, at);
+    QPointer<QMenu> menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     QVERIFY(menu);
     QCOMPARE(menuTexts(menu),
              (QStringList{QStringLiteral("Copy"), QStringLiteral("Delete"), QStringLiteral("-"),
                           QStringLiteral("Clear All Notes")}));
-    QVERIFY(menuAction(menu, QStringLiteral("Clear All Notes"))->isEnabled());
+    QTest::keyClick(menu, Qt::Key_Up);
+    QTest::keyClick(menu, Qt::Key_Return);
+    QTRY_VERIFY(!menu);
 
-    menuAction(menu, QStringLiteral("Clear All Notes"))->trigger();
-    QVERIFY(panel.manager.items().isEmpty());
-    QVERIFY(showsText(*panel.view, QStringLiteral("No notes yet")));
-    QVERIFY(!panel.list()->isVisible());
+    QPointer<QWidget> question =
+        panel.view->findChild<QWidget*>(QStringLiteral("clearAllQuestion"));
+    QVERIFY(question);
+    QVERIFY(question->isVisible());
+    QCOMPARE(question->geometry(), panel.view->rect());
+    const QList<QPushButton*> buttons = question->findChildren<QPushButton*>();
+    QCOMPARE(buttons.size(), 2);
+    QPushButton* cancel = buttons.at(0);
+    QPushButton* clearAll = buttons.at(1);
+    QCOMPARE(cancel->text(), QStringLiteral("Cancel"));
+    QCOMPARE(clearAll->text(), QStringLiteral("Clear All"));
+    QVERIFY(cancel->hasFocus());
+    QCOMPARE(panel.manager.items().size(), 2);
+
+    if (answer == QLatin1String("esc")) {
+        QTest::keyClick(window, Qt::Key_Escape);
+    } else if (answer == QLatin1String("cancel")) {
+        QTest::mouseClick(cancel, Qt::LeftButton);
+    } else if (answer == QLatin1String("return")) {
+        QTest::keyClick(window, Qt::Key_Return);
+    } else if (answer == QLatin1String("tab")) {
+        QTest::keyClick(window, Qt::Key_Tab);
+        QVERIFY(clearAll->hasFocus());
+        QTest::keyClick(window, Qt::Key_Return);
+    } else if (answer == QLatin1String("clear")) {
+        QTest::mouseClick(clearAll, Qt::LeftButton);
+    } else {
+        // The panel rebuilds its pages: the old one is deleted later.
+        QPointer<NotesExpandedView> page = panel.view.release();
+        page->deleteLater();
+        QTRY_VERIFY(!page);
+    }
+
+    QTRY_VERIFY(!question);
+    const QStringList kept{QStringLiteral("second"), QStringLiteral("first")};
+    QCOMPARE(panel.texts(), cleared ? QStringList() : kept);
+    // Esc answered the question and did not close the panel.
+    QCOMPARE(host.escapes, 0);
+    if (!panel.view)
+        return;
+    QCOMPARE(panel.list()->isVisible(), !cleared);
+    QCOMPARE(showsText(*panel.view, QStringLiteral("No notes yet")), cleared);
+    // The keyboard stays in the page.
+    QVERIFY(panel.view->isAncestorOf(QApplication::focusWidget()));
 }
 
 void NotesViewTest::copyReplacesTheClipboard_data() {
