@@ -7,6 +7,7 @@
 #include "ui/Accessibility.h"
 #include "ui/Fonts.h"
 #include "ui/Labels.h"
+#include "ui/PlateButton.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -55,18 +56,6 @@ QLabel* textLabel(const QString& text, const QFont& font, const QColor& color, Q
     QLabel* label = Labels::text(QString(), font, color, parent);
     label->setText(text);
     return label;
-}
-
-// A text button on a light rounded plate, reached with the Tab key.
-QPushButton* plateButton(const QString& title, const QString& name, QWidget* parent) {
-    auto* button = new QPushButton(title, parent);
-    button->setObjectName(name);
-    button->setFocusPolicy(Qt::TabFocus);
-    button->setFont(systemFont(12, QFont::Medium));
-    button->setStyleSheet(QStringLiteral("QPushButton { background-color: rgba(255, 255, 255, 38);"
-                                         " color: white; border: none; border-radius: 6px;"
-                                         " padding: 6px 16px; outline: none; }"));
-    return button;
 }
 
 // The camera picture, filling the widget with its aspect ratio kept (what
@@ -281,7 +270,7 @@ QWidget* MirrorExpandedView::makeCameraPreview() {
     reason->setWordWrap(true);
     failure->addWidget(reason);
     QPushButton* retry =
-        plateButton(QStringLiteral("Try Again"), QStringLiteral("retryButton"), m_failure);
+        PlateButton::make(QStringLiteral("Try Again"), QStringLiteral("retryButton"), m_failure);
     Accessibility::setName(retry, QStringLiteral("Try again to start the camera"));
     connect(retry, &QPushButton::clicked, this, [this] {
         if (!m_manager || !m_shownFor)
@@ -333,8 +322,8 @@ QWidget* MirrorExpandedView::makePermissionView() {
     m_noticeText->setWordWrap(true);
     column->addWidget(m_noticeText);
 
-    QPushButton* open = plateButton(QStringLiteral("Open System Settings"),
-                                    QStringLiteral("openSettingsButton"), notice);
+    QPushButton* open = PlateButton::make(QStringLiteral("Open System Settings"),
+                                          QStringLiteral("openSettingsButton"), notice);
     connect(open, &QPushButton::clicked, this, [this] {
         if (m_workspace)
             m_workspace->openSettingsPane(Workspace::SettingsPane::camera);

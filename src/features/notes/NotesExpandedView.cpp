@@ -8,6 +8,7 @@
 #include "ui/Fonts.h"
 #include "ui/KeyboardFocus.h"
 #include "ui/Labels.h"
+#include "ui/PlateButton.h"
 #include "ui/PopupStyle.h"
 #include "ui/SwipeListView.h"
 
@@ -26,18 +27,6 @@
 #include <utility>
 
 namespace {
-
-// A text button on a light rounded plate, reached with the Tab key.
-QPushButton* plateButton(const QString& title, const QColor& colour, QWidget* parent) {
-    auto* button = new QPushButton(title, parent);
-    button->setFocusPolicy(Qt::TabFocus);
-    button->setFont(Fonts::systemFont(12, QFont::Medium));
-    button->setStyleSheet(QStringLiteral("QPushButton { background-color: rgba(255, 255, 255, 38);"
-                                         " color: %1; border: none; border-radius: 6px;"
-                                         " padding: 6px 16px; outline: none; }")
-                              .arg(colour.name()));
-    return button;
-}
 
 // A question asked over the whole page before something that cannot be
 // undone, on a plate in the colours of the notch's menus: a title and a line
@@ -71,10 +60,10 @@ public:
         stack->addSpacing(6);
         auto* buttons = new QHBoxLayout;
         buttons->setSpacing(8);
-        m_cancel = plateButton(QStringLiteral("Cancel"), PopupStyle::text(), m_plate);
-        m_cancel->setObjectName(QStringLiteral("cancelButton"));
-        m_go = plateButton(proceedText, NotchColors::systemRed(), m_plate);
-        m_go->setObjectName(QStringLiteral("proceedButton"));
+        m_cancel = PlateButton::make(QStringLiteral("Cancel"), QStringLiteral("cancelButton"),
+                                     m_plate, PopupStyle::text());
+        m_go = PlateButton::make(proceedText, QStringLiteral("proceedButton"), m_plate,
+                                 NotchColors::systemRed());
         buttons->addWidget(m_cancel);
         buttons->addWidget(m_go);
         stack->addLayout(buttons);
