@@ -49,7 +49,7 @@ QByteArray manifest(const QByteArray& version, const QByteArray& url, const QByt
 }
 
 // How a check of the update site goes wrong.
-enum class Failure { serverError, notAManifest, notAVersion, noConnection };
+enum class Failure { serverError, notAManifest, notAVersion, wordedVersion, noConnection };
 
 // The address of a site that refuses every connection, as one does offline.
 QString refusingSite() {
@@ -74,6 +74,10 @@ void failNextCheck(Page& page, LocalHttpServer& server, Failure failure) {
     case Failure::notAVersion:
         server.queueResponse(kManifestPath, LocalHttpServer::Response::json(
                                                 manifest("", "/f.tar.gz", "n"), 200, 100));
+        break;
+    case Failure::wordedVersion:
+        server.queueResponse(kManifestPath, LocalHttpServer::Response::json(
+                                                manifest("beta.2", "/f.tar.gz", "n"), 200, 100));
         break;
     case Failure::noConnection:
         page.f.updateChecker.setUpdateSite(refusingSite());
@@ -436,6 +440,7 @@ void GeneralSettingsTest::updateRowSaysHowTheLastCheckEnded_data() {
     QTest::newRow("server error") << Failure::serverError;
     QTest::newRow("not a manifest") << Failure::notAManifest;
     QTest::newRow("no version") << Failure::notAVersion;
+    QTest::newRow("a word and a number") << Failure::wordedVersion;
     QTest::newRow("offline") << Failure::noConnection;
 }
 

@@ -16,11 +16,10 @@ const Log& log() {
 } // namespace
 
 MirrorManager::MirrorManager(CameraDevice* camera, QObject* parent)
-    : QObject(parent), m_camera(camera), m_firstFrameTimer(new QTimer(this)) {
-    m_firstFrameTimer->setObjectName(QStringLiteral("firstFrameTimer"));
-    m_firstFrameTimer->setSingleShot(true);
-    m_firstFrameTimer->setInterval(defaultFirstFrameTimeout);
-    connect(m_firstFrameTimer, &QTimer::timeout, this, &MirrorManager::firstFrameOverdue);
+    : QObject(parent), m_camera(camera), m_pictureTimer(new QTimer(this)) {
+    m_pictureTimer->setObjectName(QStringLiteral("pictureTimer"));
+    m_pictureTimer->setSingleShot(true);
+    connect(m_pictureTimer, &QTimer::timeout, this, &MirrorManager::pictureOverdue);
     if (m_camera) {
         connect(m_camera, &CameraDevice::frameCaptured, this, &MirrorManager::frameCaptured);
         connect(m_camera, &CameraDevice::captureFailed, this, &MirrorManager::captureFailed);
@@ -49,10 +48,10 @@ void MirrorManager::setIsMirrored(bool mirrored) {
     Q_EMIT isMirroredChanged(mirrored);
 }
 
-void MirrorManager::setFirstFrameTimeout(std::chrono::milliseconds timeout) {
+void MirrorManager::setPictureTimeout(std::chrono::milliseconds timeout) {
     using std::chrono::milliseconds;
-    m_firstFrameTimer->setInterval(
-        std::clamp(timeout, milliseconds(0), milliseconds(std::numeric_limits<int>::max())));
+    m_pictureTimeout =
+        std::clamp(timeout, milliseconds(0), milliseconds(std::numeric_limits<int>::max()));
 }
 
 void MirrorManager::startSession() {
@@ -109,7 +108,8 @@ void MirrorManager::setupAndRunSession() {
         return;
     }
     m_isSessionRunning = true;
-    m_firstFrameTimer->start();
+    m_sinceLastPicture.start();
+    m_pictureTimer->start(m_pictureTimeout);
 }
 
 void MirrorManager::stopSession() {
@@ -118,7 +118,7 @@ void MirrorManager::stopSession() {
     if (!m_isSessionRunning)
         return;
     m_isSessionRunning = false;
-    m_firstFrameTimer->stop();
+    m_pictureTimer->stop();
     if (m_camera)
         m_camera->stopCapture();
     setLatestFrame(QImage());
@@ -128,7 +128,7 @@ void MirrorManager::frameCaptured(const QImage& frame) {
     // A frame that was on its way when the capture stopped is dropped.
     if (!m_isSessionRunning || frame.isNull())
         return;
-    m_firstFrameTimer->stop();
+    m_sinceLastPicture.start();
     setLatestFrame(frame);
 }
 
@@ -136,22 +136,29 @@ void MirrorManager::captureFailed() {
     if (!m_isSessionRunning)
         return;
     m_isSessionRunning = false;
-    m_firstFrameTimer->stop();
+    m_pictureTimer->stop();
     setLatestFrame(QImage());
     setHasCaptureFailed(true);
 }
 
-void MirrorManager::firstFrameOverdue() {
-    if (!m_isSessionRunning || !m_latestFrame.isNull())
+void MirrorManager::pictureOverdue() {
+    if (!m_isSessionRunning)
         return;
-    log().error("The camera sent no picture within %lld ms of its start; the capture is stopped",
-                qlonglong(m_firstFrameTimer->interval()));
+    const std::chrono::milliseconds silent(m_sinceLastPicture.elapsed());
+    if (silent < m_pictureTimeout) {
+        // A picture came meanwhile: wait for the rest of the time from it.
+        m_pictureTimer->start(m_pictureTimeout - silent);
+        return;
+    }
+    log().error("The camera sent no picture for %lld ms since its %s; the capture is stopped",
+                qlonglong(silent.count()), m_latestFrame.isNull() ? "start" : "last one");
     // Given up at the device too, with whatever serves the capture: what this
     // start still sends is dropped there, and the next attempt ("Try Again")
-    // does not go to what got stuck.
+    // does not go to what got stuck. Its last picture is not live any more.
     m_isSessionRunning = false;
     if (m_camera)
         m_camera->abandonCapture();
+    setLatestFrame(QImage());
     setHasCaptureFailed(true);
 }
 

@@ -2,6 +2,7 @@
 
 #include "protocols/FeatureModule.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QObject>
 #include <QPointer>
@@ -25,10 +26,12 @@ class CameraDevice;
 //   running  the capture runs and each frame becomes latestFrame.
 //            stopSession() ends it and clears the picture; frames that still
 //            come after that are dropped. A capture that has sent no picture
-//            firstFrameTimeout() after its start is given up at the device
-//            (CameraDevice::abandonCapture(), which lets go of what serves it
-//            too), and failed as below (a camera that opens but never
-//            delivers must not leave the panel waiting for good).
+//            for pictureTimeout(), since its start or since its last picture,
+//            is given up at the device (CameraDevice::abandonCapture(), which
+//            lets go of what serves it too), its picture cleared, and failed
+//            as below (a camera that opens but never delivers, or stops
+//            delivering, must not leave the panel waiting, or showing an old
+//            picture as live, for good).
 //
 // A machine without a camera leaves the manager idle with hasCamera false
 // (learnt by startSession(), which asks again each time, and with each access
@@ -49,7 +52,7 @@ class MirrorManager final : public QObject, public FeatureModule {
     Q_PROPERTY(bool hasCaptureFailed READ hasCaptureFailed NOTIFY hasCaptureFailedChanged)
 
 public:
-    static constexpr std::chrono::milliseconds defaultFirstFrameTimeout{10000};
+    static constexpr std::chrono::milliseconds defaultPictureTimeout{10000};
 
     // Touches no device and asks for nothing.
     explicit MirrorManager(CameraDevice* camera, QObject* parent = nullptr);
@@ -84,11 +87,9 @@ public:
     // cleared by the next start or a stop.
     bool hasCaptureFailed() const { return m_hasCaptureFailed; }
 
-    // How long a started capture may take to send its first picture.
-    std::chrono::milliseconds firstFrameTimeout() const {
-        return m_firstFrameTimer->intervalAsDuration();
-    }
-    void setFirstFrameTimeout(std::chrono::milliseconds timeout);
+    // How long a running capture may go without sending a picture.
+    std::chrono::milliseconds pictureTimeout() const { return m_pictureTimeout; }
+    void setPictureTimeout(std::chrono::milliseconds timeout);
 
     // Does nothing while running or waiting for an access answer.
     void startSession();
@@ -110,7 +111,7 @@ private:
     void setupAndRunSession();
     void frameCaptured(const QImage& frame);
     void captureFailed();
-    void firstFrameOverdue();
+    void pictureOverdue();
     void setHasPermission(bool granted);
     void setHasCamera(bool present);
     void setPendingRequest(quint64 request);
@@ -128,7 +129,11 @@ private:
     quint64 m_lastRequest = 0;
     // The request whose answer may start the capture; 0 when none may.
     quint64 m_pendingRequest = 0;
-    // Runs from the start of a capture to its first picture; a child named
-    // "firstFrameTimer".
-    QTimer* m_firstFrameTimer;
+    std::chrono::milliseconds m_pictureTimeout = defaultPictureTimeout;
+    // Runs while a capture runs; a child named "pictureTimer". It is not
+    // started again for every picture: when it fires it looks at the time
+    // since the last one.
+    QTimer* m_pictureTimer;
+    // Since the capture's start or its last picture.
+    QElapsedTimer m_sinceLastPicture;
 };

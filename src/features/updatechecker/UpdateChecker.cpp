@@ -74,57 +74,116 @@ std::optional<VersionManifest> decodeManifest(const QByteArray& body, QString& e
     return std::nullopt;
 }
 
-// A signed decimal 64-bit integer: an optional sign, then ASCII digits only.
-std::optional<std::int64_t> parseVersionPiece(QStringView piece) {
-    qsizetype i = 0;
-    bool negative = false;
-    if (!piece.isEmpty() && (piece[0] == u'+' || piece[0] == u'-')) {
-        negative = piece[0] == u'-';
-        i = 1;
-    }
-    if (i >= piece.size())
+// One number of a version: ASCII digits only, no sign, within 64 bits.
+std::optional<std::uint64_t> parseVersionPiece(QStringView piece) {
+    if (piece.isEmpty())
         return std::nullopt;
-    constexpr std::uint64_t maxPositive = std::numeric_limits<std::int64_t>::max();
-    const std::uint64_t limit = negative ? maxPositive + 1 : maxPositive;
-    std::uint64_t magnitude = 0;
-    for (; i < piece.size(); ++i) {
-        const char16_t c = piece[i].unicode();
-        if (c < u'0' || c > u'9')
+    constexpr std::uint64_t limit = std::numeric_limits<std::uint64_t>::max();
+    std::uint64_t number = 0;
+    for (const QChar c : piece) {
+        if (c.unicode() < u'0' || c.unicode() > u'9')
             return std::nullopt;
-        const std::uint64_t digit = c - u'0';
-        if (magnitude > (limit - digit) / 10)
+        const std::uint64_t digit = c.unicode() - u'0';
+        if (number > (limit - digit) / 10)
             return std::nullopt;
-        magnitude = magnitude * 10 + digit;
+        number = number * 10 + digit;
     }
-    if (!negative)
-        return static_cast<std::int64_t>(magnitude);
-    if (magnitude == maxPositive + 1)
-        return std::numeric_limits<std::int64_t>::min();
-    return -static_cast<std::int64_t>(magnitude);
+    return number;
 }
 
-QList<std::int64_t> versionNumbers(const QString& version) {
-    QList<std::int64_t> numbers;
-    const auto pieces = QStringView(version).split(u'.', Qt::SkipEmptyParts);
-    for (const QStringView piece : pieces) {
-        if (const auto number = parseVersionPiece(piece))
-            numbers.append(*number);
+// A pre-release or build suffix: dot-separated identifiers, none empty, of
+// ASCII letters, digits and "-".
+bool isVersionSuffix(QStringView suffix) {
+    for (const QStringView identifier : suffix.split(u'.')) {
+        if (identifier.isEmpty())
+            return false;
+        for (const QChar c : identifier) {
+            const char16_t u = c.unicode();
+            const bool allowed = (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'z') ||
+                                 (u >= u'A' && u <= u'Z') || u == u'-';
+            if (!allowed)
+                return false;
+        }
+    }
+    return true;
+}
+
+// The numbers of a version, which is an optional leading "v" or "V", then
+// dot-separated numbers, then optionally a pre-release after "-" and a build
+// after "+" ("1.0-rc.7" is 1.0, "2.0+build.5" is 2.0). None for any other
+// text: a space, a control character, an empty piece or suffix, a number too
+// large.
+std::optional<QList<std::uint64_t>> versionNumbers(QStringView version) {
+    if (version.startsWith(u'v') || version.startsWith(u'V'))
+        version = version.mid(1);
+    if (const qsizetype build = version.indexOf(u'+'); build >= 0) {
+        if (!isVersionSuffix(version.mid(build + 1)))
+            return std::nullopt;
+        version = version.left(build);
+    }
+    if (const qsizetype preRelease = version.indexOf(u'-'); preRelease >= 0) {
+        if (!isVersionSuffix(version.mid(preRelease + 1)))
+            return std::nullopt;
+        version = version.left(preRelease);
+    }
+    QList<std::uint64_t> numbers;
+    for (const QStringView piece : version.split(u'.')) {
+        const auto number = parseVersionPiece(piece);
+        if (!number)
+            return std::nullopt;
+        numbers.append(*number);
     }
     return numbers;
 }
 
-// The manifest's version as it is published and compared: a leading "v" or
-// "V" is not part of it. None, with the reason in `error`, when no number can
-// be read from it at all: such a version tells nothing about being newer.
+// Text from the site as it may stand in one log line: a backslash, and each
+// control or line-breaking character written as an escape ("\n", "\x07",
+// "\u{2028}").
+QString escapedForLog(QStringView text) {
+    QString escaped;
+    escaped.reserve(text.size());
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case u'\\':
+            escaped += QStringLiteral("\\\\");
+            continue;
+        case u'\n':
+            escaped += QStringLiteral("\\n");
+            continue;
+        case u'\r':
+            escaped += QStringLiteral("\\r");
+            continue;
+        case u'\t':
+            escaped += QStringLiteral("\\t");
+            continue;
+        default:
+            break;
+        }
+        const QChar::Category category = c.category();
+        if (category != QChar::Other_Control && category != QChar::Separator_Line &&
+            category != QChar::Separator_Paragraph) {
+            escaped += c;
+        } else if (c.unicode() <= 0xff) {
+            escaped += QStringLiteral("\\x%1").arg(uint(c.unicode()), 2, 16, QLatin1Char('0'));
+        } else {
+            escaped += QStringLiteral("\\u{%1}").arg(uint(c.unicode()), 4, 16, QLatin1Char('0'));
+        }
+    }
+    return escaped;
+}
+
+// The manifest's version as it is published: without its leading "v" or "V".
+// None, with the reason in `error`, when it is not a version: such a text
+// tells nothing about being newer.
 std::optional<QString> readableVersion(const QString& version, QString& error) {
-    QString read = version;
-    if (read.startsWith(u'v') || read.startsWith(u'V'))
-        read.remove(0, 1);
-    if (!versionNumbers(read).isEmpty())
-        return read;
+    if (versionNumbers(version)) {
+        if (version.startsWith(u'v') || version.startsWith(u'V'))
+            return version.mid(1);
+        return version;
+    }
     // Shown shortened: the site decides how long it is.
     constexpr qsizetype shownLength = 64;
-    QString shown = version.left(shownLength);
+    QString shown = escapedForLog(QStringView(version).left(shownLength));
     if (version.size() > shownLength)
         shown += QStringLiteral("...");
     error = QStringLiteral("The manifest version \"%1\" is not a version number").arg(shown);
@@ -298,12 +357,14 @@ void UpdateChecker::finish(CheckOutcome outcome, const std::function<void()>& on
 }
 
 bool UpdateChecker::isNewerVersion(const QString& candidate, const QString& current) {
-    const QList<std::int64_t> a = versionNumbers(candidate);
-    const QList<std::int64_t> b = versionNumbers(current);
-    const qsizetype count = std::max(a.size(), b.size());
+    const auto a = versionNumbers(candidate);
+    const auto b = versionNumbers(current);
+    if (!a || !b)
+        return false;
+    const qsizetype count = std::max(a->size(), b->size());
     for (qsizetype i = 0; i < count; ++i) {
-        const std::int64_t x = a.value(i, 0);
-        const std::int64_t y = b.value(i, 0);
+        const std::uint64_t x = a->value(i, 0);
+        const std::uint64_t y = b->value(i, 0);
         if (x != y)
             return x > y;
     }

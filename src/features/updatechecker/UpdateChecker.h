@@ -16,12 +16,14 @@ class QTimer;
 
 // Finds out whether a newer version of the program is published: fetches the
 // manifest "/tarvelo.json" from the update site, compares its version with the
-// program's own and publishes the outcome. A leading "v" of the manifest's
-// version is not part of it; a version with no number in it at all makes the
-// check a failed one. A failed check keeps the outcome of the last check that
-// read a manifest, logs why and says that it failed (lastCheckOutcome), so
-// nobody takes it for "up to date". Checks may overlap; `isChecking` is a
-// flag, and the check that ends last decides the outcome.
+// program's own and publishes the outcome. A version is an optional leading
+// "v" (not part of the published version), dot-separated numbers, then
+// optionally a pre-release ("-rc.7") or build ("+build.5") that is not
+// compared; any other text makes the check a failed one. A failed check keeps
+// the outcome of the last check that read a manifest, logs why and says that
+// it failed (lastCheckOutcome), so nobody takes it for "up to date". Checks
+// may overlap; `isChecking` is a flag, and the check that ends last decides
+// the outcome.
 //
 // The download link is published only when it points at the update site
 // itself (same scheme, host and port); the built-in site is https, and a plain
@@ -78,7 +80,8 @@ public:
     // has ended, whatever its outcome, with the published values up to date.
     void check(std::function<void()> onFinished = {});
 
-    // Whether the dotted version `candidate` is newer than `current`.
+    // Whether the version `candidate` is newer than `current`; never when
+    // either is not a version.
     static bool isNewerVersion(const QString& candidate, const QString& current);
     // The download address for the manifest's "url": an absolute http(s) link
     // as it stands, any other text joined to the site root. None when the result

@@ -11,6 +11,10 @@
 //   frameless   a camera whose start is taken and then nothing ever comes
 //   stuck-once  frameless in the first helper, which leaves the file
 //               "<journal file>.stuck" behind; camera in every later one
+//   stalling    a camera whose start sends five frames as camera does, then
+//               nothing more while it runs
+//   stalls-once stalling in the first helper, camera in every later one, as
+//               stuck-once
 //   burst       a camera whose start sends five 2 x 2 frames in one write,
 //               coloured rgb(run, 1..5, 0)
 //   late        a camera whose stop is followed by a frame and a failure of
@@ -78,7 +82,7 @@ void start(quint64 newRun) {
     frameIndex = 0;
     if (behaviour == "no-camera") {
         writeAll("failed " + QByteArray::number(run) + " No camera detected\n");
-    } else if (behaviour == "camera" || behaviour == "late") {
+    } else if (behaviour == "camera" || behaviour == "late" || behaviour == "stalling") {
         frameTimer->start();
     } else if (behaviour == "burst") {
         QByteArray frames;
@@ -125,21 +129,24 @@ int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     behaviour = argc > 1 ? QByteArray(argv[1]) : QByteArray("camera");
     journalPath = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
-    if (behaviour == "stuck-once") {
+    if (behaviour == "stuck-once" || behaviour == "stalls-once") {
         QFile marker(journalPath + QStringLiteral(".stuck"));
         if (marker.exists()) {
             behaviour = "camera";
         } else {
             marker.open(QIODevice::WriteOnly);
-            behaviour = "frameless";
+            behaviour = behaviour == "stuck-once" ? "frameless" : "stalling";
         }
     }
 
     QTimer frames;
     frames.setInterval(20);
     frameTimer = &frames;
-    QObject::connect(&frames, &QTimer::timeout,
-                     [] { writeAll(frame(run, 8, 6, colour(run, ++frameIndex))); });
+    QObject::connect(&frames, &QTimer::timeout, [] {
+        writeAll(frame(run, 8, 6, colour(run, ++frameIndex)));
+        if (behaviour == "stalling" && frameIndex == 5)
+            frameTimer->stop();
+    });
 
     QByteArray pending;
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);

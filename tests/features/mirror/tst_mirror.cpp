@@ -2,6 +2,8 @@
 #include "features/mirror/MirrorManager.h"
 #include "harness/TestEnvironment.h"
 
+#include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTimer>
 
@@ -36,8 +38,9 @@ private Q_SLOTS:
     void aCaptureThatCannotStartIsTriedAgain();
     void aFailingCaptureReturnsToIdle();
     void aCaptureThatSendsNoPictureIsGivenUp();
-    void theWaitForTheFirstPictureEnds_data();
-    void theWaitForTheFirstPictureEnds();
+    void aCaptureThatFallsSilentIsGivenUp();
+    void theWaitForAPictureEnds_data();
+    void theWaitForAPictureEnds();
     void anAnswerAfterTheManagerIsGoneIsDropped();
 };
 
@@ -267,8 +270,8 @@ void MirrorManagerTest::aCaptureThatSendsNoPictureIsGivenUp() {
     FakeCameraDevice camera;
     camera.setStatus(Status::authorized);
     MirrorManager manager(&camera);
-    QCOMPARE(manager.firstFrameTimeout(), milliseconds(10000));
-    manager.setFirstFrameTimeout(milliseconds(20));
+    QCOMPARE(manager.pictureTimeout(), milliseconds(10000));
+    manager.setPictureTimeout(milliseconds(20));
     QSignalSpy frames(&manager, &MirrorManager::latestFrameChanged);
     LogCapture logs;
     manager.startSession();
@@ -306,43 +309,85 @@ void MirrorManagerTest::aCaptureThatSendsNoPictureIsGivenUp() {
     QCOMPARE(camera.captureAbandonCount(), 2);
 }
 
-void MirrorManagerTest::theWaitForTheFirstPictureEnds_data() {
-    QTest::addColumn<QString>("by");
-    QTest::addColumn<bool>("running");
-    QTest::addColumn<bool>("failed");
-    QTest::newRow("a picture") << "picture" << true << false;
-    QTest::newRow("a stop") << "stop" << false << false;
-    QTest::newRow("a failing camera") << "failure" << false << true;
-}
-
-void MirrorManagerTest::theWaitForTheFirstPictureEnds() {
-    QFETCH(QString, by);
-    QFETCH(bool, running);
-    QFETCH(bool, failed);
+void MirrorManagerTest::aCaptureThatFallsSilentIsGivenUp() {
+    // Pictures came, then none while the camera still runs: the same failure
+    // as no picture at all, and the last picture is not left on show as live.
     using std::chrono::milliseconds;
     FakeCameraDevice camera;
     camera.setStatus(Status::authorized);
     MirrorManager manager(&camera);
-    manager.setFirstFrameTimeout(milliseconds(20));
-    auto* wait = manager.findChild<QTimer*>(QStringLiteral("firstFrameTimer"));
+    manager.setPictureTimeout(milliseconds(400));
+    LogCapture logs;
+    manager.startSession();
+
+    // A steady stream over several timeouts is never given up.
+    QElapsedTimer streaming;
+    streaming.start();
+    while (streaming.elapsed() < 1000) {
+        camera.deliverFrame(solidFrame(Qt::green));
+        QTest::qWait(10);
+    }
+    QVERIFY(manager.isSessionRunning());
+    QVERIFY(!manager.hasCaptureFailed());
+    QCOMPARE(camera.captureAbandonCount(), 0);
+
+    QElapsedTimer silence;
+    silence.start();
+    camera.deliverFrame(solidFrame(Qt::blue));
+    QCOMPARE(manager.latestFrame().pixelColor(0, 0), QColor(Qt::blue));
+    QTRY_VERIFY(manager.hasCaptureFailed());
+    QVERIFY(silence.elapsed() >= 400);
+    QVERIFY(!manager.isSessionRunning());
+    QVERIFY(manager.latestFrame().isNull());
+    QVERIFY(!camera.isCapturing());
+    QCOMPARE(camera.captureAbandonCount(), 1);
+    QCOMPARE(camera.captureStopCount(), 0);
+    // The log says for how long nothing came.
+    const QStringList lines = logs.messages(QStringLiteral("MirrorManager"));
+    QCOMPARE(lines.size(), 1);
+    static const QRegularExpression said(
+        QStringLiteral("^The camera sent no picture for (\\d+) ms"));
+    const QRegularExpressionMatch match = said.match(lines.first());
+    QVERIFY2(match.hasMatch(), qPrintable(lines.first()));
+    QVERIFY(match.captured(1).toInt() >= 400);
+}
+
+void MirrorManagerTest::theWaitForAPictureEnds_data() {
+    QTest::addColumn<QString>("by");
+    QTest::addColumn<bool>("picture"); // whether a picture came before
+    QTest::newRow("a stop") << "stop" << false;
+    QTest::newRow("a stop after a picture") << "stop" << true;
+    QTest::newRow("a failing camera") << "failure" << false;
+    QTest::newRow("a failing camera after a picture") << "failure" << true;
+}
+
+void MirrorManagerTest::theWaitForAPictureEnds() {
+    QFETCH(QString, by);
+    QFETCH(bool, picture);
+    using std::chrono::milliseconds;
+    FakeCameraDevice camera;
+    camera.setStatus(Status::authorized);
+    MirrorManager manager(&camera);
+    manager.setPictureTimeout(milliseconds(20));
+    auto* wait = manager.findChild<QTimer*>(QStringLiteral("pictureTimer"));
     QVERIFY(wait);
     QVERIFY(!wait->isActive());
     manager.startSession();
     QVERIFY(wait->isActive());
-
-    if (by == QLatin1String("picture"))
+    if (picture)
         camera.deliverFrame(solidFrame(Qt::green));
-    else if (by == QLatin1String("stop"))
+
+    if (by == QLatin1String("stop"))
         manager.stopSession();
     else
         camera.fail(QStringLiteral("device unplugged"));
     QVERIFY(!wait->isActive());
     QTest::qWait(80);
 
-    QCOMPARE(manager.isSessionRunning(), running);
-    QCOMPARE(camera.isCapturing(), running);
-    QCOMPARE(manager.hasCaptureFailed(), failed);
-    QCOMPARE(manager.latestFrame().isNull(), !running);
+    QVERIFY(!manager.isSessionRunning());
+    QVERIFY(!camera.isCapturing());
+    QCOMPARE(manager.hasCaptureFailed(), by == QLatin1String("failure"));
+    QVERIFY(manager.latestFrame().isNull());
     QCOMPARE(camera.captureStopCount(), by == QLatin1String("stop") ? 1 : 0);
     QCOMPARE(camera.captureAbandonCount(), 0);
 }

@@ -101,6 +101,7 @@ private Q_SLOTS:
     void aFailedCaptureOffersToTryAgain();
     void aHelperThatEndsMidCaptureIsStartedAgainByTryAgain();
     void aCameraThatSendsNoPictureShowsTheFailure();
+    void aHelperThatSendsNoPictureIsGivenUpAndTriedAgain_data();
     void aHelperThatSendsNoPictureIsGivenUpAndTriedAgain();
     void theHoverWidgetShowsTheSymbolOnly();
 };
@@ -393,7 +394,7 @@ void MirrorViewsTest::aHelperThatEndsMidCaptureIsStartedAgainByTryAgain() {
 // picture the panel says it failed, in place of the spinner.
 void MirrorViewsTest::aCameraThatSendsNoPictureShowsTheFailure() {
     Fixture f(Status::authorized);
-    f.manager.setFirstFrameTimeout(std::chrono::milliseconds(30));
+    f.manager.setPictureTimeout(std::chrono::milliseconds(30));
     f.show();
     QVERIFY(f.camera.isCapturing());
     QVERIFY(shownTexts(*f.view).contains(QStringLiteral("Starting camera...")));
@@ -430,15 +431,24 @@ void MirrorViewsTest::aCameraThatSendsNoPictureShowsTheFailure() {
 }
 
 // The same with the camera helper: its first process takes the start and
-// never sends a frame. The panel gives it up with its helper, so "Try Again"
-// starts a fresh helper, whose picture shows.
+// never sends a picture, or stops sending them while it keeps running. The
+// panel gives it up with its helper, so "Try Again" starts a fresh helper,
+// whose picture shows.
+void MirrorViewsTest::aHelperThatSendsNoPictureIsGivenUpAndTriedAgain_data() {
+    QTest::addColumn<QString>("behaviour");
+    QTest::addColumn<bool>("picturesFirst");
+    QTest::newRow("no picture at all") << "stuck-once" << false;
+    QTest::newRow("pictures, then none") << "stalls-once" << true;
+}
+
 void MirrorViewsTest::aHelperThatSendsNoPictureIsGivenUpAndTriedAgain() {
+    QFETCH(QString, behaviour);
+    QFETCH(bool, picturesFirst);
     const QString journalPath =
         testEnvironment().root() + QStringLiteral("/mirror-views-stuck-journal");
     QFile::remove(journalPath);
     QFile::remove(journalPath + QStringLiteral(".stuck"));
-    HelperCameraDevice camera(QStringLiteral(TARVELO_FAKE_CAMERA_HELPER),
-                              {QStringLiteral("stuck-once"), journalPath},
+    HelperCameraDevice camera(QStringLiteral(TARVELO_FAKE_CAMERA_HELPER), {behaviour, journalPath},
                               std::chrono::seconds(30));
     const auto commands = [&journalPath] {
         QFile file(journalPath);
@@ -448,19 +458,26 @@ void MirrorViewsTest::aHelperThatSendsNoPictureIsGivenUpAndTriedAgain() {
     };
     FakeWorkspace workspace;
     MirrorManager manager(&camera);
-    manager.setFirstFrameTimeout(std::chrono::milliseconds(300));
+    manager.setPictureTimeout(std::chrono::milliseconds(300));
     MirrorExpandedView view(&manager, &workspace);
     view.resize(200, 100);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     auto* retry = view.findChild<QPushButton*>(QStringLiteral("retryButton"));
     QTRY_VERIFY_WITH_TIMEOUT(camera.isCapturing(), 20000);
-    QVERIFY(shownTexts(view).contains(QStringLiteral("Starting camera...")));
     const qint64 stuck = camera.findChild<QProcess*>()->processId();
+    if (picturesFirst) {
+        QTRY_VERIFY_WITH_TIMEOUT(!manager.latestFrame().isNull(), 20000);
+        QVERIFY(!shownTexts(view).contains(QStringLiteral("Starting camera...")));
+    } else {
+        QVERIFY(shownTexts(view).contains(QStringLiteral("Starting camera...")));
+    }
 
     QTRY_VERIFY_WITH_TIMEOUT(retry->isVisibleTo(&view), 20000);
     QVERIFY(shownTexts(view).contains(QStringLiteral("Camera Unavailable")));
     QVERIFY(!shownTexts(view).contains(QStringLiteral("Starting camera...")));
+    // No picture of the given-up capture stays on show.
+    QVERIFY(manager.latestFrame().isNull());
     // The stuck helper is gone with the capture.
     QVERIFY(!camera.isHelperRunning());
     QTRY_COMPARE(::kill(pid_t(stuck), 0), -1);

@@ -102,18 +102,27 @@ void UpdateCheckerTest::isNewerVersion_data() {
     QTest::newRow("1.0.10 numeric") << "1.0.10" << current << true;
     QTest::newRow("equal") << "1.0.6" << current << false;
     QTest::newRow("trailing zero") << "1.0.6.0" << current << false;
-    QTest::newRow("empty piece") << "1..0.6" << current << false;
+    QTest::newRow("empty piece") << "1..7" << current << false;
     QTest::newRow("1.0.5") << "1.0.5" << current << false;
     QTest::newRow("0.9.9") << "0.9.9" << current << false;
-    QTest::newRow("suffix drops piece") << "1.0.6-beta" << current << false;
-    QTest::newRow("leading v drops piece") << "v1.1" << current << false;
+    // A pre-release or build suffix is not compared: the numbers before it are.
+    QTest::newRow("pre-release") << "1.0.6-beta" << current << false;
+    QTest::newRow("dotted pre-release") << "1.0-rc.7" << current << false;
+    QTest::newRow("numbers before a pre-release") << "1.2.3-beta"
+                                                  << "1.2.2" << true;
+    QTest::newRow("numbers before a build") << "2.0+build.5"
+                                            << "2.0.4" << false;
+    QTest::newRow("leading v") << "v1.1" << current << true;
     QTest::newRow("empty") << "" << current << false;
-    QTest::newRow("plus sign") << "1.0.+7" << current << true;
+    // Not a version: never newer.
+    QTest::newRow("plus sign") << "1.0.+7" << current << false;
     QTest::newRow("negative piece") << "1.0.6.-1" << current << false;
-    QTest::newRow("space drops piece") << "1.0. 7" << current << false;
-    QTest::newRow("out of range dropped") << "1.0.6.99999999999999999999" << current << false;
-    QTest::newRow("largest piece") << "1.0.9223372036854775807" << current << true;
-    QTest::newRow("smallest piece") << "1.0.6.-9223372036854775808" << current << false;
+    QTest::newRow("space in a piece") << "1.0. 7" << current << false;
+    QTest::newRow("out of range") << "1.0.6.99999999999999999999" << current << false;
+    QTest::newRow("just past the largest piece") << "1.0.18446744073709551616" << current << false;
+    QTest::newRow("largest piece") << "1.0.18446744073709551615" << current << true;
+    QTest::newRow("current not a version") << "2.0"
+                                           << "x" << false;
     QTest::newRow("both empty") << "."
                                 << "" << false;
     QTest::newRow("longer current") << "1.0.6"
@@ -213,6 +222,8 @@ void UpdateCheckerTest::newerVersionIsPublishedAsItReads_data() {
     QTest::newRow("three pieces") << QByteArray("99.0.0") << "99.0.0";
     QTest::newRow("leading v") << QByteArray("v99.0") << "99.0";
     QTest::newRow("leading V") << QByteArray("V2.1") << "2.1";
+    QTest::newRow("pre-release") << QByteArray("1.0.7-rc.1") << "1.0.7-rc.1";
+    QTest::newRow("build") << QByteArray("v1.0.7+build.5") << "1.0.7+build.5";
 }
 
 void UpdateCheckerTest::newerVersionIsPublishedAsItReads() {
@@ -237,8 +248,9 @@ void UpdateCheckerTest::notNewerManifestClearsEarlierUpdate_data() {
     QTest::newRow("same") << QByteArray("1.0.6");
     QTest::newRow("older") << QByteArray("1.0.5");
     QTest::newRow("same, leading v") << QByteArray("v1.0.6");
-    // "6-beta" is no number: read as 1.0.
-    QTest::newRow("suffix") << QByteArray("1.0.6-beta");
+    // A pre-release is read as the numbers before it.
+    QTest::newRow("pre-release") << QByteArray("1.0.6-beta");
+    QTest::newRow("pre-release with a number") << QByteArray("1.0-rc.7");
 }
 
 void UpdateCheckerTest::notNewerManifestClearsEarlierUpdate() {
@@ -289,6 +301,20 @@ void UpdateCheckerTest::failedCheckKeepsEarlierOutcome_data() {
     QTest::newRow("long version") << 200 << manifest(QByteArray(500, 'x'))
                                   << failed + "The manifest version \"" + QString(64, u'x') +
                                          "...\" is not a version number";
+    // Anything but numbers (and a sane suffix) is not a version, numbers in
+    // it or not; the site's text is quoted on one line.
+    const auto notAVersion = [&failed](const QString& quoted) {
+        return failed + "The manifest version \"" + quoted + "\" is not a version number";
+    };
+    QTest::newRow("space after v") << 200 << manifest("v 2.0") << notAVersion("v 2.0");
+    QTest::newRow("piece too large")
+        << 200 << manifest("99999999999999999999.0") << notAVersion("99999999999999999999.0");
+    QTest::newRow("word before a number") << 200 << manifest("beta.2") << notAVersion("beta.2");
+    QTest::newRow("empty piece") << 200 << manifest("1..2") << notAVersion("1..2");
+    QTest::newRow("empty suffix") << 200 << manifest("1.0-") << notAVersion("1.0-");
+    QTest::newRow("trailing newline") << 200 << manifest("2.0\\n") << notAVersion("2.0\\n");
+    QTest::newRow("control characters")
+        << 200 << manifest("2\\t\\u0007\\u2028\\\\0") << notAVersion("2\\t\\x07\\u{2028}\\\\0");
 }
 
 void UpdateCheckerTest::endlessManifestIsCutOff() {
