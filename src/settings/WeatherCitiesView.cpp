@@ -20,6 +20,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kSubheadlinePixels = 11;
@@ -139,8 +141,11 @@ WeatherCitiesView::WeatherCitiesView(WeatherManager* manager, WebServices* servi
             m_search->cancel();
         updateSearchButton();
     });
-    connect(m_search, &CitySearch::isSearchingChanged, this,
-            &WeatherCitiesView::updateSearchButton);
+    connect(m_search, &CitySearch::isSearchingChanged, this, [this](bool searching) {
+        updateSearchButton();
+        if (!searching)
+            fitResults();
+    });
     connect(m_search, &CitySearch::resultsChanged, this, &WeatherCitiesView::rebuildResults);
     connect(m_manager, &WeatherManager::savedLocationsChanged, this,
             &WeatherCitiesView::rebuildSavedRows);
@@ -207,6 +212,13 @@ void WeatherCitiesView::rebuildSavedRows() {
 
 void WeatherCitiesView::rebuildResults() {
     const QList<QWidget*> old = resultRows();
+    // A new search clears the matches as it starts, but their room stays,
+    // empty, until it ends: the page does not shrink at the click, and what
+    // stood below them ("Search" when the page is scrolled to its end) stays
+    // under the pointer. The new matches or the search's end give it up.
+    int keptHeight = 0;
+    if (m_search->isSearching() && m_search->results().isEmpty() && !m_resultList->isHidden())
+        keptHeight = std::max(m_resultList->minimumHeight(), m_resultList->sizeHint().height());
     // Whoever adds a city from the keyboard goes on typing in the field.
     KeyboardFocus::handOver(m_resultList, m_field);
     dropRows(m_resultRows, old);
@@ -223,7 +235,13 @@ void WeatherCitiesView::rebuildResults() {
     const QList<QWidget*> rows = resultRows();
     // Right after the "Search" button.
     TabChain::placeAt(m_resultList, TabChain::stopsIn(rows));
-    m_resultList->setVisible(!rows.isEmpty());
+    m_resultList->setMinimumHeight(keptHeight);
+    m_resultList->setVisible(!rows.isEmpty() || keptHeight > 0);
+}
+
+void WeatherCitiesView::fitResults() {
+    m_resultList->setMinimumHeight(0);
+    m_resultList->setVisible(!resultRows().isEmpty());
 }
 
 QList<QWidget*> WeatherCitiesView::savedRows() const {

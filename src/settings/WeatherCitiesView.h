@@ -15,7 +15,9 @@ class WebServices;
 // search, one row per match. Return in the field or the button searches; the
 // button is disabled while the field holds only spaces, and busy while a
 // search runs (it keeps the keyboard and takes no press); changing the text
-// gives up the search under way. A click on a match
+// gives up the search under way. A new search clears the matches at once but
+// keeps their room, empty, until its own come or it ends without any, so
+// nothing below them moves under the pointer at the click. A click on a match
 // appends it to the saved cities, stores them, and empties the field and the
 // matches.
 //
@@ -41,6 +43,8 @@ private:
     void searchLocation();
     void rebuildSavedRows();
     void rebuildResults();
+    // The matches' list as high as its rows, shown only with some.
+    void fitResults();
     void updateSearchButton();
 
     WeatherManager* m_manager;

@@ -103,6 +103,12 @@ void LocalHttpServer::close() {
     m_closing = false;
 }
 
+void LocalHttpServer::releaseHeld() {
+    const QList<std::function<void()>> held = std::exchange(m_held, {});
+    for (const std::function<void()>& answer : held)
+        answer();
+}
+
 bool LocalHttpServer::isListening() const {
     return m_server->isListening();
 }
@@ -206,7 +212,7 @@ void LocalHttpServer::acceptConnections() {
                 else
                     send(to, response);
             };
-            if (response.delayMs <= 0) {
+            if (response.delayMs <= 0 && !response.held) {
                 reply(socket, response);
                 return;
             }
@@ -219,11 +225,15 @@ void LocalHttpServer::acceptConnections() {
             };
             connect(socket, &QObject::destroyed, this, settle);
             QPointer<QTcpSocket> guarded(socket);
-            QTimer::singleShot(response.delayMs, socket, [guarded, response, settle, reply] {
+            const auto answer = [guarded, response, settle, reply] {
                 settle();
                 if (guarded && guarded->state() == QAbstractSocket::ConnectedState)
                     reply(guarded, response);
-            });
+            };
+            if (response.held)
+                m_held.append(answer);
+            else
+                QTimer::singleShot(response.delayMs, socket, answer);
         });
     }
 }

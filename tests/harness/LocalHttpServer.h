@@ -8,6 +8,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
 #include <utility>
 
 class QTcpServer;
@@ -16,9 +17,9 @@ class QTcpSocket;
 // A small HTTP/1.1 server on 127.0.0.1 for tests of web clients. Replies are
 // canned per path: a standing reply for every request of a path, and one-shot
 // replies that are served first, in the order they were queued. A reply may
-// be held back for a while, so that requests can overlap and finish in a
-// chosen order. Every request received is recorded. Each connection carries
-// one request and is closed after its reply.
+// be held back for a while, or until the test lets it go, so that requests
+// can overlap and finish in a chosen order. Every request received is
+// recorded. Each connection carries one request and is closed after its reply.
 class LocalHttpServer final : public QObject {
     Q_OBJECT
 public:
@@ -29,6 +30,8 @@ public:
         QList<Header> headers; // sent in addition to Content-Length and Connection
         QByteArray body;
         int delayMs = 0; // how long the reply is held back after the request arrived
+        // Held back until releaseHeld(), however long that takes.
+        bool held = false;
         // Above 0: the body goes out one byte per interval after the head, as
         // a server on its last legs sends it.
         int trickleIntervalMs = 0;
@@ -56,6 +59,8 @@ public:
 
     // Listens on 127.0.0.1 on a free port; true on success.
     bool listen();
+    // Sends the held replies waiting now, in the order their requests came.
+    void releaseHeld();
     // Stops listening and drops open connections (their held replies are never sent).
     void close();
     bool isListening() const;
@@ -97,5 +102,6 @@ private:
     int m_waiting = 0;
     int m_mostWaiting = 0;
     QList<qint64> m_endlessClosed;
+    QList<std::function<void()>> m_held;
     bool m_closing = false;
 };

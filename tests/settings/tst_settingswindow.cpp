@@ -2,14 +2,18 @@
 #include "core/HoverLayoutManager.h"
 #include "core/PanelOrderManager.h"
 #include "core/ThemeManager.h"
+#include "features/weather/CitySearch.h"
 #include "harness/AccessibleWalk.h"
 #include "harness/LaunchedProgram.h"
+#include "harness/LocalHttpServer.h"
 #include "harness/TestEnvironment.h"
+#include "harness/WheelInput.h"
 #include "settings/HoverLayoutSettingsView.h"
 #include "settings/ReorderableRowList.h"
 #include "settings/SegmentedPicker.h"
 #include "settings/SettingsSlider.h"
 #include "settings/SettingsView.h"
+#include "settings/WeatherCitiesView.h"
 #include "ui/Accessibility.h"
 
 #include <QAbstractItemView>
@@ -19,6 +23,7 @@
 #include <QContextMenuEvent>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -85,6 +90,8 @@ private Q_SLOTS:
     void ctrlTabTurnsThePageFromAnyControl_data();
     void ctrlTabTurnsThePageFromAnyControl();
     void openListKeepsItsKeys();
+    void searchAgainMovesNothingUnderThePointer_data();
+    void searchAgainMovesNothingUnderThePointer();
 };
 
 // Each page as a screen reader walks it: every control has a name, a slider
@@ -535,6 +542,96 @@ void SettingsWindowTest::openListKeepsItsKeys() {
     QTRY_VERIFY(!QApplication::activePopupWidget());
     QCOMPARE(zoneOfMedia(), zone + 1);
     QCOMPARE(program.view()->currentIndex(), 3);
+}
+
+void SettingsWindowTest::searchAgainMovesNothingUnderThePointer_data() {
+    QTest::addColumn<QString>("end"); // how the second search ends
+    QTest::addColumn<int>("rows");
+    QTest::newRow("two places again") << "reply" << 2;
+    QTest::newRow("failed") << "failure" << 0;
+    QTest::newRow("text edited") << "edit" << 0;
+}
+
+// The Features page at the window's opening size, scrolled to its end under
+// two places found: a second search keeps their room while it runs, so a
+// quick second click at the same point lands on the busy "Search" again, not
+// on what stood above it (the temperature unit). The room goes with the
+// search, whichever way it ends.
+void SettingsWindowTest::searchAgainMovesNothingUnderThePointer() {
+    QFETCH(QString, end);
+    QFETCH(int, rows);
+    OpenSettings program;
+    LocalHttpServer server;
+    QVERIFY(server.listen());
+    program.defaults.setString(WebServices::addressKey(WebServices::Service::geocoding),
+                               server.baseAddress());
+    program.defaults.setString(QStringLiteral("temperatureUnit"), QStringLiteral("fahrenheit"));
+    // Each reply held until the test lets it go.
+    const QByteArray berlin =
+        R"({"results":[)"
+        R"({"name":"Berlin","latitude":52.5,"longitude":13.4,"country":"Germany"},)"
+        R"({"name":"Berlin","latitude":44.5,"longitude":-71.2,"country":"United States"}]})";
+    LocalHttpServer::Response places = LocalHttpServer::Response::json(berlin);
+    places.held = true;
+    server.queueResponse("/v1/search", places);
+    LocalHttpServer::Response failure = LocalHttpServer::Response::json("oops", 500);
+    failure.held = true;
+    server.setResponse("/v1/search", end == "failure" ? failure : places);
+
+    QVERIFY(QTest::qWaitForWindowActive(program.window));
+    QCOMPARE(program.window->size(), SettingsView::viewSize);
+    QWidget* page = program.page(2);
+    auto* cities = page->findChild<WeatherCitiesView*>();
+    QVERIFY(cities);
+    QPushButton* search = cities->searchButton();
+    auto* area = ancestor<QScrollArea>(search);
+    QVERIFY(area);
+    QWindow* window = program.window->windowHandle();
+
+    QTest::mouseClick(cities->searchField(), Qt::LeftButton);
+    QTest::keyClicks(cities->searchField(), "Berlin");
+    QTest::mouseClick(search, Qt::LeftButton);
+    QTRY_COMPARE(server.waitingRequests(), 1);
+    QScrollBar* bar = area->verticalScrollBar();
+    QTRY_VERIFY(bar->maximum() > 0);
+    const int withoutPlaces = bar->maximum();
+    server.releaseHeld();
+    QTRY_COMPARE(cities->resultRows().size(), 2);
+    // Once the page has grown by the places found, down to its end.
+    QTRY_VERIFY(bar->maximum() > withoutPlaces);
+    for (int turns = 0; bar->value() < bar->maximum() && turns < 100; ++turns)
+        WheelInput::turn(area->viewport(), -1);
+    QCOMPARE(bar->value(), bar->maximum());
+    const QPoint shown = search->mapToGlobal(search->rect().center());
+    const QPoint point = window->mapFromGlobal(shown);
+
+    QTest::mouseClick(window, Qt::LeftButton, {}, point);
+    QVERIFY(cities->search()->isSearching());
+    QTRY_COMPARE(server.waitingRequests(), 1);
+    // A quick second click, while the reply is held.
+    QTest::qWait(350);
+    QTest::mouseClick(window, Qt::LeftButton, {}, point);
+    QCOMPARE(program.defaults.stringForKey(QStringLiteral("temperatureUnit")),
+             QStringLiteral("fahrenheit"));
+    QCOMPARE(search->mapToGlobal(search->rect().center()), shown);
+    QCOMPARE(QApplication::focusWidget(), search);
+    QVERIFY(cities->search()->isSearching());
+
+    auto* results = page->findChild<QWidget*>(QStringLiteral("citySearchResults"));
+    if (end == "edit") {
+        QTest::mouseClick(cities->searchField(), Qt::LeftButton);
+        QTest::keyClick(cities->searchField(), Qt::Key_Backspace);
+        QVERIFY(!cities->search()->isSearching());
+    } else {
+        server.releaseHeld();
+        QTRY_VERIFY(!cities->search()->isSearching());
+    }
+    QCOMPARE(cities->resultRows().size(), rows);
+    // Without places, no empty room is left where they were.
+    QCOMPARE(results->isVisible(), rows > 0);
+    QCOMPARE(QApplication::focusWidget(),
+             end == "edit" ? static_cast<QWidget*>(cities->searchField()) : search);
+    QCOMPARE(server.requests().size(), 2);
 }
 
 TARVELO_TEST_MAIN(SettingsWindowTest)
