@@ -251,22 +251,37 @@ qsizetype saidTimes(const LogCapture& log, const QString& text) {
 const QString kFactory = QString::fromLatin1(CalendarServiceModule::calendarFactoryService);
 const QString kRegistry = QString::fromLatin1(CalendarServiceModule::registryService);
 
-// Ends the service's processes that own `names`, as when they crash, and
-// returns once the bus has seen each go (the store may start them again
-// right after, so their going is seen on the bus's own record of owners).
-bool killService(const QStringList& names) {
+// Sends `signal` to the service's processes that own `names` (SIGKILL: as
+// when they crash), each once, and returns once the bus has seen each name
+// go (the store may start them again right after, so their going is seen on
+// the bus's own record of owners).
+bool killService(const QStringList& names, int signal = SIGKILL) {
     QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
     QDBusServiceWatcher watcher;
     watcher.setConnection(QDBusConnection::sessionBus());
     watcher.setWatchMode(QDBusServiceWatcher::WatchForUnregistration);
     watcher.setWatchedServices(names);
     QSignalSpy gone(&watcher, &QDBusServiceWatcher::serviceUnregistered);
+    QSet<uint> pids;
     for (const QString& name : names) {
         const QDBusReply<uint> pid = bus->servicePid(name);
-        if (!pid.isValid() || ::kill(pid_t(pid.value()), SIGKILL) != 0)
+        if (!pid.isValid())
+            return false;
+        pids.insert(pid.value());
+    }
+    for (const uint pid : std::as_const(pids)) {
+        if (::kill(pid_t(pid), signal) != 0)
             return false;
     }
     return QTest::qWaitFor([&] { return gone.count() == names.size(); }, 10000);
+}
+
+// The names of the service's processes on the bus: the registry, the
+// factories and what they started.
+QStringList serviceNamesOnTheBus() {
+    const QDBusReply<QStringList> names =
+        QDBusConnection::sessionBus().interface()->registeredServiceNames();
+    return names.value().filter(QRegularExpression("^org\\.gnome\\.evolution\\.dataserver\\."));
 }
 
 // Sets a variable of the environment the bus starts services with.
@@ -304,6 +319,7 @@ private Q_SLOTS:
     void calendarSlowerThanEveryAnswerStillShows();
     void calendarStillOpeningShowsOnceTheServiceHasOpenedIt();
     void calendarsComeBackAfterTheCalendarFactoryRestarts();
+    void calendarsAreFollowedAgainAfterTheWholeServiceRestarts();
     void offlineSubscriptionShowsFromTheServicesCopy();
     void localCalendarShowsFromItsFileUntilTheSlowServiceHasIt();
     void serviceThatCannotStartAgainLeavesItsFilesShowing();
@@ -631,6 +647,64 @@ void CalendarServiceTest::calendarsComeBackAfterTheCalendarFactoryRestarts() {
     QVERIFY(showsAfterChanges(store, changes, [](const QList<Event>& events) {
         return sorted(eventsOf(events, "Work")) == kWorkSeen;
     }));
+}
+
+void CalendarServiceTest::calendarsAreFollowedAgainAfterTheWholeServiceRestarts() {
+    // Two local calendars of the service, each with an event.
+    const QString choresFolder = dataHome() + "/evolution/calendar/chores";
+    writeFile(choresFolder + "/calendar.ics",
+              calendar("BEGIN:VEVENT\nUID:chores1\nSUMMARY:Laundry\nDTSTART:20240304T080000Z\n"
+                       "DTEND:20240304T090000Z\nEND:VEVENT"));
+    writeFile(dataHome() + "/evolution/calendar/garden/calendar.ics",
+              calendar("BEGIN:VEVENT\nUID:garden1\nSUMMARY:Planting\n"
+                       "DTSTART:20240305T150000Z\nDTEND:20240305T160000Z\nEND:VEVENT"));
+    QVERIFY(SourceRegistry::create("chores", localSource("Chores", "#0000aa")));
+    QVERIFY(SourceRegistry::create("garden", localSource("Garden", "#00aaaa")));
+    auto tidy = qScopeGuard([&] {
+        SourceRegistry::remove("garden");
+        SourceRegistry::remove("chores");
+        QDir(choresFolder).removeRecursively();
+    });
+
+    LogCapture log;
+    DesktopCalendarStore store(serviceOptions());
+    store.service().setChangeDelay(50);
+    QSignalSpy changes(&store, &CalendarStore::changed);
+    const auto gardenFromService = [](const QList<Event>& events) {
+        return eventsOf(events, "Garden") == QStringList{"Planting@2024-03-05T15:00:00Z"} &&
+               keepersOf(events, "Garden") == QSet<Keeper>{Keeper::desktopService};
+    };
+    QVERIFY(showsAfterChanges(
+        store, changes,
+        [&](const QList<Event>& events) {
+            return gardenFromService(events) &&
+                   eventsOf(events, "Chores") == QStringList{"Laundry@2024-03-04T08:00:00Z"} &&
+                   keepersOf(events, "Chores") == QSet<Keeper>{Keeper::desktopService};
+        },
+        30000, true));
+
+    // Every part of the service ends at once, as in an upgrade or with
+    // `evolution --force-shutdown`, and the bus starts it again.
+    const QStringList names = serviceNamesOnTheBus();
+    QVERIFY2(names.contains(kRegistry) && names.contains(kFactory), qPrintable(names.join(", ")));
+    QVERIFY(killService(names, SIGTERM));
+    QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+    QTRY_VERIFY_WITH_TIMEOUT(bus->isServiceRegistered(kRegistry), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(saidTimes(log, "The desktop's calendar service is back"), 1, 15000);
+
+    // Followed again: a calendar deleted now goes, and the other stays.
+    QVERIFY(SourceRegistry::remove("chores"));
+    QVERIFY(showsAfterChanges(
+        store, changes,
+        [&](const QList<Event>& events) {
+            for (const Event& event : events) {
+                if (event.title == QStringLiteral("Laundry"))
+                    return false;
+            }
+            return gardenFromService(events);
+        },
+        15000, true));
+    QCOMPARE(saidTimes(log, "The desktop's calendar service has stopped"), 1);
 }
 
 void CalendarServiceTest::withoutTheServiceTheFilesAloneServe_data() {

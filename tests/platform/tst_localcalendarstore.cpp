@@ -145,7 +145,8 @@ private Q_SLOTS:
     void aLargeCalendarIsKeptSmallAndReadOncePerChange();
     void quittingDoesNotWaitForTheReader();
     void aFileIsReadInSmallPieces();
-    void evolutionCalendarsHaveTheirTitleAndColour();
+    void evolutionCalendarsReadAsTheirDescriptionsSay_data();
+    void evolutionCalendarsReadAsTheirDescriptionsSay();
     void khalAndVdirsyncerFoldersAreRead();
     void eachFolderAndFileIsReadOnce();
     void onlyRegularFilesAreOpened();
@@ -690,23 +691,75 @@ void LocalCalendarStoreTest::aFileIsReadInSmallPieces() {
     QVERIFY2(device.largest <= 64 * 1024, qPrintable(QString::number(device.largest)));
 }
 
-void LocalCalendarStoreTest::evolutionCalendarsHaveTheirTitleAndColour() {
-    const QString evolution = QDir(dataHome()).filePath("evolution/calendar");
-    writeFile(evolution + "/system/calendar.ics",
-              calendar({"UID:e1\nSUMMARY:Dentist\nDTSTART:20240305T100000Z"}));
-    writeFile(evolution + "/1a2b3c/calendar.ics",
-              calendar({"UID:e2\nSUMMARY:Call\nDTSTART:20240305T110000Z"}));
-    writeFile(configHome() + "/evolution/sources/system-calendar.source",
-              "[Data Source]\nDisplayName=Personal\nEnabled=true\n\n[Calendar]\n"
-              "BackendName=local\nColor=#becedd\n");
+void LocalCalendarStoreTest::evolutionCalendarsReadAsTheirDescriptionsSay_data() {
+    // A calendar folder and its description's text (none written when
+    // null); the title and colour it shows with, or no title when it is
+    // not read.
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QByteArray>("description");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QColor>("colour");
+    const QByteArray personal = "[Data Source]\nDisplayName=Personal\nEnabled=true\n\n"
+                                "[Calendar]\nBackendName=local\nColor=#becedd\n";
+    QTest::newRow("described") << "system" << personal << "Personal" << QColor(0xbe, 0xce, 0xdd);
+    QTest::newRow("without a title or colour")
+        << "1a2b3c" << QByteArray("[Data Source]\nEnabled=true\n\n[Calendar]\nBackendName=local\n")
+        << "1a2b3c" << QColor();
+    // The built-in calendar is read whatever its description says.
+    QTest::newRow("built-in without a description")
+        << "system" << QByteArray() << "system" << QColor();
+    QTest::newRow("built-in switched off")
+        << "system" << QByteArray(personal).replace("Enabled=true", "Enabled=false") << "Personal"
+        << QColor(0xbe, 0xce, 0xdd);
+    // Deleted (its folder stays until the service next starts), switched
+    // off, not selected.
+    QTest::newRow("without a description") << "1a2b3c" << QByteArray() << QString() << QColor();
+    QTest::newRow("switched off") << "1a2b3c"
+                                  << QByteArray("[Data Source]\nDisplayName=Calls\nEnabled=false\n")
+                                  << QString() << QColor();
+    QTest::newRow("not selected")
+        << "1a2b3c"
+        << QByteArray("[Data Source]\nDisplayName=Calls\nEnabled=true\n\n[Calendar]\n"
+                      "BackendName=local\nSelected=false\n")
+        << QString() << QColor();
+}
+
+void LocalCalendarStoreTest::evolutionCalendarsReadAsTheirDescriptionsSay() {
+    QFETCH(QString, folder);
+    QFETCH(QByteArray, description);
+    QFETCH(QString, title);
+    QFETCH(QColor, colour);
+    const QString calendarFolder = QDir(dataHome()).filePath("evolution/calendar/" + folder);
+    writeFile(calendarFolder + "/calendar.ics",
+              calendar({"UID:e1\nSUMMARY:Call\nDTSTART:20240305T100000Z"}));
+    const QString descriptionFile =
+        configHome() + "/evolution/sources/" +
+        (folder == "system" ? QStringLiteral("system-calendar") : folder) + ".source";
+    if (!description.isNull())
+        writeFile(descriptionFile, description);
     LocalCalendarStore store;
-    const QList<Event> events =
-        fetch(store, utc("2024-03-05T09:00:00"), utc("2024-03-05T12:00:00"));
-    QCOMPARE(titles(events), (QStringList{"Call", "Dentist"}));
-    // Without a description: the folder name and no colour.
-    QCOMPARE(events[0].calendar, std::optional(CalendarStore::Calendar{"1a2b3c", std::nullopt}));
-    QCOMPARE(events[1].calendar,
-             std::optional(CalendarStore::Calendar{"Personal", QColor(0xbe, 0xce, 0xdd)}));
+    store.setChangeDelay(20);
+    QSignalSpy changed(&store, &CalendarStore::changed);
+    const QDateTime from = utc("2024-03-05T09:00:00");
+    const QDateTime to = utc("2024-03-05T12:00:00");
+    const QList<Event> events = fetch(store, from, to);
+    if (!title.isEmpty()) {
+        QCOMPARE(titles(events), QStringList{"Call"});
+        QCOMPARE(events[0].calendar,
+                 std::optional(CalendarStore::Calendar{
+                     title, colour.isValid() ? std::optional(colour) : std::nullopt}));
+        return;
+    }
+    QCOMPARE(titles(events), QStringList{});
+
+    // Switched on again, or described anew, it shows.
+    QTRY_VERIFY(store.watchedPaths().contains(calendarFolder));
+    writeFile(descriptionFile, "[Data Source]\nDisplayName=Calls\nEnabled=true\n\n[Calendar]\n"
+                               "BackendName=local\nSelected=true\n");
+    QTRY_COMPARE(changed.count(), 1);
+    const QList<Event> again = fetch(store, from, to);
+    QCOMPARE(titles(again), QStringList{"Call"});
+    QCOMPARE(again[0].calendar->title, QString("Calls"));
 }
 
 void LocalCalendarStoreTest::khalAndVdirsyncerFoldersAreRead() {

@@ -70,12 +70,12 @@ QStringList sortedEntries(const QString& folder, QDir::Filters filters,
     return paths;
 }
 
-// The values of a key file, as "Group/Key".
-QMap<QString, QString> readKeyFile(const QString& path) {
-    QMap<QString, QString> values;
+// The values of a key file, as "Group/Key"; none when it cannot be read.
+std::optional<QMap<QString, QString>> readKeyFile(const QString& path) {
     const std::optional<QByteArray> text = readRegularFile(path, kConfigFileLimit);
     if (!text)
-        return values;
+        return std::nullopt;
+    QMap<QString, QString> values;
     QString group;
     for (const QString& raw : linesOf(*text)) {
         const QString line = raw.trimmed();
@@ -334,6 +334,18 @@ std::optional<LocalCalendarLayout::Stamp> firstSight(LocalCalendarLayout& layout
     return stamp;
 }
 
+// Whether a calendar's source description leaves it on: switched on and
+// selected, as it is unless it says otherwise.
+bool switchedOn(const QMap<QString, QString>& keys) {
+    for (const QLatin1String key :
+         {QLatin1String("Data Source/Enabled"), QLatin1String("Calendar/Selected")}) {
+        const QString value = keys.value(key);
+        if (value == QLatin1String("false") || value == QLatin1String("0"))
+            return false;
+    }
+    return true;
+}
+
 void scanEvolution(const LocalCalendarLayout::Roots& roots, LocalCalendarLayout& layout,
                    Seen& seen) {
     if (!QFileInfo(roots.evolutionCalendars).isDir())
@@ -343,20 +355,27 @@ void scanEvolution(const LocalCalendarLayout::Roots& roots, LocalCalendarLayout&
         layout.folders.append(roots.evolutionSources);
     for (const QString& folder : sortedEntries(roots.evolutionCalendars, QDir::Dirs)) {
         const QString name = QFileInfo(folder).fileName();
-        const QString source =
-            name == QLatin1String("system") ? QStringLiteral("system-calendar") : name;
+        const bool personal = name == QLatin1String("system");
+        const QString source = personal ? QStringLiteral("system-calendar") : name;
         if (!roots.evolutionRead.reads(source))
             continue;
         layout.folders.append(folder);
         const QString file = QDir(folder).filePath(QStringLiteral("calendar.ics"));
         if (!QFileInfo(file).isFile())
             continue;
+        // Stamped whether the calendar is read or not: its description
+        // appearing, or switching it on again, is a change.
         const QString description =
             QDir(roots.evolutionSources).filePath(source + QStringLiteral(".source"));
+        addStamp(layout, description);
+        const std::optional<QMap<QString, QString>> described = readKeyFile(description);
+        // A calendar deleted in Evolution or GNOME Calendar loses its
+        // description but keeps its folder until the service next starts.
+        if (!personal && (!described || !switchedOn(*described)))
+            continue;
+        const QMap<QString, QString> keys = described.value_or(QMap<QString, QString>());
         if (!firstSight(layout, file, seen))
             continue;
-        const QMap<QString, QString> keys = readKeyFile(description);
-        addStamp(layout, description);
 
         LocalCalendarLayout::Source entry;
         entry.folder = folder;

@@ -15,10 +15,17 @@ class QFile;
 
 // Where the local calendars lie on disk, and what each is called:
 //
-//   Evolution     <evolutionCalendars>/<source>/calendar.ics; title and
-//                 colour from <evolutionSources>/<source>.source ("DisplayName"
-//                 of [Data Source], "Color" of [Calendar]). The built-in
-//                 calendar's folder "system" belongs to "system-calendar".
+//   Evolution     <evolutionCalendars>/<source>/calendar.ics, read when
+//                 its description <evolutionSources>/<source>.source is there
+//                 and neither switches it off ("Enabled=false" of [Data
+//                 Source]) nor leaves it unselected ("Selected=false" of
+//                 [Calendar]): a calendar deleted or switched off in Evolution
+//                 or GNOME Calendar is not read, though its folder stays.
+//                 Title and colour from the description ("DisplayName" of
+//                 [Data Source], "Color" of [Calendar]). The built-in
+//                 calendar's folder "system" belongs to "system-calendar" and
+//                 is read whatever its description says, or without one. A
+//                 description is stamped whether its calendar is read or not.
 //   vdir          every folder under <vdirs> (up to three levels down) that
 //                 holds .ics files, one event per file, as vdirsyncer and khal
 //                 keep them; title and colour from its "displayname" and

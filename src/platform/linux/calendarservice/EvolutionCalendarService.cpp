@@ -26,6 +26,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -108,7 +109,9 @@ std::string utcText(gint64 seconds) {
     return out;
 }
 
-// A GObject reference that lets go of itself.
+// A GObject reference that lets go of itself. Letting go may run this
+// thread's loop (the registry's does), so the reference is cleared first:
+// nothing that runs meanwhile finds the object being let go of.
 template <typename T> struct Ref {
     T* object = nullptr;
     Ref() = default;
@@ -117,9 +120,8 @@ template <typename T> struct Ref {
     Ref& operator=(const Ref&) = delete;
     ~Ref() { reset(); }
     void reset(T* adopted = nullptr) {
-        if (object)
-            g_object_unref(object);
-        object = adopted;
+        if (T* old = std::exchange(object, adopted))
+            g_object_unref(old);
     }
     T* get() const { return object; }
     explicit operator bool() const { return object != nullptr; }
@@ -187,10 +189,23 @@ struct Calendar {
     std::map<std::string, std::optional<std::string>> zones;
 
     ~Calendar() {
+        silence();
+        dropClient();
+    }
+
+    // Nothing under way for it reaches the service any more: its tries and
+    // waits end, what they and its view bring is dropped, and its client
+    // and view signal nothing. Runs no loop, so calendars let go of together
+    // are all silenced before any of them is let go of.
+    void silence() {
         g_cancellable_cancel(cancellable.get());
         stopRetry();
         stopConnecting();
-        dropClient();
+        ++viewNumber;
+        if (view)
+            g_signal_handlers_disconnect_by_data(view.get(), this);
+        if (client)
+            g_signal_handlers_disconnect_by_data(client.get(), this);
     }
 
     void stopRetry() {
@@ -355,6 +370,10 @@ private:
     // it is asked for them anew once it is back.
     guint m_registryWatch = 0;
     bool m_registryGone = false;
+    // A registry made while the one gone is being let go of lists no
+    // calendars: one back meanwhile is asked for once that is done.
+    bool m_lettingGoOfRegistry = false;
+    bool m_registryBack = false;
     bool m_readySent = false;
     // While the service is gone: it is started again at once, then a second
     // later and twice as long after each next try, and what happens is said
@@ -513,7 +532,11 @@ void Service::run() {
     stopDeadline();
     if (m_registry)
         g_signal_handlers_disconnect_by_data(m_registry.get(), this);
-    m_calendars.clear();
+    {
+        const auto calendars = std::exchange(m_calendars, {});
+        for (const auto& [id, calendar] : calendars)
+            calendar->silence();
+    }
     m_registry.reset();
     g_main_context_pop_thread_default(m_context);
 }
@@ -627,11 +650,15 @@ void Service::review(bool report) {
 
     bool differs = hidden != m_hidden;
     m_hidden = std::move(hidden);
+    // Let go of at the end, once the calendars are as the registry says.
+    std::vector<std::shared_ptr<Calendar>> gone;
     for (auto it = m_calendars.begin(); it != m_calendars.end();) {
         if (wanted.count(it->first)) {
             ++it;
             continue;
         }
+        it->second->silence();
+        gone.push_back(std::move(it->second));
         it = m_calendars.erase(it);
         differs = true;
     }
@@ -858,6 +885,10 @@ void Service::factoryVanished() {
 void Service::registryAppeared() {
     if (!m_registryGone || m_registry)
         return;
+    if (m_lettingGoOfRegistry) {
+        m_registryBack = true;
+        return;
+    }
     // Its calendars are asked for anew; they join once it has answered.
     e_source_registry_new(
         m_cancellable.get(),
@@ -872,13 +903,23 @@ void Service::registryVanished() {
         return;
     m_registryGone = true;
     g_signal_handlers_disconnect_by_data(m_registry.get(), this);
-    m_registry.reset();
+    Ref<ESourceRegistry> registry(std::exchange(m_registry.object, nullptr));
     // What it said of its calendars no longer holds.
-    m_calendars.clear();
+    auto calendars = std::exchange(m_calendars, {});
+    for (const auto& [id, calendar] : calendars)
+        calendar->silence();
     m_hidden.clear();
     outageBegins("its registry of calendars");
     reportChange();
     tryAnswer();
+    // Let go of once the outage is under way: letting go of the registry
+    // runs this thread's loop, in which it may already be back.
+    m_lettingGoOfRegistry = true;
+    calendars.clear();
+    registry.reset();
+    m_lettingGoOfRegistry = false;
+    if (std::exchange(m_registryBack, false))
+        registryAppeared();
 }
 
 void Service::outageBegins(const char* what) {
