@@ -114,6 +114,17 @@ struct SourceRegistry {
         QStringLiteral("/org/gnome/evolution/dataserver/SourceManager");
 };
 
+// A local calendar of the service, `uid`, holding one event (a VEVENT's
+// lines without BEGIN and END), as calendar applications make it: its file
+// in the folder the service keeps for it, then its source told to the
+// registry.
+bool addLocalCalendar(const QByteArray& uid, const QByteArray& title, const QByteArray& color,
+                      const QByteArray& event) {
+    writeFile(dataHome() + "/evolution/calendar/" + QString::fromLatin1(uid) + "/calendar.ics",
+              calendar("BEGIN:VEVENT\n" + event + "\nEND:VEVENT"));
+    return SourceRegistry::create(QString::fromLatin1(uid), localSource(title, color));
+}
+
 // One calendar opened through the service's calendar factory, as ECalClient
 // opens it; it stays open while this lives.
 class ServiceCalendar {
@@ -418,10 +429,9 @@ void CalendarServiceTest::addedRecolouredAndDisabledSourcesShowWithoutRestart() 
     QSignalSpy changes(&store, &CalendarStore::changed);
     QCOMPARE(eventsOf(fetch(store, kFrom, kTo), "Extra"), QStringList{});
 
-    writeFile(dataHome() + "/evolution/calendar/extra/calendar.ics",
-              calendar("BEGIN:VEVENT\nUID:lunch\nSUMMARY:Lunch\nDTSTART:20240305T120000Z\n"
-                       "DTEND:20240305T130000Z\nEND:VEVENT"));
-    QVERIFY(SourceRegistry::create("extra", localSource("Extra", "#112233")));
+    QVERIFY(addLocalCalendar("extra", "Extra", "#112233",
+                             "UID:lunch\nSUMMARY:Lunch\nDTSTART:20240305T120000Z\n"
+                             "DTEND:20240305T130000Z"));
     QVERIFY(showsAfterChanges(store, changes, [](const QList<Event>& events) {
         return eventsOf(events, "Extra") == QStringList{"Lunch@2024-03-05T12:00:00Z"} &&
                calendarTitled(events, "Extra")->color == QColor(0x11, 0x22, 0x33);
@@ -486,14 +496,12 @@ void CalendarServiceTest::serviceAndFilesMergeWithoutDoubles() {
 void CalendarServiceTest::calendarDeletedInTheServiceIsNotReadFromItsFolder() {
     // Two local calendars of the service, each with an event.
     const QString syncFolder = dataHome() + "/evolution/calendar/sync";
-    writeFile(syncFolder + "/calendar.ics",
-              calendar("BEGIN:VEVENT\nUID:sync1\nSUMMARY:Team Sync\nDTSTART:20240304T120000Z\n"
-                       "DTEND:20240304T130000Z\nEND:VEVENT"));
-    writeFile(dataHome() + "/evolution/calendar/family/calendar.ics",
-              calendar("BEGIN:VEVENT\nUID:family1\nSUMMARY:Piano lesson\n"
-                       "DTSTART:20240304T170000Z\nDTEND:20240304T180000Z\nEND:VEVENT"));
-    QVERIFY(SourceRegistry::create("sync", localSource("Sync", "#aa0000")));
-    QVERIFY(SourceRegistry::create("family", localSource("Family", "#00aa00")));
+    QVERIFY(addLocalCalendar("sync", "Sync", "#aa0000",
+                             "UID:sync1\nSUMMARY:Team Sync\nDTSTART:20240304T120000Z\n"
+                             "DTEND:20240304T130000Z"));
+    QVERIFY(addLocalCalendar("family", "Family", "#00aa00",
+                             "UID:family1\nSUMMARY:Piano lesson\nDTSTART:20240304T170000Z\n"
+                             "DTEND:20240304T180000Z"));
     auto tidy = qScopeGuard([&] {
         SourceRegistry::remove("family");
         QDir(syncFolder).removeRecursively();
@@ -652,14 +660,12 @@ void CalendarServiceTest::calendarsComeBackAfterTheCalendarFactoryRestarts() {
 void CalendarServiceTest::calendarsAreFollowedAgainAfterTheWholeServiceRestarts() {
     // Two local calendars of the service, each with an event.
     const QString choresFolder = dataHome() + "/evolution/calendar/chores";
-    writeFile(choresFolder + "/calendar.ics",
-              calendar("BEGIN:VEVENT\nUID:chores1\nSUMMARY:Laundry\nDTSTART:20240304T080000Z\n"
-                       "DTEND:20240304T090000Z\nEND:VEVENT"));
-    writeFile(dataHome() + "/evolution/calendar/garden/calendar.ics",
-              calendar("BEGIN:VEVENT\nUID:garden1\nSUMMARY:Planting\n"
-                       "DTSTART:20240305T150000Z\nDTEND:20240305T160000Z\nEND:VEVENT"));
-    QVERIFY(SourceRegistry::create("chores", localSource("Chores", "#0000aa")));
-    QVERIFY(SourceRegistry::create("garden", localSource("Garden", "#00aaaa")));
+    QVERIFY(addLocalCalendar("chores", "Chores", "#0000aa",
+                             "UID:chores1\nSUMMARY:Laundry\nDTSTART:20240304T080000Z\n"
+                             "DTEND:20240304T090000Z"));
+    QVERIFY(addLocalCalendar("garden", "Garden", "#00aaaa",
+                             "UID:garden1\nSUMMARY:Planting\nDTSTART:20240305T150000Z\n"
+                             "DTEND:20240305T160000Z"));
     auto tidy = qScopeGuard([&] {
         SourceRegistry::remove("garden");
         SourceRegistry::remove("chores");
